@@ -1,0 +1,49 @@
+#include "common/TickSource.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+class SystemTickSource final : public TickSource {
+public:
+    std::uint32_t Milliseconds() override {
+        const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count();
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
+    }
+
+    void IdleFor(std::chrono::milliseconds untilDeadline,
+                 std::chrono::milliseconds pollInterval) override {
+        BlockForEvents(std::min(untilDeadline, pollInterval));
+    }
+};
+
+SystemTickSource systemSource;
+TickSource* installedSource = nullptr;
+
+}  // namespace
+
+TickSource& CurrentTickSource() { return installedSource ? *installedSource : systemSource; }
+
+void SetTickSource(TickSource* source) { installedSource = source; }
+
+void BlockForEvents(std::chrono::milliseconds longest) {
+    longest = std::max(longest, std::chrono::milliseconds(1));
+    if (!QCoreApplication::instance()) {
+        std::this_thread::sleep_for(longest);
+        return;
+    }
+    // One reusable single-shot timer wakes the blocked dispatcher when nothing else does.
+    static thread_local QTimer* wakeUp = [] {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        return timer;
+    }();
+    wakeUp->start(longest);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wakeUp->stop();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// Time-outs and delays are counted in ticks of 55 ms of a wrapping 32-bit millisecond clock.
+inline constexpr std::int32_t TickMilliseconds = 55;
+inline constexpr std::int32_t MaxTimerTicks = 39'045'157;  // just under 2^31 ms
+// Distinct tick values of one clock cycle: 0 .. 78'090'314, the last one shorter than the rest.
+inline constexpr std::int64_t TicksPerClockCycle = (std::int64_t{1} << 32) / TickMilliseconds + 1;
+
+struct TickTimer {
+    std::int32_t StartTick = 0;
+    std::int32_t ExpireTick = 0;
+};
+
+std::int32_t CurrentTick();
+void StartTickTimer(TickTimer& timer, std::int32_t ticks);
+bool TickTimerExpired(const TickTimer& timer);
+
+// Milliseconds until TickTimerExpired turns true (0 when it already is), for idling in waits.
+std::int64_t MillisecondsUntilExpiry(const TickTimer& timer);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "common/TickTimer.h"
+
+// Every wait processes pending events, so any handler of the program can run inside it.
+
+// Dispatches the events waiting in the queue once and returns when it is empty.
+void ProcessPendingEvents();
+
+// Processes events until `timer` runs out or `done` holds; true when `done` ended the wait.
+// Events are processed at least once; `done` and the expiry are looked at after each pass.
+bool WaitUntil(const TickTimer& timer, const std::function<bool()>& done);
+
+// Returns after `ticks` ticks (at least one pass of event processing, even for 0 or less).
+void WaitTicks(std::int32_t ticks);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "serial/SerialPort.h"
+
+// The program's serial port: at open it resolves COM<n> (or an explicit name) and opens the
+// matching line, a local device through QSerialPort or a network port through RFC 2217.
+class ComPort final : public SerialPort {
+    Q_OBJECT
+
+public:
+    explicit ComPort(QObject* parent = nullptr);
+    ~ComPort() override;
+
+    // An explicit device path or rfc2217:// address that replaces COM<n>; empty uses COM<n>.
+    void setPortName(const QString& name) { FPortName = name; }
+    QString portName() const;
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override;
+    void setRts(bool on) override;
+    void setDtr(bool on) override;
+    bool cts() const override;
+    bool dsr() const override;
+    int bytesWaiting() const override;
+    std::uint8_t readByte() override;
+    void write(const QByteArray& bytes) override;
+
+private:
+    std::unique_ptr<SerialPort> MakeLine(const QString& name);
+
+    QString FPortName;
+    std::unique_ptr<SerialPort> FLine;
+};

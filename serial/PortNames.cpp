@@ -1,0 +1,18 @@
+#include "serial/PortNames.h"
+
+#include <QtGlobal>
+
+QString ResolvePortName(int portNumber) {
+    const QByteArray variable = "KORVALEN_COM" + QByteArray::number(portNumber);
+    const QString configured = qEnvironmentVariable(variable.constData());
+    if (!configured.isEmpty()) return configured;
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portNumber);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+#endif
+}
+
+bool IsRfc2217Address(const QString& name) {
+    return name.startsWith(QStringLiteral("rfc2217://"), Qt::CaseInsensitive);
+}

@@ -1,0 +1,83 @@
+#include "serial/QtSerialLine.h"
+
+QtSerialLine::QtSerialLine(const QString& deviceName, QObject* parent) : SerialPort(parent) {
+    FPort.setPortName(deviceName);
+    connect(&FPort, &QSerialPort::readyRead, this, &QtSerialLine::ReadArrived);
+    connect(&FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ResourceError && FPort.isOpen()) {
+            const QString reason = FPort.errorString();
+            FPort.close();
+            emit lineLost(reason);
+        }
+    });
+}
+
+void QtSerialLine::ApplySettings() {
+    FPort.setBaudRate(baudRate());
+    FPort.setDataBits(static_cast<QSerialPort::DataBits>(dataBits()));
+    FPort.setStopBits(stopBits() == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    switch (parity()) {
+        case Parity::None: FPort.setParity(QSerialPort::NoParity); break;
+        case Parity::Odd: FPort.setParity(QSerialPort::OddParity); break;
+        case Parity::Even: FPort.setParity(QSerialPort::EvenParity); break;
+    }
+    FPort.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+void QtSerialLine::open() {
+    ApplySettings();
+    if (!FPort.open(QIODevice::ReadWrite)) {
+        const QString reason = QStringLiteral("%1: %2").arg(FPort.portName(), FPort.errorString());
+        setLastOpenError(reason);
+        throw SerialPortError(reason.toStdString());
+    }
+    ApplySettings();
+    setLastOpenError({});
+}
+
+void QtSerialLine::close() {
+    if (FPort.isOpen()) FPort.close();
+}
+
+bool QtSerialLine::isOpen() const { return FPort.isOpen(); }
+
+void QtSerialLine::setRts(bool on) {
+    if (FPort.isOpen()) FPort.setRequestToSend(on);
+}
+
+void QtSerialLine::setDtr(bool on) {
+    if (FPort.isOpen()) FPort.setDataTerminalReady(on);
+}
+
+bool QtSerialLine::Signal(QSerialPort::PinoutSignal pin) const {
+    if (!FPort.isOpen()) return false;
+    return FPort.pinoutSignals().testFlag(pin);
+}
+
+bool QtSerialLine::cts() const { return Signal(QSerialPort::ClearToSendSignal); }
+bool QtSerialLine::dsr() const { return Signal(QSerialPort::DataSetReadySignal); }
+
+int QtSerialLine::bytesWaiting() const { return int(FReceived.size() - FReadPos); }
+
+std::uint8_t QtSerialLine::readByte() {
+    if (FReadPos >= FReceived.size()) return 0;
+    const auto byte = static_cast<std::uint8_t>(FReceived[FReadPos++]);
+    if (FReadPos == FReceived.size()) {
+        FReceived.clear();
+        FReadPos = 0;
+    }
+    return byte;
+}
+
+void QtSerialLine::write(const QByteArray& bytes) {
+    if (!FPort.isOpen()) throw SerialPortError("port is not open");
+    if (FPort.write(bytes) != bytes.size())
+        throw SerialPortError(FPort.errorString().toStdString());
+}
+
+void QtSerialLine::ReadArrived() {
+    const QByteArray chunk = FPort.readAll();
+    if (chunk.isEmpty()) return;
+    FReceived += chunk;
+    emit dataAvailable(bytesWaiting());
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSerialPort>
+
+#include "serial/SerialPort.h"
+
+// A local serial device (/dev/ttyUSB0, COM3) through QSerialPort.
+class QtSerialLine final : public SerialPort {
+    Q_OBJECT
+
+public:
+    explicit QtSerialLine(const QString& deviceName, QObject* parent = nullptr);
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override;
+    void setRts(bool on) override;
+    void setDtr(bool on) override;
+    bool cts() const override;
+    bool dsr() const override;
+    int bytesWaiting() const override;
+    std::uint8_t readByte() override;
+    void write(const QByteArray& bytes) override;
+
+private:
+    void ReadArrived();
+    void ApplySettings();
+    bool Signal(QSerialPort::PinoutSignal pin) const;
+
+    mutable QSerialPort FPort;  // reading the modem lines is a non-const call
+    QByteArray FReceived;
+    qsizetype FReadPos = 0;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+enum class Parity { None, Odd, Even };
+
+// Raised when a port cannot be opened or written; what() carries the system's reason.
+class SerialPortError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the driver needs of a serial port: line settings, open and close, the RTS and DTR
+// outputs, the CTS and DSR inputs, a data-available signal and byte-wise reading.
+// dataAvailable is always delivered from the event loop of the thread that owns the port,
+// never from inside a call the driver makes.
+class SerialPort : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SerialPort(QObject* parent = nullptr) : QObject(parent) {}
+
+    void setPortNumber(int number) { FPortNumber = number; }
+    int portNumber() const { return FPortNumber; }
+    void setBaudRate(std::int32_t baud) { FBaudRate = baud; }
+    std::int32_t baudRate() const { return FBaudRate; }
+    void setDataBits(int bits) { FDataBits = bits; }
+    int dataBits() const { return FDataBits; }
+    void setStopBits(int bits) { FStopBits = bits; }
+    int stopBits() const { return FStopBits; }
+    void setParity(Parity parity) { FParity = parity; }
+    Parity parity() const { return FParity; }
+
+    // Opens the port with the settings above; throws SerialPortError with the reason on failure.
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual void setRts(bool on) = 0;
+    virtual void setDtr(bool on) = 0;
+    // Modem inputs; off while the port is closed.
+    virtual bool cts() const = 0;
+    virtual bool dsr() const = 0;
+
+    // Received bytes not yet read, and the next of them (0 when there is none).
+    virtual int bytesWaiting() const = 0;
+    virtual std::uint8_t readByte() = 0;
+    // Queues bytes for sending; throws SerialPortError when the port refuses them.
+    virtual void write(const QByteArray& bytes) = 0;
+
+    // The reason the last open failed, empty after a successful open.
+    QString lastOpenError() const { return FLastOpenError; }
+
+signals:
+    // `count` received bytes wait to be read.
+    void dataAvailable(int count);
+    // The line went away under an open port (device unplugged, connection dropped).
+    void lineLost(const QString& reason);
+
+protected:
+    void setLastOpenError(const QString& reason) { FLastOpenError = reason; }
+
+private:
+    int FPortNumber = 1;
+    std::int32_t FBaudRate = 9600;
+    int FDataBits = 8;
+    int FStopBits = 1;
+    Parity FParity = Parity::None;
+    QString FLastOpenError;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class SerialPort;
+
+// Makes the serial port a driver carries. The program gets a ComPort; tests and tools install
+// a maker of their own (a scripted port, an emulated printer).
+using SerialPortMaker = std::function<SerialPort*(QObject* parent)>;
+
+SerialPort* CreateSerialPort(QObject* parent);
+void SetSerialPortMaker(SerialPortMaker maker);  // empty puts the ComPort back

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "common/TickTimer.h"
+#include "common/Wait.h"
+#include "tests/support/ManualTickSource.h"
+
+namespace {
+
+constexpr std::uint32_t MsOfTick(std::int64_t tick) { return std::uint32_t(tick * 55); }
+
+class TickTimerTest : public ::testing::Test {
+protected:
+    ManualTickSource clock{MsOfTick(1000)};
+    InstalledTickSource installed{clock};
+};
+
+TEST_F(TickTimerTest, RunsOutInTheTickAfterItsExpireTick) {
+    TickTimer timer;
+    StartTickTimer(timer, 3);
+    EXPECT_EQ(timer.StartTick, 1000);
+    EXPECT_EQ(timer.ExpireTick, 1003);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(TickTimerExpired(timer)) << "same tick, asked again";
+    clock.Set(MsOfTick(1003) + 54);
+    EXPECT_FALSE(TickTimerExpired(timer)) << "still inside ExpireTick";
+    clock.Set(MsOfTick(1004));
+    EXPECT_TRUE(TickTimerExpired(timer));
+}
+
+TEST_F(TickTimerTest, LengthIsCappedAtMaxTimerTicks) {
+    TickTimer timer;
+    StartTickTimer(timer, MaxTimerTicks + 1);
+    EXPECT_EQ(timer.ExpireTick - timer.StartTick, MaxTimerTicks);
+    StartTickTimer(timer, -5);
+    EXPECT_EQ(timer.ExpireTick - timer.StartTick, -5) << "zero and negative lengths stay";
+}
+
+struct WrapCase {
+    const char* legend;
+    std::int64_t startTick;  // tick at which the timer starts
+    std::int32_t length;
+};
+
+class TickTimerWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+// Across the wrap of the 32-bit millisecond clock a timer runs out after the same number of
+// ticks as anywhere else: the wrap neither ends it early nor prolongs it.
+TEST_P(TickTimerWrapTest, RunsOutAfterItsLengthAcrossTheWrap) {
+    const WrapCase& c = GetParam();
+    ManualTickSource clock(MsOfTick(c.startTick));
+    InstalledTickSource installed(clock);
+    TickTimer timer;
+    StartTickTimer(timer, c.length);
+    const std::int64_t lastTick = TicksPerClockCycle - 1;
+    std::int64_t ticksSeen = 0;
+    std::int64_t tick = c.startTick;
+    while (!TickTimerExpired(timer)) {
+        ++tick;
+        ++ticksSeen;
+        if (tick > lastTick) tick = 0;
+        clock.Set(MsOfTick(tick));
+        ASSERT_LE(ticksSeen, c.length + 1) << c.legend;
+    }
+    EXPECT_EQ(ticksSeen, c.length + 1) << c.legend;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrap, TickTimerWrapTest,
+    ::testing::Values(WrapCase{"starts in the last tick", TicksPerClockCycle - 1, 18},
+                      WrapCase{"ends exactly at the wrap", TicksPerClockCycle - 19, 18},
+                      WrapCase{"ends just after the wrap", TicksPerClockCycle - 5, 18},
+                      WrapCase{"long timer over the wrap", TicksPerClockCycle - 100, 180},
+                      WrapCase{"far from the wrap", 5000, 54}));
+
+TEST_F(TickTimerTest, MillisecondsUntilExpiryReachesTheNextTickBoundary) {
+    TickTimer timer;
+    clock.Set(MsOfTick(1000) + 10);
+    StartTickTimer(timer, 2);
+    // Runs out at the start of tick 1003.
+    EXPECT_EQ(MillisecondsUntilExpiry(timer), MsOfTick(1003) - (MsOfTick(1000) + 10));
+    clock.Set(MsOfTick(1003));
+    EXPECT_EQ(MillisecondsUntilExpiry(timer), 0);
+}
+
+TEST_F(TickTimerTest, WaitTicksProcessesEventsAtLeastOnceEvenForNegativeLengths) {
+    for (int ticks : {-3, 0}) {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+        const std::uint32_t before = clock.Milliseconds();
+        WaitTicks(ticks);
+        EXPECT_TRUE(ran) << ticks;
+        EXPECT_LE(clock.Milliseconds() - before, 55u) << "returns by the next tick boundary";
+    }
+}
+
+TEST_F(TickTimerTest, WaitTicksLastsItsLength) {
+    clock.Set(MsOfTick(2000));
+    WaitTicks(9);
+    EXPECT_EQ(CurrentTick(), 2010);
+}
+
+TEST_F(TickTimerTest, WaitUntilStopsOnTheConditionAfterAPassOfEvents) {
+    TickTimer timer;
+    StartTickTimer(timer, 180);
+    bool flag = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { flag = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(WaitUntil(timer, [&] { return flag; }));
+    EXPECT_FALSE(TickTimerExpired(timer));
+}
+
+}  // namespace
