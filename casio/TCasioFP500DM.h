@@ -128,6 +128,8 @@ public:
     std::uint8_t FHeaderSlot = 0;
     bool FFiscalFlag = false;
     std::int32_t FSignCountAtZ = 0;
+    // Size the running block read is expected to reach, for progress reports; 0 when unknown.
+    qint64 FExpectedReadSize = 0;
 
 protected:
     // State of the transaction that ExecuteCommand runs.

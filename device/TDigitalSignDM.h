@@ -105,6 +105,11 @@ public:
     // Creation handler; CreateDevice runs it once.
     virtual void DataModuleCreate();
 
+signals:
+    // Progress of a long block read: bytes received so far out of `expected` (0 when unknown).
+    void ReadProgress(qint64 received, qint64 expected);
+
+public:
     // Where the device's messages go; never null.
     DeviceMessages& Messages() const { return *FMessages; }
     void SetMessages(DeviceMessages* messages);

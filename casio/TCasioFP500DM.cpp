@@ -1,0 +1,1 @@
+#include "casio/TCasioFP500DM.h"
