@@ -1,0 +1,679 @@
+#include <gtest/gtest.h>
+
+#include "tests/casio_commands/ScriptedDriver.h"
+
+namespace {
+
+// Command strings and data, byte for byte, with a printer that never answers.
+
+struct CommandCase {
+    const char* name;
+    std::function<void(Fp500&)> run;
+    std::vector<Sent> sent;
+};
+
+class CommandStringTest : public ::testing::TestWithParam<CommandCase>,
+                          public DriverHarness<Fp500> {};
+
+TEST_P(CommandStringTest, SendsTheCommandAndItsData) {
+    device->FLastZ = 57;
+    GetParam().run(*device);
+    EXPECT_EQ(device->sent, GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandStringTest,
+    ::testing::Values(
+        CommandCase{"SelectFunction1", [](Fp500& d) { d.SelectFunction(1); }, {{"F", "001"}}},
+        CommandCase{
+            "SelectFunctionWide", [](Fp500& d) { d.SelectFunction(1234); }, {{"F", "1234"}}},
+        CommandCase{"Status", [](Fp500& d) { d.ReadStatus(); }, {{"S", ""}}},
+        CommandCase{"SerialNumber", [](Fp500& d) { d.ReadSerialNumber(); }, {{"K", ""}}},
+        CommandCase{
+            "DaySignatureCount", [](Fp500& d) { d.ReadDaySignatureCount(); }, {{"X0001", ""}}},
+        CommandCase{"LastZRecord", [](Fp500& d) { d.ReadLastZRecord(); }, {{"I", "00570057"}}},
+        CommandCase{"ZRange",
+                    [](Fp500& d) {
+                        TZData z;
+                        d.ReadZRecords(1, 3, z);
+                    },
+                    {{"I", "00010003"}}},
+        CommandCase{"ZRangeWide",
+                    [](Fp500& d) {
+                        TZData z;
+                        d.ReadZRecords(12345, 3, z);
+                    },
+                    {{"I", "123450003"}}},
+        CommandCase{"HeaderChanges",
+                    [](Fp500& d) {
+                        TMData m;
+                        d.ReadHeaderChanges(m);
+                    },
+                    {{"L", ""}}},
+        CommandCase{"Faults",
+                    [](Fp500& d) {
+                        TNData n;
+                        d.ReadFaultRecords(n);
+                    },
+                    {{"N", ""}}},
+        CommandCase{"SetHeaderLines",
+                    [](Fp500& d) {
+                        d.FHeaderSlot = 4;
+                        d.SetHeaderLines("");
+                    },
+                    {{"M4", ""}}},
+        CommandCase{"SignatureRecord",
+                    [](Fp500& d) {
+                        QByteArray s, serial;
+                        std::int32_t day, total, next;
+                        TDateTime when;
+                        d.ReadSignatureRecord(12, s, day, total, when, serial, next);
+                    },
+                    {{"X0012", ""}}},
+        CommandCase{"Y", [](Fp500& d) { d.SendCommandY(); }, {{"Y", ""}}},
+        CommandCase{
+            "ReportByZ", [](Fp500& d) { d.PrintReportByZ(1, 25); }, {{"B", "000100010025"}}},
+        CommandCase{
+            "ReportByDate",
+            [](Fp500& d) { d.PrintReportByDate(At(2024, 3, 5, 18, 0), At(2024, 3, 7, 0, 0)); },
+            {{"B", "0002240305240307"}}},
+        CommandCase{
+            "ReportByDateAcrossCenturies",
+            [](Fp500& d) { d.PrintReportByDate(At(1999, 12, 31, 0, 0), At(2000, 1, 2, 0, 0)); },
+            {{"B", "0002991231000102"}}},
+        CommandCase{"NoOperations",
+                    [](Fp500& d) {
+                        EXPECT_FALSE(d.SetOption(1, "x"));
+                        EXPECT_FALSE(d.AbortSignBlock());
+                        EXPECT_FALSE(d.ReservedOperation());
+                    },
+                    {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ReportCommands, ReturnTheTransactionsResult) {
+    DriverHarness<Fp500> h;
+    h.device->answers = {{true, "", 123, csDeviceError}, NoAnswer, {true, ""}};
+    EXPECT_TRUE(h.device->PrintReportByZ(1, 2));  // a device error is the caller's to see
+    EXPECT_FALSE(h.device->SendCommandY());
+    EXPECT_TRUE(h.device->SelectFunction(1));
+}
+
+// Header lines.
+
+struct SetHeaderCase {
+    const char* name;
+    QByteArray lines;
+    QByteArray data;
+};
+
+class SetHeaderTest : public ::testing::TestWithParam<SetHeaderCase>,
+                      public DriverHarness<Fp500> {};
+
+QByteArray Padded(const QByteArray& text) {
+    return text.leftJustified(24, ' ');
+}
+
+QByteArray TwelveLines(const std::vector<QByteArray>& even) {
+    QByteArray text;
+    for (size_t i = 0; i < 6; ++i)
+        text += "odd " + QByteArray::number(qulonglong(i)) + "\r\n" + even[i] + "\r\n";
+    return text;
+}
+
+const std::vector<QByteArray> SixLines{"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH", "SIXTH"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetHeaderTest,
+    ::testing::Values(SetHeaderCase{"TwelveLines", TwelveLines(SixLines),
+                                    Padded("FIRST") + Padded("SECOND") + Padded("THIRD") +
+                                        Padded("FOURTH") + Padded("FIFTH") + Padded("SIXTH")},
+                      SetHeaderCase{"CutAndPadded",
+                                    "\r\n123456789012345678901234567890\r\n\r\nABCDE\r\n",
+                                    "123456789012345678901234" + Padded("ABCDE")},
+                      SetHeaderCase{"CodePageBytesKept", "\r\n\xC5\xD4\xC1\xC9\xD1\xC5\xC9\xC1\r\n",
+                                    Padded("\xC5\xD4\xC1\xC9\xD1\xC5\xC9\xC1")},
+                      SetHeaderCase{"NoLineEnd", "just one line", ""},
+                      SetHeaderCase{"LastLineNeedsItsLineEnd", "odd\r\nEVEN", ""},
+                      SetHeaderCase{"PastTwelveIgnored",
+                                    TwelveLines(SixLines) + "odd\r\nSEVENTH\r\n",
+                                    Padded("FIRST") + Padded("SECOND") + Padded("THIRD") +
+                                        Padded("FOURTH") + Padded("FIFTH") + Padded("SIXTH")}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_P(SetHeaderTest, SendsTheEvenLinesAsTwentyFourCharacterFields) {
+    device->FHeaderSlot = 2;
+    device->answers = {{true, ""}};
+    EXPECT_TRUE(device->SetHeaderLines(GetParam().lines));
+    EXPECT_EQ(device->sent, (std::vector<Sent>{{"M2", GetParam().data}}));
+}
+
+struct HeaderSlotCase {
+    const char* name;
+    Answer answer;
+    int slotBefore;
+    bool result;
+    int slotAfter;
+};
+
+class HeaderSlotTest : public ::testing::TestWithParam<HeaderSlotCase>,
+                       public DriverHarness<Fp500> {};
+
+TEST_P(HeaderSlotTest, TheSlotAdvancesOnlyOnAnErrorFreeAnswer) {
+    const HeaderSlotCase& c = GetParam();
+    device->FHeaderSlot = std::uint8_t(c.slotBefore);
+    device->answers = {c.answer};
+    EXPECT_EQ(device->SetHeaderLines(TwelveLines(SixLines)), c.result);
+    EXPECT_EQ(device->FHeaderSlot, c.slotAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderSlotTest,
+    ::testing::Values(HeaderSlotCase{"Advances", {true, ""}, 4, true, 5},
+                      HeaderSlotCase{"NineGivesOne", {true, ""}, 9, true, 1},
+                      HeaderSlotCase{"DeviceError", {true, "", 11, csDeviceError}, 4, true, 4},
+                      HeaderSlotCase{"NoAnswer", NoAnswer, 4, false, 4}),
+    [](const auto& info) { return info.param.name; });
+
+QByteArray HeaderAnswer(int blocks) {
+    QByteArray answer;
+    for (int b = 1; b <= blocks; ++b) {
+        answer += Digits(b, 4) + Digits(b, 2);
+        for (int line = 1; line <= 6; ++line)
+            answer += Padded("B" + QByteArray::number(b) + " LINE " + QByteArray::number(line));
+        answer += "~~";
+    }
+    return answer;
+}
+
+TEST(GetHeaderLines, ReadsTheBlockOfTheHeaderSlotOnTheEvenLines) {
+    DriverHarness<Fp500> h;
+    h.device->FHeaderSlot = 3;
+    const QByteArray answer = HeaderAnswer(4);
+    ASSERT_EQ(answer.mid(310, 24), Padded("B3 LINE 1"));  // position 311
+    ASSERT_EQ(answer.mid(430, 24), Padded("B3 LINE 6"));  // position 431
+    h.device->answers = {{true, answer}};
+    QByteArray lines = "caller's text";
+
+    EXPECT_TRUE(h.device->GetHeaderLines(lines));
+
+    QByteArray expected;
+    for (int line = 1; line <= 6; ++line)
+        expected += "\r\n" + Padded("B3 LINE " + QByteArray::number(line)) + "\r\n";
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(h.device->sent, (std::vector<Sent>{{"L", ""}}));
+    EXPECT_EQ(h.device->FHeaderSlot, 3);
+}
+
+struct GetHeaderFailure {
+    const char* name;
+    int slot;
+    std::deque<Answer> answers;
+    size_t sent;
+};
+
+class GetHeaderFailureTest : public ::testing::TestWithParam<GetHeaderFailure>,
+                             public DriverHarness<Fp500> {};
+
+TEST_P(GetHeaderFailureTest, AppendsTwelveEmptyLinesAndFails) {
+    const GetHeaderFailure& c = GetParam();
+    device->FHeaderSlot = std::uint8_t(c.slot);
+    device->answers = c.answers;
+    QByteArray lines = "caller's text";
+    EXPECT_FALSE(device->GetHeaderLines(lines));
+    EXPECT_EQ(lines, "caller's text" + QByteArray("\r\n").repeated(12));
+    EXPECT_EQ(device->sent.size(), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GetHeaderFailureTest,
+    ::testing::Values(GetHeaderFailure{"NoSlotYet", 0, {{true, HeaderAnswer(4)}}, 0},
+                      GetHeaderFailure{"NoAnswer", 3, {NoAnswer}, 1},
+                      GetHeaderFailure{"SlotBlockMissing", 3, {{true, HeaderAnswer(2)}}, 1},
+                      GetHeaderFailure{"SlotBlockCut", 3, {{true, HeaderAnswer(3).chopped(3)}}, 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(GetHeaderLines, ABlockWithoutItsLastTwoCharactersIsEnough) {
+    DriverHarness<Fp500> h;
+    h.device->FHeaderSlot = 3;
+    h.device->answers = {{true, HeaderAnswer(3).chopped(2)}};
+    QByteArray lines;
+    EXPECT_TRUE(h.device->GetHeaderLines(lines));
+    EXPECT_TRUE(lines.endsWith(Padded("B3 LINE 6") + "\r\n"));
+}
+
+// Signing.
+
+struct SignOutputs {
+    QByteArray signature = "keep";
+    std::int32_t day = -1;
+    std::int32_t total = -2;
+    TDateTime when = 555.5;
+    QByteArray serial = "keepserial";
+    std::int32_t nextZ = -3;
+    bool operator==(const SignOutputs&) const = default;
+};
+
+bool Sign(Fp500& d, const QByteArray& document, int kind, SignOutputs& o) {
+    return d.SignDocument(document, kind, o.signature, o.day, o.total, o.when, o.serial, o.nextZ);
+}
+
+bool ReadRecord(Fp500& d, int number, SignOutputs& o) {
+    return d.ReadSignatureRecord(number, o.signature, o.day, o.total, o.when, o.serial, o.nextZ);
+}
+
+class SignTest : public DriverHarness<Fp500> {
+  public:
+    SignTest() {
+        device->FSerialNumber = "CAS12345678";
+        device->FLastZ = 57;
+        device->FNextZ = 58;
+        device->FSignSlot = 3;
+    }
+};
+
+struct SignSlotCase {
+    const char* name;
+    int kind;
+    int slot;
+    int daySignatures, signCountAtZ;
+    std::vector<Sent> sent;
+    int slotAfter;
+    bool result;
+};
+
+class SignSlotTest : public ::testing::TestWithParam<SignSlotCase>, public SignTest {};
+
+TEST_P(SignSlotTest, SendsTheDocumentAndItsClosingCommandOnTheSignSlot) {
+    const SignSlotCase& c = GetParam();
+    device->FSignSlot = std::uint8_t(c.slot);
+    device->FDaySignatures = c.daySignatures;
+    device->FSignCountAtZ = c.signCountAtZ;
+    device->answers = {{true, ""}, {true, SignatureAnswerText({})}};
+    SignOutputs o;
+    EXPECT_EQ(Sign(*device, "DOCUMENT", c.kind, o), c.result);
+    EXPECT_EQ(device->sent, c.sent);
+    EXPECT_EQ(device->FSignSlot, c.slotAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignSlotTest,
+    ::testing::Values(
+        SignSlotCase{"StepsBackForUnconfirmedSignatures",
+                     0,
+                     1,
+                     5,
+                     4,
+                     {{"H9", "DOCUMENT"}, {"T911", ""}},
+                     1,
+                     true},
+        SignSlotCase{
+            "ConfirmedCountKeepsTheSlot", 0, 3, 4, 4, {{"H3", "DOCUMENT"}, {"T311", ""}}, 4, true},
+        SignSlotCase{
+            "KindOneNeverStepsBack", 1, 9, 5, 4, {{"H9", "DOCUMENT"}, {"U911", ""}}, 1, true},
+        SignSlotCase{
+            "UnseededSlotStepsBackToNine", 0, 0, 5, 4, {{"H9", "DOCUMENT"}, {"T911", ""}}, 1, true},
+        SignSlotCase{"UnknownKindSendsNothing", 2, 9, 5, 4, {}, 9, false}),
+    [](const auto& info) { return info.param.name; });
+
+class SignDocumentTest : public ::testing::Test, public SignTest {};
+
+TEST_F(SignDocumentTest, DecodesTheSignatureAndUpdatesTheDriver) {
+    SignatureFieldsText s;
+    s.yymmdd = "240305";
+    s.hhnn = "0915";
+    s.oneHourFlag = "2";
+    s.day = 17;
+    s.total = 4321;
+    device->answers = {{true, ""}, {true, SignatureAnswerText(s) + "\x11"}};
+    SignOutputs o;
+
+    EXPECT_TRUE(Sign(*device, "DOCUMENT", 1, o));
+
+    EXPECT_EQ(o.signature, Signature40('s'));
+    EXPECT_EQ(o.day, 17);
+    EXPECT_EQ(o.total, 4321);
+    EXPECT_EQ(Stamp(o.when), "2024-03-05 10:15:00");
+    EXPECT_EQ(o.serial, "CAS12345678");
+    EXPECT_EQ(o.nextZ, 58);
+    EXPECT_EQ(device->FLastZDate, o.when);
+    EXPECT_EQ(device->FTotalSignatures, 4321);
+    EXPECT_EQ(device->FDaySignatures, 17);
+    EXPECT_EQ(device->FSignCountAtZ, 17);
+    EXPECT_EQ(device->FNextZ, 58);
+    EXPECT_EQ(device->FLastZ, 57);
+}
+
+TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
+    SignatureFieldsText s;
+    s.yymmdd = "000000";
+    s.day = 0;
+    s.total = 0;
+    device->FLastZDate = 100.5;
+    device->FTotalSignatures = 9;
+    device->FDaySignatures = 3;
+    device->FSignCountAtZ = 3;
+    device->answers = {{true, ""}, {true, SignatureAnswerText(s)}};
+    SignOutputs o;
+
+    EXPECT_TRUE(Sign(*device, "DOCUMENT", 1, o));
+    EXPECT_EQ(o.day, 0);
+    EXPECT_EQ(o.total, 0);
+    EXPECT_EQ(o.when, 0);
+    EXPECT_EQ(device->FLastZDate, 100.5);
+    EXPECT_EQ(device->FTotalSignatures, 9);
+    EXPECT_EQ(device->FDaySignatures, 3);
+    EXPECT_EQ(device->FSignCountAtZ, 3);
+}
+
+struct SignFailureCase {
+    const char* name;
+    QByteArray document;
+    std::deque<Answer> answers;
+    size_t sent;
+    int slotAfter;
+};
+
+class SignFailureTest : public ::testing::TestWithParam<SignFailureCase>, public SignTest {};
+
+TEST_P(SignFailureTest, FailsWithoutWritingTheOutputs) {
+    const SignFailureCase& c = GetParam();
+    device->answers = c.answers;
+    SignOutputs o;
+    EXPECT_FALSE(Sign(*device, c.document, 0, o));
+    EXPECT_EQ(device->sent.size(), c.sent);
+    EXPECT_EQ(device->FSignSlot, c.slotAfter);
+    EXPECT_EQ(o, SignOutputs{});
+    EXPECT_EQ(device->FDaySignatures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignFailureTest,
+    ::testing::Values(
+        SignFailureCase{"EmptyDocument", "", {{true, ""}, {true, SignatureAnswerText({})}}, 0, 3},
+        SignFailureCase{"DocumentNotAnswered", "DOC", {NoAnswer}, 1, 3},
+        SignFailureCase{"ClosingNotAnswered", "DOC", {{true, ""}, NoAnswer}, 2, 3},
+        SignFailureCase{"DeviceError",
+                        "DOC",
+                        {{true, ""}, {true, SignatureAnswerText({}), 21, csDeviceError}},
+                        2,
+                        4},
+        SignFailureCase{
+            "ShortAnswer", "DOC", {{true, ""}, {true, SignatureAnswerText({}).left(63)}}, 2, 4}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SignDocumentTest, AnOpenSignBlockThatCannotBeAbortedStopsSigning) {
+    device->FStatusFlags[sfSignBlockOpen] = true;
+    device->answers = {{true, ""}, {true, SignatureAnswerText({})}};
+    SignOutputs o;
+    EXPECT_FALSE(Sign(*device, "DOCUMENT", 0, o));
+    EXPECT_TRUE(messages.Messages().empty());
+
+    device->abortSignBlock = [] { return true; };  // says it aborted, but the block stays open
+    EXPECT_FALSE(Sign(*device, "DOCUMENT", 0, o));
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<MessageCapture::Message>{
+                  {QStringLiteral("Σφάλμα φορ.μηχανισμού: cannot abort open sign block"),
+                   MessageKind::Error}}));
+
+    device->abortSignBlock = [this] {
+        device->FStatusFlags[sfSignBlockOpen] = false;
+        return true;
+    };
+    EXPECT_TRUE(Sign(*device, "DOCUMENT", 1, o));
+    EXPECT_EQ(device->Commands(), (std::vector<QByteArray>{"H3", "U311"}));
+}
+
+struct RecordReadCase {
+    const char* name;
+    Answer answer;
+    bool result;
+    bool signatureWritten;
+    bool restWritten;
+};
+
+class SignatureRecordTest : public ::testing::TestWithParam<RecordReadCase>, public SignTest {};
+
+TEST_P(SignatureRecordTest, ReadsARecordWithoutTouchingTheDriver) {
+    const RecordReadCase& c = GetParam();
+    device->FDaySignatures = 2;
+    device->FTotalSignatures = 3;
+    device->FLastZDate = 4;
+    device->answers = {c.answer};
+    SignOutputs o;
+
+    EXPECT_EQ(ReadRecord(*device, 7, o), c.result);
+
+    SignOutputs expected;
+    if (c.signatureWritten) expected.signature = c.answer.Data.left(40);
+    if (c.restWritten) {
+        expected.day = 17;
+        expected.total = 4321;
+        expected.when = At(2024, 3, 5, 9, 15);
+        expected.serial = "CAS12345678";
+        expected.nextZ = 58;
+    }
+    EXPECT_EQ(Stamp(o.when), Stamp(expected.when));
+    o.when = expected.when;
+    EXPECT_EQ(o, expected);
+    EXPECT_EQ(device->FDaySignatures, 2);
+    EXPECT_EQ(device->FTotalSignatures, 3);
+    EXPECT_EQ(device->FLastZDate, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignatureRecordTest,
+    ::testing::Values(
+        RecordReadCase{"Read", {true, SignatureAnswerText({})}, true, true, true},
+        RecordReadCase{
+            "ZeroByteFirst", {true, '\0' + SignatureAnswerText({}).mid(1)}, false, true, false},
+        RecordReadCase{"ShortSignature", {true, Signature40('s').left(39)}, false, true, false},
+        RecordReadCase{"NoAnswer", NoAnswer, false, false, false}),
+    [](const auto& info) { return info.param.name; });
+
+// Z report, against a printer simulated per command.
+
+struct FakePrinter {
+    int lastZ = 10;
+    QByteArray zSlotDigit = "4";
+    QByteArray fiscal = "1";
+    QByteArray clockDate = "240307", clockTime = "1200";
+    bool statusAnswers = true;
+    bool zAdvances = true;
+    int readBackFailures = 0;  // "I" reads refused after a Z report
+    bool fp700 = false;
+    int zReports = 0;
+
+    ZFields Record(int zNo) const {
+        ZFields z;
+        z.zNo = zNo;
+        z.yymmdd = "240307";
+        z.hhnn = "1130";
+        z.ds = Signature40(char('a' + zNo % 20));
+        z.ds2 = Signature40(char('A' + zNo % 20));
+        return z;
+    }
+
+    Answer operator()(const QByteArray& cmd, const QByteArray& data) {
+        switch (cmd.at(0)) {
+            case 'S': {
+                if (!statusAnswers) return NoAnswer;
+                StatusFields s;
+                s.fiscal = fiscal;
+                s.lastZ = lastZ;
+                s.slotDigits = "3" + zSlotDigit + "5";
+                s.yymmdd = clockDate;
+                s.hhnn = clockTime;
+                return {true, StatusAnswerText(s)};
+            }
+            case 'Z':
+                ++zReports;
+                if (zAdvances) ++lastZ;
+                return {true, "\x33"};
+            case 'I':
+                if (zReports > 0 && readBackFailures > 0) {
+                    --readBackFailures;
+                    return NoAnswer;
+                }
+                return {true, fp700 ? ZBlock700(Record(data.left(4).toInt()))
+                                    : ZBlock500(Record(data.left(4).toInt()))};
+            default:
+                return NoAnswer;
+        }
+    }
+};
+
+struct ZOut {
+    QByteArray signature = "keep";
+    QByteArray signature2 = "keep2";
+    std::int32_t zNo = -1;
+    TDateTime when = 333.5;
+    bool due = true;
+};
+
+template <class Driver>
+bool IssueZ(Driver& d, int mode, ZOut& o) {
+    return d.IssueZReport(o.signature, o.signature2, o.zNo, o.when, o.due, mode);
+}
+
+template <class Driver>
+void Prepare(Driver& d, FakePrinter& printer, TDateTime lastZRecordDate) {
+    d.FLastZ = printer.lastZ;
+    d.FLastZRecordDate = lastZRecordDate;
+    d.responder = [&printer](const QByteArray& cmd, const QByteArray& data) {
+        return printer(cmd, data);
+    };
+}
+
+struct DueCase {
+    const char* name;
+    int mode;
+    int lastZ;
+    double daysSinceLastZ;
+    bool due;
+    bool issued;
+};
+
+class ZDueTest : public ::testing::TestWithParam<DueCase>, public DriverHarness<Fp500> {};
+
+TEST_P(ZDueTest, AReportTwoDaysLateIsIssuedOnlyInModeFourOrMore) {
+    const DueCase& c = GetParam();
+    FakePrinter printer;
+    printer.lastZ = c.lastZ;
+    Prepare(*device, printer, At(2024, 3, 7, 12, 0) - c.daysSinceLastZ);
+    ZOut o;
+    o.due = !c.due;
+
+    EXPECT_TRUE(IssueZ(*device, c.mode, o));
+    EXPECT_EQ(o.due, c.due);
+    EXPECT_EQ(printer.zReports, c.issued ? 1 : 0);
+    EXPECT_EQ(device->FLastZ, c.lastZ + (c.issued ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZDueTest,
+                         ::testing::Values(DueCase{"LateInModeZero", 0, 10, 2.5, true, false},
+                                           DueCase{"ExactlyTwoDays", 3, 10, 2.0, true, false},
+                                           DueCase{"LateInModeFour", 4, 10, 2.5, false, true},
+                                           DueCase{"NotLate", 0, 10, 1.5, false, true},
+                                           DueCase{"NoZYet", 0, 0, 2.5, false, true}),
+                         [](const auto& info) { return info.param.name; });
+
+template <class Driver>
+void IssuesAndReadsBack(bool fp700) {
+    DriverHarness<Driver> h;
+    FakePrinter printer;
+    printer.fp700 = fp700;
+    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    h.device->FStatusFlags[sfCmosReset] = true;
+    h.device->FDaySignatures = 5;
+    h.device->FSignCountAtZ = 5;
+    ZOut o;
+
+    EXPECT_TRUE(IssueZ(*h.device, 0, o));
+
+    EXPECT_EQ(h.device->sent,
+              (std::vector<Sent>{
+                  {"S", ""}, {"Z5", ""}, {"S", ""}, {"I", "00110011"}, {"I", "00110011"}}));
+    EXPECT_FALSE(o.due);
+    EXPECT_EQ(o.zNo, 11);
+    EXPECT_EQ(o.signature, printer.Record(11).ds);
+    EXPECT_EQ(o.signature2, fp700 ? printer.Record(11).ds2 : QByteArray("keep2"));
+    EXPECT_EQ(Stamp(o.when), "2024-03-07 11:30:00");
+    EXPECT_EQ(h.device->FZSlot, 6);  // seeded 5 from the printer's 4, then advanced
+    EXPECT_FALSE(h.device->FFiscalFlag);
+    EXPECT_FALSE(h.device->FStatusFlags[sfCmosReset]);
+    EXPECT_EQ(h.device->FDaySignatures, 0);
+    EXPECT_EQ(h.device->FSignCountAtZ, 0);
+    EXPECT_EQ(h.device->FLastZ, 11);
+    EXPECT_EQ(h.device->FNextZ, 12);
+    EXPECT_EQ(h.device->FLastZRecordDate, o.when);
+    EXPECT_TRUE(h.messages.Messages().empty());
+}
+
+TEST(IssueZReport, IssuesAndReadsBackTheNewRecordFp500) {
+    IssuesAndReadsBack<Fp500>(false);
+}
+TEST(IssueZReport, IssuesAndReadsBackTheNewRecordFp700) {
+    IssuesAndReadsBack<Fp700>(true);
+}
+
+TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
+    DriverHarness<Fp500> h;
+    FakePrinter printer;
+    printer.zAdvances = false;
+    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    ZOut o;
+
+    EXPECT_FALSE(IssueZ(*h.device, 4, o));
+
+    std::vector<QByteArray> expected{"S"};
+    for (int i = 0; i < 7; ++i) expected.insert(expected.end(), {"Z5", "S"});
+    EXPECT_EQ(h.device->Commands(), expected);
+    EXPECT_EQ(h.device->FZSlot, 5);  // as the last status read seeded it
+    EXPECT_EQ(o.zNo, -1);
+    EXPECT_EQ(h.messages.Messages(),
+              (std::vector<MessageCapture::Message>{
+                  {QStringLiteral("Αποσύνδεση φορολογικού μηχανισμού. Η διαδικασία διακόπτεται"),
+                   MessageKind::Warning}}));
+}
+
+TEST(IssueZReport, AFailedReadBackIsRetriedWithoutASecondZReport) {
+    DriverHarness<Fp500> h;
+    FakePrinter printer;
+    printer.readBackFailures = 2;  // the status read's record read and the first read-back
+    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    ZOut o;
+
+    EXPECT_TRUE(IssueZ(*h.device, 4, o));
+    EXPECT_EQ(printer.zReports, 1);
+    EXPECT_EQ(h.device->Commands(), (std::vector<QByteArray>{"S", "Z5", "S", "I", "I", "I"}));
+    EXPECT_EQ(o.zNo, 11);
+    EXPECT_EQ(h.device->FLastZ, 11);
+}
+
+TEST(IssueZReport, AReadBackThatNeverComesEndsAfterSevenAttempts) {
+    DriverHarness<Fp500> h;
+    FakePrinter printer;
+    printer.readBackFailures = 100;
+    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    ZOut o;
+
+    EXPECT_FALSE(IssueZ(*h.device, 4, o));
+    EXPECT_EQ(printer.zReports, 1);
+    EXPECT_EQ(h.device->sent.size(), 3u + 1u + 7u);  // S, Z, S with its I, then 7 read-backs
+    EXPECT_EQ(h.messages.Messages().size(), 1u);
+}
+
+TEST(IssueZReport, AnUnansweredStatusFailsBeforeDeciding) {
+    DriverHarness<Fp500> h;
+    FakePrinter printer;
+    printer.statusAnswers = false;
+    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    ZOut o;
+    o.due = true;
+    EXPECT_FALSE(IssueZ(*h.device, 4, o));
+    EXPECT_TRUE(o.due);  // not written
+    EXPECT_EQ(h.device->Commands(), (std::vector<QByteArray>{"S"}));
+    EXPECT_TRUE(h.messages.Messages().empty());
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "casio/RecordLayout.h"
+#include "casio/TCasioFP500DM.h"
+#include "casio/TCasioFP700DM.h"
+#include "common/DateTime.h"
+#include "tests/support/ManualTickSource.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/ScriptedSerialPort.h"
+
+// What a scripted transaction hands back: no answer at all, or the answer text as the status
+// evaluation leaves it in FResponseData, with the device error and connection state it sets.
+struct Answer {
+    bool Answered = true;
+    QByteArray Data;
+    std::uint8_t DeviceError = 0;
+    std::uint8_t State = csReady;
+};
+inline const Answer NoAnswer{false, {}, 0, 0};
+
+struct Sent {
+    QByteArray Cmd;
+    QByteArray Data;
+    bool operator==(const Sent&) const = default;
+};
+
+// A CASIO driver whose transactions are answered from a script instead of a line.
+template <class Driver>
+class ScriptedDriver : public Driver {
+  public:
+    using Driver::Driver;
+
+    std::vector<Sent> sent;
+    std::vector<qint64> expectedSizes;  // FExpectedReadSize as each transaction began
+    std::deque<Answer> answers;         // used in order when no responder is set
+    std::function<Answer(const QByteArray& cmd, const QByteArray& data)> responder;
+    std::function<bool()> abortSignBlock;  // replaces AbortSignBlock when set
+
+    bool ExecuteCommand(const QByteArray& Cmd, const QByteArray& Data) override {
+        sent.push_back({Cmd, Data});
+        expectedSizes.push_back(this->FExpectedReadSize);
+        Answer answer = NoAnswer;
+        if (responder) {
+            answer = responder(Cmd, Data);
+        } else if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (!answer.Answered) return false;
+        this->FResponseData = answer.Data;
+        this->FDeviceError = answer.DeviceError;
+        this->FConnectionState = answer.State;
+        return true;
+    }
+
+    bool AbortSignBlock() override {
+        return abortSignBlock ? abortSignBlock() : Driver::AbortSignBlock();
+    }
+
+    std::vector<QByteArray> Commands() const {
+        std::vector<QByteArray> commands;
+        for (const Sent& s : sent) commands.push_back(s.Cmd);
+        return commands;
+    }
+};
+
+using Fp500 = ScriptedDriver<TCasioFP500DM>;
+using Fp700 = ScriptedDriver<TCasioFP700DM>;
+
+// A driver on a scripted port, the test clock and a fixed "now" (the two-digit years of the
+// printer's stamps fall in 1974-2073).
+template <class Driver>
+class DriverHarness {
+  public:
+    DriverHarness() {
+        SetNowSource([] { return *EncodeDateTime({2024, 6, 1, 12, 0, 0, 0}); });
+        device = TDigitalSignDM::CreateDevice<Driver>(nullptr, &messages, new ScriptedSerialPort);
+    }
+    ~DriverHarness() {
+        delete device;
+        SetNowSource({});
+    }
+    DriverHarness(const DriverHarness&) = delete;
+    DriverHarness& operator=(const DriverHarness&) = delete;
+
+    ManualTickSource clock;
+    InstalledTickSource installed{clock};
+    MessageCapture messages;
+    Driver* device = nullptr;
+};
+
+// Answer texts laid out field by field.
+
+inline QByteArray Digits(int value, int width) {
+    return ZeroFilled(value, width);
+}
+
+// 40 signature bytes as the printer sends them: code page 1253 letters, `tag` at the end.
+inline QByteArray Signature40(char tag) {
+    QByteArray s = "\xD5\xD0\xCF\xC3";  // ΥΠΟΓ
+    s += QByteArray(35, tag);
+    s += '|';
+    return s;
+}
+
+struct ZFields {
+    int zNo = 1;
+    QByteArray yymmdd = "240305";
+    QByteArray hhnn = "1430";
+    QByteArray ds = Signature40('a');
+    QByteArray ds2 = Signature40('b');  // FP-700 only
+    int counter5 = 0;                   // FP-700 only
+    int gpn = 12345678;
+    int counter1 = 1, disconnections = 2, counter3 = 3, counter4 = 4;
+    QByteArray oneHourFlag = "00";
+};
+
+inline QByteArray ZBlock500(const ZFields& z) {
+    return Digits(z.zNo, 4) + z.yymmdd + z.hhnn + z.ds + "----" + Digits(z.gpn, 8) +
+           Digits(z.counter1, 4) + Digits(z.disconnections, 4) + Digits(z.counter3, 4) +
+           Digits(z.counter4, 4) + z.oneHourFlag + "~~";
+}
+
+inline QByteArray ZBlock700(const ZFields& z) {
+    return Digits(z.zNo, 4) + z.yymmdd + z.hhnn + z.ds + z.ds2 + Digits(z.counter5, 4) +
+           Digits(z.gpn, 8) + Digits(z.counter1, 4) + Digits(z.disconnections, 4) +
+           Digits(z.counter3, 4) + Digits(z.counter4, 4) + z.oneHourFlag + "~~";
+}
+
+// Status answer; the trailing byte stands for the frame's checksum, which the status
+// evaluation leaves at the end of an answer without a status field.
+struct StatusFields {
+    QByteArray fiscal = "0";
+    int lastZ = 57;
+    QByteArray slotDigits = "123";  // sign, Z, header
+    QByteArray yymmdd = "240307";
+    QByteArray hhnn = "1200";
+    QByteArray oneHourFlag = "1";
+    QByteArray dayMark = "000000";
+};
+
+inline QByteArray StatusAnswerText(const StatusFields& s) {
+    return s.fiscal + Digits(s.lastZ, 4) + s.slotDigits + s.yymmdd + s.hhnn + s.oneHourFlag +
+           s.dayMark + "0000" + "\x5A";
+}
+
+// Answer to "T", "U" or "X": signature, stamp, day and total counts, one-hour flag, then the
+// day count of "X0001" at 64-67.
+struct SignatureFieldsText {
+    QByteArray signature = Signature40('s');
+    QByteArray yymmdd = "240305";
+    QByteArray hhnn = "0915";
+    int day = 17;
+    int total = 4321;
+    QByteArray oneHourFlag = "1";
+    QByteArray tail = "0017";
+};
+
+inline QByteArray SignatureAnswerText(const SignatureFieldsText& s) {
+    return s.signature + s.yymmdd + s.hhnn + Digits(s.day, 4) + Digits(s.total, 8) + s.oneHourFlag +
+           s.tail;
+}
+
+inline TDateTime At(int year, int month, int day, int hour, int minute) {
+    return *EncodeDateTime({year, month, day, hour, minute, 0, 0});
+}
+
+// Readable form of a date-time for comparisons.
+inline QString Stamp(TDateTime value) {
+    return FormatDateTime(QStringLiteral("YYYY-MM-DD HH:NN:SS"), value);
+}
+
+inline const QString NumberError = QStringLiteral("Σφάλμα στη μετατροπή του αριθμού");
