@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+
+// The printer's end of the link: frames AA FD 22 / AA 22 FD, a 16-bit length (low byte first)
+// that counts every byte after it, a body and an XOR checksum over everything before it.
+
+enum class HeaderOrder {
+    AA22FD,  // AA 22 FD
+    AAFD22,  // AA FD 22, the order the host uses
+};
+
+// XOR of the first `count` bytes.
+std::uint8_t XorOf(const QByteArray& bytes, qsizetype count);
+
+// A host frame taken apart: 04 00, sequence, [length byte], control field, text.
+struct HostFrame {
+    QByteArray Bytes;  // the whole frame
+    std::uint8_t Sequence = 0;
+    bool HasLengthByte = false;
+    QByteArray Control;  // empty, 4 or 5 bytes
+    QByteArray Text;     // command text and data
+};
+
+// Empty when the body does not start with 04 00 and a sequence number.
+std::optional<HostFrame> ParseHostFrame(const QByteArray& frame);
+
+// A frame around `body`, with the given header order.
+QByteArray BuildFrame(HeaderOrder order, const QByteArray& body);
+
+// Cuts frames out of bytes that arrive split anywhere, with leading line noise. A frame starts
+// at the first header of either order; bytes before it are dropped with it. A length that no
+// host frame has is taken for noise and the search goes on after that header byte.
+class FrameCutter {
+  public:
+    enum class Result {
+        NeedMore,     // no whole frame yet; the bytes stay
+        Good,         // a frame with a right checksum was cut
+        BadChecksum,  // a frame was cut and dropped: its checksum is wrong
+    };
+
+    static constexpr int LongestFrame = 1024;
+
+    void Append(const QByteArray& bytes) { FBuffer += bytes; }
+    Result Next(QByteArray& frame);
+    void Clear() { FBuffer.clear(); }
+    qsizetype Pending() const { return FBuffer.size(); }
+    qint64 DroppedBytes() const { return FDropped; }
+
+  private:
+    QByteArray FBuffer;
+    qint64 FDropped = 0;
+};
