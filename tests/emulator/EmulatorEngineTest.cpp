@@ -23,7 +23,14 @@ QByteArray Hex(const char* spaced) {
 
 // The status answer of the small FP-500 fixture: no CMOS reset, last Z 7, slots 4 7 2, clock
 // 06.03.24 10:15 without the one-hour flag, no signatures today.
-const QByteArray SmallStatus = "0" "0007" "472" "2403061015" "0" "000000" "0000";
+const QByteArray SmallStatus =
+    "0"
+    "0007"
+    "472"
+    "2403061015"
+    "0"
+    "000000"
+    "0000";
 
 TEST(HostFrames, AreTheFramesTheDriverSends) {
     EXPECT_EQ(Build({}, {}, {}, 1).Bytes, Hex("AA FD 22 04 00 04 00 01 74"));
@@ -35,7 +42,7 @@ TEST(HostFrames, AreTheFramesTheDriverSends) {
 }
 
 class AnswerHeader : public ::testing::TestWithParam<HeaderOrder> {
-protected:
+  protected:
     void SetUp() override { engine.SetHeaderOrder(GetParam()); }
     QByteArray Header() const {
         return GetParam() == HeaderOrder::AA22FD ? Hex("AA 22 FD") : Hex("AA FD 22");
@@ -98,19 +105,25 @@ TEST_P(CommandAnswers, AnswerTextIsWhereTheDriverLooks) {
 
 INSTANTIATE_TEST_SUITE_P(
     SmallFP500, CommandAnswers,
-    ::testing::Values(
-        CommandCase{"StatusWithoutStatusField", "S", {}, SmallStatus},
-        CommandCase{"SerialNumberWithoutStatusField", "K", {}, "CAS50012345"},
-        CommandCase{"FunctionSelect", "F", "001", "000"},
-        CommandCase{"CommandY", "Y", {}, "000"},
-        CommandCase{"ReportByZ", "B", "000100010007", "000"},
-        CommandCase{"ReportByDate", "B", "0002240301240305", "000"},
-        CommandCase{"ReportOfUnknownKind", "B", "0003240301240305", "#103"},
-        CommandCase{"SignatureRecordThatDoesNotExist", "X0001", {},
-                    "000" + QByteArray(40, '\0') + "0000000000" "0000" "00000000" "0" "0000"},
-        CommandCase{"UnknownLetter", "Q", {}, "#103"},
-        CommandCase{"BlockReadLetterInASingleFrame", "I", "00010001", "#103"},
-        CommandCase{"ZWithData", "Z8", "1", "#103"}),
+    ::testing::Values(CommandCase{"StatusWithoutStatusField", "S", {}, SmallStatus},
+                      CommandCase{"SerialNumberWithoutStatusField", "K", {}, "CAS50012345"},
+                      CommandCase{"FunctionSelect", "F", "001", "000"},
+                      CommandCase{"CommandY", "Y", {}, "000"},
+                      CommandCase{"ReportByZ", "B", "000100010007", "000"},
+                      CommandCase{"ReportByDate", "B", "0002240301240305", "000"},
+                      CommandCase{"ReportOfUnknownKind", "B", "0003240301240305", "#103"},
+                      CommandCase{"SignatureRecordThatDoesNotExist",
+                                  "X0001",
+                                  {},
+                                  "000" + QByteArray(40, '\0') +
+                                      "0000000000"
+                                      "0000"
+                                      "00000000"
+                                      "0"
+                                      "0000"},
+                      CommandCase{"UnknownLetter", "Q", {}, "#103"},
+                      CommandCase{"BlockReadLetterInASingleFrame", "I", "00010001", "#103"},
+                      CommandCase{"ZWithData", "Z8", "1", "#103"}),
     [](const auto& info) { return std::string(info.param.legend); });
 
 TEST(EngineReceive, CutsFramesFedInAnySplit) {
@@ -216,26 +229,25 @@ TEST_P(ChunkedRead, GathersExactlyTheRecordsAndEndsWithTheMark) {
     const int chunks = int((read.Data.size() + c.chunk - 1) / c.chunk);
     EXPECT_EQ(read.Polls, chunks + 1);
     const FiscalMemory& m = engine.Memory();
-    const QByteArray expected =
-        c.command == "I"   ? m.ZBlocks(c.data.left(4).toInt(), c.data.mid(4).toInt())
-        : c.command == "L" ? m.HeaderBlocks()
-                           : m.FaultBlocks();
+    const QByteArray expected = c.command == "I"
+                                    ? m.ZBlocks(c.data.left(4).toInt(), c.data.mid(4).toInt())
+                                : c.command == "L" ? m.HeaderBlocks()
+                                                   : m.FaultBlocks();
     EXPECT_EQ(read.Data, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reads, ChunkedRead,
-    ::testing::Values(ChunkCase{256, "fp500-small", "I", "00010007", 7, 86},
-                      ChunkCase{1, "fp500-small", "I", "00010007", 7, 86},
-                      ChunkCase{86, "fp500-small", "I", "00010007", 7, 86},
-                      ChunkCase{100, "fp500-small", "I", "00050009", 3, 86},
-                      ChunkCase{256, "fp500-small", "I", "00000000", 0, 86},
-                      ChunkCase{256, "fp500-small", "I", "00030001", 0, 86},
-                      ChunkCase{7, "fp700-small", "I", "00010005", 5, 126},
-                      ChunkCase{900, "fp700-small", "I", "00020002", 1, 126},
-                      ChunkCase{256, "fp500-small", "L", {}, 2, 152},
-                      ChunkCase{33, "fp700-small", "N", {}, 3, 34},
-                      ChunkCase{256, "fp600-fresh", "N", {}, 0, 34}));
+INSTANTIATE_TEST_SUITE_P(Reads, ChunkedRead,
+                         ::testing::Values(ChunkCase{256, "fp500-small", "I", "00010007", 7, 86},
+                                           ChunkCase{1, "fp500-small", "I", "00010007", 7, 86},
+                                           ChunkCase{86, "fp500-small", "I", "00010007", 7, 86},
+                                           ChunkCase{100, "fp500-small", "I", "00050009", 3, 86},
+                                           ChunkCase{256, "fp500-small", "I", "00000000", 0, 86},
+                                           ChunkCase{256, "fp500-small", "I", "00030001", 0, 86},
+                                           ChunkCase{7, "fp700-small", "I", "00010005", 5, 126},
+                                           ChunkCase{900, "fp700-small", "I", "00020002", 1, 126},
+                                           ChunkCase{256, "fp500-small", "L", {}, 2, 152},
+                                           ChunkCase{33, "fp700-small", "N", {}, 3, 34},
+                                           ChunkCase{256, "fp600-fresh", "N", {}, 0, 34}));
 
 TEST(ChunkedRead, MirrorsSequenceNumbersPastTheirWrap) {
     CasioEmulator engine(Fixture("fp500-small"));
@@ -266,10 +278,13 @@ TEST(BlockWrite, SignsTheDocumentItCarried) {
     const QByteArray answer = host::SingleCommand(engine, "T511");
     ASSERT_EQ(answer.size(), 3 + 67);
     EXPECT_EQ(answer.left(3), "000");
-    const QByteArray expectedSignature =
-        QCryptographicHash::hash("CAS50012345" "940" + document, QCryptographicHash::Sha1)
-            .toHex()
-            .toUpper();
+    const QByteArray expectedSignature = QCryptographicHash::hash(
+                                             "CAS50012345"
+                                             "940" +
+                                                 document,
+                                             QCryptographicHash::Sha1)
+                                             .toHex()
+                                             .toUpper();
     EXPECT_EQ(answer.mid(3, 40), expectedSignature);
     EXPECT_EQ(answer.mid(43, 10), "2403061015");  // positions 41-50
     EXPECT_EQ(answer.mid(53, 4), "0001");         // 51-54

@@ -8,7 +8,9 @@ namespace {
 using host::Build;
 using host::Exchange;
 
-CasioEmulator SmallPrinter() { return CasioEmulator(*FiscalMemory::LoadBuiltIn("fp500-small")); }
+CasioEmulator SmallPrinter() {
+    return CasioEmulator(*FiscalMemory::LoadBuiltIn("fp500-small"));
+}
 
 TEST(ModemLines, CtsFollowsRtsAndDsrFollowsPower) {
     CasioEmulator engine = SmallPrinter();
@@ -108,13 +110,22 @@ TEST_P(CommandFailure, IsAnsweredWithTheCodeTheGivenNumberOfTimes) {
     EXPECT_EQ(host::SingleCommand(engine, c.command, c.data), c.normal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CommandFailure,
-    ::testing::Values(FailureCase{"ByLetter", "K", "K", {}, "CAS50012345"},
-                      FailureCase{"ByCommandAndData", "F001", "F", "001", "000"},
-                      FailureCase{"OfAnAnswerWithoutStatusField", "S", "S", {},
-                                  "0" "0007" "472" "2403061015" "0" "000000" "0000"}),
-    [](const auto& info) { return std::string(info.param.legend); });
+INSTANTIATE_TEST_SUITE_P(Commands, CommandFailure,
+                         ::testing::Values(FailureCase{"ByLetter", "K", "K", {}, "CAS50012345"},
+                                           FailureCase{"ByCommandAndData", "F001", "F", "001",
+                                                       "000"},
+                                           FailureCase{"OfAnAnswerWithoutStatusField",
+                                                       "S",
+                                                       "S",
+                                                       {},
+                                                       "0"
+                                                       "0007"
+                                                       "472"
+                                                       "2403061015"
+                                                       "0"
+                                                       "000000"
+                                                       "0000"}),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 TEST(Faults, ACommandFailureMatchesItsPrefixOnly) {
     CasioEmulator engine = SmallPrinter();

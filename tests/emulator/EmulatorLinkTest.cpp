@@ -15,7 +15,7 @@ QByteArray ReadAll(ScriptedSerialPort& port) {
 }
 
 class Link : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { port->open(); }
     void TearDown() override { delete port; }
 

@@ -38,8 +38,18 @@ TEST(RecordBlocks, FP500ZBlockHasItsFieldsAtTheirPositions) {
     FiscalMemory m;
     const QByteArray block = m.ZBlock(SampleZ());
     ASSERT_EQ(block.size(), 86);
-    EXPECT_EQ(block, "0057" "2403052330" + QByteArray("0123456789").repeated(4) +
-                         "9876" "12345678" "0001" "0002" "0003" "0004" "02" "XY");
+    EXPECT_EQ(block,
+              "0057"
+              "2403052330" +
+                  QByteArray("0123456789").repeated(4) +
+                  "9876"
+                  "12345678"
+                  "0001"
+                  "0002"
+                  "0003"
+                  "0004"
+                  "02"
+                  "XY");
 }
 
 TEST(RecordBlocks, FP700ZBlockCarriesTheSecondSignature) {
@@ -47,9 +57,18 @@ TEST(RecordBlocks, FP700ZBlockCarriesTheSecondSignature) {
     m.Model = PrinterModel::FP700;
     const QByteArray block = m.ZBlock(SampleZ());
     ASSERT_EQ(block.size(), 126);
-    EXPECT_EQ(block, "0057" "2403052330" + QByteArray("0123456789").repeated(4) +
-                         QByteArray("ABCDEFGHIJ").repeated(4) +
-                         "0042" "12345678" "0001" "0002" "0003" "0004" "02" "XY");
+    EXPECT_EQ(block,
+              "0057"
+              "2403052330" +
+                  QByteArray("0123456789").repeated(4) + QByteArray("ABCDEFGHIJ").repeated(4) +
+                  "0042"
+                  "12345678"
+                  "0001"
+                  "0002"
+                  "0003"
+                  "0004"
+                  "02"
+                  "XY");
 }
 
 TEST(RecordBlocks, ShortTextsArePaddedAndRawBlocksSentAsTheyAre) {
@@ -78,15 +97,35 @@ TEST(RecordBlocks, HeaderAndFaultBlocks) {
     f.FaultCount = 3;
     f.InterventionCount = 2;
     f.ThirdCount = 1;
-    EXPECT_EQ(FiscalMemory::FaultBlock(f), "0003" "2402281012000000" "0003" "0002" "0001" "00");
+    EXPECT_EQ(FiscalMemory::FaultBlock(f),
+              "0003"
+              "2402281012000000"
+              "0003"
+              "0002"
+              "0001"
+              "00");
 }
 
 TEST(RecordBlocks, StatusAnswer) {
     FiscalMemory m = Fixture("fp700-small");
-    EXPECT_EQ(m.StatusAnswer(), "0" "0005" "951" "2306100900" "2" "000000" "0000");
+    EXPECT_EQ(m.StatusAnswer(),
+              "0"
+              "0005"
+              "951"
+              "2306100900"
+              "2"
+              "000000"
+              "0000");
     m.CmosReset = true;
     m.DaySignatures.resize(12);
-    EXPECT_EQ(m.StatusAnswer(), "1" "0005" "951" "2306100900" "2" "000012" "0000");
+    EXPECT_EQ(m.StatusAnswer(),
+              "1"
+              "0005"
+              "951"
+              "2306100900"
+              "2"
+              "000012"
+              "0000");
     m.StatusRaw = "anything";
     EXPECT_EQ(m.StatusAnswer(), "anything");
 }
@@ -170,8 +209,7 @@ TEST_P(RejectedFixture, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RejectedFixture,
     ::testing::Values(
-        BadFixture{"NotJson", "{"},
-        BadFixture{"NoModel", R"({"clock": "2024-01-01 10:00"})"},
+        BadFixture{"NotJson", "{"}, BadFixture{"NoModel", R"({"clock": "2024-01-01 10:00"})"},
         BadFixture{"UnknownModel", R"({"model": "FP-900", "clock": "2024-01-01 10:00"})"},
         BadFixture{"NoClock", R"({"model": "FP-500"})"},
         BadFixture{"BadDate", R"({"model": "FP-500", "clock": "2024-01-01 10:00",
@@ -190,12 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "zReports": [{"z": 1, "date": "2024-01-01 21:00", "signatureHex": "G1"}]})"},
         BadFixture{"SlotNotADigit",
                    R"({"model": "FP-500", "clock": "2024-01-01 10:00", "slots": {"z": 10}})"},
-        BadFixture{"SerialTooLong",
-                   R"({"model": "FP-500", "clock": "2024-01-01 10:00", "serialNumber": "CAS123456789"})"}),
+        BadFixture{
+            "SerialTooLong",
+            R"({"model": "FP-500", "clock": "2024-01-01 10:00", "serialNumber": "CAS123456789"})"}),
     [](const auto& info) { return std::string(info.param.legend); });
 
 TEST(Cp1253, GreekLettersGoBothWays) {
-    const QString greek = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθικλμνξοπρςστυφχψωάέήίόύώΆΈΉΊΌΎΏ");
+    const QString greek =
+        QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθικλμνξοπρςστυφχψωάέήίόύώΆΈΉΊΌΎΏ");
     const QByteArray bytes = ToCp1253(greek);
     EXPECT_EQ(bytes.size(), greek.size());
     EXPECT_EQ(FromCp1253(bytes), greek);

@@ -107,7 +107,8 @@ inline QByteArray BlockWrite(CasioEmulator& engine, const QByteArray& command,
     for (qsizetype at = 0; at < document.size(); at += 256) {
         QByteArray block = document.mid(at, 256);
         block.append(QByteArray(256 - block.size(), '\0'));
-        Exchange(engine, Build(at == 0 ? FirstBlock : NextBlock, "w" + block, {}, sequence++).Bytes);
+        Exchange(engine,
+                 Build(at == 0 ? FirstBlock : NextBlock, "w" + block, {}, sequence++).Bytes);
     }
     Exchange(engine, Build(EndOfData, "w", {}, sequence++).Bytes);
     Exchange(engine, Build(Closing, QByteArray("w\0", 2), {}, sequence++).Bytes);
