@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QTableView>
+
+class ZTable;
+class ZTableDisplay;
+
+// The grid that shows the Z table. Cells can be changed in place; Insert adds a row before the
+// current one, Ctrl+Delete deletes the current row, Escape drops a row being added. A changed
+// row takes its place in the order by Z and stays the current row. While the table's updates
+// are suspended (a read refills it) the grid shows the old contents and takes no edits.
+class ZGrid : public QTableView {
+    Q_OBJECT
+
+  public:
+    explicit ZGrid(QWidget* parent = nullptr);
+
+    // Shows `table`; the table must outlive the grid's use of it.
+    void SetTable(ZTable* table);
+    ZTableDisplay* Display() const { return FDisplay; }
+
+    // Column widths from each column's display width in characters of the cell font, at least
+    // as wide as its title.
+    void FitColumns();
+
+    // Moves the current row to `row` (clamped), keeping the current column.
+    void GoToRow(int row);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+  private:
+    bool EditingAllowed() const;
+    void InsertRow();
+    void DeleteRow();
+    void FinishInsert();
+    void RememberCurrent();
+    void RestoreCurrent();
+
+    ZTable* FTable = nullptr;
+    ZTableDisplay* FDisplay = nullptr;
+    int FInsertedRow = -1;  // row of a new row not yet in the table
+    qint64 FSavedId = -1;
+    int FSavedRow = -1;
+    int FSavedColumn = 0;
+};

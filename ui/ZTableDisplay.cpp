@@ -1,0 +1,115 @@
+#include "ui/ZTableDisplay.h"
+
+#include <QRegularExpression>
+
+#include "common/Cp1253.h"
+#include "common/DateTime.h"
+#include "ui/ZTable.h"
+
+namespace {
+
+bool IsNumberColumn(int column) {
+    return column == zcZ || column == zcGPN || column >= zcERR1;
+}
+
+QString Shown(int column, const QVariant& value) {
+    if (value.isNull()) return {};
+    switch (column) {
+        case zcZDATE:
+            return FormatDateTime(ZTableDisplay::DateTimeFormat(), value.toDouble());
+        case zcDS:
+        case zcDS2:
+            return DecodeCp1253(value.toByteArray());
+        default:
+            return value.toString();
+    }
+}
+
+// "DD/MM/YYYY HH:NN", the hour and minute optional; nothing when the text names no date-time.
+std::optional<TDateTime> ParseDateTime(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{1,4})(?:\s+(\d{1,2}):(\d{1,2}))?\s*$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    DateTimeParts parts;
+    parts.day = m.captured(1).toInt();
+    parts.month = m.captured(2).toInt();
+    parts.year = m.captured(3).toInt();
+    parts.hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    parts.minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    return EncodeDateTime(parts);
+}
+
+}  // namespace
+
+QString ZTableDisplay::DateTimeFormat() {
+    return QStringLiteral("DD/MM/YYYY HH:NN");
+}
+
+QVariant ZTableDisplay::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return Shown(column, QIdentityProxyModel::data(index, Qt::EditRole));
+        case Qt::TextAlignmentRole:
+            if (IsNumberColumn(column)) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return QIdentityProxyModel::data(index, role);
+    }
+}
+
+bool ZTableDisplay::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || value.typeId() != QMetaType::QString)
+        return QIdentityProxyModel::setData(index, value, role);
+    const int column = index.column();
+    const QString text = value.toString();
+    QVariant stored;  // empty text empties the cell
+    if (column == zcDS || column == zcDS2) {
+        if (!text.isEmpty()) stored = EncodeCp1253(text);
+    } else if (!text.trimmed().isEmpty()) {
+        if (column == zcZDATE) {
+            const auto parsed = ParseDateTime(text);
+            if (!parsed) {
+                emit EditRefused(
+                    QStringLiteral("Το '%1' δεν είναι έγκυρη ημερομηνία και ώρα.").arg(text));
+                return false;
+            }
+            stored = *parsed;
+        } else {
+            bool ok = false;
+            const qlonglong number = text.trimmed().toLongLong(&ok);
+            if (!ok) {
+                emit EditRefused(
+                    QStringLiteral("Το '%1' δεν είναι έγκυρος ακέραιος αριθμός.").arg(text));
+                return false;
+            }
+            stored = number;
+        }
+    }
+    if (stored.isNull()) {
+        // An empty cell keeps its column's type, so the table stores NULL.
+        stored = QVariant(sourceModel()->data(mapToSource(index), Qt::EditRole).metaType());
+    }
+    return QIdentityProxyModel::setData(index, stored, role);
+}
+
+QVariant ZTableDisplay::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole)
+            return section == FCurrentRow ? QStringLiteral("▶") : QString();
+        if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignCenter);
+    }
+    return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
+void ZTableDisplay::SetCurrentRow(int row) {
+    if (row == FCurrentRow) return;
+    const int previous = FCurrentRow;
+    FCurrentRow = row;
+    if (previous >= 0 && previous < rowCount())
+        emit headerDataChanged(Qt::Vertical, previous, previous);
+    if (row >= 0 && row < rowCount()) emit headerDataChanged(Qt::Vertical, row, row);
+}

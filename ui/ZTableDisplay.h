@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QIdentityProxyModel>
+
+// How the grid shows and edits the Z table: ZDATE as "DD/MM/YYYY HH:NN", the signatures decoded
+// from code page 1253, numbers right-aligned, an empty cell as empty text. Edits come back as
+// text and are turned into the table's values; text that is no value is refused with a reason.
+// The row header marks the grid's current row.
+class ZTableDisplay : public QIdentityProxyModel {
+    Q_OBJECT
+
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    void SetCurrentRow(int row);
+
+    static QString DateTimeFormat();
+
+  signals:
+    void EditRefused(const QString& message);
+
+  private:
+    int FCurrentRow = -1;
+};
