@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+// The program's application object. An exception that escapes an event handler is caught at the
+// application's delivery of the event and handed to the error hook, which the message dialog
+// installs; without a hook the message goes to the debug output. The program keeps running.
+//
+// Qt's own frames are not made to be unwound, so handlers connected to signals are wrapped in
+// GuardedHandler, which catches at the handler's edge; the catch in notify() is the last resort
+// for event handlers that Qt calls directly.
+class KorvalenApplication : public QApplication {
+  public:
+    using ErrorHookFunction = void (*)(const QString& message);
+
+    KorvalenApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Installs `hook` for escaped errors; nullptr removes it.
+    static void SetErrorHook(ErrorHookFunction hook);
+    static ErrorHookFunction ErrorHook();
+
+    // Hands `message` to the hook (or the debug output); never throws.
+    static void HandleError(const QString& message) noexcept;
+
+    // Text for an error that carries no message of its own.
+    static QString UnknownErrorText();
+
+    // Runs `deliver` (an event delivery or a handler body) and returns its result; an exception
+    // that escapes it goes to HandleError and the result is false.
+    template <class Deliver>
+    static bool DeliverGuarded(Deliver&& deliver) noexcept {
+        try {
+            if constexpr (std::is_void_v<decltype(deliver())>) {
+                std::forward<Deliver>(deliver)();
+                return true;
+            } else {
+                return static_cast<bool>(std::forward<Deliver>(deliver)());
+            }
+        } catch (const std::exception& error) {
+            HandleError(QString::fromUtf8(error.what()));
+        } catch (...) {
+            HandleError(UnknownErrorText());
+        }
+        return false;
+    }
+
+    // Wraps a signal handler so that no exception leaves it: connect(button,
+    // &QPushButton::clicked, window, KorvalenApplication::GuardedHandler([this] { ... })).
+    // The handler takes the signal's arguments or none.
+    template <class Handler>
+    static auto GuardedHandler(Handler handler) {
+        return [handler = std::move(handler)](auto&&... args) mutable {
+            if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
+                DeliverGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
+            else
+                DeliverGuarded([&] { handler(); });
+        };
+    }
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "device/DeviceMessages.h"
+#include "ui/MessagePanel.h"
+
+class QPushButton;
+class QWidget;
+
+// The modal message dialog: a message with its icon and an OK button; the caller waits in the
+// dialog's own event loop (serial and timer events go on) until the user closes it.
+// Tab on the focused button presses it, Enter presses OK, the close box answers 2; Escape does
+// nothing, as the dialog has no cancel button.
+class T_DialogForm : public QDialog {
+    Q_OBJECT
+
+  public:
+    // The program's one dialog installs the application's error hook for its lifetime; a dialog
+    // made for a message nested in another does not.
+    explicit T_DialogForm(bool installsErrorHook = true, QWidget* parent = nullptr);
+    ~T_DialogForm() override;
+
+    // Shows `text` with the icon of `kind` and returns the modal result (1 OK, 2 close box).
+    int ShowMessage(const QString& text, MessageKind kind);
+
+    // True while ShowMessage runs; the dialog cannot be shown twice at once.
+    bool Running() const { return FRunning; }
+
+    // The modal result a button gives (0: none).
+    static int ModalResult(const QWidget* button);
+
+    TMessagePanel Parts;
+    QWidget* PanOK;
+    QPushButton* BtnOK;
+
+  public slots:
+    // The close box: modal result 2.
+    void reject() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    int LayOutAndShow(const QSize& message, int requestedResult);
+
+    const bool FInstallsErrorHook;
+    bool FRunning = false;
+};
