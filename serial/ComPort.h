@@ -9,7 +9,7 @@
 class ComPort final : public SerialPort {
     Q_OBJECT
 
-public:
+  public:
     explicit ComPort(QObject* parent = nullptr);
     ~ComPort() override;
 
@@ -28,9 +28,10 @@ public:
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
 
-private:
+  private:
     std::unique_ptr<SerialPort> MakeLine(const QString& name);
 
     QString FPortName;
     std::unique_ptr<SerialPort> FLine;
+    bool FOpening = false;
 };

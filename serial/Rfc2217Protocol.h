@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+// Telnet framing and the COM port option (RFC 854, RFC 2217), shared by our client line and the
+// emulator's server. Both ends speak the same framing; only their choices differ.
+namespace Rfc2217 {
+
+// Telnet command bytes.
+inline constexpr std::uint8_t IAC = 255;
+inline constexpr std::uint8_t DONT = 254;
+inline constexpr std::uint8_t DO = 253;
+inline constexpr std::uint8_t WONT = 252;
+inline constexpr std::uint8_t WILL = 251;
+inline constexpr std::uint8_t SB = 250;
+inline constexpr std::uint8_t SE = 240;
+
+// Telnet options.
+inline constexpr std::uint8_t OptionBinary = 0;
+inline constexpr std::uint8_t OptionEcho = 1;
+inline constexpr std::uint8_t OptionSuppressGoAhead = 3;
+inline constexpr std::uint8_t OptionComPort = 44;
+
+// COM port option commands as the client sends them; the server answers with the same code
+// plus ServerReply.
+enum class Command : std::uint8_t {
+    SetBaudRate = 1,
+    SetDataSize = 2,
+    SetParity = 3,
+    SetStopSize = 4,
+    SetControl = 5,
+    NotifyLineState = 6,
+    NotifyModemState = 7,
+    FlowControlSuspend = 8,
+    FlowControlResume = 9,
+    SetLineStateMask = 10,
+    SetModemStateMask = 11,
+    PurgeData = 12,
+};
+inline constexpr std::uint8_t ServerReply = 100;
+
+// Values of SET-PARITY and SET-STOPSIZE.
+inline constexpr std::uint8_t ParityNone = 1;
+inline constexpr std::uint8_t ParityOdd = 2;
+inline constexpr std::uint8_t ParityEven = 3;
+inline constexpr std::uint8_t StopSizeOne = 1;
+inline constexpr std::uint8_t StopSizeTwo = 2;
+
+// Values of SET-CONTROL.
+inline constexpr std::uint8_t ControlNoFlowControl = 1;
+inline constexpr std::uint8_t ControlDtrOn = 8;
+inline constexpr std::uint8_t ControlDtrOff = 9;
+inline constexpr std::uint8_t ControlRtsOn = 11;
+inline constexpr std::uint8_t ControlRtsOff = 12;
+
+// Bits of NOTIFY-MODEMSTATE and SET-MODEMSTATE-MASK.
+inline constexpr std::uint8_t ModemDeltaCts = 0x01;
+inline constexpr std::uint8_t ModemDeltaDsr = 0x02;
+inline constexpr std::uint8_t ModemCts = 0x10;
+inline constexpr std::uint8_t ModemDsr = 0x20;
+
+// Data with every 0xFF doubled, as it must travel.
+QByteArray EscapeData(QByteArrayView data);
+// IAC verb option.
+QByteArray Negotiation(std::uint8_t verb, std::uint8_t option);
+// IAC SB COM-PORT-OPTION command value IAC SE, with 0xFF in the value doubled.
+QByteArray ComPortCommand(std::uint8_t command, QByteArrayView value = {});
+inline QByteArray ComPortCommand(Command command, QByteArrayView value = {}) {
+    return ComPortCommand(static_cast<std::uint8_t>(command), value);
+}
+// A baud rate as SET-BAUDRATE carries it: four bytes, most significant first.
+QByteArray BaudRateValue(std::uint32_t baud);
+// The baud rate of a SET-BAUDRATE value; 0 when the value is not four bytes long.
+std::uint32_t BaudRateOf(QByteArrayView value);
+
+// One thing taken from the received stream.
+struct TelnetEvent {
+    enum class Kind { Data, Negotiation, Subnegotiation };
+    Kind kind = Kind::Data;
+    std::uint8_t verb = 0;    // Negotiation: WILL, WONT, DO or DONT
+    std::uint8_t option = 0;  // Negotiation and Subnegotiation
+    QByteArray bytes;         // Data: undoubled bytes; Subnegotiation: what follows the option
+
+    friend bool operator==(const TelnetEvent&, const TelnetEvent&) = default;
+};
+
+// Cuts a received Telnet stream into data, negotiations and subnegotiations.
+// What arrives: data with 0xFF doubled, mixed with IAC commands and IAC SB ... IAC SE blocks, cut
+// anywhere by the network, so every state carries over to the next read.
+// What we keep: the data undoubled, each negotiation, each whole subnegotiation, in order.
+// What we drop: other commands (NOP, GA, a stray SE), a subnegotiation longer than
+// MaxSubnegotiation, and one that a command other than IAC IAC or IAC SE interrupts; the
+// interrupting command itself is still taken.
+class TelnetReader {
+  public:
+    static constexpr int MaxSubnegotiation = 64;
+
+    std::vector<TelnetEvent> Feed(QByteArrayView bytes);
+
+  private:
+    enum class State { Data, Command, Option, Sub, SubCommand };
+
+    void TakeCommand(std::uint8_t byte, std::vector<TelnetEvent>& events);
+    void FlushData(std::vector<TelnetEvent>& events);
+
+    State FState = State::Data;
+    std::uint8_t FVerb = 0;
+    QByteArray FData;
+    QByteArray FSub;
+    bool FSubTooLong = false;
+};
+
+// One end's bookkeeping of Telnet option negotiation (RFC 1143 without the queue): which
+// options are on at each end, which of our requests wait for an answer, what we must answer.
+// "Local" is this end (WILL/WONT from us, DO/DONT from the peer); "remote" is the peer's end.
+class TelnetOptions {
+  public:
+    // Options this end agrees to turn on when the peer asks; any other request is refused.
+    TelnetOptions(std::initializer_list<std::uint8_t> acceptLocal,
+                  std::initializer_list<std::uint8_t> acceptRemote);
+
+    // Asks to turn an option on at this end (WILL) or at the peer (DO); the bytes to send, empty
+    // when it is on or asked for already.
+    QByteArray RequestLocal(std::uint8_t option);
+    QByteArray RequestRemote(std::uint8_t option);
+
+    // Takes a received WILL, WONT, DO or DONT; returns the answer owed (often none).
+    QByteArray Receive(std::uint8_t verb, std::uint8_t option);
+
+    bool LocalOn(std::uint8_t option) const { return FLocal[option] == Side::On; }
+    bool RemoteOn(std::uint8_t option) const { return FRemote[option] == Side::On; }
+    // The peer said no to our request for this option.
+    bool LocalRefused(std::uint8_t option) const { return FLocalRefused[option]; }
+    bool RemoteRefused(std::uint8_t option) const { return FRemoteRefused[option]; }
+
+  private:
+    enum class Side : std::uint8_t { Off, Requested, On };
+
+    static QByteArray Answer(Side& side, bool& refused, bool accept, bool yes, std::uint8_t yesVerb,
+                             std::uint8_t noVerb, std::uint8_t option);
+
+    std::array<Side, 256> FLocal{};
+    std::array<Side, 256> FRemote{};
+    std::array<bool, 256> FAcceptLocal{};
+    std::array<bool, 256> FAcceptRemote{};
+    std::array<bool, 256> FLocalRefused{};
+    std::array<bool, 256> FRemoteRefused{};
+};
+
+}  // namespace Rfc2217

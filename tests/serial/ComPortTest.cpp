@@ -1,0 +1,81 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "serial/ComPort.h"
+#include "serial/PortNames.h"
+#include "tests/serial/SerialTestSupport.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Optional;
+
+struct NameCase {
+    const char* legend;
+    int number;
+    std::optional<QByteArray> variable;  // KORVALEN_COM<number>
+    const char* expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.legend;
+}
+
+class ResolvePortNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ResolvePortNameTest, LeadsComNumbersWhereTheyShould) {
+    const NameCase& c = GetParam();
+    const QByteArray name = "KORVALEN_COM" + QByteArray::number(c.number);
+    ScopedEnvironment variable(name.constData(), c.variable);
+    EXPECT_EQ(ResolvePortName(c.number).toStdString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ResolvePortNameTest,
+    ::testing::Values(NameCase{"COM1 is the first serial device", 1, std::nullopt, "/dev/ttyS0"},
+                      NameCase{"COM2", 2, std::nullopt, "/dev/ttyS1"},
+                      NameCase{"COM255, the last", 255, std::nullopt, "/dev/ttyS254"},
+                      NameCase{"a device named for the port", 3, "/dev/ttyUSB0", "/dev/ttyUSB0"},
+                      NameCase{"a network port", 4, "rfc2217://printer:4001",
+                               "rfc2217://printer:4001"},
+                      NameCase{"an empty variable counts as unset", 5, "", "/dev/ttyS4"}));
+
+TEST(PortNames, KnowsNetworkAddressesByTheirScheme) {
+    EXPECT_TRUE(IsRfc2217Address("rfc2217://host:2217"));
+    EXPECT_TRUE(IsRfc2217Address("RFC2217://host:2217"));
+    EXPECT_FALSE(IsRfc2217Address("/dev/ttyS0"));
+    EXPECT_FALSE(IsRfc2217Address("rfc2217:/host:2217"));
+    EXPECT_FALSE(IsRfc2217Address("telnet://host:23"));
+}
+
+TEST(ComPort, DeviceThatDoesNotExistFailsWithTheSystemsReason) {
+    ScopedEnvironment variable("KORVALEN_COM7", QByteArray("/nonexistent"));
+    ComPort port;
+    port.setPortNumber(7);
+    const auto failure = OpenFailure(port);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_THAT(*failure, HasSubstr("/nonexistent"));
+    EXPECT_THAT(*failure, HasSubstr(std::strerror(ENOENT)));
+    EXPECT_EQ(port.lastOpenError().toStdString(), *failure);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.cts());
+    EXPECT_FALSE(port.dsr());
+    EXPECT_THROW(port.write("x"), SerialPortError);
+}
+
+TEST(ComPort, SuccessfulOpenClearsTheLastReason) {
+    ScriptedTelnetPeer peer;
+    ComPort port;
+    port.setPortName(QStringLiteral("/nonexistent"));
+    ASSERT_TRUE(OpenFailure(port).has_value());
+    ASSERT_FALSE(port.lastOpenError().isEmpty());
+    port.setPortName(peer.Address());
+    ASSERT_EQ(OpenFailure(port), std::nullopt);
+    EXPECT_TRUE(port.lastOpenError().isEmpty());
+    EXPECT_TRUE(port.isOpen());
+}
+
+}  // namespace

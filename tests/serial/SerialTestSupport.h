@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "serial/Rfc2217Protocol.h"
+
+class SerialPort;
+
+// Processes events on the real clock until `done` holds or `longest` has passed; true when `done`
+// ended it. For waits on a real peer; the limit only keeps a broken run from hanging.
+bool WaitReal(const std::function<bool()>& done,
+              std::chrono::milliseconds longest = std::chrono::seconds(10));
+
+// A loopback TCP port that nothing listens on at the moment of asking.
+quint16 FreeLoopbackPort();
+
+// The message of the SerialPortError that port.open() throws, or nothing when it opens.
+std::optional<std::string> OpenFailure(SerialPort& port);
+
+// Sets (or, given nothing, unsets) an environment variable for the life of the object and puts
+// the old state back.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::optional<QByteArray>& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    QByteArray FName;
+    std::optional<QByteArray> FOld;
+};
+
+// What a ScriptedTelnetPeer does.
+struct TelnetPeerScript {
+    bool answer = true;           // false: takes the connection and never says a word
+    bool acceptComPort = true;    // false: answers WILL COM-PORT-OPTION with DONT
+    bool confirmSettings = true;  // false: never answers a COM port command
+    QByteArray greeting;          // sent as soon as the client is in
+    std::map<std::uint8_t, QByteArray> replies;  // reply value per command instead of an echo
+    std::uint8_t modemState = Rfc2217::ModemCts | Rfc2217::ModemDsr;
+};
+
+// A network port server that a test scripts: it listens on a free loopback port, takes one
+// client, records every byte the client sends and answers as told, byte-exact.
+class ScriptedTelnetPeer final : public QObject {
+    Q_OBJECT
+
+  public:
+    using Script = TelnetPeerScript;
+
+    explicit ScriptedTelnetPeer(Script script = {});
+
+    QString Address() const;
+    bool HasClient() const { return FClient != nullptr; }
+    // Everything the client sent, as it came.
+    const QByteArray& Received() const { return FReceived; }
+    // The same, cut into Telnet events.
+    const std::vector<Rfc2217::TelnetEvent>& Events() const { return FEvents; }
+    Script& Rules() { return FScript; }
+
+    void Send(const QByteArray& raw);
+    // One byte per write, each given time to arrive on its own.
+    void SendByteByByte(const QByteArray& raw);
+    // Closes the client's connection from this end.
+    void Drop();
+
+  private:
+    void Accept();
+    void Readable();
+    void Answer(const Rfc2217::TelnetEvent& event);
+
+    Script FScript;
+    QTcpServer FServer;
+    QTcpSocket* FClient = nullptr;
+    Rfc2217::TelnetReader FReader;
+    QByteArray FReceived;
+    std::vector<Rfc2217::TelnetEvent> FEvents;
+};
+
+// pyserial's example RFC 2217 server serving its loop:// port (data echoes back, RTS shows as
+// CTS, DTR as DSR), run as a child process on a free loopback port. Only this process is
+// started and stopped.
+class PySerialServer {
+  public:
+    static constexpr const char* Script =
+        "/usr/share/doc/python3-serial/examples/rfc2217_server.py";
+    static bool Installed();
+
+    PySerialServer() = default;
+    ~PySerialServer();
+    PySerialServer(const PySerialServer&) = delete;
+    PySerialServer& operator=(const PySerialServer&) = delete;
+
+    // Starts the server and waits until it listens; false with the reason in `why` otherwise.
+    bool Start(QString* why);
+    // Ends the server at once, as a crash or a pulled cable would.
+    void Kill();
+    QString Address() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(FPort); }
+
+  private:
+    QProcess FProcess;
+    QByteArray FLog;
+    quint16 FPort = 0;
+};
