@@ -69,7 +69,7 @@ void ExpectSameZ(const TZData& actual, const TZData& expected) {
 
 // A driver of the given kind wired to an emulated printer.
 class Rig {
-public:
+  public:
     Rig(FiscalMemory memory, bool fp700) : engine(std::move(memory)) {
         port = new ScriptedSerialPort;
         link = std::make_unique<EmulatorLink>(*port, engine);
@@ -136,7 +136,7 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     rig.engine.SetFaults(faults);
 
     ASSERT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->FConnectionState, memory.CmosReset ? csReady : csReady);
+    EXPECT_EQ(rig.device->FConnectionState, csReady);
     EXPECT_EQ(rig.device->FSerialNumber, memory.SerialNumber);
     EXPECT_EQ(rig.device->FLastZ, memory.LastZ());
     EXPECT_EQ(rig.device->FNextZ, memory.LastZ() + 1);
@@ -157,32 +157,36 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     EXPECT_EQ(m, ExpectedHeaders(memory));
     EXPECT_EQ(n, ExpectedFaults(memory));
     EXPECT_EQ(rig.device->FLastError, 0);
+    // A CMOS reset in the status answer is announced by the next evaluated answer.
+    const std::vector<MessageCapture::Message> cmosReset{
+        {QStringLiteral("Μηδενισμός μνήμης CMOS"), MessageKind::Warning}};
+    EXPECT_EQ(rig.messages.Messages(),
+              memory.CmosReset ? cmosReset : std::vector<MessageCapture::Message>{});
 
     // What went over the line, retransmissions left out.
     std::vector<CasioEmulator::Command> expected{
-        {"K", {}}, {"S", {}}, {"I", QByteArray::number(memory.LastZ()).rightJustified(4, '0')
-                                        .repeated(2)}};
-    if (memory.LastZ() == 0) expected.pop_back();  // no last Z record to read
+        {"K", {}},
+        {"S", {}},
+        {"I", QByteArray::number(memory.LastZ()).rightJustified(4, '0').repeated(2)}};
     expected.push_back({"F", "001"});
-    expected.push_back(
-        {"I", "0001" + QByteArray::number(memory.LastZ()).rightJustified(4, '0')});
+    expected.push_back({"I", "0001" + QByteArray::number(memory.LastZ()).rightJustified(4, '0')});
     expected.push_back({"L", {}});
     expected.push_back({"N", {}});
     EXPECT_EQ(rig.engine.Commands(), expected);
-    if (c.corruption > 0) EXPECT_GT(rig.engine.Stats().AnswersCorrupted, 0);
-    if (c.corruption > 0) EXPECT_GT(rig.engine.Stats().Retransmissions, 0);
+    if (c.corruption > 0) {
+        EXPECT_GT(rig.engine.Stats().AnswersCorrupted, 0);
+        EXPECT_GT(rig.engine.Stats().Retransmissions, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Printers, WholeRead,
     ::testing::Values(
-        PrinterCase{"FP500", "fp500-small", false},
-        PrinterCase{"FP700", "fp700-small", true},
+        PrinterCase{"FP500", "fp500-small", false}, PrinterCase{"FP700", "fp700-small", true},
         PrinterCase{"FP600WithoutZReports", "fp600-fresh", false},
         PrinterCase{"FP500AnswersWithTheOtherHeaderOrder", "fp500-small", false,
                     HeaderOrder::AAFD22},
-        PrinterCase{"FP700ByteByByteInOddChunks", "fp700-small", true, HeaderOrder::AA22FD, 37,
-                    1},
+        PrinterCase{"FP700ByteByByteInOddChunks", "fp700-small", true, HeaderOrder::AA22FD, 37, 1},
         PrinterCase{"FP500OnANoisyLine", "fp500-small", false, HeaderOrder::AA22FD, 100, 7, 0.2,
                     0.05},
         PrinterCase{"FP700OnANoisyLine", "fp700-small", true, HeaderOrder::AAFD22, 50, 0, 0.25,
@@ -192,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.legend); });
 
 class Failure : public ::testing::Test {
-protected:
+  protected:
     Rig rig{*FiscalMemory::LoadBuiltIn("fp500-small"), false};
 
     void Switch(const EmulatorFaults& faults) { rig.engine.SetFaults(faults); }
@@ -317,7 +321,10 @@ TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
     EXPECT_EQ(total, rig.engine.Memory().TotalSignatures);
     EXPECT_EQ(serial, "CAS70054321");
     EXPECT_EQ(nextZ, 6);
-    EXPECT_EQ(rig.engine.Commands()[2], (CasioEmulator::Command{"H1", "A document to sign"}));
+    // Identity, status, last Z record; then the document and its signing.
+    ASSERT_EQ(rig.engine.Commands().size(), 5u);
+    EXPECT_EQ(rig.engine.Commands()[3], (CasioEmulator::Command{"H1", "A document to sign"}));
+    EXPECT_EQ(rig.engine.Commands()[4].Text, "T111");
 
     QByteArray zSignature, zSignature2;
     std::int32_t zNo = 0;
