@@ -1,0 +1,96 @@
+// How much processor the idle waits use: CPU time over wall time for a delay of about two
+// seconds (WaitTicks) and for a wait on CTS that never comes (WaitUntil on a port's cts()).
+// The goal is under 2 %: a waiting program should leave the machine alone.
+//
+//   bench_waits [runs]      (default 3 runs of each; exit status 1 when a run misses the goal)
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/TickTimer.h"
+#include "common/Wait.h"
+#include "serial/ComPort.h"
+
+namespace {
+
+constexpr std::int32_t TwoSecondsInTicks = 36;  // 36 to 37 ticks of 55 ms
+constexpr double GoalPercent = 2.0;
+
+std::chrono::microseconds ProcessCpuTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+struct Measurement {
+    double wallMs = 0;
+    double cpuMs = 0;
+    long passes = 0;  // passes of event processing, where the wait counts them
+    double Percent() const { return wallMs > 0 ? 100.0 * cpuMs / wallMs : 0; }
+};
+
+Measurement Measure(const std::function<long()>& wait) {
+    const auto cpuBefore = ProcessCpuTime();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const long passes = wait();
+    const auto wall = std::chrono::steady_clock::now() - wallBefore;
+    const auto cpu = ProcessCpuTime() - cpuBefore;
+    return {std::chrono::duration<double, std::milli>(wall).count(),
+            std::chrono::duration<double, std::milli>(cpu).count(), passes};
+}
+
+bool Report(const char* name, const std::vector<Measurement>& runs) {
+    bool met = true;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Measurement& m = runs[i];
+        std::printf("%-34s run %zu: wall %8.1f ms  cpu %7.2f ms  cpu/wall %6.3f %%", name, i + 1,
+                    m.wallMs, m.cpuMs, m.Percent());
+        if (m.passes > 0) std::printf("  passes %ld", m.passes);
+        std::printf("\n");
+        met = met && m.Percent() < GoalPercent;
+    }
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    // A port that never sees CTS: closed, as when no printer is wired.
+    ComPort port;
+
+    std::vector<Measurement> delays, ctsWaits;
+    WaitTicks(1);  // the first pass sets up the event dispatcher and the wake-up timer
+    for (int i = 0; i < runs; ++i) {
+        delays.push_back(Measure([] {
+            WaitTicks(TwoSecondsInTicks);
+            return 0L;
+        }));
+        ctsWaits.push_back(Measure([&] {
+            long passes = 0;
+            TickTimer timer;
+            StartTickTimer(timer, TwoSecondsInTicks);
+            WaitUntil(timer, [&] {
+                ++passes;
+                return port.cts();
+            });
+            return passes;
+        }));
+    }
+    bool met = Report("WaitTicks(36)", delays);
+    met = Report("WaitUntil(cts) over 36 ticks", ctsWaits) && met;
+    std::printf("goal: cpu/wall under %.1f %% in every run: %s\n", GoalPercent,
+                met ? "met" : "missed");
+    return met ? 0 : 1;
+}
