@@ -244,7 +244,7 @@ TEST_P(RangeTest, AppendsOneRecordPerWholeBlock) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RangeTest,
     ::testing::Values(RangeCase{"Fp500Three", false, 1, 3, 3, 0, true, true, 3},
-                      RangeCase{"Fp500TwoOfThree", false, 1, 3, 3, 86 + 40, true, false, 2},
+                      RangeCase{"Fp500TwoOfThree", false, 1, 3, 3, 40, true, false, 2},
                       RangeCase{"Fp500BlockOneShort", false, 5, 6, 2, 1, true, false, 1},
                       RangeCase{"Fp500Reversed", false, 3, 1, 3, 0, true, true, 0},
                       RangeCase{"Fp500NoAnswer", false, 1, 3, 3, 0, false, false, 0},

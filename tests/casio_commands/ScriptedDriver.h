@@ -4,6 +4,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "casio/RecordLayout.h"
@@ -29,6 +30,26 @@ struct Sent {
     QByteArray Data;
     bool operator==(const Sent&) const = default;
 };
+
+// Printer bytes in failure messages: printable ASCII as it stands, the rest as \xNN.
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    static const char hex[] = "0123456789ABCDEF";
+    *os << '"';
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\')
+            *os << c;
+        else
+            *os << "\\x" << hex[b >> 4] << hex[b & 15];
+    }
+    *os << '"';
+}
+
+inline void PrintTo(const Sent& sent, std::ostream* os) {
+    PrintTo(sent.Cmd, os);
+    *os << " + ";
+    PrintTo(sent.Data, os);
+}
 
 // A CASIO driver whose transactions are answered from a script instead of a line.
 template <class Driver>
