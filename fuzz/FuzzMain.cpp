@@ -1,0 +1,59 @@
+// Runs a fuzz target without libFuzzer: over the files named on the command line, or over a
+// seeded stream of random inputs (--random N [--seed S]). Built with clang's -fsanitize=fuzzer
+// the targets use libFuzzer's own main instead.
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+int RunRandom(long count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> input;
+    for (long i = 0; i < count; ++i) {
+        input.resize(random() % 600);
+        // Mostly frame-like bytes, so the interesting paths are reached often.
+        static constexpr std::uint8_t frameBytes[] = {0xAA, 0xFD, 0x22, 0x00, 0x80, 0x04, '#', '0'};
+        for (auto& byte : input)
+            byte = (random() % 3 == 0) ? frameBytes[random() % sizeof frameBytes]
+                                       : std::uint8_t(random());
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    }
+    std::printf("%ld random inputs, seed %u: no fault\n", count, seed);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    long randomCount = 0;
+    unsigned seed = 1;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--random") && i + 1 < argc)
+            randomCount = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
+            seed = unsigned(std::atol(argv[++i]));
+        else
+            files.emplace_back(argv[i]);
+    }
+    for (const std::string& name : files) {
+        QFile file(QString::fromStdString(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", name.c_str());
+            return 1;
+        }
+        const QByteArray bytes = file.readAll();
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               std::size_t(bytes.size()));
+    }
+    return randomCount > 0 ? RunRandom(randomCount, seed) : 0;
+}
