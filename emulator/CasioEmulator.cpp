@@ -130,6 +130,7 @@ void CasioEmulator::Receive(const QByteArray& bytes) {
             ++FStats.BadFrames;  // the host hears nothing and sends it again
             continue;
         }
+        if (OnTrace) OnTrace(true, frame);
         HandleFrame(frame);
     }
 }
@@ -173,6 +174,7 @@ void CasioEmulator::Send(const QByteArray& answer) {
         bytes[at] = char(bytes[at] ^ (1 << FNoise.Below(8)));
         ++FStats.AnswersCorrupted;
     }
+    if (OnTrace) OnTrace(false, bytes);
     FOutput += bytes;
     if (OnOutput) OnOutput();
 }
@@ -482,4 +484,14 @@ void CasioEmulator::AddHeaderChange(const QByteArray& data) {
     for (int i = 0; i < 6; ++i)
         r.Lines[size_t(i)] = data.mid(i * HeaderLineLength, HeaderLineLength);
     FMemory.HeaderChanges.push_back(r);
+}
+
+QString CasioEmulator::TraceLine(bool fromHost, const QByteArray& frame) {
+    QString line;
+    line.reserve(frame.size() * 4);
+    for (char c : frame)
+        line += (fromHost ? u'[' : u'<') +
+                QString::number(std::uint8_t(c), 16).toUpper().rightJustified(2, u'0') +
+                (fromHost ? u']' : u'>');
+    return line;
 }

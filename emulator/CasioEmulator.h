@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -103,6 +104,10 @@ class CasioEmulator {
     void ClearCommands() { FCommands.clear(); }
     // The last answer frame as built, before any noise.
     const QByteArray& LastAnswer() const { return FLastAnswer; }
+    // Called with every good frame from the host (fromHost true) and every answer as sent.
+    std::function<void(bool fromHost, const QByteArray& frame)> OnTrace;
+    // A frame as a trace line: "[AA][FD]..." for the host's, "<AA><22>..." for the printer's.
+    static QString TraceLine(bool fromHost, const QByteArray& frame);
 
   private:
     struct Reply {

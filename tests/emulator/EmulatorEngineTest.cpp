@@ -374,3 +374,18 @@ TEST(HeaderLines, NewLinesMakeAHeaderChangeRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Trace, ShowsBothDirectionsWhenAskedFor) {
+    CasioEmulator engine(Fixture("fp500-small"));
+    QStringList lines;
+    engine.OnTrace = [&](bool fromHost, const QByteArray& frame) {
+        lines << CasioEmulator::TraceLine(fromHost, frame);
+    };
+    Exchange(engine, Build({}, {}, {}, 1).Bytes);
+    EXPECT_EQ(lines, QStringList({"[AA][FD][22][04][00][04][00][01][74]",
+                                  "<AA><22><FD><04><00><04><00><01><74>"}));
+}
+
+}  // namespace
