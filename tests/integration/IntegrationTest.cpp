@@ -345,3 +345,19 @@ TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrinterState, SignaturesOfTheDayAreCountedAtConnect) {
+    FiscalMemory memory = *FiscalMemory::LoadBuiltIn("fp500-small");
+    for (int i = 1; i <= 3; ++i)
+        memory.DaySignatures.push_back(
+            {QByteArray(40, char('A' + i)), memory.Clock, 0, i, memory.TotalSignatures + i});
+    Rig rig(memory, false);
+    ASSERT_EQ(rig.device->Connect(), grDone);
+    EXPECT_EQ(rig.device->FDaySignatures, 3);
+    EXPECT_EQ(rig.device->FSignCountAtZ, 3);
+    EXPECT_EQ(rig.engine.Commands().back(), (CasioEmulator::Command{"X0001", {}}));
+}
+
+}  // namespace
