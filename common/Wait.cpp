@@ -14,14 +14,15 @@ void ProcessPendingEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool WaitUntil(const TickTimer& timer, const std::function<bool()>& done) {
+bool WaitUntil(const TickTimer& timer, const std::function<bool()>& done, ConditionSource source) {
+    const bool polls = done && source == ConditionSource::LinePolls;
     for (;;) {
         ProcessPendingEvents();
         if (done && done()) return true;
         if (TickTimerExpired(timer)) return false;
         const std::chrono::milliseconds untilDeadline{MillisecondsUntilExpiry(timer)};
-        // Only a condition can change without an event; a plain delay sleeps to its deadline.
-        CurrentTickSource().IdleFor(untilDeadline, done ? LinePollInterval : untilDeadline);
+        // Only a modem line changes without an event; other waits sleep to the next event.
+        CurrentTickSource().IdleFor(untilDeadline, polls ? LinePollInterval : untilDeadline);
     }
 }
 

@@ -10,9 +10,16 @@
 // Dispatches the events waiting in the queue once and returns when it is empty.
 void ProcessPendingEvents();
 
+// What can make a waited-for condition true between two passes of event processing.
+enum class ConditionSource {
+    Events,     // only event handlers change it (a received frame): idle until the next event
+    LinePolls,  // a modem line read from the port, which may change without any event
+};
+
 // Processes events until `timer` runs out or `done` holds; true when `done` ended the wait.
 // Events are processed at least once; `done` and the expiry are looked at after each pass.
-bool WaitUntil(const TickTimer& timer, const std::function<bool()>& done);
+bool WaitUntil(const TickTimer& timer, const std::function<bool()>& done,
+               ConditionSource source = ConditionSource::LinePolls);
 
 // Returns after `ticks` ticks (at least one pass of event processing, even for 0 or less).
 void WaitTicks(std::int32_t ticks);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <optional>
+
+// korvalen-read: the window's connect, read and export without a window.
+enum ReadExitCode : int {
+    recDone = 0,
+    recUsage = 1,
+    recPortNotOpened = 2,
+    recWrongPort = 3,
+    recCommunication = 4,
+    recWriteFailed = 5,
+};
+
+struct ReadOptions {
+    bool fp700 = false;
+    QString port;     // COM<n>, a device path or rfc2217://HOST:PORT
+    QString outFile;  // empty: standard output
+};
+
+// Reads the arguments (without the program name); nullopt with `error` set on a usage fault.
+std::optional<ReadOptions> ParseReadArguments(const QStringList& arguments, QString& error);
+
+QString ReadUsage();
+
+// Connects, reads the fiscal memory and writes the export; messages go to `messages` (UTF-8,
+// one line each, prefixed with their kind) and the export to the file or to `exportStream`.
+// Progress goes to `messages` as well when `showProgress` is set. Returns a ReadExitCode.
+int RunRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
+            bool showProgress);
