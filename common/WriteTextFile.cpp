@@ -11,8 +11,14 @@ int WriteTextFile(const QString& fileName, const QByteArray& text, QString* erro
         file.cancelWriting();
         return code;
     };
-    if (!file.open(QIODevice::WriteOnly)) return fail(wtfOpenFailed);
-    if (file.write(text) != text.size()) return fail(wtfWriteFailed);
+    // Unbuffered, so that every failed write is seen here with its reason: a failure in a
+    // buffered flush would go unnoticed by commit(), which would then put a cut file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(wtfOpenFailed);
+    for (qint64 written = 0; written < text.size();) {
+        const qint64 count = file.write(text.constData() + written, text.size() - written);
+        if (count <= 0) return fail(wtfWriteFailed);
+        written += count;
+    }
     if (!file.commit()) {
         if (errorText) *errorText = file.errorString();
         return wtfCommitFailed;

@@ -16,6 +16,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/KorvalenApplication.h"
 #include "casio/TCasioFP500DM.h"
 #include "casio/TCasioFP700DM.h"
 #include "common/MaintCursor.h"
@@ -268,7 +269,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ReportEditRefused(const QString& message) {
-    ReportApplicationError(message);
+    KorvalenApplication::HandleError(message);
 }
 
 void TForm1::ComboBox1Change() {
@@ -282,7 +283,7 @@ void TForm1::ComboBox1Change() {
         try {
             SelectDevice();
         } catch (const std::exception& error) {
-            ReportApplicationError(MessageOf(error));
+            KorvalenApplication::HandleError(MessageOf(error));
         }
     } while (FSelectionHeld && !FCloseHeld);
     ApplyHeldRequests();
@@ -326,7 +327,7 @@ void TForm1::ReadButtonClick() {
             else if (result == ReadResult::CommunicationProblem)
                 FMessageDialog(CommunicationProblemText(), MessageKind::Error);
         } catch (const std::exception& error) {
-            ReportApplicationError(MessageOf(error));
+            KorvalenApplication::HandleError(MessageOf(error));
         }
     }
     ApplyHeldRequests();
@@ -343,7 +344,7 @@ void TForm1::Button1Click() {
         if (WriteTextFile(fileName, text, &reason) != wtfDone)
             FMessageDialog(SaveFailedText(fileName, reason), MessageKind::Error);
     } catch (const std::exception& error) {
-        ReportApplicationError(MessageOf(error));
+        KorvalenApplication::HandleError(MessageOf(error));
     }
 }
 

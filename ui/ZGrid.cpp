@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QSqlRecord>
 
 #include "ui/ZTable.h"
 #include "ui/ZTableDisplay.h"
@@ -138,8 +139,9 @@ void ZGrid::FinishInsert() {
     ZTableModel* model = FTable->Model();
     const int row = FInsertedRow;
     if (currentIndex().isValid() && currentIndex().row() == row) return;  // came back to it
+    const QSqlRecord values = model->record(row);
     bool entered = false;
-    for (int c = 0; c < ZFieldCount; ++c) entered = entered || model->isDirty(model->index(row, c));
+    for (int c = 0; c < ZFieldCount; ++c) entered = entered || values.isGenerated(c);
     FInsertedRow = -1;
     if (!entered) {
         model->revertRow(row);

@@ -14,6 +14,7 @@ class ZGrid : public QTableView {
 
   public:
     explicit ZGrid(QWidget* parent = nullptr);
+    using QTableView::edit;
 
     // Shows `table`; the table must outlive the grid's use of it.
     void SetTable(ZTable* table);

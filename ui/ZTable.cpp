@@ -79,8 +79,10 @@ bool ZTableModel::setData(const QModelIndex& index, const QVariant& value, int r
 }
 
 bool ZTableModel::submit() {
+    // Views call this on every change of the current row; only a posted change needs a resort.
+    const bool pending = isDirty();
     const bool submitted = QSqlTableModel::submit();
-    if (submitted) QueueResort();
+    if (submitted && pending) QueueResort();
     return submitted;
 }
 
