@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The emulator program on a free loopback port, owned and stopped by the test.
+class EmulatorProcess {
+public:
+    explicit EmulatorProcess(const QStringList& arguments);
+    ~EmulatorProcess();
+    EmulatorProcess(const EmulatorProcess&) = delete;
+    EmulatorProcess& operator=(const EmulatorProcess&) = delete;
+
+    // rfc2217://127.0.0.1:PORT, empty when the program did not start.
+    const QString& Address() const { return FAddress; }
+
+private:
+    QProcess FProcess;
+    QString FAddress;
+};
+
+struct ReaderRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs korvalen-read to its end.
+ReaderRun RunReader(const QStringList& arguments, const QStringList& extraEnvironment = {});
+
+QByteArray ReadFileBytes(const QString& path);

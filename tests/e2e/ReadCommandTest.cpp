@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "tests/e2e/ProcessRun.h"
+
+// korvalen-read against korvalen-emu over a real RFC 2217 line on loopback.
+
+namespace {
+
+const QString FixtureDir = QStringLiteral(KORVALEN_SOURCE_DIR "/emulator/fixtures/");
+const QByteArray OldContent = "an older export that must survive a failed read\r\n";
+
+QString WrongPortText() {
+    return QStringLiteral(
+        "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
+        "θύρα ΘΑΦΜ");
+}
+
+struct SuccessCase {
+    const char* legend;
+    const char* fixture;
+    const char* model;
+    QStringList emulatorOptions;
+    bool toFile;
+};
+
+class ReadSucceeds : public ::testing::TestWithParam<SuccessCase> {};
+
+TEST_P(ReadSucceeds, WritesTheFixturesExportByteForByte) {
+    const SuccessCase& c = GetParam();
+    EmulatorProcess emulator(QStringList{"--fixture", c.fixture} + c.emulatorOptions);
+    ASSERT_FALSE(emulator.Address().isEmpty()) << c.legend;
+    QTemporaryDir dir;
+    const QString out = dir.filePath("export.log");
+    QStringList arguments{"--model", c.model, "--port", emulator.Address()};
+    if (c.toFile) {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(OldContent + OldContent + OldContent);  // longer than a small export
+        old.close();
+        arguments << "--out" << out;
+    }
+    const ReaderRun run = RunReader(arguments);
+    ASSERT_EQ(run.exitCode, 0) << c.legend << "\n" << run.err.constData();
+    const QByteArray expected = ReadFileBytes(FixtureDir + c.fixture + ".export");
+    EXPECT_EQ(c.toFile ? ReadFileBytes(out) : run.out, expected) << c.legend;
+    if (c.toFile) {
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, ReadSucceeds,
+    ::testing::Values(
+        SuccessCase{"FP-500 to a file, paced at 38400 bit/s", "fp500-small", "fp500", {}, true},
+        SuccessCase{"FP-700 to standard output", "fp700-small", "fp700", {"--baud", "0"}, false},
+        SuccessCase{"FP-700 with corrupted and lost answers",
+                    "fp700-small",
+                    "fp700",
+                    {"--baud", "0", "--corrupt", "0.15", "--loss", "0.05", "--noise-seed", "9",
+                     "--chunk", "61"},
+                    true},
+        SuccessCase{"FP-600 without Z reports: an empty export", "fp600-fresh", "fp500",
+                    {"--baud", "0"}, true}));
+
+struct FailureCase {
+    const char* legend;
+    QStringList emulatorOptions;  // empty: no emulator; the port is given instead
+    QString port;
+    int exitCode;
+    QString message;
+    QStringList environment;
+};
+
+class ReadFails : public ::testing::TestWithParam<FailureCase> {};
+
+// Every failure gives its exit status and message and leaves an existing file as it was.
+TEST_P(ReadFails, ExitsWithItsStatusAndKeepsTheOldFile) {
+    const FailureCase& c = GetParam();
+    std::unique_ptr<EmulatorProcess> emulator;
+    QString port = c.port;
+    if (!c.emulatorOptions.isEmpty()) {
+        emulator = std::make_unique<EmulatorProcess>(c.emulatorOptions);
+        ASSERT_FALSE(emulator->Address().isEmpty());
+        port = emulator->Address();
+    }
+    QTemporaryDir dir;
+    const QString out = dir.filePath("export.log");
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(OldContent);
+    old.close();
+
+    const ReaderRun run =
+        RunReader({"--model", "fp700", "--port", port, "--out", out}, c.environment);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.legend << "\n" << run.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message))
+        << c.legend << "\n" << run.err.constData();
+    EXPECT_EQ(ReadFileBytes(out), OldContent) << c.legend;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no stray temporary file";
+}
+
+const QStringList Memory{"--fixture", "fp700-small", "--baud", "0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    QuickFailures, ReadFails,
+    ::testing::Values(
+        FailureCase{"connection refused", {}, "rfc2217://127.0.0.1:1", 2, "COM PORT ERROR: ", {}},
+        FailureCase{"a device path that does not exist",
+                    {},
+                    "COM7",
+                    2,
+                    "COM PORT ERROR: ",
+                    {"KORVALEN_COM7=/nonexistent/ttyKorvalen"}},
+        FailureCase{"wrong port answering with an error",
+                    Memory + QStringList{"--wrong-port", "error"},
+                    {},
+                    3,
+                    WrongPortText(),
+                    {}},
+        FailureCase{"connection dropped in the middle of the Z read",
+                    Memory + QStringList{"--chunk", "40", "--drop-after", "20"},
+                    {},
+                    4,
+                    QStringLiteral("Πρόβλημα στην επικοινωνία"),
+                    {}}));
+
+// Each of these waits out the protocol's own time-outs (8 transmissions of a second, or 10 s
+// for CTS), so ctest runs them as entries of their own, side by side.
+INSTANTIATE_TEST_SUITE_P(
+    SilentPrinter, ReadFails,
+    ::testing::Values(FailureCase{"silent printer", Memory + QStringList{"--silent"}, {}, 3,
+                                  WrongPortText(), {}}));
+INSTANTIATE_TEST_SUITE_P(
+    NoCts, ReadFails,
+    ::testing::Values(FailureCase{"CTS never rises", Memory + QStringList{"--no-cts"}, {}, 3,
+                                  WrongPortText(), {}}));
+INSTANTIATE_TEST_SUITE_P(
+    WrongPortSilent, ReadFails,
+    ::testing::Values(FailureCase{"wrong port leaving F unanswered",
+                                  Memory + QStringList{"--wrong-port", "unanswered"}, {}, 3,
+                                  WrongPortText(), {}}));
+
+TEST(ReadCommandLine, UsageAndUnwritableFile) {
+    EXPECT_EQ(RunReader({}).exitCode, 1);
+    EXPECT_EQ(RunReader({"--model", "fp900", "--port", "COM1"}).exitCode, 1);
+    EmulatorProcess emulator(Memory);
+    ASSERT_FALSE(emulator.Address().isEmpty());
+    const ReaderRun run = RunReader({"--model", "fp700", "--port", emulator.Address(), "--out",
+                                     "/nonexistent-korvalen-dir/export.log"});
+    EXPECT_EQ(run.exitCode, 5) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("/nonexistent-korvalen-dir/export.log"));
+}
+
+}  // namespace
