@@ -23,10 +23,14 @@ const QString CommunicationText = QStringLiteral("Πρόβλημα στην επ
 
 const char* KindWord(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Information: return "information";
-        case MessageKind::Warning: return "warning";
-        case MessageKind::Error: return "error";
-        case MessageKind::None: break;
+        case MessageKind::Information:
+            return "information";
+        case MessageKind::Warning:
+            return "warning";
+        case MessageKind::Error:
+            return "error";
+        case MessageKind::None:
+            break;
     }
     return "message";
 }
@@ -40,7 +44,7 @@ void PrintLine(std::FILE* stream, MessageKind kind, const QString& text) {
 
 // Device messages as lines on standard error; a progress line in the way is ended first.
 class StreamMessages final : public DeviceMessages {
-public:
+  public:
     explicit StreamMessages(std::FILE* stream) : FStream(stream) {}
     void ShowTransientMessage(const QString& text, MessageKind kind) override {
         EndProgressLine();
@@ -61,7 +65,7 @@ public:
         FProgressShown = false;
     }
 
-private:
+  private:
     std::FILE* FStream;
     bool FProgressShown = false;
 };
@@ -78,7 +82,7 @@ std::optional<int> ComNumberOf(const QString& port) {
 
 // Points the driver's port at an explicit device path or network address for this run.
 class PortNameOverride {
-public:
+  public:
     explicit PortNameOverride(const QString& name) {
         SetSerialPortMaker([name](QObject* parent) {
             auto* port = new ComPort(parent);
@@ -120,7 +124,8 @@ int ReadAndExport(TDigitalSignDM& device, const ReadOptions& options, StreamMess
         case ReadResult::CommunicationProblem:
             PrintLine(messages, MessageKind::Error, CommunicationText);
             return recCommunication;
-        case ReadResult::Done: break;
+        case ReadResult::Done:
+            break;
     }
     return WriteExport(options, ExportZTable(table), messages, exportStream);
 }
@@ -178,10 +183,9 @@ int RunRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportSt
                       : TDigitalSignDM::CreateDevice<TCasioFP500DM>(nullptr, &sink));
     device->FComNumber = comNumber.value_or(1);
     if (showProgress)
-        QObject::connect(device.get(), &TDigitalSignDM::ReadProgress,
-                         [&sink](qint64 received, qint64 expected) {
-                             sink.ShowProgress(received, expected);
-                         });
+        QObject::connect(
+            device.get(), &TDigitalSignDM::ReadProgress,
+            [&sink](qint64 received, qint64 expected) { sink.ShowProgress(received, expected); });
     try {
         if (device->Connect() != grDone) {
             const QString reason = device->ComPort->lastOpenError();

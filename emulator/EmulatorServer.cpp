@@ -60,7 +60,8 @@ void EmulatorServer::SyncModemLines() {
 void EmulatorServer::FromHost(const QByteArray& bytes) {
     FLogCutter.Append(bytes);
     QByteArray frame;
-    for (FrameCutter::Result cut; (cut = FLogCutter.Next(frame)) != FrameCutter::Result::NeedMore;) {
+    for (FrameCutter::Result cut;
+         (cut = FLogCutter.Next(frame)) != FrameCutter::Result::NeedMore;) {
         if (cut != FrameCutter::Result::Good) continue;
         const auto parsed = ParseHostFrame(frame);
         LogFrame("host", frame, parsed ? parsed->Text.left(8) : QByteArray());

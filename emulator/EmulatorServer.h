@@ -16,9 +16,9 @@
 class EmulatorServer : public QObject {
     Q_OBJECT
 
-public:
+  public:
     struct Options {
-        int Baud = 38400;        // 0: no pacing
+        int Baud = 38400;         // 0: no pacing
         int DropAfterFrames = 0;  // drop the client after this many host frames; 0 never
     };
 
@@ -33,7 +33,7 @@ public:
     // their last byte left).
     bool OpenFrameLog(const QString& fileName);
 
-private:
+  private:
     void FromHost(const QByteArray& bytes);
     void ToHost(const QByteArray& bytes);
     void SyncModemLines();

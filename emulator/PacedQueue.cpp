@@ -40,8 +40,8 @@ void PacedQueue::DeliverDue() {
     QByteArray due;
     while (!FSegments.empty()) {
         Segment& segment = FSegments.front();
-        const qint64 complete = std::min<qint64>((now - segment.startNs) / FByteTimeNs,
-                                                 segment.bytes.size());
+        const qint64 complete =
+            std::min<qint64>((now - segment.startNs) / FByteTimeNs, segment.bytes.size());
         if (complete <= 0) break;
         due += segment.bytes.left(complete);
         if (complete < segment.bytes.size()) {

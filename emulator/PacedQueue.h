@@ -14,10 +14,9 @@
 class PacedQueue : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // `baud` 0 passes bytes on at once.
-    PacedQueue(int baud, std::function<void(const QByteArray&)> deliver,
-               QObject* parent = nullptr);
+    PacedQueue(int baud, std::function<void(const QByteArray&)> deliver, QObject* parent = nullptr);
 
     void Put(const QByteArray& bytes);
     void Clear();
@@ -29,7 +28,7 @@ public:
     qint64 NowNs() const { return FClock.nsecsElapsed(); }
     void SetClock(const QElapsedTimer& clock) { FClock = clock; }
 
-private:
+  private:
     struct Segment {
         qint64 startNs;  // when the line starts on its first byte
         QByteArray bytes;

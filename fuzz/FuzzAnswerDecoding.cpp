@@ -10,7 +10,7 @@ namespace {
 // Answers every command with the fuzzer's bytes instead of talking to a line.
 template <class Driver>
 class AnsweringDriver : public Driver {
-public:
+  public:
     using Driver::Driver;
     QByteArray answer;
     bool ExecuteCommand(const QByteArray& Cmd, const QByteArray&) override {

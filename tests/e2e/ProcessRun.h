@@ -7,7 +7,7 @@
 
 // The emulator program on a free loopback port, owned and stopped by the test.
 class EmulatorProcess {
-public:
+  public:
     explicit EmulatorProcess(const QStringList& arguments);
     ~EmulatorProcess();
     EmulatorProcess(const EmulatorProcess&) = delete;
@@ -16,7 +16,7 @@ public:
     // rfc2217://127.0.0.1:PORT, empty when the program did not start.
     const QString& Address() const { return FAddress; }
 
-private:
+  private:
     QProcess FProcess;
     QString FAddress;
 };

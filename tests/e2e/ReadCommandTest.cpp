@@ -63,8 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--baud", "0", "--corrupt", "0.15", "--loss", "0.05", "--noise-seed", "9",
                      "--chunk", "61"},
                     true},
-        SuccessCase{"FP-600 without Z reports: an empty export", "fp600-fresh", "fp500",
-                    {"--baud", "0"}, true}));
+        SuccessCase{"FP-600 without Z reports: an empty export",
+                    "fp600-fresh",
+                    "fp500",
+                    {"--baud", "0"},
+                    true}));
 
 struct FailureCase {
     const char* legend;
@@ -97,8 +100,8 @@ TEST_P(ReadFails, ExitsWithItsStatusAndKeepsTheOldFile) {
     const ReaderRun run =
         RunReader({"--model", "fp700", "--port", port, "--out", out}, c.environment);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.legend << "\n" << run.err.constData();
-    EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message))
-        << c.legend << "\n" << run.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message)) << c.legend << "\n"
+                                                                << run.err.constData();
     EXPECT_EQ(ReadFileBytes(out), OldContent) << c.legend;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no stray temporary file";
 }
@@ -132,17 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
 // for CTS), so ctest runs them as entries of their own, side by side.
 INSTANTIATE_TEST_SUITE_P(
     SilentPrinter, ReadFails,
-    ::testing::Values(FailureCase{"silent printer", Memory + QStringList{"--silent"}, {}, 3,
-                                  WrongPortText(), {}}));
+    ::testing::Values(FailureCase{
+        "silent printer", Memory + QStringList{"--silent"}, {}, 3, WrongPortText(), {}}));
 INSTANTIATE_TEST_SUITE_P(
     NoCts, ReadFails,
-    ::testing::Values(FailureCase{"CTS never rises", Memory + QStringList{"--no-cts"}, {}, 3,
-                                  WrongPortText(), {}}));
-INSTANTIATE_TEST_SUITE_P(
-    WrongPortSilent, ReadFails,
-    ::testing::Values(FailureCase{"wrong port leaving F unanswered",
-                                  Memory + QStringList{"--wrong-port", "unanswered"}, {}, 3,
-                                  WrongPortText(), {}}));
+    ::testing::Values(FailureCase{
+        "CTS never rises", Memory + QStringList{"--no-cts"}, {}, 3, WrongPortText(), {}}));
+INSTANTIATE_TEST_SUITE_P(WrongPortSilent, ReadFails,
+                         ::testing::Values(FailureCase{
+                             "wrong port leaving F unanswered",
+                             Memory + QStringList{"--wrong-port", "unanswered"},
+                             {},
+                             3,
+                             WrongPortText(),
+                             {}}));
 
 TEST(ReadCommandLine, UsageAndUnwritableFile) {
     EXPECT_EQ(RunReader({}).exitCode, 1);
