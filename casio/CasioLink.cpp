@@ -1,8 +1,6 @@
-// What arrives: the port hands over bytes in bursts that split frames anywhere, join several
-// frames, and may carry line noise or frames whose checksum is wrong.
-// What we keep: every byte, until a whole frame can be cut; the last frame cut stays in FLastFrame.
-// What we drop: a cut frame together with every byte before its header; a wrong checksum is
-// dropped silently and the sender's wait runs out.
+// Arrives: bursts of bytes that split frames anywhere, join several, carry noise and bad checksums.
+// Kept: every byte until a whole frame can be cut; the last frame cut stays in FLastFrame.
+// Dropped: a cut frame with every byte before it; a bad checksum silently, so the sender resends.
 #include <QtGlobal>
 
 #include "casio/TCasioFP500DM.h"

@@ -1,9 +1,9 @@
-#include <QStringDecoder>
 #include <limits>
 #include <optional>
 
 #include "casio/CasioStatusTexts.h"
 #include "casio/TCasioFP500DM.h"
+#include "common/Cp1253.h"
 
 namespace {
 
@@ -119,12 +119,6 @@ QString RisingFlagMessage(const StatusFlags& now, const StatusFlags& before) {
     return message;
 }
 
-QString PrinterText(const QByteArray& bytes) {
-    QStringDecoder decoder("windows-1253");
-    if (!decoder.isValid()) return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
-}
-
 void TCasioFP500DM::ParseResponseStatus(std::int32_t Kind, std::int32_t HeadLength,
                                         const QByteArray& Command) {
     FResponseFlags = {};
@@ -194,7 +188,7 @@ TDateTime TCasioFP500DM::DeviceDateTime(const QByteArray& Text) {
     InsertAt(separated, DateSeparator, 5);
     InsertAt(separated, DateSeparator, 3);
     if (const auto value = ParseSeparatedStamp(separated)) return *value;
-    Messages().ShowTransientMessage(DateErrorText + PrinterText(separated), MessageKind::Error);
+    Messages().ShowTransientMessage(DateErrorText + DecodeCp1253(separated), MessageKind::Error);
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include "device/TDigitalSignDM.h"
@@ -14,6 +13,3 @@ QString DeviceErrorText(int code);
 // tested in the order 8, 9, 6, 11, 10 and a later text replaces an earlier one, so a single
 // message is shown; empty when no flag with a text rose.
 QString RisingFlagMessage(const StatusFlags& now, const StatusFlags& before);
-
-// Printer bytes (code page 1253) as text for a message.
-QString PrinterText(const QByteArray& bytes);

@@ -367,7 +367,7 @@ struct StampCase {
     int currentYear;
     QByteArray text;
     std::optional<TDateTime> value;  // nullopt: the conversion fails
-    QByteArray separated;            // shown with the failure
+    QString separated;               // shown with the failure
 };
 
 class DeviceDateTimeTest : public CasioTest, public ::testing::WithParamInterface<StampCase> {};
@@ -377,8 +377,7 @@ TEST_P(DeviceDateTimeTest, ConvertsTheStamp) {
     SetNowSource([year = c.currentYear] { return At(year, 6, 15, 8, 0); });
     EXPECT_EQ(device->DeviceDateTime(c.text), c.value.value_or(0));
     const Messages expected =
-        c.value ? Messages{}
-                : Messages{{DateError + QString::fromLatin1(c.separated), MessageKind::Error}};
+        c.value ? Messages{} : Messages{{DateError + c.separated, MessageKind::Error}};
     EXPECT_EQ(messages.Messages(), expected);
 }
 
@@ -399,6 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"Month0", 2025, "010099000000", std::nullopt, "01/00/99 00:00:00"},
         StampCase{"Blank", 2025, "31129923590 ", std::nullopt, "31/12/99 23:59:0 "},
         StampCase{"TooShort", 2025, "3112992359", std::nullopt, "31/12/99 23:59:"},
+        StampCase{"PrinterBytesReadAsGreek", 2025, "31129923590\xC1", std::nullopt,
+                  QStringLiteral("31/12/99 23:59:0Α")},
         StampCase{"Empty", 2025, "", std::nullopt, "::/ /"},
         StampCase{"TooLong", 2025, "3112992359000", std::nullopt, "31/12/99 23:59:000"}),
     [](const auto& info) { return info.param.name; });
