@@ -8,7 +8,7 @@
 class QtSerialLine final : public SerialPort {
     Q_OBJECT
 
-public:
+  public:
     explicit QtSerialLine(const QString& deviceName, QObject* parent = nullptr);
 
     void open() override;
@@ -22,12 +22,14 @@ public:
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
 
-private:
+  private:
     void ReadArrived();
     void ApplySettings();
     bool Signal(QSerialPort::PinoutSignal pin) const;
 
+    QString FDeviceName;        // as given, for the reasons we report
     mutable QSerialPort FPort;  // reading the modem lines is a non-const call
     QByteArray FReceived;
     qsizetype FReadPos = 0;
+    bool FAnnouncePending = false;
 };
