@@ -73,7 +73,10 @@ void TCasioFP500DM::ProcessTimerTimer() {
 
 void TCasioFP500DM::ProcessReceiveBuffer() {
     // Stops at a bad frame: what follows it waits for the next burst.
-    while (ExtractFrame() == FrameCut::Good) FFrameReceived = true;
+    while (ExtractFrame() == FrameCut::Good) {
+        FAnswerFrame = FLastFrame;
+        FFrameReceived = true;
+    }
 }
 
 FrameCut TCasioFP500DM::ExtractFrame() {

@@ -69,12 +69,16 @@ bool TCasioFP500DM::SendFrame(Transaction& transaction, const QByteArray& Contro
         ComPort->write(frame);
         TickTimer timer;
         StartTickTimer(timer, AnswerWaitTicks);
-        WaitUntil(timer, [this] { return FFrameReceived; });
+        WaitUntil(timer, [this] { return FFrameReceived; }, ConditionSource::Events);
         answered = FFrameReceived;
         ++attempt;
     } while (!answered && attempt <= MaxRetries);
 
-    if (answered) FLastCommTime = Now();
+    if (answered) {
+        // A damaged frame cut behind the answer in the same burst is not the answer.
+        FLastFrame = FAnswerFrame;
+        FLastCommTime = Now();
+    }
     return answered;
 }
 

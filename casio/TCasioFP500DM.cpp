@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr int ProcessTimerIntervalMs = 1;
+// The frame cutter runs at the first timer event after a burst of received data: a zero interval
+// fires as soon as the pending events are handled, without the millisecond a timer would add to
+// every answer.
+constexpr int ProcessTimerIntervalMs = 0;
 constexpr int OpenAttempts = 2;
 constexpr int OpenRetryWaitTicks = 9;
 constexpr int SettleWaitTicks = 36;  // about two seconds for the printer to settle

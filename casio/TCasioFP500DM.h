@@ -123,6 +123,8 @@ public:
     bool FFrameReceived = false;
     QByteArray FReceiveBuffer;
     QByteArray FLastFrame;
+    // The last frame cut with a right checksum: the answer a transaction reads.
+    QByteArray FAnswerFrame;
     std::uint8_t FSignSlot = 0;
     std::uint8_t FZSlot = 0;
     std::uint8_t FHeaderSlot = 0;

@@ -14,7 +14,7 @@ TEST_F(CasioTest, CreationGivesTheComponentsAndTheDefaults) {
     EXPECT_EQ(port->parent(), device);
     ASSERT_NE(device->ProcessTimer, nullptr);
     EXPECT_EQ(device->ProcessTimer->parent(), device);
-    EXPECT_EQ(device->ProcessTimer->interval(), 1);
+    EXPECT_EQ(device->ProcessTimer->interval(), 0) << "cuts frames as soon as the burst is handled";
     EXPECT_FALSE(device->ProcessTimer->enabled());
     EXPECT_FALSE(port->isOpen());
     EXPECT_EQ(device->FComNumber, 1);

@@ -193,6 +193,15 @@ TEST_F(TransactionTest, BlockReadGathersThePolledBlocks) {
                             {3, 40}, {3, 40}, {3, 40}, {3, 40}, {5, 40}}));
 }
 
+// A damaged frame cut right after the answer, in the same burst, must not stand in for it:
+// its bytes would go into the fiscal memory read.
+TEST_F(TransactionTest, BlockReadTakesTheGoodAnswerNotADamagedFrameBehindIt) {
+    printer.commandDataLength = 8;
+    printer.polls = {PollAnswer("ABC") + SpoilChecksum(PollAnswer("XYZ")), PollAnswer("DE")};
+    EXPECT_TRUE(device->ExecuteCommand("I", "00010002"));
+    EXPECT_EQ(device->FResponseData, "ABCDE");
+}
+
 TEST_F(TransactionTest, BlockReadEndMarkOnTheFirstPoll) {
     device->FResponseData = "left over";
     EXPECT_TRUE(device->ExecuteCommand("L", {}));
