@@ -6,8 +6,12 @@
 #include "common/TickSource.h"
 
 namespace {
-// Modem lines are read, not signalled, so a wait for one looks this often.
+// Modem lines are read, not signalled, so a wait for one looks this often while an answer is
+// due soon, and less often once the line has kept it waiting: every look wakes the process, and
+// a line that never comes must not keep the machine busy.
 constexpr std::chrono::milliseconds LinePollInterval{4};
+constexpr std::chrono::milliseconds SlowLinePollInterval{16};
+constexpr std::uint32_t FastLinePollMilliseconds = 250;
 }  // namespace
 
 void ProcessPendingEvents() {
@@ -16,13 +20,17 @@ void ProcessPendingEvents() {
 
 bool WaitUntil(const TickTimer& timer, const std::function<bool()>& done, ConditionSource source) {
     const bool polls = done && source == ConditionSource::LinePolls;
+    const std::uint32_t startMs = CurrentTickSource().Milliseconds();
     for (;;) {
         ProcessPendingEvents();
         if (done && done()) return true;
         if (TickTimerExpired(timer)) return false;
         const std::chrono::milliseconds untilDeadline{MillisecondsUntilExpiry(timer)};
         // Only a modem line changes without an event; other waits sleep to the next event.
-        CurrentTickSource().IdleFor(untilDeadline, polls ? LinePollInterval : untilDeadline);
+        const std::uint32_t waitedMs = CurrentTickSource().Milliseconds() - startMs;
+        const auto poll =
+            waitedMs < FastLinePollMilliseconds ? LinePollInterval : SlowLinePollInterval;
+        CurrentTickSource().IdleFor(untilDeadline, polls ? poll : untilDeadline);
     }
 }
 
