@@ -1,5 +1,7 @@
 // How much processor the idle waits use: CPU time over wall time for a delay of about two
-// seconds (WaitTicks) and for a wait on CTS that never comes (WaitUntil on a port's cts()).
+// seconds (WaitTicks) and for a wait on CTS that never comes (WaitUntil on a port's cts()), on a
+// closed port and on a network port that is open to a server (in this process) that keeps CTS
+// off.
 // The goal is under 2 %: a waiting program should leave the machine alone.
 //
 //   bench_waits [runs]      (default 3 runs of each; exit status 1 when a run misses the goal)
@@ -14,7 +16,9 @@
 
 #include "common/TickTimer.h"
 #include "common/Wait.h"
+#include "emulator/Rfc2217Server.h"
 #include "serial/ComPort.h"
+#include "serial/Rfc2217Line.h"
 
 namespace {
 
@@ -67,17 +71,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
-    // A port that never sees CTS: closed, as when no printer is wired.
-    ComPort port;
-
-    std::vector<Measurement> delays, ctsWaits;
-    WaitTicks(1);  // the first pass sets up the event dispatcher and the wake-up timer
-    for (int i = 0; i < runs; ++i) {
-        delays.push_back(Measure([] {
-            WaitTicks(TwoSecondsInTicks);
-            return 0L;
-        }));
-        ctsWaits.push_back(Measure([&] {
+    const auto waitForCts = [](SerialPort& port) {
+        return [&port] {
             long passes = 0;
             TickTimer timer;
             StartTickTimer(timer, TwoSecondsInTicks);
@@ -86,10 +81,38 @@ int main(int argc, char** argv) {
                 return port.cts();
             });
             return passes;
+        };
+    };
+
+    // Ports that never see CTS: one closed, as when no printer is wired, and one open on a
+    // network port whose far end keeps CTS off, so its socket sits in the event loop as well.
+    ComPort closedPort;
+    Rfc2217Server server;
+    if (!server.listen()) {
+        std::fprintf(stderr, "cannot listen on loopback: %s\n", qPrintable(server.errorString()));
+        return 2;
+    }
+    Rfc2217Line networkPort(server.address());
+    try {
+        networkPort.open();
+    } catch (const SerialPortError& error) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(server.address()), error.what());
+        return 2;
+    }
+
+    std::vector<Measurement> delays, closedWaits, networkWaits;
+    WaitTicks(1);  // the first pass sets up the event dispatcher and the wake-up timer
+    for (int i = 0; i < runs; ++i) {
+        delays.push_back(Measure([] {
+            WaitTicks(TwoSecondsInTicks);
+            return 0L;
         }));
+        closedWaits.push_back(Measure(waitForCts(closedPort)));
+        networkWaits.push_back(Measure(waitForCts(networkPort)));
     }
     bool met = Report("WaitTicks(36)", delays);
-    met = Report("WaitUntil(cts) over 36 ticks", ctsWaits) && met;
+    met = Report("WaitUntil(cts), closed port", closedWaits) && met;
+    met = Report("WaitUntil(cts), open network port", networkWaits) && met;
     std::printf("goal: cpu/wall under %.1f %% in every run: %s\n", GoalPercent,
                 met ? "met" : "missed");
     return met ? 0 : 1;
