@@ -284,6 +284,8 @@ void TForm1::ComboBox1Change() {
             SelectDevice();
         } catch (const std::exception& error) {
             KorvalenApplication::HandleError(MessageOf(error));
+        } catch (...) {
+            KorvalenApplication::HandleError(KorvalenApplication::UnknownErrorText());
         }
     } while (FSelectionHeld && !FCloseHeld);
     ApplyHeldRequests();
@@ -328,6 +330,8 @@ void TForm1::ReadButtonClick() {
                 FMessageDialog(CommunicationProblemText(), MessageKind::Error);
         } catch (const std::exception& error) {
             KorvalenApplication::HandleError(MessageOf(error));
+        } catch (...) {
+            KorvalenApplication::HandleError(KorvalenApplication::UnknownErrorText());
         }
     }
     ApplyHeldRequests();
@@ -345,6 +349,8 @@ void TForm1::Button1Click() {
             FMessageDialog(SaveFailedText(fileName, reason), MessageKind::Error);
     } catch (const std::exception& error) {
         KorvalenApplication::HandleError(MessageOf(error));
+    } catch (...) {
+        KorvalenApplication::HandleError(KorvalenApplication::UnknownErrorText());
     }
 }
 
