@@ -2,23 +2,13 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+
+#include "serial/CallInProgress.h"
 #include <utility>
 
 namespace R = Rfc2217;
 
 namespace {
-
-// Counts a call into the client socket for as long as it is on the stack.
-class SocketUse {
-  public:
-    explicit SocketUse(std::shared_ptr<int> count) : FCount(std::move(count)) { ++*FCount; }
-    ~SocketUse() { --*FCount; }
-    SocketUse(const SocketUse&) = delete;
-    SocketUse& operator=(const SocketUse&) = delete;
-
-  private:
-    std::shared_ptr<int> FCount;
-};
 
 QByteArray OneByte(int value) {
     return QByteArray(1, char(value));
@@ -79,7 +69,7 @@ void Rfc2217Server::Accept() {
 }
 
 void Rfc2217Server::Readable() {
-    SocketUse use(FClientInUse);
+    CallInProgress use(FClientInUse);
     QPointer<Rfc2217Server> self(this);
     QTcpSocket* client = FClient;
     while (client && client->bytesAvailable() > 0) {
@@ -96,7 +86,7 @@ void Rfc2217Server::Readable() {
 }
 
 void Rfc2217Server::Disconnected() {
-    SocketUse use(FClientInUse);
+    CallInProgress use(FClientInUse);
     dropClient();
 }
 
@@ -253,7 +243,7 @@ void Rfc2217Server::Reply(R::Command command, const QByteArray& value) {
 
 void Rfc2217Server::Send(const QByteArray& raw) {
     if (!FClient || raw.isEmpty()) return;
-    SocketUse use(FClientInUse);
+    CallInProgress use(FClientInUse);
     QTcpSocket* client = FClient;
     client->write(raw);
     if (FClient == client) client->flush();

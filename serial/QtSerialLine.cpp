@@ -80,17 +80,11 @@ bool QtSerialLine::dsr() const {
 }
 
 int QtSerialLine::bytesWaiting() const {
-    return int(FReceived.size() - FReadPos);
+    return FReceived.Waiting();
 }
 
 std::uint8_t QtSerialLine::readByte() {
-    if (FReadPos >= FReceived.size()) return 0;
-    const auto byte = static_cast<std::uint8_t>(FReceived[FReadPos++]);
-    if (FReadPos == FReceived.size()) {
-        FReceived.clear();
-        FReadPos = 0;
-    }
-    return byte;
+    return FReceived.Take();
 }
 
 void QtSerialLine::write(const QByteArray& bytes) {
@@ -102,7 +96,7 @@ void QtSerialLine::write(const QByteArray& bytes) {
 void QtSerialLine::ReadArrived() {
     const QByteArray chunk = FPort.readAll();
     if (chunk.isEmpty()) return;
-    FReceived += chunk;
+    FReceived.Append(chunk);
     // Announced from a posted event, not from inside QSerialPort's own signal, so a handler may
     // close or free this line; one announcement covers every chunk that came before it.
     if (FAnnouncePending) return;

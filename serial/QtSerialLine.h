@@ -2,6 +2,7 @@
 
 #include <QSerialPort>
 
+#include "serial/ReceivedBytes.h"
 #include "serial/SerialPort.h"
 
 // A local serial device (/dev/ttyUSB0, COM3) through QSerialPort.
@@ -29,7 +30,6 @@ class QtSerialLine final : public SerialPort {
 
     QString FDeviceName;        // as given, for the reasons we report
     mutable QSerialPort FPort;  // reading the modem lines is a non-const call
-    QByteArray FReceived;
-    qsizetype FReadPos = 0;
+    ReceivedBytes FReceived;
     bool FAnnouncePending = false;
 };

@@ -7,22 +7,11 @@
 #include <utility>
 
 #include "common/Wait.h"
+#include "serial/CallInProgress.h"
 
 namespace R = Rfc2217;
 
 namespace {
-
-// Counts a call into the socket for as long as it is on the stack.
-class SocketUse {
-  public:
-    explicit SocketUse(std::shared_ptr<int> count) : FCount(std::move(count)) { ++*FCount; }
-    ~SocketUse() { --*FCount; }
-    SocketUse(const SocketUse&) = delete;
-    SocketUse& operator=(const SocketUse&) = delete;
-
-  private:
-    std::shared_ptr<int> FCount;
-};
 
 std::uint8_t ParityValue(Parity parity) {
     switch (parity) {
@@ -78,8 +67,7 @@ void Rfc2217Line::open() {
         FailOpen(Reason(QStringLiteral("%1 stop bits cannot be set").arg(stopBits())));
 
     const std::uint64_t attempt = ++FAttempt;
-    FReceived.clear();
-    FReadPos = 0;
+    FReceived.Clear();
     FCts = false;
     FDsr = false;
     FFailure.clear();
@@ -92,11 +80,11 @@ void Rfc2217Line::open() {
     QTcpSocket* socket = FSocket;
     connect(socket, &QTcpSocket::readyRead, this, &Rfc2217Line::Readable);
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] {
-        SocketUse use(FSocketInUse);
+        CallInProgress use(FSocketInUse);
         Failed(socket->errorString());
     });
     connect(socket, &QAbstractSocket::disconnected, this, [this] {
-        SocketUse use(FSocketInUse);
+        CallInProgress use(FSocketInUse);
         Failed(QStringLiteral("the server closed the connection"));
     });
     FState = State::Connecting;
@@ -105,7 +93,7 @@ void Rfc2217Line::open() {
     const auto ticks = (FOpenTimeout.count() + TickMilliseconds - 1) / TickMilliseconds;
     StartTickTimer(timer, std::int32_t(std::clamp<std::int64_t>(ticks, 1, MaxTimerTicks)));
     {
-        SocketUse use(FSocketInUse);
+        CallInProgress use(FSocketInUse);
         socket->connectToHost(url.host(), quint16(url.port()));
     }
     AwaitOpenStep(
@@ -245,7 +233,7 @@ void Rfc2217Line::Failed(const QString& reason) {
 bool Rfc2217Line::Send(const QByteArray& raw) {
     if (!FSocket) return false;
     if (raw.isEmpty()) return true;
-    SocketUse use(FSocketInUse);
+    CallInProgress use(FSocketInUse);
     QTcpSocket* socket = FSocket;
     if (socket->write(raw) != raw.size()) {
         Failed(socket->errorString());
@@ -256,13 +244,13 @@ bool Rfc2217Line::Send(const QByteArray& raw) {
 }
 
 void Rfc2217Line::Readable() {
-    SocketUse use(FSocketInUse);
+    CallInProgress use(FSocketInUse);
     bool arrived = false;
     while (FSocket && FSocket->bytesAvailable() > 0) {
         const QByteArray chunk = FSocket->readAll();
         for (const R::TelnetEvent& event : FReader.Feed(chunk)) {
             if (event.kind == R::TelnetEvent::Kind::Data) {
-                FReceived += event.bytes;
+                FReceived.Append(event.bytes);
                 arrived = true;
             } else {
                 Take(event);
@@ -310,13 +298,7 @@ void Rfc2217Line::setDtr(bool on) {
 }
 
 std::uint8_t Rfc2217Line::readByte() {
-    if (FReadPos >= FReceived.size()) return 0;
-    const auto byte = static_cast<std::uint8_t>(FReceived[FReadPos++]);
-    if (FReadPos == FReceived.size()) {
-        FReceived.clear();
-        FReadPos = 0;
-    }
-    return byte;
+    return FReceived.Take();
 }
 
 void Rfc2217Line::write(const QByteArray& bytes) {

@@ -9,6 +9,7 @@
 
 #include "common/TickTimer.h"
 #include "serial/Rfc2217Protocol.h"
+#include "serial/ReceivedBytes.h"
 #include "serial/SerialPort.h"
 
 class QTcpSocket;
@@ -36,7 +37,7 @@ class Rfc2217Line final : public SerialPort {
     void setDtr(bool on) override;
     bool cts() const override { return isOpen() && FCts; }
     bool dsr() const override { return isOpen() && FDsr; }
-    int bytesWaiting() const override { return int(FReceived.size() - FReadPos); }
+    int bytesWaiting() const override { return FReceived.Waiting(); }
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
 
@@ -70,8 +71,7 @@ class Rfc2217Line final : public SerialPort {
     Rfc2217::TelnetReader FReader;
     Rfc2217::TelnetOptions FOptions{{}, {}};
     std::map<std::uint8_t, QByteArray> FServerReplies;  // last server reply per command
-    QByteArray FReceived;
-    qsizetype FReadPos = 0;
+    ReceivedBytes FReceived;
     bool FCts = false;
     bool FDsr = false;
 };
