@@ -16,10 +16,6 @@
 namespace {
 
 const QString PortErrorText = QStringLiteral("COM PORT ERROR");
-const QString WrongPortText = QStringLiteral(
-    "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
-    "θύρα ΘΑΦΜ");
-const QString CommunicationText = QStringLiteral("Πρόβλημα στην επικοινωνία");
 
 const char* KindWord(MessageKind kind) {
     switch (kind) {
@@ -119,10 +115,10 @@ int ReadAndExport(TDigitalSignDM& device, const ReadOptions& options, StreamMess
     sink.EndProgressLine();
     switch (result) {
         case ReadResult::WrongPort:
-            PrintLine(messages, MessageKind::Warning, WrongPortText);
+            PrintLine(messages, MessageKind::Warning, WrongPortText());
             return recWrongPort;
         case ReadResult::CommunicationProblem:
-            PrintLine(messages, MessageKind::Error, CommunicationText);
+            PrintLine(messages, MessageKind::Error, CommunicationProblemText());
             return recCommunication;
         case ReadResult::Done:
             break;
@@ -197,7 +193,7 @@ int RunRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportSt
     } catch (const std::exception& error) {
         sink.EndProgressLine();
         PrintLine(messages, MessageKind::Error,
-                  CommunicationText + ": " + QString::fromUtf8(error.what()));
+                  CommunicationProblemText() + ": " + QString::fromUtf8(error.what()));
         return recCommunication;
     }
 }

@@ -5,6 +5,16 @@
 #include "device/TDigitalSignDM.h"
 #include "ui/ZTable.h"
 
+QString WrongPortText() {
+    return QStringLiteral(
+        "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
+        "θύρα ΘΑΦΜ");
+}
+
+QString CommunicationProblemText() {
+    return QStringLiteral("Πρόβλημα στην επικοινωνία");
+}
+
 ReadResult ReadFiscalMemory(TDigitalSignDM& device, ZTable& table) {
     table.Close();
     table.Open();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "device/Records.h"
 
 class TDigitalSignDM;
@@ -16,6 +18,11 @@ enum class ReadResult {
 // that the line leads to the fiscal-memory port, reads the Z records, the header changes and the
 // fault records, and fills the table from them. Table errors are raised as ZTableError.
 ReadResult ReadFiscalMemory(TDigitalSignDM& device, ZTable& table);
+
+// What the user is told when a read stops: WrongPort with the warning icon,
+// CommunicationProblem with the error icon.
+QString WrongPortText();
+QString CommunicationProblemText();
 
 // One row per Z record; the header-change and fault counts on the rows of their Z numbers (a
 // later record for the same Z wins, a record whose Z has no row is skipped); then each count

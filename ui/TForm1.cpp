@@ -121,13 +121,11 @@ QString TForm1::RunSaveDialog(QWidget* parent, const QString& initialDirectory,
 }
 
 QString TForm1::WrongPortText() {
-    return QStringLiteral(
-        "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
-        "θύρα ΘΑΦΜ");
+    return ::WrongPortText();
 }
 
 QString TForm1::CommunicationProblemText() {
-    return QStringLiteral("Πρόβλημα στην επικοινωνία");
+    return ::CommunicationProblemText();
 }
 
 QString TForm1::SaveFailedText(const QString& fileName, const QString& reason) {
