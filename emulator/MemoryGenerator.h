@@ -14,7 +14,7 @@ struct GeneratorOptions {
     int ZReports = 2000;  // at most 9999
     std::uint64_t Seed = 1;
     QDate FirstDay{2012, 1, 2};
-    QByteArray SerialNumber;         // empty: made from the seed
+    QByteArray SerialNumber;         // empty: made from Seed
     double HeaderChangeRate = 0.01;  // chance of a header change per Z report
     double FaultRate = 0.02;         // chance of a fault record per Z report
     double DisconnectionRate = 0.01;
