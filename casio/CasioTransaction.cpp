@@ -69,7 +69,8 @@ bool TCasioFP500DM::SendFrame(Transaction& transaction, const QByteArray& Contro
         ComPort->write(frame);
         TickTimer timer;
         StartTickTimer(timer, AnswerWaitTicks);
-        WaitUntil(timer, [this] { return FFrameReceived; }, ConditionSource::Events);
+        WaitUntil(
+            timer, [this] { return FFrameReceived; }, ConditionSource::Events);
         answered = FFrameReceived;
         ++attempt;
     } while (!answered && attempt <= MaxRetries);

@@ -32,7 +32,7 @@ CommandClass CommandClassOf(const QByteArray& command);
 class TCasioFP500DM : public TDigitalSignDM {
     Q_OBJECT
 
-public:
+  public:
     // The serial port is made by CreateSerialPort unless `port` is given (the driver owns it).
     explicit TCasioFP500DM(QObject* owner, DeviceMessages* messages = nullptr,
                            SerialPort* port = nullptr);
@@ -133,7 +133,7 @@ public:
     // Size the running block read is expected to reach, for progress reports; 0 when unknown.
     qint64 FExpectedReadSize = 0;
 
-protected:
+  protected:
     // State of the transaction that ExecuteCommand runs.
     struct Transaction {
         int Sequence = 0;

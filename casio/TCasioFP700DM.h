@@ -7,7 +7,7 @@
 class TCasioFP700DM : public TCasioFP500DM {
     Q_OBJECT
 
-public:
+  public:
     using TCasioFP500DM::TCasioFP500DM;
 
     bool ReadZRecord(std::int32_t ZNumber, QByteArray& Signature, QByteArray& Signature2,

@@ -16,13 +16,15 @@ std::function<TDateTime()>& NowSource() {
 
 TDateTime SystemNow() {
     const QDateTime now = QDateTime::currentDateTime();
-    DateTimeParts parts{now.date().year(), now.date().month(), now.date().day(),
+    DateTimeParts parts{now.date().year(), now.date().month(),  now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second(),
                         now.time().msec()};
     return EncodeDateTime(parts).value_or(0.0);
 }
 
-QString TwoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
+QString TwoDigits(int value) {
+    return QString::number(value).rightJustified(2, u'0');
+}
 
 }  // namespace
 
@@ -92,6 +94,10 @@ QString FormatDateTime(const QString& format, TDateTime value) {
     return out;
 }
 
-TDateTime Now() { return NowSource() ? NowSource()() : SystemNow(); }
+TDateTime Now() {
+    return NowSource() ? NowSource()() : SystemNow();
+}
 
-void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }
+void SetNowSource(std::function<TDateTime()> source) {
+    NowSource() = std::move(source);
+}

@@ -6,7 +6,9 @@ TIntervalTimer::TIntervalTimer(QObject* parent, int intervalMs) : QObject(parent
     connect(&FTimer, &QTimer::timeout, this, &TIntervalTimer::timeout);
 }
 
-void TIntervalTimer::setInterval(int intervalMs) { FTimer.setInterval(intervalMs); }
+void TIntervalTimer::setInterval(int intervalMs) {
+    FTimer.setInterval(intervalMs);
+}
 
 void TIntervalTimer::setEnabled(bool enabled) {
     if (enabled == FTimer.isActive()) return;

@@ -8,7 +8,7 @@
 class TIntervalTimer : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit TIntervalTimer(QObject* parent = nullptr, int intervalMs = 1000);
 
     void setInterval(int intervalMs);
@@ -16,9 +16,9 @@ public:
     void setEnabled(bool enabled);
     bool enabled() const { return FTimer.isActive(); }
 
-signals:
+  signals:
     void timeout();
 
-private:
+  private:
     QTimer FTimer;
 };

@@ -11,17 +11,28 @@ std::int16_t currentScreenCursor = crDefault;
 
 Qt::CursorShape ShapeOf(std::int16_t cursor) {
     switch (cursor) {
-        case crHourGlass: return Qt::WaitCursor;
-        case -12: return Qt::DragMoveCursor;
-        case -13: return Qt::DragCopyCursor;
-        case -14: return Qt::ForbiddenCursor;
-        case -19: return Qt::BusyCursor;
-        case -21: return Qt::PointingHandCursor;
-        case -4: return Qt::IBeamCursor;
-        case -3: return Qt::CrossCursor;
-        case -2: return Qt::ArrowCursor;
-        case -1: return Qt::BlankCursor;
-        default: return Qt::ArrowCursor;
+        case crHourGlass:
+            return Qt::WaitCursor;
+        case -12:
+            return Qt::DragMoveCursor;
+        case -13:
+            return Qt::DragCopyCursor;
+        case -14:
+            return Qt::ForbiddenCursor;
+        case -19:
+            return Qt::BusyCursor;
+        case -21:
+            return Qt::PointingHandCursor;
+        case -4:
+            return Qt::IBeamCursor;
+        case -3:
+            return Qt::CrossCursor;
+        case -2:
+            return Qt::ArrowCursor;
+        case -1:
+            return Qt::BlankCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 
@@ -31,7 +42,9 @@ void ClearOverrideCursors() {
 
 }  // namespace
 
-std::int16_t ScreenCursor() { return currentScreenCursor; }
+std::int16_t ScreenCursor() {
+    return currentScreenCursor;
+}
 
 void SetScreenCursor(std::int16_t cursor) {
     currentScreenCursor = cursor;

@@ -13,13 +13,13 @@ void SetScreenCursor(std::int16_t cursor);
 
 // A stack of screen cursors: a long action pushes the hourglass and pops back whatever was shown.
 class TMaintCursor {
-public:
+  public:
     void PushCursor(std::int16_t cursor);
     void PopCursor();
 
     const std::vector<std::int16_t>& Cursors() const { return FCursors; }
 
-private:
+  private:
     std::vector<std::int16_t> FCursors;
 };
 

@@ -8,7 +8,7 @@
 namespace {
 
 class SystemTickSource final : public TickSource {
-public:
+  public:
     std::uint32_t Milliseconds() override {
         const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count();
@@ -26,9 +26,13 @@ TickSource* installedSource = nullptr;
 
 }  // namespace
 
-TickSource& CurrentTickSource() { return installedSource ? *installedSource : systemSource; }
+TickSource& CurrentTickSource() {
+    return installedSource ? *installedSource : systemSource;
+}
 
-void SetTickSource(TickSource* source) { installedSource = source; }
+void SetTickSource(TickSource* source) {
+    installedSource = source;
+}
 
 void BlockForEvents(std::chrono::milliseconds longest) {
     longest = std::max(longest, std::chrono::milliseconds(1));

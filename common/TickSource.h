@@ -6,7 +6,7 @@
 // Where the waits get their time from and how they sit idle between passes of event processing.
 // The program uses the monotonic system clock; tests install a source they drive themselves.
 class TickSource {
-public:
+  public:
     virtual ~TickSource() = default;
 
     // Milliseconds since an arbitrary start, wrapping at 2^32 like a 32-bit system tick count.

@@ -14,13 +14,13 @@ enum class MessageKind : std::uint8_t {
 // How a device tells the user what the printer reports. The window shows these in its transient
 // message window; tests capture them. Implementations may process pending events.
 class DeviceMessages {
-public:
+  public:
     virtual ~DeviceMessages() = default;
     virtual void ShowTransientMessage(const QString& text, MessageKind kind) = 0;
 };
 
 // Drops every message; the sink of devices created without one.
 class SilentDeviceMessages final : public DeviceMessages {
-public:
+  public:
     void ShowTransientMessage(const QString&, MessageKind) override {}
 };

@@ -6,13 +6,13 @@ namespace {
 
 // Clears the busy flag however the guarded operation ends, an escaping exception included.
 class BusyScope {
-public:
+  public:
     explicit BusyScope(bool& busy) : FFlag(busy) { FFlag = true; }
     ~BusyScope() { FFlag = false; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
-private:
+  private:
     bool& FFlag;
 };
 
@@ -28,14 +28,18 @@ void TDigitalSignDM::SetMessages(DeviceMessages* messages) {
     FMessages = messages ? messages : &FSilence;
 }
 
-bool TDigitalSignDM::SetHeaderLines(const QByteArray&) { return false; }
+bool TDigitalSignDM::SetHeaderLines(const QByteArray&) {
+    return false;
+}
 
 bool TDigitalSignDM::GetHeaderLines(QByteArray& Lines) {
     Lines.clear();
     return false;
 }
 
-bool TDigitalSignDM::SetOption(int, const QByteArray&) { return false; }
+bool TDigitalSignDM::SetOption(int, const QByteArray&) {
+    return false;
+}
 
 bool TDigitalSignDM::RefreshStatus() {
     FLastZDate = 0;
@@ -52,15 +56,21 @@ bool TDigitalSignDM::ClearExtraInfo() {
     return false;
 }
 
-bool TDigitalSignDM::ResetStatus() { return false; }
-bool TDigitalSignDM::ReadStatus() { return false; }
+bool TDigitalSignDM::ResetStatus() {
+    return false;
+}
+bool TDigitalSignDM::ReadStatus() {
+    return false;
+}
 
 bool TDigitalSignDM::SignDocument(const QByteArray&, std::int32_t, QByteArray&, std::int32_t&,
                                   std::int32_t&, TDateTime&, QByteArray&, std::int32_t&) {
     return false;
 }
 
-bool TDigitalSignDM::AbortSignBlock() { return false; }
+bool TDigitalSignDM::AbortSignBlock() {
+    return false;
+}
 
 bool TDigitalSignDM::ReadSignatureRecord(std::int32_t, QByteArray&, std::int32_t&, std::int32_t&,
                                          TDateTime&, QByteArray&, std::int32_t&) {
@@ -72,24 +82,48 @@ bool TDigitalSignDM::ReadZRecord(std::int32_t, QByteArray&, QByteArray&, std::in
     return false;
 }
 
-bool TDigitalSignDM::ReadZRecords(std::int32_t, std::int32_t, TZData&) { return false; }
-bool TDigitalSignDM::ReadHeaderChanges(TMData&) { return false; }
-bool TDigitalSignDM::ReadFaultRecords(TNData&) { return false; }
-bool TDigitalSignDM::SendCommandY() { return false; }
+bool TDigitalSignDM::ReadZRecords(std::int32_t, std::int32_t, TZData&) {
+    return false;
+}
+bool TDigitalSignDM::ReadHeaderChanges(TMData&) {
+    return false;
+}
+bool TDigitalSignDM::ReadFaultRecords(TNData&) {
+    return false;
+}
+bool TDigitalSignDM::SendCommandY() {
+    return false;
+}
 
 bool TDigitalSignDM::IssueZReport(QByteArray&, QByteArray&, std::int32_t&, TDateTime&, bool&,
                                   std::int32_t) {
     return false;
 }
 
-bool TDigitalSignDM::PrintReportByDate(TDateTime, TDateTime) { return false; }
-bool TDigitalSignDM::ReservedOperation() { return false; }
-bool TDigitalSignDM::PrintReportByZ(std::int32_t, std::int32_t) { return false; }
-bool TDigitalSignDM::OpenPort() { return false; }
-bool TDigitalSignDM::InitializeDevice() { return true; }
-bool TDigitalSignDM::CheckConnection() { return false; }
-bool TDigitalSignDM::ClosePort() { return false; }
-bool TDigitalSignDM::SelectFunction(std::int32_t) { return false; }
+bool TDigitalSignDM::PrintReportByDate(TDateTime, TDateTime) {
+    return false;
+}
+bool TDigitalSignDM::ReservedOperation() {
+    return false;
+}
+bool TDigitalSignDM::PrintReportByZ(std::int32_t, std::int32_t) {
+    return false;
+}
+bool TDigitalSignDM::OpenPort() {
+    return false;
+}
+bool TDigitalSignDM::InitializeDevice() {
+    return true;
+}
+bool TDigitalSignDM::CheckConnection() {
+    return false;
+}
+bool TDigitalSignDM::ClosePort() {
+    return false;
+}
+bool TDigitalSignDM::SelectFunction(std::int32_t) {
+    return false;
+}
 void TDigitalSignDM::SetDefaults() {}
 
 void TDigitalSignDM::DataModuleCreate() {

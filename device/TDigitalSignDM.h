@@ -13,7 +13,7 @@
 // Link and device state of a signature device.
 enum ConnectionState : std::uint8_t {
     csNotConnected = 0,
-    csReady = 1,           // port open; the last status evaluation found no device error
+    csReady = 1,  // port open; the last status evaluation found no device error
     csPortNotOpened = 2,
     csNotInitialised = 3,  // port open, but the device did not answer its identity or status
     csDeviceError = 5,
@@ -44,7 +44,7 @@ enum StatusFlag : int {
 class TDigitalSignDM : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit TDigitalSignDM(QObject* owner, DeviceMessages* messages = nullptr);
     ~TDigitalSignDM() override;
 
@@ -105,11 +105,11 @@ public:
     // Creation handler; CreateDevice runs it once.
     virtual void DataModuleCreate();
 
-signals:
+  signals:
     // Progress of a long block read: bytes received so far out of `expected` (0 when unknown).
     void ReadProgress(qint64 received, qint64 expected);
 
-public:
+  public:
     // Where the device's messages go; never null.
     DeviceMessages& Messages() const { return *FMessages; }
     void SetMessages(DeviceMessages* messages);
@@ -133,7 +133,7 @@ public:
     std::int32_t FNextZ = 0;
     std::int32_t FLastZ = 0;
 
-private:
+  private:
     template <class Operation>
     int RunGuarded(bool waitWhenBusy, Operation&& operation);
 

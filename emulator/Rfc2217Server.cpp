@@ -2,9 +2,9 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <utility>
 
 #include "serial/CallInProgress.h"
-#include <utility>
 
 namespace R = Rfc2217;
 

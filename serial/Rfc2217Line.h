@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "common/TickTimer.h"
-#include "serial/Rfc2217Protocol.h"
 #include "serial/ReceivedBytes.h"
+#include "serial/Rfc2217Protocol.h"
 #include "serial/SerialPort.h"
 
 class QTcpSocket;

@@ -10,7 +10,7 @@ enum class Parity { None, Odd, Even };
 
 // Raised when a port cannot be opened or written; what() carries the system's reason.
 class SerialPortError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -21,7 +21,7 @@ public:
 class SerialPort : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit SerialPort(QObject* parent = nullptr) : QObject(parent) {}
 
     void setPortNumber(int number) { FPortNumber = number; }
@@ -55,16 +55,16 @@ public:
     // The reason the last open failed, empty after a successful open.
     QString lastOpenError() const { return FLastOpenError; }
 
-signals:
+  signals:
     // `count` received bytes wait to be read.
     void dataAvailable(int count);
     // The line went away under an open port (device unplugged, connection dropped).
     void lineLost(const QString& reason);
 
-protected:
+  protected:
     void setLastOpenError(const QString& reason) { FLastOpenError = reason; }
 
-private:
+  private:
     int FPortNumber = 1;
     std::int32_t FBaudRate = 9600;
     int FDataBits = 8;

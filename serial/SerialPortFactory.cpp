@@ -14,4 +14,6 @@ SerialPort* CreateSerialPort(QObject* parent) {
     return new ComPort(parent);
 }
 
-void SetSerialPortMaker(SerialPortMaker maker) { InstalledMaker() = std::move(maker); }
+void SetSerialPortMaker(SerialPortMaker maker) {
+    InstalledMaker() = std::move(maker);
+}

@@ -8,10 +8,12 @@
 
 namespace {
 
-constexpr std::uint32_t MsOfTick(std::int64_t tick) { return std::uint32_t(tick * 55); }
+constexpr std::uint32_t MsOfTick(std::int64_t tick) {
+    return std::uint32_t(tick * 55);
+}
 
 class TickTimerTest : public ::testing::Test {
-protected:
+  protected:
     ManualTickSource clock{MsOfTick(1000)};
     InstalledTickSource installed{clock};
 };

@@ -12,7 +12,7 @@ namespace {
 
 // A device whose operations run what a test gives them.
 class ScriptedDevice : public TDigitalSignDM {
-public:
+  public:
     using TDigitalSignDM::TDigitalSignDM;
 
     std::function<bool()> openPort = [] { return true; };
@@ -42,7 +42,7 @@ public:
 };
 
 class DeviceTest : public ::testing::Test {
-protected:
+  protected:
     ManualTickSource clock;
     InstalledTickSource installed{clock};
     ScriptedDevice* device = TDigitalSignDM::CreateDevice<ScriptedDevice>(nullptr);

@@ -1,7 +1,6 @@
 #include "tests/support/ManualTickSource.h"
 
-void ManualTickSource::IdleFor(std::chrono::milliseconds untilDeadline,
-                               std::chrono::milliseconds) {
+void ManualTickSource::IdleFor(std::chrono::milliseconds untilDeadline, std::chrono::milliseconds) {
     const auto started = std::chrono::steady_clock::now();
     BlockForEvents(FQuiet);
     const auto blocked = std::chrono::steady_clock::now() - started;

@@ -10,7 +10,7 @@
 // jumps straight to the wait's deadline, so time-outs and retries run at once; while events keep
 // coming (answers, timers) it creeps forward one millisecond per pass.
 class ManualTickSource final : public TickSource {
-public:
+  public:
     explicit ManualTickSource(std::uint32_t startMs = 1'000'000) : FNow(startMs) {}
 
     std::uint32_t Milliseconds() override { return FNow; }
@@ -26,7 +26,7 @@ public:
     // Number of idle passes that jumped to a deadline.
     int Jumps() const { return FJumps; }
 
-private:
+  private:
     std::uint32_t FNow;
     std::chrono::milliseconds FQuiet{30};
     int FJumps = 0;
@@ -34,7 +34,7 @@ private:
 
 // Installs a source for the life of a test and puts the system clock back afterwards.
 class InstalledTickSource {
-public:
+  public:
     explicit InstalledTickSource(TickSource& source) { SetTickSource(&source); }
     ~InstalledTickSource() { SetTickSource(nullptr); }
     InstalledTickSource(const InstalledTickSource&) = delete;

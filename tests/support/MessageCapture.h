@@ -7,7 +7,7 @@
 
 // Keeps every device message for a test to look at.
 class MessageCapture final : public DeviceMessages {
-public:
+  public:
     struct Message {
         QString text;
         MessageKind kind;
@@ -21,6 +21,6 @@ public:
     const std::vector<Message>& Messages() const { return FMessages; }
     void Clear() { FMessages.clear(); }
 
-private:
+  private:
     std::vector<Message> FMessages;
 };

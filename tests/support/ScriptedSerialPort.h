@@ -13,7 +13,7 @@
 class ScriptedSerialPort final : public SerialPort {
     Q_OBJECT
 
-public:
+  public:
     enum class EventKind { Open, Close, Write, Rts, Dtr };
     struct Event {
         EventKind kind;
@@ -56,7 +56,7 @@ public:
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
 
-private:
+  private:
     void Deliver();
 
     bool FOpen = false;
