@@ -13,12 +13,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-QByteArray ReadAll(SerialPort& port) {
-    QByteArray bytes;
-    while (port.bytesWaiting() > 0) bytes.append(char(port.readByte()));
-    return bytes;
-}
-
 // Writes `bytes` and reads back as many, as far as they come.
 QByteArray RoundTrip(SerialPort& port, const QByteArray& bytes) {
     port.write(bytes);

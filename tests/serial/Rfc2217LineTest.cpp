@@ -18,18 +18,6 @@ namespace R = Rfc2217;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int value : values) bytes.append(char(value));
-    return bytes;
-}
-
-QByteArray ReadAll(SerialPort& port) {
-    QByteArray bytes;
-    while (port.bytesWaiting() > 0) bytes.append(char(port.readByte()));
-    return bytes;
-}
-
 const QByteArray ClientGreeting = Bytes({255, R::WILL, 44, 255, R::WILL, 0, 255, R::DO, 0});
 
 struct SettingsCase {

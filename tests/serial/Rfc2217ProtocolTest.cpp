@@ -5,18 +5,13 @@
 #include <vector>
 
 #include "serial/Rfc2217Protocol.h"
+#include "tests/serial/SerialTestSupport.h"
 
 namespace {
 
 namespace R = Rfc2217;
 using Event = R::TelnetEvent;
 using Kind = R::TelnetEvent::Kind;
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int value : values) bytes.append(char(value));
-    return bytes;
-}
 
 Event Data(const QByteArray& bytes) {
     return {Kind::Data, 0, 0, bytes};

@@ -17,18 +17,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int value : values) bytes.append(char(value));
-    return bytes;
-}
-
-QByteArray ReadAll(SerialPort& port) {
-    QByteArray bytes;
-    while (port.bytesWaiting() > 0) bytes.append(char(port.readByte()));
-    return bytes;
-}
-
 QByteArray AllByteValues() {
     QByteArray all;
     for (int value = 0; value < 256; ++value) all.append(char(value));

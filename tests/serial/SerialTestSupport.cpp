@@ -169,3 +169,15 @@ void PySerialServer::Kill() {
     FProcess.kill();
     FProcess.waitForFinished(10'000);
 }
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (const int value : values) bytes.append(char(value));
+    return bytes;
+}
+
+QByteArray ReadAll(SerialPort& port) {
+    QByteArray bytes;
+    while (port.bytesWaiting() > 0) bytes.append(char(port.readByte()));
+    return bytes;
+}

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@
 #include "serial/Rfc2217Protocol.h"
 
 class SerialPort;
+
+// The bytes of the given values, 0 to 255.
+QByteArray Bytes(std::initializer_list<int> values);
+
+// Every byte the port has received and not yet handed out.
+QByteArray ReadAll(SerialPort& port);
 
 // Processes events on the real clock until `done` holds or `longest` has passed; true when `done`
 // ended it. For waits on a real peer; the limit only keeps a broken run from hanging.
