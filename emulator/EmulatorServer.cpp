@@ -23,7 +23,6 @@ EmulatorServer::EmulatorServer(CasioEmulator& engine, Options options, QObject* 
     connect(&FServer, &Rfc2217Server::clientDisconnected, this, [this] {
         FFromHostLine.Clear();
         FToHostLine.Clear();
-        FLogCutter.Clear();
         FAnswersOnLine.clear();
         FSentOfFirstAnswer = 0;
         FEngine.SetRts(false);
@@ -35,6 +34,13 @@ EmulatorServer::EmulatorServer(CasioEmulator& engine, Options options, QObject* 
         FToHostLine.Put(answer);
     };
     FEngine.OnModemLines = [this] { SyncModemLines(); };
+    // The engine cuts the host's frames; each good one is logged and counted as it arrives.
+    FEngine.OnTrace = [this](bool fromHost, const QByteArray& frame) {
+        if (!fromHost) return;
+        const auto parsed = ParseHostFrame(frame);
+        LogFrame("host", frame, parsed ? parsed->Text.left(8) : QByteArray());
+        ++FHostFrames;
+    };
 }
 
 bool EmulatorServer::Listen(quint16 port) {
@@ -58,15 +64,6 @@ void EmulatorServer::SyncModemLines() {
 }
 
 void EmulatorServer::FromHost(const QByteArray& bytes) {
-    FLogCutter.Append(bytes);
-    QByteArray frame;
-    for (FrameCutter::Result cut;
-         (cut = FLogCutter.Next(frame)) != FrameCutter::Result::NeedMore;) {
-        if (cut != FrameCutter::Result::Good) continue;
-        const auto parsed = ParseHostFrame(frame);
-        LogFrame("host", frame, parsed ? parsed->Text.left(8) : QByteArray());
-        ++FHostFrames;
-    }
     FEngine.Receive(bytes);
     if (FOptions.DropAfterFrames > 0 && FHostFrames >= FOptions.DropAfterFrames) {
         FOptions.DropAfterFrames = 0;

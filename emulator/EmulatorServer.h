@@ -45,7 +45,6 @@ class EmulatorServer : public QObject {
     QElapsedTimer FClock;
     PacedQueue FFromHostLine;
     PacedQueue FToHostLine;
-    FrameCutter FLogCutter;
     std::unique_ptr<QFile> FLog;
     int FHostFrames = 0;
     // Answers on their way to the host, for the log: logged when their last byte has left.
