@@ -9,6 +9,9 @@
 #include "emulator/EmulatorServer.h"
 #include "emulator/MemoryGenerator.h"
 
+using namespace korvalen;
+using namespace korvalen::emu;
+
 namespace {
 
 struct Settings {
@@ -26,7 +29,7 @@ struct Settings {
     std::vector<Failure> failures;
 };
 
-void AddOptions(QCommandLineParser& parser) {
+void addOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         "An emulated CASIO FP-500/FP-600/FP-700 fiscal printer on an RFC 2217 serial port.");
     parser.addHelpOption();
@@ -53,73 +56,73 @@ void AddOptions(QCommandLineParser& parser) {
     });
 }
 
-bool Fail(const QString& message) {
+bool fail(const QString& message) {
     std::fprintf(stderr, "korvalen-emu: %s\n", qPrintable(message));
     return false;
 }
 
-bool LoadMemory(const QCommandLineParser& parser, Settings& settings) {
+bool loadMemory(const QCommandLineParser& parser, Settings& settings) {
     if (parser.isSet("fixture")) {
         const QString name = parser.value("fixture");
         QString error;
-        auto memory = FiscalMemory::LoadBuiltIn(name, &error);
-        if (!memory) memory = FiscalMemory::Load(name, &error);
-        if (!memory) return Fail(QStringLiteral("cannot load %1: %2").arg(name, error));
+        auto memory = FiscalMemory::loadBuiltIn(name, &error);
+        if (!memory) memory = FiscalMemory::load(name, &error);
+        if (!memory) return fail(QStringLiteral("cannot load %1: %2").arg(name, error));
         settings.memory = *memory;
         return true;
     }
-    const auto model = ModelFromName(parser.value("model"));
-    if (!model) return Fail(QStringLiteral("unknown model ") + parser.value("model"));
+    const auto model = modelFromName(parser.value("model"));
+    if (!model) return fail(QStringLiteral("unknown model ") + parser.value("model"));
     GeneratorOptions options;
-    options.Model = *model;
-    options.ZReports = parser.isSet("generate") ? parser.value("generate").toInt() : 300;
-    options.Seed = parser.value("seed").toULongLong();
-    if (options.ZReports < 0 || options.ZReports > 9999)
-        return Fail(QStringLiteral("--generate takes 0 to 9999 Z reports"));
-    settings.memory = GenerateFiscalMemory(options);
+    options.model = *model;
+    options.zReports = parser.isSet("generate") ? parser.value("generate").toInt() : 300;
+    options.seed = parser.value("seed").toULongLong();
+    if (options.zReports < 0 || options.zReports > 9999)
+        return fail(QStringLiteral("--generate takes 0 to 9999 Z reports"));
+    settings.memory = generateFiscalMemory(options);
     return true;
 }
 
-bool ReadFaults(const QCommandLineParser& parser, Settings& settings) {
+bool readFaults(const QCommandLineParser& parser, Settings& settings) {
     EmulatorFaults& faults = settings.faults;
-    faults.Silent = parser.isSet("silent");
-    faults.CtsNeverRises = parser.isSet("no-cts");
+    faults.silent = parser.isSet("silent");
+    faults.ctsNeverRises = parser.isSet("no-cts");
     if (parser.isSet("wrong-port")) {
         const QString how = parser.value("wrong-port");
         if (how == QLatin1String("unanswered"))
-            faults.WrongPortMode = EmulatorFaults::WrongPort::Unanswered;
+            faults.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
         else if (how == QLatin1String("error"))
-            faults.WrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
+            faults.wrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
         else
-            return Fail(QStringLiteral("--wrong-port takes unanswered or error"));
+            return fail(QStringLiteral("--wrong-port takes unanswered or error"));
     }
-    faults.CorruptionRate = parser.value("corrupt").toDouble();
-    faults.LossRate = parser.value("loss").toDouble();
-    faults.NoiseSeed = parser.value("noise-seed").toULongLong();
+    faults.corruptionRate = parser.value("corrupt").toDouble();
+    faults.lossRate = parser.value("loss").toDouble();
+    faults.noiseSeed = parser.value("noise-seed").toULongLong();
     for (const QString& failure : parser.values("fail-command")) {
         const auto parts = failure.split(u':');
         bool numeric = false;
         const int code = parts.value(1).toInt(&numeric);
         if (parts.size() != 2 || parts[0].isEmpty() || !numeric)
-            return Fail(QStringLiteral("--fail-command takes PREFIX:CODE"));
+            return fail(QStringLiteral("--fail-command takes PREFIX:CODE"));
         settings.failures.push_back({parts[0].toLatin1(), code});
     }
     return true;
 }
 
-bool ReadSettings(const QCommandLineParser& parser, Settings& settings) {
-    if (!LoadMemory(parser, settings) || !ReadFaults(parser, settings)) return false;
+bool readSettings(const QCommandLineParser& parser, Settings& settings) {
+    if (!loadMemory(parser, settings) || !readFaults(parser, settings)) return false;
     bool ok = false;
     const uint port = parser.value("port").toUInt(&ok);
-    if (!ok || port > 65535) return Fail(QStringLiteral("bad --port"));
+    if (!ok || port > 65535) return fail(QStringLiteral("bad --port"));
     settings.port = quint16(port);
-    settings.server.Baud = parser.value("baud").toInt();
-    settings.server.DropAfterFrames = parser.value("drop-after").toInt();
+    settings.server.baud = parser.value("baud").toInt();
+    settings.server.dropAfterFrames = parser.value("drop-after").toInt();
     settings.chunk = parser.value("chunk").toInt();
-    if (settings.chunk < 1) return Fail(QStringLiteral("bad --chunk"));
+    if (settings.chunk < 1) return fail(QStringLiteral("bad --chunk"));
     const QString order = parser.value("header-order").toLower();
     if (order != QLatin1String("aa22fd") && order != QLatin1String("aafd22"))
-        return Fail(QStringLiteral("--header-order takes aa22fd or aafd22"));
+        return fail(QStringLiteral("--header-order takes aa22fd or aafd22"));
     settings.header = order == QLatin1String("aafd22") ? HeaderOrder::AAFD22 : HeaderOrder::AA22FD;
     settings.frameLog = parser.value("frame-log");
     return true;
@@ -130,27 +133,27 @@ bool ReadSettings(const QCommandLineParser& parser, Settings& settings) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    AddOptions(parser);
+    addOptions(parser);
     parser.process(app);
     Settings settings;
-    if (!ReadSettings(parser, settings)) return 1;
+    if (!readSettings(parser, settings)) return 1;
 
     CasioEmulator engine(settings.memory);
-    engine.SetFaults(settings.faults);
-    engine.SetReadChunkSize(settings.chunk);
-    engine.SetHeaderOrder(settings.header);
-    for (const auto& failure : settings.failures) engine.FailCommand(failure.prefix, failure.code);
+    engine.setFaults(settings.faults);
+    engine.setReadChunkSize(settings.chunk);
+    engine.setHeaderOrder(settings.header);
+    for (const auto& failure : settings.failures) engine.failCommand(failure.prefix, failure.code);
 
     EmulatorServer server(engine, settings.server);
-    if (!settings.frameLog.isEmpty() && !server.OpenFrameLog(settings.frameLog)) {
-        Fail(QStringLiteral("cannot write the frame log ") + settings.frameLog);
+    if (!settings.frameLog.isEmpty() && !server.openFrameLog(settings.frameLog)) {
+        fail(QStringLiteral("cannot write the frame log ") + settings.frameLog);
         return 1;
     }
-    if (!server.Listen(settings.port)) {
-        Fail(QStringLiteral("cannot listen: ") + server.ErrorString());
+    if (!server.listen(settings.port)) {
+        fail(QStringLiteral("cannot listen: ") + server.errorString());
         return 1;
     }
-    std::printf("%s\n", qPrintable(server.Address()));
+    std::printf("%s\n", qPrintable(server.address()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -8,16 +8,18 @@
 #include <unistd.h>
 #endif
 
-#include "app/ReadCommand.h"
+#include "readout/ReadCommand.h"
+
+using namespace korvalen;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString error;
-    const auto options = ParseReadArguments(app.arguments().mid(1), error);
+    const auto options = parseReadArguments(app.arguments().mid(1), error);
     if (!options) {
         std::fprintf(stderr, "korvalen-read: %s\n%s", error.toUtf8().constData(),
-                     ReadUsage().toUtf8().constData());
-        return recUsage;
+                     readUsage().toUtf8().constData());
+        return static_cast<int>(ReadExitCode::Usage);
     }
-    return RunRead(*options, stderr, stdout, isatty(fileno(stderr)) != 0);
+    return static_cast<int>(runRead(*options, stderr, stdout, isatty(fileno(stderr)) != 0));
 }

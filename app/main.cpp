@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/KorvalenApplication.h"
+#include "ui/KorvalenApplication.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageDialogs.h"
-#include "ui/TForm1.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -17,7 +19,7 @@ struct ScreenshotRequest {
     bool autoRead = false;
 };
 
-ScreenshotRequest ScreenshotOptions(int argc, char** argv) {
+ScreenshotRequest screenshotOptions(int argc, char** argv) {
     ScreenshotRequest request;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
@@ -28,23 +30,23 @@ ScreenshotRequest ScreenshotOptions(int argc, char** argv) {
     return request;
 }
 
-bool SaveScreenshot(TForm1& form, const QString& file) {
+bool saveScreenshot(MainWindow& form, const QString& file) {
     const bool saved = form.grab().toImage().save(file, "PNG");
     std::printf("%s\n", qPrintable(saved ? file : QStringLiteral("screenshot not saved: ") + file));
     std::fflush(stdout);
     return saved;
 }
 
-void TakeScreenshot(TForm1& form, const ScreenshotRequest& request) {
+void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     // A read that ends in a message waits for the user; the picture is taken all the same.
     QTimer::singleShot(120'000, &form, [&form, request] {
-        SaveScreenshot(form, request.file);
+        saveScreenshot(form, request.file);
         std::quick_exit(2);
     });
     QTimer::singleShot(0, &form, [&form, request] {
-        if (request.autoRead) form.ReadButtonClick();
+        if (request.autoRead) form.readFiscalMemory();
         QTimer::singleShot(500, &form, [&form, request] {
-            QCoreApplication::exit(SaveScreenshot(form, request.file) ? 0 : 1);
+            QCoreApplication::exit(saveScreenshot(form, request.file) ? 0 : 1);
         });
     });
 }
@@ -53,21 +55,21 @@ void TakeScreenshot(TForm1& form, const ScreenshotRequest& request) {
 
 int main(int argc, char** argv) {
     KorvalenApplication app(argc, argv);
-    const ScreenshotRequest screenshot = ScreenshotOptions(argc, argv);
+    const ScreenshotRequest screenshot = screenshotOptions(argc, argv);
     int result = 0;
     {
-        TForm1 form;
-        CreateMessageWindows();
-        SetMainWindow(&form);
-        QObject::connect(&form, &TForm1::Closed, &app, &QCoreApplication::quit);
+        MainWindow form;
+        createMessageWindows();
+        setMainWindow(&form);
+        QObject::connect(&form, &MainWindow::closed, &app, &QCoreApplication::quit);
 
         // The first device selection: the device is connected before the window is first shown.
-        form.ComboBox1Change();
+        form.applyDeviceSelection();
 
         form.show();  // maximised
-        if (!screenshot.file.isEmpty()) TakeScreenshot(form, screenshot);
+        if (!screenshot.file.isEmpty()) takeScreenshot(form, screenshot);
         result = app.exec();
     }
-    DestroyMessageWindows();
+    destroyMessageWindows();
     return result;
 }

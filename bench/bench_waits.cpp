@@ -20,12 +20,15 @@
 #include "serial/ComPort.h"
 #include "serial/Rfc2217Line.h"
 
+using namespace korvalen;
+using namespace korvalen::emu;
+
 namespace {
 
 constexpr std::int32_t TwoSecondsInTicks = 36;  // 36 to 37 ticks of 55 ms
 constexpr double GoalPercent = 2.0;
 
-std::chrono::microseconds ProcessCpuTime() {
+std::chrono::microseconds processCpuTime() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto micros = [](const timeval& t) {
@@ -38,28 +41,28 @@ struct Measurement {
     double wallMs = 0;
     double cpuMs = 0;
     long passes = 0;  // passes of event processing, where the wait counts them
-    double Percent() const { return wallMs > 0 ? 100.0 * cpuMs / wallMs : 0; }
+    double percent() const { return wallMs > 0 ? 100.0 * cpuMs / wallMs : 0; }
 };
 
-Measurement Measure(const std::function<long()>& wait) {
-    const auto cpuBefore = ProcessCpuTime();
+Measurement measure(const std::function<long()>& wait) {
+    const auto cpuBefore = processCpuTime();
     const auto wallBefore = std::chrono::steady_clock::now();
     const long passes = wait();
     const auto wall = std::chrono::steady_clock::now() - wallBefore;
-    const auto cpu = ProcessCpuTime() - cpuBefore;
+    const auto cpu = processCpuTime() - cpuBefore;
     return {std::chrono::duration<double, std::milli>(wall).count(),
             std::chrono::duration<double, std::milli>(cpu).count(), passes};
 }
 
-bool Report(const char* name, const std::vector<Measurement>& runs) {
+bool report(const char* name, const std::vector<Measurement>& runs) {
     bool met = true;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const Measurement& m = runs[i];
         std::printf("%-34s run %zu: wall %8.1f ms  cpu %7.2f ms  cpu/wall %6.3f %%", name, i + 1,
-                    m.wallMs, m.cpuMs, m.Percent());
+                    m.wallMs, m.cpuMs, m.percent());
         if (m.passes > 0) std::printf("  passes %ld", m.passes);
         std::printf("\n");
-        met = met && m.Percent() < GoalPercent;
+        met = met && m.percent() < GoalPercent;
     }
     return met;
 }
@@ -75,8 +78,8 @@ int main(int argc, char** argv) {
         return [&port] {
             long passes = 0;
             TickTimer timer;
-            StartTickTimer(timer, TwoSecondsInTicks);
-            WaitUntil(timer, [&] {
+            startTickTimer(timer, TwoSecondsInTicks);
+            waitUntil(timer, [&] {
                 ++passes;
                 return port.cts();
             });
@@ -101,18 +104,18 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Measurement> delays, closedWaits, networkWaits;
-    WaitTicks(1);  // the first pass sets up the event dispatcher and the wake-up timer
+    waitTicks(1);  // the first pass sets up the event dispatcher and the wake-up timer
     for (int i = 0; i < runs; ++i) {
-        delays.push_back(Measure([] {
-            WaitTicks(TwoSecondsInTicks);
+        delays.push_back(measure([] {
+            waitTicks(TwoSecondsInTicks);
             return 0L;
         }));
-        closedWaits.push_back(Measure(waitForCts(closedPort)));
-        networkWaits.push_back(Measure(waitForCts(networkPort)));
+        closedWaits.push_back(measure(waitForCts(closedPort)));
+        networkWaits.push_back(measure(waitForCts(networkPort)));
     }
-    bool met = Report("WaitTicks(36)", delays);
-    met = Report("WaitUntil(cts), closed port", closedWaits) && met;
-    met = Report("WaitUntil(cts), open network port", networkWaits) && met;
+    bool met = report("WaitTicks(36)", delays);
+    met = report("WaitUntil(cts), closed port", closedWaits) && met;
+    met = report("WaitUntil(cts), open network port", networkWaits) && met;
     std::printf("goal: cpu/wall under %.1f %% in every run: %s\n", GoalPercent,
                 met ? "met" : "missed");
     return met ? 0 : 1;

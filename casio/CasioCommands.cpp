@@ -1,6 +1,8 @@
+#include "casio/CasioFp500Driver.h"
 #include "casio/RecordLayout.h"
-#include "casio/TCasioFP500DM.h"
 #include "common/Wait.h"
+
+namespace korvalen {
 
 namespace {
 
@@ -9,96 +11,96 @@ constexpr int HeaderTextLines = 12;  // header lines on the even lines, an empty
 constexpr int HeaderLineWidth = 24;
 
 // Slots run 1 to 9 in a ring.
-std::uint8_t NextSlot(std::uint8_t slot) {
+std::uint8_t nextSlot(std::uint8_t slot) {
     return slot >= 9 ? 1 : slot + 1;
 }
-std::uint8_t PreviousSlot(std::uint8_t slot) {
+std::uint8_t previousSlot(std::uint8_t slot) {
     return slot <= 1 ? 9 : slot - 1;
 }
 
-QByteArray SlotDigits(std::uint8_t slot) {
+QByteArray slotDigits(std::uint8_t slot) {
     return QByteArray::number(slot);
 }
 
 // A date as "%6.6s" writes its YYMMDD text.
-QByteArray ReportDate(TDateTime date) {
-    return FormatDateTime(QStringLiteral("YYMMDD"), date).toLatin1().left(6).rightJustified(6, ' ');
+QByteArray reportDate(DateTime date) {
+    return formatDateTime(QStringLiteral("YYMMDD"), date).toLatin1().left(6).rightJustified(6, ' ');
 }
 
 // The fields of an answer to "T", "U" or "X".
 struct SignatureFields {
-    QByteArray Signature;
-    std::int32_t DaySignatures = 0;
-    std::int32_t TotalSignatures = 0;
-    TDateTime SignDateTime = 0;
+    QByteArray signature;
+    std::int32_t daySignatures = 0;
+    std::int32_t totalSignatures = 0;
+    DateTime signDateTime = 0;
 };
 
-SignatureFields DecodeSignature(TCasioFP500DM& device, const QByteArray& answer) {
+SignatureFields decodeSignature(CasioFp500Driver& device, const QByteArray& answer) {
     const SignatureLayout& s = SignatureAnswer;
     SignatureFields fields;
-    fields.TotalSignatures = device.StrToIntSafe(FieldText(answer, s.TotalSignatures));
-    fields.DaySignatures = device.StrToIntSafe(FieldText(answer, s.DaySignatures));
-    fields.SignDateTime = device.DecodeStamp(
-        FieldText(answer, s.Day), FieldText(answer, s.Month), FieldText(answer, s.Year),
-        FieldText(answer, s.HoursMinutes), FieldText(answer, s.OneHourFlag));
-    fields.Signature = FieldText(answer, s.Signature);
+    fields.totalSignatures = device.toIntOrZero(fieldText(answer, s.totalSignatures));
+    fields.daySignatures = device.toIntOrZero(fieldText(answer, s.daySignatures));
+    fields.signDateTime = device.decodeStamp(
+        fieldText(answer, s.day), fieldText(answer, s.month), fieldText(answer, s.year),
+        fieldText(answer, s.hoursMinutes), fieldText(answer, s.oneHourFlag));
+    fields.signature = fieldText(answer, s.signature);
     return fields;
 }
 
 }  // namespace
 
-bool TCasioFP500DM::SetHeaderLines(const QByteArray& Lines) {
+bool CasioFp500Driver::setHeaderLines(const QByteArray& lines) {
     QByteArray data;
-    QByteArray rest = Lines;
+    QByteArray rest = lines;
     for (int i = 1; i <= HeaderTextLines; ++i) {
         const qsizetype end = rest.indexOf(LineEnd);
         if (end < 0) break;  // a last line without its CR LF is not taken
         if (i % 2 == 0) data += rest.left(end).leftJustified(HeaderLineWidth, ' ', true);
         rest.remove(0, end + LineEnd.size());
     }
-    const bool sent = ExecuteCommand("M" + SlotDigits(FHeaderSlot), data);
-    if (sent && FDeviceError == 0) FHeaderSlot = NextSlot(FHeaderSlot);
+    const bool sent = executeCommand("M" + slotDigits(casio_.headerSlot), data);
+    if (sent && casio_.deviceError == 0) casio_.headerSlot = nextSlot(casio_.headerSlot);
     return sent;
 }
 
-bool TCasioFP500DM::GetHeaderLines(QByteArray& Lines) {
-    Lines += LineEnd.repeated(HeaderTextLines);
-    if (FHeaderSlot == 0) return false;
-    if (!ExecuteCommand(QByteArray("L"), {})) return false;
+bool CasioFp500Driver::getHeaderLines(QByteArray& lines) {
+    lines += LineEnd.repeated(HeaderTextLines);
+    if (casio_.headerSlot == 0) return false;
+    if (!executeCommand(QByteArray("L"), {})) return false;
 
-    const QByteArray answer = FResponseData;
+    const QByteArray answer = casio_.responseData;
     const HeaderBlockLayout& h = HeaderBlock;
-    const qsizetype blockStart = qsizetype(FHeaderSlot - 1) * h.Length;
+    const qsizetype blockStart = qsizetype(casio_.headerSlot - 1) * h.length;
     // An answer that does not reach the slot's block has no header to give: blank lines here
     // would be taken for the printer's header.
-    const qsizetype linesEnd = blockStart + h.FirstLine.Pos - 1 + h.LineCount * h.FirstLine.Len;
+    const qsizetype linesEnd = blockStart + h.firstLine.pos - 1 + h.lineCount * h.firstLine.len;
     if (answer.size() < linesEnd) return false;
 
-    QByteArray lines;
+    QByteArray text;
     for (int i = 1; i <= HeaderTextLines; ++i) {
         if (i % 2 == 0) {
-            const FieldSpan line{h.FirstLine.Pos + (i / 2 - 1) * h.FirstLine.Len, h.FirstLine.Len};
-            lines += FieldText(answer, line, blockStart);
+            const FieldSpan line{h.firstLine.pos + (i / 2 - 1) * h.firstLine.len, h.firstLine.len};
+            text += fieldText(answer, line, blockStart);
         }
-        lines += LineEnd;
+        text += LineEnd;
     }
-    Lines = lines;
+    lines = text;
     return true;
 }
 
-bool TCasioFP500DM::SetOption(int, const QByteArray&) {
+bool CasioFp500Driver::setOption(int, const QByteArray&) {
     return false;
 }
 
-bool TCasioFP500DM::SignDocument(const QByteArray& Document, std::int32_t Kind,
-                                 QByteArray& Signature, std::int32_t& DaySignatures,
-                                 std::int32_t& TotalSignatures, TDateTime& SignDateTime,
-                                 QByteArray& SerialNumber, std::int32_t& NextZ) {
-    if (Document.isEmpty()) return false;
-    if (FStatusFlags[sfSignBlockOpen]) {
-        if (!AbortSignBlock()) return false;
-        if (FStatusFlags[sfSignBlockOpen]) {
-            Messages().ShowTransientMessage(
+bool CasioFp500Driver::signDocument(const QByteArray& document, std::int32_t kind,
+                                    QByteArray& signature, std::int32_t& daySignatures,
+                                    std::int32_t& totalSignatures, DateTime& signDateTime,
+                                    QByteArray& serialNumber, std::int32_t& nextZ) {
+    if (document.isEmpty()) return false;
+    if (state_.statusFlags[StatusFlag::SignBlockOpen]) {
+        if (!abortSignBlock()) return false;
+        if (state_.statusFlags[StatusFlag::SignBlockOpen]) {
+            messages().showTransientMessage(
                 QStringLiteral("Σφάλμα φορ.μηχανισμού: cannot abort open sign block"),
                 MessageKind::Error);
             return false;
@@ -107,76 +109,79 @@ bool TCasioFP500DM::SignDocument(const QByteArray& Document, std::int32_t Kind,
     // Only kinds 0 and 1 have a closing command; any other would leave the document half
     // signed on the printer, so nothing is sent for it.
     QByteArray closing;
-    if (Kind == 0)
+    if (kind == 0)
         closing = "T";
-    else if (Kind == 1)
+    else if (kind == 1)
         closing = "U";
     else
         return false;
 
-    if (Kind == 0 && FDaySignatures > FSignCountAtZ) FSignSlot = PreviousSlot(FSignSlot);
-    const QByteArray slot = SlotDigits(FSignSlot);
-    if (!ExecuteCommand("H" + slot, Document)) return false;
-    if (!ExecuteCommand(closing + slot + "11", {})) return false;
-    FSignSlot = NextSlot(FSignSlot);
+    if (kind == 0 && state_.daySignatures > casio_.signCountAtZ)
+        casio_.signSlot = previousSlot(casio_.signSlot);
+    const QByteArray slot = slotDigits(casio_.signSlot);
+    if (!executeCommand("H" + slot, document)) return false;
+    if (!executeCommand(closing + slot + "11", {})) return false;
+    casio_.signSlot = nextSlot(casio_.signSlot);
 
-    if (FConnectionState != csReady) return false;
-    const QByteArray answer = FResponseData;
-    if (answer.size() < SignatureAnswer.MinLength) return false;
+    if (state_.connectionState != ConnectionState::Ready) return false;
+    const QByteArray answer = casio_.responseData;
+    if (answer.size() < SignatureAnswer.minLength) return false;
 
-    const SignatureFields fields = DecodeSignature(*this, answer);
-    const std::int32_t nextZ = FNextZ;
-    TotalSignatures = fields.TotalSignatures;
-    DaySignatures = fields.DaySignatures;
-    SignDateTime = fields.SignDateTime;
-    Signature = fields.Signature;
-    SerialNumber = FSerialNumber;
-    NextZ = nextZ;
+    const SignatureFields fields = decodeSignature(*this, answer);
+    const std::int32_t nextZNow = state_.nextZ;
+    totalSignatures = fields.totalSignatures;
+    daySignatures = fields.daySignatures;
+    signDateTime = fields.signDateTime;
+    signature = fields.signature;
+    serialNumber = state_.serialNumber;
+    nextZ = nextZNow;
 
-    if (fields.SignDateTime > 0) FLastZDate = fields.SignDateTime;
-    if (fields.TotalSignatures > 0) FTotalSignatures = fields.TotalSignatures;
-    if (fields.DaySignatures > 0) {
-        FDaySignatures = fields.DaySignatures;
-        FSignCountAtZ = fields.DaySignatures;
+    if (fields.signDateTime > 0) state_.lastZDate = fields.signDateTime;
+    if (fields.totalSignatures > 0) state_.totalSignatures = fields.totalSignatures;
+    if (fields.daySignatures > 0) {
+        state_.daySignatures = fields.daySignatures;
+        casio_.signCountAtZ = fields.daySignatures;
     }
-    if (nextZ > 0) {
-        FNextZ = nextZ;
-        FLastZ = nextZ - 1;
+    if (nextZNow > 0) {
+        state_.nextZ = nextZNow;
+        state_.lastZ = nextZNow - 1;
     }
     return true;
 }
 
-bool TCasioFP500DM::AbortSignBlock() {
+bool CasioFp500Driver::abortSignBlock() {
     return false;
 }
 
-bool TCasioFP500DM::ReadSignatureRecord(std::int32_t Number, QByteArray& Signature,
-                                        std::int32_t& DaySignatures, std::int32_t& TotalSignatures,
-                                        TDateTime& SignDateTime, QByteArray& SerialNumber,
-                                        std::int32_t& NextZ) {
-    if (!ExecuteCommand("X" + ZeroFilled(Number, 4), {})) return false;
-    const QByteArray answer = FResponseData;
-    Signature = FieldText(answer, SignatureAnswer.Signature);
-    if (Signature.size() != SignatureAnswer.Signature.Len || Signature.at(0) == '\0') return false;
+bool CasioFp500Driver::readSignatureRecord(std::int32_t number, QByteArray& signature,
+                                           std::int32_t& daySignatures,
+                                           std::int32_t& totalSignatures, DateTime& signDateTime,
+                                           QByteArray& serialNumber, std::int32_t& nextZ) {
+    if (!executeCommand("X" + zeroFilled(number, 4), {})) return false;
+    const QByteArray answer = casio_.responseData;
+    signature = fieldText(answer, SignatureAnswer.signature);
+    if (signature.size() != SignatureAnswer.signature.len || signature.at(0) == '\0') return false;
 
-    const SignatureFields fields = DecodeSignature(*this, answer);
-    TotalSignatures = fields.TotalSignatures;
-    DaySignatures = fields.DaySignatures;
-    SignDateTime = fields.SignDateTime;
-    SerialNumber = FSerialNumber;
-    NextZ = FNextZ;
+    const SignatureFields fields = decodeSignature(*this, answer);
+    totalSignatures = fields.totalSignatures;
+    daySignatures = fields.daySignatures;
+    signDateTime = fields.signDateTime;
+    serialNumber = state_.serialNumber;
+    nextZ = state_.nextZ;
     return true;
 }
 
-bool TCasioFP500DM::SendCommandY() {
-    return ExecuteCommand(QByteArray("Y"), {});
+bool CasioFp500Driver::sendCommandY() {
+    return executeCommand(QByteArray("Y"), {});
 }
 
-bool TCasioFP500DM::IssueZReport(QByteArray& Signature, QByteArray& Signature2, std::int32_t& ZNo,
-                                 TDateTime& ZDateTime, bool& Due, std::int32_t Mode) {
-    if (!ReadStatus()) return false;
-    Due = Mode >= 4 ? false : (FLastZDate - FLastZRecordDate >= 2.0 && FLastZ != 0);
-    if (Mode < 4 && Due) return true;
+bool CasioFp500Driver::issueZReport(QByteArray& signature, QByteArray& signature2,
+                                    std::int32_t& zNo, DateTime& zDateTime, bool& due,
+                                    std::int32_t mode) {
+    if (!readStatus()) return false;
+    due =
+        mode >= 4 ? false : (state_.lastZDate - casio_.lastZRecordDate >= 2.0 && state_.lastZ != 0);
+    if (mode < 4 && due) return true;
 
     // Once the printer reports the new Z number the report exists: later attempts only read
     // its record back, for a second "Z" would close a second fiscal day.
@@ -185,10 +190,10 @@ bool TCasioFP500DM::IssueZReport(QByteArray& Signature, QByteArray& Signature2, 
     int attempts = 0;
     do {
         if (!issued) {
-            const std::int32_t old = FLastZ;
-            ok = ExecuteCommand("Z" + SlotDigits(FZSlot), {});
-            if (ok) ok = ReadStatus();  // seeds FZSlot again from the printer
-            if (FLastZ == old) ok = false;
+            const std::int32_t old = state_.lastZ;
+            ok = executeCommand("Z" + slotDigits(casio_.zSlot), {});
+            if (ok) ok = readStatus();  // seeds FZSlot again from the printer
+            if (state_.lastZ == old) ok = false;
             issued = ok;
         } else {
             ok = true;
@@ -196,38 +201,40 @@ bool TCasioFP500DM::IssueZReport(QByteArray& Signature, QByteArray& Signature2, 
         if (ok) {
             std::int32_t counter5 = 0, gpn = 0;
             QByteArray serialNumber;
-            ok = ReadZRecord(0, Signature, Signature2, counter5, gpn, ZDateTime, serialNumber, ZNo);
+            ok = readZRecord(0, signature, signature2, counter5, gpn, zDateTime, serialNumber, zNo);
         }
-        ProcessPendingEvents();
+        processPendingEvents();
         ++attempts;
     } while (!ok && attempts < MaxRetries);
 
     if (!ok) {
-        Messages().ShowTransientMessage(
+        messages().showTransientMessage(
             QStringLiteral("Αποσύνδεση φορολογικού μηχανισμού. Η διαδικασία διακόπτεται"),
             MessageKind::Warning);
         return false;
     }
-    FZSlot = NextSlot(FZSlot);
-    FFiscalFlag = false;
-    FStatusFlags[sfCmosReset] = false;
-    FDaySignatures = 0;
-    FSignCountAtZ = 0;
-    if (ZNo > 0) {
-        FNextZ = ZNo + 1;
-        FLastZ = ZNo;
+    casio_.zSlot = nextSlot(casio_.zSlot);
+    casio_.fiscalFlag = false;
+    state_.statusFlags[StatusFlag::CmosReset] = false;
+    state_.daySignatures = 0;
+    casio_.signCountAtZ = 0;
+    if (zNo > 0) {
+        state_.nextZ = zNo + 1;
+        state_.lastZ = zNo;
     }
     return true;
 }
 
-bool TCasioFP500DM::PrintReportByDate(TDateTime FromDate, TDateTime ToDate) {
-    return ExecuteCommand(QByteArray("B"), "0002" + ReportDate(FromDate) + ReportDate(ToDate));
+bool CasioFp500Driver::printReportByDate(DateTime fromDate, DateTime toDate) {
+    return executeCommand(QByteArray("B"), "0002" + reportDate(fromDate) + reportDate(toDate));
 }
 
-bool TCasioFP500DM::ReservedOperation() {
+bool CasioFp500Driver::reservedOperation() {
     return false;
 }
 
-bool TCasioFP500DM::PrintReportByZ(std::int32_t FromZ, std::int32_t ToZ) {
-    return ExecuteCommand(QByteArray("B"), "0001" + ZeroFilled(FromZ, 4) + ZeroFilled(ToZ, 4));
+bool CasioFp500Driver::printReportByZ(std::int32_t fromZ, std::int32_t toZ) {
+    return executeCommand(QByteArray("B"), "0001" + zeroFilled(fromZ, 4) + zeroFilled(toZ, 4));
 }
+
+}  // namespace korvalen

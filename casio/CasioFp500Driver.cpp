@@ -1,4 +1,4 @@
-#include "casio/TCasioFP500DM.h"
+#include "casio/CasioFp500Driver.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include "common/Wait.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialPortFactory.h"
+
+namespace korvalen {
 
 namespace {
 
@@ -24,63 +26,63 @@ constexpr int MaxTriggerCount = 0xFFFF;
 
 }  // namespace
 
-TCasioFP500DM::TCasioFP500DM(QObject* owner, DeviceMessages* messages, SerialPort* port)
-    : TDigitalSignDM(owner, messages) {
-    ProcessTimer = new TIntervalTimer(this, ProcessTimerIntervalMs);
-    connect(ProcessTimer, &TIntervalTimer::timeout, this, &TCasioFP500DM::ProcessTimerTimer);
+CasioFp500Driver::CasioFp500Driver(QObject* owner, DeviceMessages* messages, SerialPort* port)
+    : SignatureDevice(owner, messages) {
+    cutTimer_ = new IntervalTimer(this, ProcessTimerIntervalMs);
+    connect(cutTimer_, &IntervalTimer::timeout, this, &CasioFp500Driver::onCutTimer);
 
     if (port) {
         port->setParent(this);
-        ComPort = port;
+        port_ = port;
     } else {
-        ComPort = CreateSerialPort(this);
+        port_ = createSerialPort(this);
     }
-    connect(ComPort, &SerialPort::dataAvailable, this, [this](int count) {
-        SerialPort* source = ComPort;
+    connect(port_, &SerialPort::dataAvailable, this, [this](int count) {
+        SerialPort* source = port_;
         do {
             const int piece = std::clamp(count, 0, MaxTriggerCount);
-            ComPortTriggerAvail(source, static_cast<std::uint16_t>(piece));
+            onBytesAvailable(source, static_cast<std::uint16_t>(piece));
             count -= piece;
         } while (count > 0);
     });
 }
 
 // The port and the timer are children: freeing the driver frees them, which closes the port.
-TCasioFP500DM::~TCasioFP500DM() {
-    if (ProcessTimer) ProcessTimer->setEnabled(false);
-    if (ComPort) disconnect(ComPort, nullptr, this, nullptr);
+CasioFp500Driver::~CasioFp500Driver() {
+    if (cutTimer_) cutTimer_->setEnabled(false);
+    if (port_) disconnect(port_, nullptr, this, nullptr);
 }
 
-void TCasioFP500DM::DataModuleCreate() {
-    TDigitalSignDM::DataModuleCreate();
+void CasioFp500Driver::connectAtCreation() {
+    SignatureDevice::connectAtCreation();
 }
 
-void TCasioFP500DM::SetDefaults() {
-    TDigitalSignDM::SetDefaults();
-    FComNumber = 1;
-    FBaud = 38400;
-    FParity = "N";
-    FDataBits = 8;
-    FStopBits = 1;
+void CasioFp500Driver::setDefaults() {
+    SignatureDevice::setDefaults();
+    state_.comNumber = 1;
+    state_.baud = 38400;
+    state_.parity = "N";
+    state_.dataBits = 8;
+    state_.stopBits = 1;
 }
 
-bool TCasioFP500DM::OpenPort() {
+bool CasioFp500Driver::openPort() {
     bool result = false;
-    ComPort->setPortNumber(static_cast<std::uint16_t>(FComNumber));
-    ComPort->setBaudRate(FBaud);
-    ComPort->setDataBits(FDataBits);
-    ComPort->setStopBits(FStopBits);
+    port_->setPortNumber(static_cast<std::uint16_t>(state_.comNumber));
+    port_->setBaudRate(state_.baud);
+    port_->setDataBits(state_.dataBits);
+    port_->setStopBits(state_.stopBits);
     // Any other letter leaves the port's parity as it is.
-    if (!FParity.isEmpty()) {
-        switch (QChar::toUpper(static_cast<unsigned char>(FParity[0]))) {
+    if (!state_.parity.isEmpty()) {
+        switch (QChar::toUpper(static_cast<unsigned char>(state_.parity[0]))) {
             case 'E':
-                ComPort->setParity(Parity::Even);
+                port_->setParity(Parity::Even);
                 break;
             case 'N':
-                ComPort->setParity(Parity::None);
+                port_->setParity(Parity::None);
                 break;
             case 'O':
-                ComPort->setParity(Parity::Odd);
+                port_->setParity(Parity::Odd);
                 break;
             default:
                 break;
@@ -91,53 +93,66 @@ bool TCasioFP500DM::OpenPort() {
     do {
         bool raised = false;
         try {
-            ComPort->open();
+            port_->open();
         } catch (const std::exception&) {
             // The port keeps its reason (lastOpenError) for the window to read.
             raised = true;
         }
         if (raised) {
-            FConnectionState = csPortNotOpened;
-            WaitTicks(OpenRetryWaitTicks);
-        } else if (ComPort->isOpen()) {
-            FConnectionState = csReady;
+            state_.connectionState = ConnectionState::PortNotOpened;
+            waitTicks(OpenRetryWaitTicks);
+        } else if (port_->isOpen()) {
+            state_.connectionState = ConnectionState::Ready;
             result = true;
-            ComPort->setRts(false);
-            ComPort->setDtr(true);
+            port_->setRts(false);
+            port_->setDtr(true);
         }
         ++attempt;
     } while (!result && attempt <= OpenAttempts);
     return result;
 }
 
-bool TCasioFP500DM::InitializeDevice() {
-    WaitTicks(SettleWaitTicks);
-    ProcessPendingEvents();
-    FLastZ = -1;
+bool CasioFp500Driver::initializeDevice() {
+    waitTicks(SettleWaitTicks);
+    processPendingEvents();
+    state_.lastZ = -1;
     // The status command is sent only to a printer that told its identity.
-    const bool answered = ReadSerialNumber() && ReadStatus();
+    const bool answered = readSerialNumber() && readStatus();
     if (!answered)
-        FConnectionState = csNotInitialised;
+        state_.connectionState = ConnectionState::NotInitialised;
     else
-        FSignCountAtZ = FDaySignatures;
+        casio_.signCountAtZ = state_.daySignatures;
     return true;
 }
 
-bool TCasioFP500DM::CheckConnection() {
-    if (!ComPort->dsr()) return false;
-    FLastCommTime = Now();
-    // 4 is never assigned; it counts as a device that still needs initialising.
-    if (FConnectionState == csNotInitialised || FConnectionState == 4)
-        return ReadSerialNumber() && ReadStatus();
-    ParseResponseStatus(0, 0, "-");
+bool CasioFp500Driver::checkConnection() {
+    if (!port_->dsr()) return false;
+    state_.lastCommTime = now();
+    if (state_.connectionState == ConnectionState::NotInitialised)
+        return readSerialNumber() && readStatus();
+    parseResponseStatus(0, 0, "-");
     return true;
 }
 
-bool TCasioFP500DM::ClosePort() {
+bool CasioFp500Driver::closePort() {
     try {
-        ComPort->close();
+        port_->close();
     } catch (const std::exception&) {
         // A port that fails to close is as good as closed to us.
     }
     return true;
 }
+
+void CasioFp500Driver::onBytesAvailable(SerialPort* source, std::uint16_t count) {
+    // A count larger than what waits would otherwise read bytes that never came.
+    for (int i = 0; i < count && source->bytesWaiting() > 0; ++i)
+        receiver_.append(char(source->readByte()));
+    cutTimer_->setEnabled(true);
+}
+
+void CasioFp500Driver::onCutTimer() {
+    cutTimer_->setEnabled(false);
+    receiver_.cutFrames();
+}
+
+}  // namespace korvalen

@@ -3,18 +3,14 @@
 #include <QByteArray>
 #include <cstdint>
 
+#include "casio/FrameReceiver.h"
 #include "common/IntervalTimer.h"
-#include "device/TDigitalSignDM.h"
+#include "device/SignatureDevice.h"
+
+namespace korvalen {
 
 class SerialPort;
-
-// Results of cutting one frame out of the receive buffer.
-enum class FrameCut : int {
-    NoHeader = 0,     // no frame header in the buffer
-    Incomplete = 1,   // a header, but the frame's bytes have not all arrived
-    BadChecksum = 2,  // a frame was cut and dropped: its checksum is wrong
-    Good = 3,         // a frame with a right checksum was cut
-};
+struct ZBlockLayout;
 
 // Command classes by the first letter of the command.
 enum class CommandClass : int {
@@ -24,19 +20,25 @@ enum class CommandClass : int {
     BlockRead = 3,    // I L N
 };
 
-CommandClass CommandClassOf(const QByteArray& command);
+CommandClass commandClassOf(const QByteArray& command);
 
 // Driver of the CASIO FP-500 and FP-600 fiscal printers with electronic signature, on a serial
-// line at 38400 bit/s. Its components are the serial port ComPort and the 1 ms ProcessTimer that
-// cuts received bytes into frames.
-class TCasioFP500DM : public TDigitalSignDM {
+// line at 38400 bit/s. Its components are the serial port and the timer that cuts received bytes
+// into frames.
+//
+// Where its operations live: CasioFp500Driver.cpp the port, connection and settings;
+// CasioTransaction.cpp executeCommand and the link's handshake; CasioStatus.cpp the answer's
+// status and the device messages; CasioStatusCommands.cpp the status and identity reads;
+// CasioRecords.cpp the fiscal-memory reads; CasioCommands.cpp header, signing, Z report and
+// reports; CasioFrames.cpp building and checking frames; FrameReceiver.cpp cutting them.
+class CasioFp500Driver : public SignatureDevice {
     Q_OBJECT
 
   public:
-    // The serial port is made by CreateSerialPort unless `port` is given (the driver owns it).
-    explicit TCasioFP500DM(QObject* owner, DeviceMessages* messages = nullptr,
-                           SerialPort* port = nullptr);
-    ~TCasioFP500DM() override;
+    // The serial port is made by createSerialPort unless `port` is given (the driver owns it).
+    explicit CasioFp500Driver(QObject* owner, DeviceMessages* messages = nullptr,
+                              SerialPort* port = nullptr);
+    ~CasioFp500Driver() override;
 
     static constexpr int MaxRetries = 7;
     static constexpr int LineWaitTicks = 180;
@@ -45,100 +47,109 @@ class TCasioFP500DM : public TDigitalSignDM {
     static constexpr int BlockSize = 256;
 
     // Device operations.
-    bool SetHeaderLines(const QByteArray& Lines) override;
-    bool GetHeaderLines(QByteArray& Lines) override;
-    bool SetOption(int Option, const QByteArray& Value) override;
-    bool RefreshStatus() override;
-    bool ReadSerialNumber() override;
-    bool ClearExtraInfo() override;
-    bool ResetStatus() override;
-    bool ReadStatus() override;
-    bool SignDocument(const QByteArray& Document, std::int32_t Kind, QByteArray& Signature,
-                      std::int32_t& DaySignatures, std::int32_t& TotalSignatures,
-                      TDateTime& SignDateTime, QByteArray& SerialNumber,
-                      std::int32_t& NextZ) override;
-    bool AbortSignBlock() override;
-    bool ReadSignatureRecord(std::int32_t Number, QByteArray& Signature,
-                             std::int32_t& DaySignatures, std::int32_t& TotalSignatures,
-                             TDateTime& SignDateTime, QByteArray& SerialNumber,
-                             std::int32_t& NextZ) override;
-    bool ReadZRecord(std::int32_t ZNumber, QByteArray& Signature, QByteArray& Signature2,
-                     std::int32_t& Counter5, std::int32_t& GPN, TDateTime& ZDateTime,
-                     QByteArray& SerialNumber, std::int32_t& ZNo) override;
-    bool ReadZRecords(std::int32_t FromZ, std::int32_t ToZ, TZData& Records) override;
-    bool ReadHeaderChanges(TMData& Records) override;
-    bool ReadFaultRecords(TNData& Records) override;
-    bool SendCommandY() override;
-    bool IssueZReport(QByteArray& Signature, QByteArray& Signature2, std::int32_t& ZNo,
-                      TDateTime& ZDateTime, bool& Due, std::int32_t Mode) override;
-    bool PrintReportByDate(TDateTime FromDate, TDateTime ToDate) override;
-    bool ReservedOperation() override;
-    bool PrintReportByZ(std::int32_t FromZ, std::int32_t ToZ) override;
-    bool OpenPort() override;
-    bool InitializeDevice() override;
-    bool CheckConnection() override;
-    bool ClosePort() override;
-    bool SelectFunction(std::int32_t Number) override;
-    void SetDefaults() override;
-    void DataModuleCreate() override;
+    bool setHeaderLines(const QByteArray& lines) override;
+    bool getHeaderLines(QByteArray& lines) override;
+    bool setOption(int option, const QByteArray& value) override;
+    bool refreshStatus() override;
+    bool readSerialNumber() override;
+    bool clearExtraInfo() override;
+    bool resetStatus() override;
+    bool readStatus() override;
+    bool signDocument(const QByteArray& document, std::int32_t kind, QByteArray& signature,
+                      std::int32_t& daySignatures, std::int32_t& totalSignatures,
+                      DateTime& signDateTime, QByteArray& serialNumber,
+                      std::int32_t& nextZ) override;
+    bool abortSignBlock() override;
+    bool readSignatureRecord(std::int32_t number, QByteArray& signature,
+                             std::int32_t& daySignatures, std::int32_t& totalSignatures,
+                             DateTime& signDateTime, QByteArray& serialNumber,
+                             std::int32_t& nextZ) override;
+    bool readZRecord(std::int32_t zNumber, QByteArray& signature, QByteArray& signature2,
+                     std::int32_t& counter5, std::int32_t& gpn, DateTime& zDateTime,
+                     QByteArray& serialNumber, std::int32_t& zNo) override;
+    bool readZRecords(std::int32_t fromZ, std::int32_t toZ, std::vector<ZRecord>& records) override;
+    bool readHeaderChanges(std::vector<HeaderChangeRecord>& records) override;
+    bool readFaultRecords(std::vector<FaultRecord>& records) override;
+    bool sendCommandY() override;
+    bool issueZReport(QByteArray& signature, QByteArray& signature2, std::int32_t& zNo,
+                      DateTime& zDateTime, bool& due, std::int32_t mode) override;
+    bool printReportByDate(DateTime fromDate, DateTime toDate) override;
+    bool reservedOperation() override;
+    bool printReportByZ(std::int32_t fromZ, std::int32_t toZ) override;
+    bool openPort() override;
+    bool initializeDevice() override;
+    bool checkConnection() override;
+    bool closePort() override;
+    bool selectFunction(std::int32_t number) override;
+    void setDefaults() override;
+    void connectAtCreation() override;
 
-    // Status and identity helpers run by ReadStatus.
-    bool ReadLastZRecord();
-    bool ReadDaySignatureCount();
+    // Conversions of printer fields; failures are shown and give 0.
+    std::int32_t toIntOrZero(const QByteArray& text);
+    DateTime deviceDateTime(const QByteArray& text);
+    // Day, month, year, hours-and-minutes and "00" through deviceDateTime, plus an hour when
+    // the one-hour flag converts to 2.
+    DateTime decodeStamp(const QByteArray& day, const QByteArray& month, const QByteArray& year,
+                         const QByteArray& hoursMinutes, const QByteArray& oneHourFlag);
+
+    // The serial port the driver talks through (owned).
+    SerialPort* port() const { return port_; }
+
+  protected:
+    // What the driver keeps of the printer between transactions.
+    struct PrinterState {
+        DateTime lastZRecordDate = 0;
+        StatusFlags responseFlags{};
+        std::uint8_t deviceError = 0;
+        // The data part of the last answer, or the gathered blocks of a block read.
+        QByteArray responseData;
+        // The answer frame the last transaction read.
+        QByteArray lastFrame;
+        std::uint8_t signSlot = 0;
+        std::uint8_t zSlot = 0;
+        std::uint8_t headerSlot = 0;
+        bool fiscalFlag = false;
+        std::int32_t signCountAtZ = 0;
+        // Size the running block read is expected to reach, for progress reports; 0 when unknown.
+        qint64 expectedReadSize = 0;
+    };
 
     // One transaction with the printer: line claim, opening frame, the command's frames, release.
     // Virtual so that tests of the command decoders can answer without a line.
-    virtual bool ExecuteCommand(const QByteArray& Cmd, const QByteArray& Data);
+    virtual bool executeCommand(const QByteArray& cmd, const QByteArray& data);
 
     // Reads the status and error code of the last answer and announces what the printer reports.
-    void ParseResponseStatus(std::int32_t Kind, std::int32_t HeadLength, const QByteArray& Command);
+    void parseResponseStatus(std::int32_t kind, std::int32_t headLength, const QByteArray& command);
 
-    // Link frames.
-    static QByteArray XorChecksum(const QByteArray& Data, qsizetype Count);
-    static bool CheckFrameChecksum(const QByteArray& Frame);
-    static QByteArray BuildFrame(const QByteArray& ControlField, const QByteArray& CommandText,
-                                 const QByteArray& Data, int& Sequence, int& HeadLength);
+    // Range read of Z records shared by both families; they differ only in the block layout.
+    bool readZRange(std::int32_t fromZ, std::int32_t toZ, std::vector<ZRecord>& records,
+                    const ZBlockLayout& layout);
 
-    // Receive path.
-    void ComPortTriggerAvail(SerialPort* CP, std::uint16_t Count);
-    void ProcessTimerTimer();
-    void ProcessReceiveBuffer();
-    FrameCut ExtractFrame();
+    PrinterState casio_;
 
-    // Conversions of printer fields; failures are shown and give 0.
-    std::int32_t StrToIntSafe(const QByteArray& Text);
-    TDateTime DeviceDateTime(const QByteArray& Text);
-    // Day, month, year, hours-and-minutes and "00" through DeviceDateTime, plus an hour when
-    // the one-hour flag converts to 2.
-    TDateTime DecodeStamp(const QByteArray& Day, const QByteArray& Month, const QByteArray& Year,
-                          const QByteArray& HoursMinutes, const QByteArray& OneHourFlag);
+  private:
+    friend struct CasioDriverTestSeam;
 
-    SerialPort* ComPort = nullptr;
-    TIntervalTimer* ProcessTimer = nullptr;
-
-    TDateTime FLastZRecordDate = 0;
-    StatusFlags FResponseFlags{};
-    std::uint8_t FDeviceError = 0;
-    QByteArray FResponseData;
-    bool FFrameReceived = false;
-    QByteArray FReceiveBuffer;
-    QByteArray FLastFrame;
-    // The last frame cut with a right checksum: the answer a transaction reads.
-    QByteArray FAnswerFrame;
-    std::uint8_t FSignSlot = 0;
-    std::uint8_t FZSlot = 0;
-    std::uint8_t FHeaderSlot = 0;
-    bool FFiscalFlag = false;
-    std::int32_t FSignCountAtZ = 0;
-    // Size the running block read is expected to reach, for progress reports; 0 when unknown.
-    qint64 FExpectedReadSize = 0;
-
-  protected:
-    // State of the transaction that ExecuteCommand runs.
+    // State of the transaction that executeCommand runs.
     struct Transaction {
-        int Sequence = 0;
-        int HeadLength = 0;
+        int sequence = 0;
+        int headLength = 0;
     };
-    bool SendFrame(Transaction& transaction, const QByteArray& ControlField,
-                   const QByteArray& CommandText, const QByteArray& Data, int& HeadLength);
+    bool sendFrame(Transaction& transaction, const QByteArray& controlField,
+                   const QByteArray& commandText, const QByteArray& data, int& headLength);
+
+    // Status and identity helpers run by readStatus.
+    bool readLastZRecord();
+    bool readDaySignatureCount();
+
+    // Received bytes go to the frame receiver; frames are cut at the first timer event after a
+    // burst, never inside the data-available handler.
+    void onBytesAvailable(SerialPort* source, std::uint16_t count);
+    void onCutTimer();
+
+    SerialPort* port_ = nullptr;
+    IntervalTimer* cutTimer_ = nullptr;
+    FrameReceiver receiver_;
 };
+
+}  // namespace korvalen

@@ -1,39 +1,45 @@
-#include "casio/TCasioFP700DM.h"
+#include "casio/CasioFp700Driver.h"
 
 #include "casio/RecordLayout.h"
 
-bool TCasioFP700DM::ReadZRecord(std::int32_t ZNumber, QByteArray& Signature, QByteArray& Signature2,
-                                std::int32_t& Counter5, std::int32_t& GPN, TDateTime& ZDateTime,
-                                QByteArray& SerialNumber, std::int32_t& ZNo) {
-    const ZBlockLayout& z = Fp700ZBlock;
-    Signature.clear();
-    const bool lastZ = ZNumber == 0;
-    if (lastZ) ZNumber = FLastZ;
-    const QByteArray range = ZeroFilled(ZNumber, 4) + ZeroFilled(ZNumber, 4);
-    if (!ExecuteCommand(QByteArray("I"), range) || ZNumber == 0) return false;
+namespace korvalen {
 
-    const QByteArray answer = FResponseData;
+bool CasioFp700Driver::readZRecord(std::int32_t zNumber, QByteArray& signature,
+                                   QByteArray& signature2, std::int32_t& counter5,
+                                   std::int32_t& gpn, DateTime& zDateTime, QByteArray& serialNumber,
+                                   std::int32_t& zNo) {
+    const ZBlockLayout& z = Fp700ZBlock;
+    signature.clear();
+    const bool lastZ = zNumber == 0;
+    if (lastZ) zNumber = state_.lastZ;
+    const QByteArray range = zeroFilled(zNumber, 4) + zeroFilled(zNumber, 4);
+    if (!executeCommand(QByteArray("I"), range) || zNumber == 0) return false;
+
+    const QByteArray answer = casio_.responseData;
     // An answer too short for its date keeps the caller's date-time.
-    const bool dated = answer.size() >= z.MinRecordLength;
+    const bool dated = answer.size() >= z.minRecordLength;
     if (dated) {
-        ZDateTime = DecodeStamp(FieldText(answer, z.Day), FieldText(answer, z.Month),
-                                FieldText(answer, z.Year), FieldText(answer, z.HoursMinutes),
-                                FieldText(answer, z.OneHourFlag));
-    } else if (StrToIntSafe(FieldText(answer, z.OneHourFlag)) == 2) {
-        ZDateTime += OneHour;
+        zDateTime = decodeStamp(fieldText(answer, z.day), fieldText(answer, z.month),
+                                fieldText(answer, z.year), fieldText(answer, z.hoursMinutes),
+                                fieldText(answer, z.oneHourFlag));
+    } else if (toIntOrZero(fieldText(answer, z.oneHourFlag)) == 2) {
+        zDateTime += OneHour;
     }
-    Signature = FieldText(answer, z.DS);
-    Signature2 = FieldText(answer, z.DS2);
-    SerialNumber = FSerialNumber;
-    Counter5 = StrToIntSafe(FieldText(answer, z.Counter5));
-    GPN = StrToIntSafe(FieldText(answer, z.GPN));
-    ZNo = StrToIntSafe(FieldText(answer, z.ZNo));
+    signature = fieldText(answer, z.ds);
+    signature2 = fieldText(answer, z.ds2);
+    serialNumber = state_.serialNumber;
+    counter5 = toIntOrZero(fieldText(answer, z.counter5));
+    gpn = toIntOrZero(fieldText(answer, z.gpn));
+    zNo = toIntOrZero(fieldText(answer, z.zNo));
     // Only a date read from the printer may stand for the last Z report: a kept one would make
     // the 24-hour and two-day rules fire on a value the printer never gave.
-    if (lastZ && dated) FLastZRecordDate = ZDateTime;
+    if (lastZ && dated) casio_.lastZRecordDate = zDateTime;
     return true;
 }
 
-bool TCasioFP700DM::ReadZRecords(std::int32_t FromZ, std::int32_t ToZ, TZData& Records) {
-    return ReadZRange(*this, FromZ, ToZ, Records, Fp700ZBlock);
+bool CasioFp700Driver::readZRecords(std::int32_t fromZ, std::int32_t toZ,
+                                    std::vector<ZRecord>& records) {
+    return readZRange(fromZ, toZ, records, Fp700ZBlock);
 }
+
+}  // namespace korvalen

@@ -1,17 +1,21 @@
 #pragma once
 
-#include "casio/TCasioFP500DM.h"
+#include "casio/CasioFp500Driver.h"
+
+namespace korvalen {
 
 // Driver of the CASIO FP-700: the FP-500 driver with the longer Z record, which carries a
 // second 40-character signature.
-class TCasioFP700DM : public TCasioFP500DM {
+class CasioFp700Driver : public CasioFp500Driver {
     Q_OBJECT
 
   public:
-    using TCasioFP500DM::TCasioFP500DM;
+    using CasioFp500Driver::CasioFp500Driver;
 
-    bool ReadZRecord(std::int32_t ZNumber, QByteArray& Signature, QByteArray& Signature2,
-                     std::int32_t& Counter5, std::int32_t& GPN, TDateTime& ZDateTime,
-                     QByteArray& SerialNumber, std::int32_t& ZNo) override;
-    bool ReadZRecords(std::int32_t FromZ, std::int32_t ToZ, TZData& Records) override;
+    bool readZRecord(std::int32_t zNumber, QByteArray& signature, QByteArray& signature2,
+                     std::int32_t& counter5, std::int32_t& gpn, DateTime& zDateTime,
+                     QByteArray& serialNumber, std::int32_t& zNo) override;
+    bool readZRecords(std::int32_t fromZ, std::int32_t toZ, std::vector<ZRecord>& records) override;
 };
+
+}  // namespace korvalen

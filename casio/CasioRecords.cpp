@@ -1,46 +1,48 @@
 #include <functional>
 
+#include "casio/CasioFp500Driver.h"
 #include "casio/RecordLayout.h"
-#include "casio/TCasioFP500DM.h"
+
+namespace korvalen {
 
 namespace {
 
 // Resets the progress size of a block read however the read ends.
 class ExpectedReadSize {
   public:
-    ExpectedReadSize(qint64& field, qint64 size) : FField(field) { FField = size; }
-    ~ExpectedReadSize() { FField = 0; }
+    ExpectedReadSize(qint64& field, qint64 size) : field_(field) { field_ = size; }
+    ~ExpectedReadSize() { field_ = 0; }
     ExpectedReadSize(const ExpectedReadSize&) = delete;
     ExpectedReadSize& operator=(const ExpectedReadSize&) = delete;
 
   private:
-    qint64& FField;
+    qint64& field_;
 };
 
-QByteArray RangeData(std::int32_t fromZ, std::int32_t toZ) {
-    return ZeroFilled(fromZ, 4) + ZeroFilled(toZ, 4);
+QByteArray rangeData(std::int32_t fromZ, std::int32_t toZ) {
+    return zeroFilled(fromZ, 4) + zeroFilled(toZ, 4);
 }
 
-TZRecord DecodeZBlock(TCasioFP500DM& device, const QByteArray& block, const ZBlockLayout& z) {
-    TZRecord record;
-    record.ZDate = device.DecodeStamp(FieldText(block, z.Day), FieldText(block, z.Month),
-                                      FieldText(block, z.Year), FieldText(block, z.HoursMinutes),
-                                      FieldText(block, z.OneHourFlag));
-    record.DS = FieldText(block, z.DS);
-    record.DS2 = FieldText(block, z.DS2);
-    record.GPN = device.StrToIntSafe(FieldText(block, z.GPN));
-    record.ZNo = device.StrToIntSafe(FieldText(block, z.ZNo));
-    record.Counter1 = device.StrToIntSafe(FieldText(block, z.Counter1));
-    record.DisconnectionCount = device.StrToIntSafe(FieldText(block, z.DisconnectionCount));
-    record.Counter3 = device.StrToIntSafe(FieldText(block, z.Counter3));
-    record.Counter4 = device.StrToIntSafe(FieldText(block, z.Counter4));
+ZRecord decodeZBlock(CasioFp500Driver& device, const QByteArray& block, const ZBlockLayout& z) {
+    ZRecord record;
+    record.zDate = device.decodeStamp(fieldText(block, z.day), fieldText(block, z.month),
+                                      fieldText(block, z.year), fieldText(block, z.hoursMinutes),
+                                      fieldText(block, z.oneHourFlag));
+    record.ds = fieldText(block, z.ds);
+    record.ds2 = fieldText(block, z.ds2);
+    record.gpn = device.toIntOrZero(fieldText(block, z.gpn));
+    record.zNo = device.toIntOrZero(fieldText(block, z.zNo));
+    record.counter1 = device.toIntOrZero(fieldText(block, z.counter1));
+    record.disconnectionCount = device.toIntOrZero(fieldText(block, z.disconnectionCount));
+    record.counter3 = device.toIntOrZero(fieldText(block, z.counter3));
+    record.counter4 = device.toIntOrZero(fieldText(block, z.counter4));
     return record;
 }
 
 // Hands each whole block of a list answer to `decode`; the list ends at a short block or at a
 // block that begins with a zero byte. The answer is a copy: messages shown while decoding may run
 // other handlers.
-void ForEachListBlock(const QByteArray answer, qsizetype length,
+void forEachListBlock(const QByteArray answer, qsizetype length,
                       const std::function<void(const QByteArray&)>& decode) {
     for (qsizetype start = 0; start + length <= answer.size(); start += length) {
         const QByteArray block = answer.mid(start, length);
@@ -51,78 +53,81 @@ void ForEachListBlock(const QByteArray answer, qsizetype length,
 
 }  // namespace
 
-bool ReadZRange(TCasioFP500DM& device, std::int32_t FromZ, std::int32_t ToZ, TZData& Records,
-                const ZBlockLayout& layout) {
-    const qint64 count = ToZ >= FromZ ? qint64(ToZ) - FromZ + 1 : 0;
+bool CasioFp500Driver::readZRange(std::int32_t fromZ, std::int32_t toZ,
+                                  std::vector<ZRecord>& records, const ZBlockLayout& layout) {
+    const qint64 count = toZ >= fromZ ? qint64(toZ) - fromZ + 1 : 0;
     bool answered = false;
     {
-        ExpectedReadSize progress(device.FExpectedReadSize, count * layout.Length);
-        answered = device.ExecuteCommand(QByteArray("I"), RangeData(FromZ, ToZ));
+        ExpectedReadSize progress(casio_.expectedReadSize, count * layout.length);
+        answered = executeCommand(QByteArray("I"), rangeData(fromZ, toZ));
     }
     if (!answered) return false;
     if (count == 0) return true;
 
     // Messages shown while decoding may run other handlers; decode a copy of the answer.
-    const QByteArray answer = device.FResponseData;
+    const QByteArray answer = casio_.responseData;
     for (qint64 index = 0; index < count; ++index) {
-        const qint64 start = index * layout.Length;
+        const qint64 start = index * layout.length;
         const QByteArray block =
-            start < answer.size() ? answer.mid(start, layout.Length) : QByteArray();
-        if (block.size() < layout.MinBlockLength) return false;
-        Records.push_back(DecodeZBlock(device, block, layout));
+            start < answer.size() ? answer.mid(start, layout.length) : QByteArray();
+        if (block.size() < layout.minBlockLength) return false;
+        records.push_back(decodeZBlock(*this, block, layout));
     }
     return true;
 }
 
-bool TCasioFP500DM::ReadZRecord(std::int32_t ZNumber, QByteArray& Signature, QByteArray&,
-                                std::int32_t&, std::int32_t& GPN, TDateTime& ZDateTime,
-                                QByteArray& SerialNumber, std::int32_t& ZNo) {
+bool CasioFp500Driver::readZRecord(std::int32_t zNumber, QByteArray& signature, QByteArray&,
+                                   std::int32_t&, std::int32_t& gpn, DateTime& zDateTime,
+                                   QByteArray& serialNumber, std::int32_t& zNo) {
     const ZBlockLayout& z = Fp500ZBlock;
-    const bool lastZ = ZNumber == 0;
-    if (lastZ) ZNumber = FLastZ;
-    if (!ExecuteCommand(QByteArray("I"), RangeData(ZNumber, ZNumber))) return false;
-    if (ZNumber == 0) return true;  // no Z report yet: nothing to decode
+    const bool lastZ = zNumber == 0;
+    if (lastZ) zNumber = state_.lastZ;
+    if (!executeCommand(QByteArray("I"), rangeData(zNumber, zNumber))) return false;
+    if (zNumber == 0) return true;  // no Z report yet: nothing to decode
 
-    const QByteArray answer = FResponseData;
-    if (answer.size() < z.MinRecordLength) return false;
-    const TDateTime stamp =
-        DecodeStamp(FieldText(answer, z.Day), FieldText(answer, z.Month), FieldText(answer, z.Year),
-                    FieldText(answer, z.HoursMinutes), FieldText(answer, z.OneHourFlag));
-    ZDateTime = stamp;
-    Signature = FieldText(answer, z.DS);
-    SerialNumber = FSerialNumber;
-    GPN = StrToIntSafe(FieldText(answer, z.GPN));
-    ZNo = StrToIntSafe(FieldText(answer, z.ZNo));
-    if (lastZ) FLastZRecordDate = stamp;
+    const QByteArray answer = casio_.responseData;
+    if (answer.size() < z.minRecordLength) return false;
+    const DateTime stamp =
+        decodeStamp(fieldText(answer, z.day), fieldText(answer, z.month), fieldText(answer, z.year),
+                    fieldText(answer, z.hoursMinutes), fieldText(answer, z.oneHourFlag));
+    zDateTime = stamp;
+    signature = fieldText(answer, z.ds);
+    serialNumber = state_.serialNumber;
+    gpn = toIntOrZero(fieldText(answer, z.gpn));
+    zNo = toIntOrZero(fieldText(answer, z.zNo));
+    if (lastZ) casio_.lastZRecordDate = stamp;
     return true;
 }
 
-bool TCasioFP500DM::ReadZRecords(std::int32_t FromZ, std::int32_t ToZ, TZData& Records) {
-    return ReadZRange(*this, FromZ, ToZ, Records, Fp500ZBlock);
+bool CasioFp500Driver::readZRecords(std::int32_t fromZ, std::int32_t toZ,
+                                    std::vector<ZRecord>& records) {
+    return readZRange(fromZ, toZ, records, Fp500ZBlock);
 }
 
-bool TCasioFP500DM::ReadHeaderChanges(TMData& Records) {
-    if (!ExecuteCommand(QByteArray("L"), {})) return false;
+bool CasioFp500Driver::readHeaderChanges(std::vector<HeaderChangeRecord>& records) {
+    if (!executeCommand(QByteArray("L"), {})) return false;
     const HeaderBlockLayout& h = HeaderBlock;
-    ForEachListBlock(FResponseData, h.Length, [&](const QByteArray& block) {
-        TMRecord record;
-        record.ZNo = StrToIntSafe(FieldText(block, h.ZNo));
-        record.HeaderChangeCount = StrToIntSafe(FieldText(block, h.HeaderChangeCount));
-        Records.push_back(record);
+    forEachListBlock(casio_.responseData, h.length, [&](const QByteArray& block) {
+        HeaderChangeRecord record;
+        record.zNo = toIntOrZero(fieldText(block, h.zNo));
+        record.headerChangeCount = toIntOrZero(fieldText(block, h.headerChangeCount));
+        records.push_back(record);
     });
     return true;
 }
 
-bool TCasioFP500DM::ReadFaultRecords(TNData& Records) {
-    if (!ExecuteCommand(QByteArray("N"), {})) return false;
+bool CasioFp500Driver::readFaultRecords(std::vector<FaultRecord>& records) {
+    if (!executeCommand(QByteArray("N"), {})) return false;
     const FaultBlockLayout& n = FaultBlock;
-    ForEachListBlock(FResponseData, n.Length, [&](const QByteArray& block) {
-        TNRecord record;
-        record.ZNo = StrToIntSafe(FieldText(block, n.ZNo));
-        record.InterventionCount = StrToIntSafe(FieldText(block, n.InterventionCount));
-        record.FaultCount = StrToIntSafe(FieldText(block, n.FaultCount));
-        record.ThirdCount = StrToIntSafe(FieldText(block, n.ThirdCount));
-        Records.push_back(record);
+    forEachListBlock(casio_.responseData, n.length, [&](const QByteArray& block) {
+        FaultRecord record;
+        record.zNo = toIntOrZero(fieldText(block, n.zNo));
+        record.interventionCount = toIntOrZero(fieldText(block, n.interventionCount));
+        record.faultCount = toIntOrZero(fieldText(block, n.faultCount));
+        record.thirdCount = toIntOrZero(fieldText(block, n.thirdCount));
+        records.push_back(record);
     });
     return true;
 }
+
+}  // namespace korvalen

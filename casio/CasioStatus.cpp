@@ -1,9 +1,11 @@
 #include <limits>
 #include <optional>
 
+#include "casio/CasioFp500Driver.h"
 #include "casio/CasioStatusTexts.h"
-#include "casio/TCasioFP500DM.h"
 #include "common/Cp1253.h"
+
+namespace korvalen {
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr char TimeSeparator = ':';
 constexpr int CenturyWindowYears = 50;
 
 // A decimal number as the printer writes it: an optional sign and digits, nothing else.
-std::optional<std::int32_t> ParseDecimal(const QByteArray& text) {
+std::optional<std::int32_t> parseDecimal(const QByteArray& text) {
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -46,11 +48,11 @@ std::optional<std::int32_t> ParseDecimal(const QByteArray& text) {
 }
 
 // Puts `what` in front of the 1-based position `index`; past the end it is appended.
-void InsertAt(QByteArray& text, char what, qsizetype index) {
+void insertAt(QByteArray& text, char what, qsizetype index) {
     text.insert(qBound(qsizetype(0), index - 1, text.size()), what);
 }
 
-bool ReadTwoDigits(const QByteArray& text, qsizetype at, int& value) {
+bool readTwoDigits(const QByteArray& text, qsizetype at, int& value) {
     const char tens = text[at];
     const char units = text[at + 1];
     if (tens < '0' || tens > '9' || units < '0' || units > '9') return false;
@@ -60,25 +62,25 @@ bool ReadTwoDigits(const QByteArray& text, qsizetype at, int& value) {
 
 // Reads "DD/MM/YY HH:NN:SS"; a two-digit year falls in the hundred years that begin fifty
 // years before the current one.
-std::optional<TDateTime> ParseSeparatedStamp(const QByteArray& text) {
+std::optional<DateTime> parseSeparatedStamp(const QByteArray& text) {
     static constexpr char Layout[] = "99/99/99 99:99:99";
     if (text.size() != qsizetype(sizeof(Layout) - 1)) return std::nullopt;
     for (qsizetype i = 0; i < text.size(); ++i)
         if (Layout[i] != '9' && text[i] != Layout[i]) return std::nullopt;
     DateTimeParts parts;
-    if (!ReadTwoDigits(text, 0, parts.day) || !ReadTwoDigits(text, 3, parts.month) ||
-        !ReadTwoDigits(text, 6, parts.year) || !ReadTwoDigits(text, 9, parts.hour) ||
-        !ReadTwoDigits(text, 12, parts.minute) || !ReadTwoDigits(text, 15, parts.second))
+    if (!readTwoDigits(text, 0, parts.day) || !readTwoDigits(text, 3, parts.month) ||
+        !readTwoDigits(text, 6, parts.year) || !readTwoDigits(text, 9, parts.hour) ||
+        !readTwoDigits(text, 12, parts.minute) || !readTwoDigits(text, 15, parts.second))
         return std::nullopt;
-    const int centuryBase = DecodeDateTime(Now()).year - CenturyWindowYears;
+    const int centuryBase = decodeDateTime(now()).year - CenturyWindowYears;
     parts.year += centuryBase / 100 * 100;
     if (parts.year < centuryBase) parts.year += 100;
-    return EncodeDateTime(parts);
+    return encodeDateTime(parts);
 }
 
 }  // namespace
 
-QString DeviceErrorText(int code) {
+QString deviceErrorText(int code) {
     switch (code) {
         case 10:
             return ZDueText;
@@ -103,15 +105,17 @@ QString DeviceErrorText(int code) {
     }
 }
 
-QString RisingFlagMessage(const StatusFlags& now, const StatusFlags& before) {
+QString risingFlagMessage(const StatusFlags& now, const StatusFlags& before) {
     struct FlagText {
         StatusFlag flag;
         const QString& text;
     };
     const FlagText order[] = {
-        {sfCmosReset, CmosResetText},       {sfFiscalMemoryNearlyFull, MemoryNearlyFullText},
-        {sfCmosReloaded, CmosReloadedText}, {sfNoRoomForSignatures, NoRoomForSignaturesText},
-        {sfZReportDue, ZDueText},
+        {StatusFlag::CmosReset, CmosResetText},
+        {StatusFlag::FiscalMemoryNearlyFull, MemoryNearlyFullText},
+        {StatusFlag::CmosReloaded, CmosReloadedText},
+        {StatusFlag::NoRoomForSignatures, NoRoomForSignaturesText},
+        {StatusFlag::ZReportDue, ZDueText},
     };
     QString message;
     for (const FlagText& entry : order)
@@ -119,84 +123,89 @@ QString RisingFlagMessage(const StatusFlags& now, const StatusFlags& before) {
     return message;
 }
 
-void TCasioFP500DM::ParseResponseStatus(std::int32_t Kind, std::int32_t HeadLength,
-                                        const QByteArray& Command) {
-    FResponseFlags = {};
-    FDeviceError = 0;
-    FResponseData.clear();
+void CasioFp500Driver::parseResponseStatus(std::int32_t kind, std::int32_t headLength,
+                                           const QByteArray& command) {
+    casio_.responseFlags = {};
+    casio_.deviceError = 0;
+    casio_.responseData.clear();
     QString message;
 
-    const char letter = Command.isEmpty() ? '\0' : Command[0];
+    const char letter = command.isEmpty() ? '\0' : command[0];
     // The identity and status answers carry no status field.
-    if (letter == 'K' || letter == 'S') Kind = 0;
+    if (letter == 'K' || letter == 'S') kind = 0;
 
-    FResponseData = FLastFrame.mid(qMax(HeadLength, 0));
+    casio_.responseData = casio_.lastFrame.mid(qMax(headLength, 0));
 
     // A field that is no number leaves the code as it is; the code is a byte.
     const auto readCode = [this](const QByteArray& field) {
-        if (const auto code = ParseDecimal(field)) FDeviceError = std::uint8_t(*code);
+        if (const auto code = parseDecimal(field)) casio_.deviceError = std::uint8_t(*code);
     };
-    const bool errorAnswer = FResponseData.startsWith('#');
-    if (errorAnswer) readCode(FResponseData.mid(1, 3));
-    if (Kind == 1) {
-        readCode(errorAnswer ? FResponseData.mid(1, 3) : FResponseData.left(3));
-        FResponseData.remove(0, 3);
+    const bool errorAnswer = casio_.responseData.startsWith('#');
+    if (errorAnswer) readCode(casio_.responseData.mid(1, 3));
+    if (kind == 1) {
+        readCode(errorAnswer ? casio_.responseData.mid(1, 3) : casio_.responseData.left(3));
+        casio_.responseData.remove(0, 3);
     }
 
-    FResponseFlags[sfCmosReset] = FFiscalFlag;
-    FResponseFlags[sfZReportDue] =
-        FDeviceError == 10 || (FLastZDate - FLastZRecordDate >= 1.0 && FLastZ != 0);
+    casio_.responseFlags[StatusFlag::CmosReset] = casio_.fiscalFlag;
+    casio_.responseFlags[StatusFlag::ZReportDue] =
+        casio_.deviceError == 10 ||
+        (state_.lastZDate - casio_.lastZRecordDate >= 1.0 && state_.lastZ != 0);
 
-    if (FDeviceError == NoRecordsInPeriod) FDeviceError = 0;
-    message = DeviceErrorText(FDeviceError);
+    if (casio_.deviceError == NoRecordsInPeriod) casio_.deviceError = 0;
+    message = deviceErrorText(casio_.deviceError);
 
-    if (FDeviceError != 0) {
+    if (casio_.deviceError != 0) {
         // A repeated error is neither announced nor recorded again.
-        if (FDeviceError != FLastError) {
-            const bool silent = FDeviceError == SilentForSomeCommands &&
+        if (casio_.deviceError != state_.lastError) {
+            const bool silent = casio_.deviceError == SilentForSomeCommands &&
                                 (letter == 'F' || letter == 'K' || letter == 'Z');
             if (!silent)
-                Messages().ShowTransientMessage(
-                    QStringLiteral("(%1) ").arg(int(FDeviceError)) + message, MessageKind::Warning);
-            FLastError = FDeviceError;
-            FLastErrorText = message;
-            FConnectionState = csDeviceError;
+                messages().showTransientMessage(
+                    QStringLiteral("(%1) ").arg(int(casio_.deviceError)) + message,
+                    MessageKind::Warning);
+            state_.lastError = casio_.deviceError;
+            state_.lastErrorText = message;
+            state_.connectionState = ConnectionState::DeviceError;
         }
     } else {
-        FConnectionState = csReady;
-        if (FResponseFlags[sfNoRoomForSignatures]) FConnectionState = csDeviceError;
-        message = RisingFlagMessage(FResponseFlags, FStatusFlags);
-        FLastError = 0;
-        FLastErrorText = message;
-        if (!message.isEmpty()) Messages().ShowTransientMessage(message, MessageKind::Warning);
+        state_.connectionState = ConnectionState::Ready;
+        if (casio_.responseFlags[StatusFlag::NoRoomForSignatures])
+            state_.connectionState = ConnectionState::DeviceError;
+        message = risingFlagMessage(casio_.responseFlags, state_.statusFlags);
+        state_.lastError = 0;
+        state_.lastErrorText = message;
+        if (!message.isEmpty()) messages().showTransientMessage(message, MessageKind::Warning);
     }
 
-    FStatusFlags = FResponseFlags;
+    state_.statusFlags = casio_.responseFlags;
 }
 
-std::int32_t TCasioFP500DM::StrToIntSafe(const QByteArray& Text) {
-    if (const auto value = ParseDecimal(Text)) return *value;
-    Messages().ShowTransientMessage(NumberErrorText, MessageKind::Warning);
+std::int32_t CasioFp500Driver::toIntOrZero(const QByteArray& text) {
+    if (const auto value = parseDecimal(text)) return *value;
+    messages().showTransientMessage(NumberErrorText, MessageKind::Warning);
     return 0;
 }
 
-TDateTime TCasioFP500DM::DeviceDateTime(const QByteArray& Text) {
-    QByteArray separated = Text;
-    InsertAt(separated, TimeSeparator, 11);
-    InsertAt(separated, TimeSeparator, 9);
-    InsertAt(separated, ' ', 7);
-    InsertAt(separated, DateSeparator, 5);
-    InsertAt(separated, DateSeparator, 3);
-    if (const auto value = ParseSeparatedStamp(separated)) return *value;
-    Messages().ShowTransientMessage(DateErrorText + DecodeCp1253(separated), MessageKind::Error);
+DateTime CasioFp500Driver::deviceDateTime(const QByteArray& text) {
+    QByteArray separated = text;
+    insertAt(separated, TimeSeparator, 11);
+    insertAt(separated, TimeSeparator, 9);
+    insertAt(separated, ' ', 7);
+    insertAt(separated, DateSeparator, 5);
+    insertAt(separated, DateSeparator, 3);
+    if (const auto value = parseSeparatedStamp(separated)) return *value;
+    messages().showTransientMessage(DateErrorText + decodeCp1253(separated), MessageKind::Error);
     return 0;
 }
 
-TDateTime TCasioFP500DM::DecodeStamp(const QByteArray& Day, const QByteArray& Month,
-                                     const QByteArray& Year, const QByteArray& HoursMinutes,
-                                     const QByteArray& OneHourFlag) {
-    TDateTime stamp = DeviceDateTime(Day + Month + Year + HoursMinutes + "00");
+DateTime CasioFp500Driver::decodeStamp(const QByteArray& day, const QByteArray& month,
+                                       const QByteArray& year, const QByteArray& hoursMinutes,
+                                       const QByteArray& oneHourFlag) {
+    DateTime stamp = deviceDateTime(day + month + year + hoursMinutes + "00");
     // A stamp that did not convert stays 0, "not known", rather than becoming an hour past day 0.
-    if (StrToIntSafe(OneHourFlag) == 2 && stamp != 0) stamp += OneHour;
+    if (toIntOrZero(oneHourFlag) == 2 && stamp != 0) stamp += OneHour;
     return stamp;
 }
+
+}  // namespace korvalen

@@ -1,81 +1,85 @@
+#include "casio/CasioFp500Driver.h"
 #include "casio/RecordLayout.h"
-#include "casio/TCasioFP500DM.h"
+
+namespace korvalen {
 
 namespace {
 
 // The status answer gives the slot that the printer used last; the next command takes the one
 // after it, and 9 starts again at 1.
-std::uint8_t SeedSlot(std::int32_t digit) {
+std::uint8_t seedSlot(std::int32_t digit) {
     const auto next = static_cast<std::uint8_t>(digit + 1);
     return next >= 10 ? 1 : next;
 }
 
 }  // namespace
 
-bool TCasioFP500DM::RefreshStatus() {
-    return ReadStatus();
+bool CasioFp500Driver::refreshStatus() {
+    return readStatus();
 }
 
-bool TCasioFP500DM::ReadSerialNumber() {
-    if (!ExecuteCommand(QByteArray("K"), {})) return false;
-    if (FDeviceError != 0 || FResponseData.size() < 11) return false;
-    FSerialNumber = FResponseData.left(11);
+bool CasioFp500Driver::readSerialNumber() {
+    if (!executeCommand(QByteArray("K"), {})) return false;
+    if (casio_.deviceError != 0 || casio_.responseData.size() < 11) return false;
+    state_.serialNumber = casio_.responseData.left(11);
     return true;
 }
 
-bool TCasioFP500DM::ClearExtraInfo() {
-    FExtraInfo.clear();
+bool CasioFp500Driver::clearExtraInfo() {
+    state_.extraInfo.clear();
     return false;
 }
 
-bool TCasioFP500DM::ResetStatus() {
-    const bool read = ReadStatus();
-    if (read) ParseResponseStatus(0, 0, QByteArray("-"));
+bool CasioFp500Driver::resetStatus() {
+    const bool read = readStatus();
+    if (read) parseResponseStatus(0, 0, QByteArray("-"));
     return read;
 }
 
-bool TCasioFP500DM::ReadStatus() {
-    const std::int32_t old = FLastZ;
-    if (!ExecuteCommand(QByteArray("S"), {})) return false;
-    // Reading a new last Z record replaces FResponseData, so the status answer is kept apart.
-    const QByteArray status = FResponseData;
+bool CasioFp500Driver::readStatus() {
+    const std::int32_t old = state_.lastZ;
+    if (!executeCommand(QByteArray("S"), {})) return false;
+    // Reading a new last Z record replaces the response data, so the status answer is kept apart.
+    const QByteArray status = casio_.responseData;
     const StatusLayout& f = StatusAnswer;
 
-    FFiscalFlag = FieldText(status, f.FiscalFlag) == "1";
-    FLastZ = StrToIntSafe(FieldText(status, f.LastZ));
-    FNextZ = FLastZ + 1;
-    FLastZDate =
-        DecodeStamp(FieldText(status, f.Day), FieldText(status, f.Month), FieldText(status, f.Year),
-                    FieldText(status, f.HoursMinutes), FieldText(status, f.OneHourFlag));
-    FSignSlot = SeedSlot(StrToIntSafe(FieldText(status, f.SignSlot)));
-    FZSlot = SeedSlot(StrToIntSafe(FieldText(status, f.ZSlot)));
-    FHeaderSlot = SeedSlot(StrToIntSafe(FieldText(status, f.HeaderSlot)));
+    casio_.fiscalFlag = fieldText(status, f.fiscalFlag) == "1";
+    state_.lastZ = toIntOrZero(fieldText(status, f.lastZ));
+    state_.nextZ = state_.lastZ + 1;
+    state_.lastZDate =
+        decodeStamp(fieldText(status, f.day), fieldText(status, f.month), fieldText(status, f.year),
+                    fieldText(status, f.hoursMinutes), fieldText(status, f.oneHourFlag));
+    casio_.signSlot = seedSlot(toIntOrZero(fieldText(status, f.signSlot)));
+    casio_.zSlot = seedSlot(toIntOrZero(fieldText(status, f.zSlot)));
+    casio_.headerSlot = seedSlot(toIntOrZero(fieldText(status, f.headerSlot)));
 
-    if (FLastZ != old) ReadLastZRecord();
-    if (FieldText(status, f.DayCountMark) == NoDaySignatures)
-        FDaySignatures = 0;
+    if (state_.lastZ != old) readLastZRecord();
+    if (fieldText(status, f.dayCountMark) == NoDaySignatures)
+        state_.daySignatures = 0;
     else
-        ReadDaySignatureCount();
+        readDaySignatureCount();
 
-    FNextZ = FLastZ + 1;
+    state_.nextZ = state_.lastZ + 1;
     return true;
 }
 
-bool TCasioFP500DM::ReadLastZRecord() {
+bool CasioFp500Driver::readLastZRecord() {
     QByteArray signature, signature2, serialNumber;
     std::int32_t counter5 = 0, gpn = 0, zNo = 0;
-    TDateTime zDateTime = 0;
-    return ReadZRecord(0, signature, signature2, counter5, gpn, zDateTime, serialNumber, zNo);
+    DateTime zDateTime = 0;
+    return readZRecord(0, signature, signature2, counter5, gpn, zDateTime, serialNumber, zNo);
 }
 
-bool TCasioFP500DM::ReadDaySignatureCount() {
-    FDaySignatures = 0;
-    if (!ExecuteCommand("X" + ZeroFilled(1, 4), {})) return false;
-    if (FResponseData.size() < SignatureAnswer.DayCountMinLength) return false;
-    FDaySignatures = StrToIntSafe(FieldText(FResponseData, SignatureAnswer.DayCount));
+bool CasioFp500Driver::readDaySignatureCount() {
+    state_.daySignatures = 0;
+    if (!executeCommand("X" + zeroFilled(1, 4), {})) return false;
+    if (casio_.responseData.size() < SignatureAnswer.dayCountMinLength) return false;
+    state_.daySignatures = toIntOrZero(fieldText(casio_.responseData, SignatureAnswer.dayCount));
     return true;
 }
 
-bool TCasioFP500DM::SelectFunction(std::int32_t Number) {
-    return ExecuteCommand(QByteArray("F"), ZeroFilled(Number, 3));
+bool CasioFp500Driver::selectFunction(std::int32_t number) {
+    return executeCommand(QByteArray("F"), zeroFilled(number, 3));
 }
+
+}  // namespace korvalen

@@ -2,14 +2,18 @@
 
 #include <QString>
 
-#include "device/TDigitalSignDM.h"
+#include "device/SignatureDevice.h"
+
+namespace korvalen {
 
 // What the printer's error codes and status flags say to the user.
 
 // The text of a device error code; empty for a code without one.
-QString DeviceErrorText(int code);
+QString deviceErrorText(int code);
 
 // The message for the status flags that are set in `now` and were clear in `before`. They are
 // tested in the order 8, 9, 6, 11, 10 and a later text replaces an earlier one, so a single
 // message is shown; empty when no flag with a text rose.
-QString RisingFlagMessage(const StatusFlags& now, const StatusFlags& before);
+QString risingFlagMessage(const StatusFlags& now, const StatusFlags& before);
+
+}  // namespace korvalen

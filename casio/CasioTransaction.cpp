@@ -1,13 +1,16 @@
 #include <exception>
 
-#include "casio/TCasioFP500DM.h"
+#include "casio/CasioFp500Driver.h"
+#include "casio/CasioFrames.h"
 #include "common/TickTimer.h"
 #include "common/Wait.h"
 #include "serial/SerialPort.h"
 
+namespace korvalen {
+
 namespace {
 
-QByteArray Bytes(std::initializer_list<unsigned char> bytes) {
+QByteArray bytes(std::initializer_list<unsigned char> bytes) {
     QByteArray result;
     result.reserve(qsizetype(bytes.size()));
     for (unsigned char byte : bytes) result.append(char(byte));
@@ -15,13 +18,13 @@ QByteArray Bytes(std::initializer_list<unsigned char> bytes) {
 }
 
 // Control fields of the frames of a transaction.
-const QByteArray SingleFrameControl = Bytes({0x00, 0x01, 0x00, 0x01});
-const QByteArray BlockCommandControl = Bytes({0x00, 0x02, 0x00, 0x81});
-const QByteArray FirstBlockControl = Bytes({0x04, 0x01, 0x03, 0x00, 0x01});
-const QByteArray NextBlockControl = Bytes({0x04, 0x01, 0x03, 0x00, 0x00});
-const QByteArray EndOfDataControl = Bytes({0x04, 0x00, 0x03, 0x00, 0x80});
-const QByteArray ClosingControl = Bytes({0x05, 0x00, 0x04, 0x00, 0x81});
-const QByteArray PollControl = Bytes({0x03, 0x00, 0x03, 0x00, 0x81});
+const QByteArray SingleFrameControl = bytes({0x00, 0x01, 0x00, 0x01});
+const QByteArray BlockCommandControl = bytes({0x00, 0x02, 0x00, 0x81});
+const QByteArray FirstBlockControl = bytes({0x04, 0x01, 0x03, 0x00, 0x01});
+const QByteArray NextBlockControl = bytes({0x04, 0x01, 0x03, 0x00, 0x00});
+const QByteArray EndOfDataControl = bytes({0x04, 0x00, 0x03, 0x00, 0x80});
+const QByteArray ClosingControl = bytes({0x05, 0x00, 0x04, 0x00, 0x81});
+const QByteArray PollControl = bytes({0x03, 0x00, 0x03, 0x00, 0x81});
 
 constexpr int PauseTicks = 1;
 constexpr qsizetype EndMarkIndex = 12;    // byte 13 of a poll answer
@@ -30,7 +33,7 @@ constexpr char EndMark = char(0x80);
 
 }  // namespace
 
-CommandClass CommandClassOf(const QByteArray& command) {
+CommandClass commandClassOf(const QByteArray& command) {
     if (command.isEmpty()) return CommandClass::None;
     switch (command[0]) {
         case 'B':
@@ -55,100 +58,100 @@ CommandClass CommandClassOf(const QByteArray& command) {
     }
 }
 
-bool TCasioFP500DM::SendFrame(Transaction& transaction, const QByteArray& ControlField,
-                              const QByteArray& CommandText, const QByteArray& Data,
-                              int& HeadLength) {
+bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& controlField,
+                                 const QByteArray& commandText, const QByteArray& data,
+                                 int& headLength) {
     const QByteArray frame =
-        BuildFrame(ControlField, CommandText, Data, transaction.Sequence, HeadLength);
-    transaction.HeadLength = HeadLength;
+        buildFrame(controlField, commandText, data, transaction.sequence, headLength);
+    transaction.headLength = headLength;
 
     bool answered = false;
     int attempt = 0;
     do {
-        FFrameReceived = false;
-        ComPort->write(frame);
+        receiver_.forgetAnswer();
+        port_->write(frame);
         TickTimer timer;
-        StartTickTimer(timer, AnswerWaitTicks);
-        WaitUntil(
-            timer, [this] { return FFrameReceived; }, ConditionSource::Events);
-        answered = FFrameReceived;
+        startTickTimer(timer, AnswerWaitTicks);
+        waitUntil(
+            timer, [this] { return receiver_.answerReceived(); }, ConditionSource::Events);
+        answered = receiver_.answerReceived();
         ++attempt;
     } while (!answered && attempt <= MaxRetries);
 
     if (answered) {
         // A damaged frame cut behind the answer in the same burst is not the answer.
-        FLastFrame = FAnswerFrame;
-        FLastCommTime = Now();
+        casio_.lastFrame = receiver_.answer();
+        state_.lastCommTime = now();
     }
     return answered;
 }
 
-bool TCasioFP500DM::ExecuteCommand(const QByteArray& Cmd, const QByteArray& Data) {
-    if (Cmd.isEmpty()) return false;
+bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& dataToSend) {
+    if (cmd.isEmpty()) return false;
     // Own copies: the waits run handlers that may change what the caller's references point at.
-    const QByteArray command = Cmd;
-    const QByteArray data = Data;
-    const CommandClass commandClass = CommandClassOf(command);
+    const QByteArray command = cmd;
+    const QByteArray data = dataToSend;
+    const CommandClass commandClass = commandClassOf(command);
     Transaction transaction;
 
     // Lets go of the line; a wait for CTS to drop that runs out is no error.
     const auto release = [this] {
-        ComPort->setRts(false);
+        port_->setRts(false);
         TickTimer timer;
-        StartTickTimer(timer, ReleaseWaitTicks);
-        WaitUntil(timer, [this] { return !ComPort->cts(); });
+        startTickTimer(timer, ReleaseWaitTicks);
+        waitUntil(timer, [this] { return !port_->cts(); });
     };
 
     // Everything after the line claim; false as soon as a frame goes unanswered.
     const auto run = [&]() -> bool {
-        WaitTicks(PauseTicks);
-        ComPort->setRts(true);
+        waitTicks(PauseTicks);
+        port_->setRts(true);
         TickTimer lineTimer;
-        StartTickTimer(lineTimer, LineWaitTicks);
-        WaitUntil(lineTimer, [this] { return ComPort->cts(); });
-        if (!ComPort->cts()) return false;
+        startTickTimer(lineTimer, LineWaitTicks);
+        waitUntil(lineTimer, [this] { return port_->cts(); });
+        if (!port_->cts()) return false;
 
         int headLength = 0;
-        if (!SendFrame(transaction, {}, {}, {}, headLength)) return false;
+        if (!sendFrame(transaction, {}, {}, {}, headLength)) return false;
 
         switch (commandClass) {
             case CommandClass::SingleFrame:
-                if (!SendFrame(transaction, SingleFrameControl, "w" + command, data, headLength))
+                if (!sendFrame(transaction, SingleFrameControl, "w" + command, data, headLength))
                     return false;
-                // Answered is success; what the printer reported stays in FDeviceError.
-                ParseResponseStatus(1, headLength, command);
+                // Answered is success; what the printer reported stays in the device error.
+                parseResponseStatus(1, headLength, command);
                 return true;
 
             case CommandClass::BlockWrite: {
-                if (!SendFrame(transaction, BlockCommandControl, "w" + command, {}, headLength))
+                if (!sendFrame(transaction, BlockCommandControl, "w" + command, {}, headLength))
                     return false;
-                ParseResponseStatus(1, headLength, command);
-                if (FDeviceError != 0) return false;
+                parseResponseStatus(1, headLength, command);
+                if (casio_.deviceError != 0) return false;
                 for (qsizetype pos = 0; pos < data.size(); pos += BlockSize) {
                     QByteArray block = data.mid(pos, BlockSize);
                     block.append(BlockSize - block.size(), char(0x00));
                     const QByteArray& control = pos == 0 ? FirstBlockControl : NextBlockControl;
-                    if (!SendFrame(transaction, control, "w" + block, {}, headLength)) return false;
+                    if (!sendFrame(transaction, control, "w" + block, {}, headLength)) return false;
                 }
-                if (!SendFrame(transaction, EndOfDataControl, "w", {}, headLength)) return false;
-                return SendFrame(transaction, ClosingControl, QByteArray("w\0", 2), {}, headLength);
+                if (!sendFrame(transaction, EndOfDataControl, "w", {}, headLength)) return false;
+                return sendFrame(transaction, ClosingControl, QByteArray("w\0", 2), {}, headLength);
             }
 
             case CommandClass::BlockRead: {
-                if (!SendFrame(transaction, BlockCommandControl, "r" + command, data, headLength))
+                if (!sendFrame(transaction, BlockCommandControl, "r" + command, data, headLength))
                     return false;
-                FResponseData.clear();
+                casio_.responseData.clear();
                 for (;;) {
-                    if (!SendFrame(transaction, PollControl, {}, {}, headLength)) return false;
-                    const QByteArray answer = FLastFrame;
+                    if (!sendFrame(transaction, PollControl, {}, {}, headLength)) return false;
+                    const QByteArray answer = casio_.lastFrame;
                     if (answer.size() <= EndMarkIndex) return false;
                     if (answer[EndMarkIndex] == EndMark) break;
                     if (answer.size() > BlockDataIndex + 1)
-                        FResponseData.append(
+                        casio_.responseData.append(
                             answer.mid(BlockDataIndex, answer.size() - BlockDataIndex - 1));
-                    emit ReadProgress(FResponseData.size(), FExpectedReadSize);
+                    emit readProgress(casio_.responseData.size(), casio_.expectedReadSize);
                 }
-                return SendFrame(transaction, ClosingControl, QByteArray("r\0", 2), {}, headLength);
+                return sendFrame(transaction, ClosingControl, QByteArray("r\0", 2), {}, headLength);
             }
 
             case CommandClass::None:
@@ -171,3 +174,5 @@ bool TCasioFP500DM::ExecuteCommand(const QByteArray& Cmd, const QByteArray& Data
     release();
     return result;
 }
+
+}  // namespace korvalen

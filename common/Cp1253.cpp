@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace korvalen {
+
 namespace {
 
 // Code points of the bytes 0x80 to 0xFF; the undefined bytes carry their stand-ins.
@@ -33,7 +35,7 @@ constexpr std::array<char16_t, 128> HighHalf = {
     0x03C8, 0x03C9, 0x03CA, 0x03CB, 0x03CC, 0x03CD, 0x03CE, 0xF8FB,  //
 };
 
-char EncodeOne(char16_t unit) {
+char encodeOne(char16_t unit) {
     if (unit < 0x80) return char(unit);
     for (std::size_t i = 0; i < HighHalf.size(); ++i)
         if (HighHalf[i] == unit) return char(0x80 + i);
@@ -42,7 +44,7 @@ char EncodeOne(char16_t unit) {
 
 }  // namespace
 
-QString DecodeCp1253(const QByteArray& bytes) {
+QString decodeCp1253(const QByteArray& bytes) {
     QString text;
     text.reserve(bytes.size());
     for (const char c : bytes) {
@@ -52,9 +54,11 @@ QString DecodeCp1253(const QByteArray& bytes) {
     return text;
 }
 
-QByteArray EncodeCp1253(const QString& text) {
+QByteArray encodeCp1253(const QString& text) {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (const QChar c : text) bytes.append(EncodeOne(c.unicode()));
+    for (const QChar c : text) bytes.append(encodeOne(c.unicode()));
     return bytes;
 }
+
+}  // namespace korvalen

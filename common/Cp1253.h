@@ -3,10 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+namespace korvalen {
+
 // Greek code page 1253, the printer's character set. Byte values that the code page leaves
 // undefined map to code points of their own (U+0081 and so on, U+F8F9 to U+F8FB), so every byte
 // string survives a round trip through a QString.
-QString DecodeCp1253(const QByteArray& bytes);
+QString decodeCp1253(const QByteArray& bytes);
 
 // Characters without a byte in the code page become '?'.
-QByteArray EncodeCp1253(const QString& text);
+QByteArray encodeCp1253(const QString& text);
+
+}  // namespace korvalen

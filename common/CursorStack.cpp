@@ -1,17 +1,21 @@
-#include "common/MaintCursor.h"
+#include "common/CursorStack.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
-TMaintCursor MaintCursor;
+namespace korvalen {
+
+CursorStack screenCursors;
 
 namespace {
 
-std::int16_t currentScreenCursor = crDefault;
+std::int16_t currentScreenCursor = CursorId::Default;
+// True while the override cursor that setScreenCursor pushed is on the application's stack.
+bool overrideCursorSet = false;
 
-Qt::CursorShape ShapeOf(std::int16_t cursor) {
+Qt::CursorShape shapeOf(std::int16_t cursor) {
     switch (cursor) {
-        case crHourGlass:
+        case CursorId::HourGlass:
             return Qt::WaitCursor;
         case -12:
             return Qt::DragMoveCursor;
@@ -36,30 +40,39 @@ Qt::CursorShape ShapeOf(std::int16_t cursor) {
     }
 }
 
-void ClearOverrideCursors() {
-    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+void showOverrideCursor(std::int16_t cursor) {
+    const bool wanted = cursor != CursorId::Default;
+    if (overrideCursorSet && wanted) {
+        QGuiApplication::changeOverrideCursor(QCursor(shapeOf(cursor)));
+    } else if (overrideCursorSet) {
+        QGuiApplication::restoreOverrideCursor();
+    } else if (wanted) {
+        QGuiApplication::setOverrideCursor(QCursor(shapeOf(cursor)));
+    }
+    overrideCursorSet = wanted;
 }
 
 }  // namespace
 
-std::int16_t ScreenCursor() {
+std::int16_t screenCursor() {
     return currentScreenCursor;
 }
 
-void SetScreenCursor(std::int16_t cursor) {
+void setScreenCursor(std::int16_t cursor) {
     currentScreenCursor = cursor;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    ClearOverrideCursors();
-    if (cursor != crDefault) QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+    showOverrideCursor(cursor);
 }
 
-void TMaintCursor::PushCursor(std::int16_t cursor) {
-    FCursors.push_back(ScreenCursor());
-    SetScreenCursor(cursor);
+void CursorStack::pushCursor(std::int16_t cursor) {
+    cursors_.push_back(screenCursor());
+    setScreenCursor(cursor);
 }
 
-void TMaintCursor::PopCursor() {
-    if (FCursors.empty()) return;
-    SetScreenCursor(FCursors.back());
-    FCursors.pop_back();
+void CursorStack::popCursor() {
+    if (cursors_.empty()) return;
+    setScreenCursor(cursors_.back());
+    cursors_.pop_back();
 }
+
+}  // namespace korvalen

@@ -3,25 +3,32 @@
 #include <cstdint>
 #include <vector>
 
-// Cursor identifiers as the program numbers them: 0 the default cursor, -11 the hourglass.
-inline constexpr std::int16_t crDefault = 0;
-inline constexpr std::int16_t crHourGlass = -11;
+namespace korvalen {
 
-// The application-wide cursor shown over every window while it is not the default.
-std::int16_t ScreenCursor();
-void SetScreenCursor(std::int16_t cursor);
+// Cursor identifiers as the program numbers them: 0 the default cursor, -11 the hourglass.
+namespace CursorId {
+inline constexpr std::int16_t Default = 0;
+inline constexpr std::int16_t HourGlass = -11;
+}  // namespace CursorId
+
+// The application-wide cursor shown over every window while it is not the default. It is one
+// override cursor of the application; other override cursors are left as they are.
+std::int16_t screenCursor();
+void setScreenCursor(std::int16_t cursor);
 
 // A stack of screen cursors: a long action pushes the hourglass and pops back whatever was shown.
-class TMaintCursor {
+class CursorStack {
   public:
-    void PushCursor(std::int16_t cursor);
-    void PopCursor();
+    void pushCursor(std::int16_t cursor);
+    void popCursor();
 
-    const std::vector<std::int16_t>& Cursors() const { return FCursors; }
+    const std::vector<std::int16_t>& cursors() const { return cursors_; }
 
   private:
-    std::vector<std::int16_t> FCursors;
+    std::vector<std::int16_t> cursors_;
 };
 
 // The one cursor stack of the program.
-extern TMaintCursor MaintCursor;
+extern CursorStack screenCursors;
+
+}  // namespace korvalen

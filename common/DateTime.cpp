@@ -4,31 +4,33 @@
 #include <QDateTime>
 #include <cmath>
 
+namespace korvalen {
+
 namespace {
 
 const QDate DayZero(1899, 12, 30);
 constexpr qint64 MillisecondsPerDay = 86'400'000;
 
-std::function<TDateTime()>& NowSource() {
-    static std::function<TDateTime()> source;
+std::function<DateTime()>& nowSource() {
+    static std::function<DateTime()> source;
     return source;
 }
 
-TDateTime SystemNow() {
+DateTime systemNow() {
     const QDateTime now = QDateTime::currentDateTime();
     DateTimeParts parts{now.date().year(), now.date().month(),  now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second(),
                         now.time().msec()};
-    return EncodeDateTime(parts).value_or(0.0);
+    return encodeDateTime(parts).value_or(0.0);
 }
 
-QString TwoDigits(int value) {
+QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, u'0');
 }
 
 }  // namespace
 
-std::optional<TDateTime> EncodeDateTime(const DateTimeParts& p) {
+std::optional<DateTime> encodeDateTime(const DateTimeParts& p) {
     const QDate date(p.year, p.month, p.day);
     if (!date.isValid() || !QTime::isValid(p.hour, p.minute, p.second, p.millisecond))
         return std::nullopt;
@@ -36,7 +38,7 @@ std::optional<TDateTime> EncodeDateTime(const DateTimeParts& p) {
     return double(DayZero.daysTo(date)) + double(timeMs) / MillisecondsPerDay;
 }
 
-DateTimeParts DecodeDateTime(TDateTime value) {
+DateTimeParts decodeDateTime(DateTime value) {
     // Negative values count whole days back and the fraction forward, as the day count always did.
     qint64 totalMs = std::llround(value * MillisecondsPerDay);
     qint64 days = totalMs / MillisecondsPerDay;
@@ -61,8 +63,8 @@ DateTimeParts DecodeDateTime(TDateTime value) {
     return p;
 }
 
-QString FormatDateTime(const QString& format, TDateTime value) {
-    const DateTimeParts p = DecodeDateTime(value);
+QString formatDateTime(const QString& format, DateTime value) {
+    const DateTimeParts p = decodeDateTime(value);
     QString out;
     for (qsizetype i = 0; i < format.size();) {
         const QStringView rest = QStringView(format).mid(i);
@@ -70,22 +72,22 @@ QString FormatDateTime(const QString& format, TDateTime value) {
             out += QString::number(p.year).rightJustified(4, u'0');
             i += 4;
         } else if (rest.startsWith(u"YY")) {
-            out += TwoDigits(p.year % 100);
+            out += twoDigits(p.year % 100);
             i += 2;
         } else if (rest.startsWith(u"MM")) {
-            out += TwoDigits(p.month);
+            out += twoDigits(p.month);
             i += 2;
         } else if (rest.startsWith(u"DD")) {
-            out += TwoDigits(p.day);
+            out += twoDigits(p.day);
             i += 2;
         } else if (rest.startsWith(u"HH")) {
-            out += TwoDigits(p.hour);
+            out += twoDigits(p.hour);
             i += 2;
         } else if (rest.startsWith(u"NN")) {
-            out += TwoDigits(p.minute);
+            out += twoDigits(p.minute);
             i += 2;
         } else if (rest.startsWith(u"SS")) {
-            out += TwoDigits(p.second);
+            out += twoDigits(p.second);
             i += 2;
         } else {
             out += format[i++];
@@ -94,10 +96,12 @@ QString FormatDateTime(const QString& format, TDateTime value) {
     return out;
 }
 
-TDateTime Now() {
-    return NowSource() ? NowSource()() : SystemNow();
+DateTime now() {
+    return nowSource() ? nowSource()() : systemNow();
 }
 
-void SetNowSource(std::function<TDateTime()> source) {
-    NowSource() = std::move(source);
+void setNowSource(std::function<DateTime()> source) {
+    nowSource() = std::move(source);
 }
+
+}  // namespace korvalen

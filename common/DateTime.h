@@ -4,11 +4,13 @@
 #include <functional>
 #include <optional>
 
+namespace korvalen {
+
 // A date-time counts days since 30 December 1899; the fraction is the time of day.
 // 0 stands for a date not yet learnt.
-using TDateTime = double;
+using DateTime = double;
 
-inline constexpr TDateTime OneHour = 1.0 / 24.0;
+inline constexpr DateTime OneHour = 1.0 / 24.0;
 
 struct DateTimeParts {
     int year = 1899, month = 12, day = 30;
@@ -16,13 +18,15 @@ struct DateTimeParts {
 };
 
 // Builds a date-time from its parts; nullopt when the parts do not name a real date and time.
-std::optional<TDateTime> EncodeDateTime(const DateTimeParts& parts);
+std::optional<DateTime> encodeDateTime(const DateTimeParts& parts);
 // Splits a date-time into its parts, rounded to the millisecond.
-DateTimeParts DecodeDateTime(TDateTime value);
+DateTimeParts decodeDateTime(DateTime value);
 
 // Formats with the tokens YYYY, YY, MM, DD, HH, NN, SS; other characters are copied.
-QString FormatDateTime(const QString& format, TDateTime value);
+QString formatDateTime(const QString& format, DateTime value);
 
 // Local date and time now; tests replace the source.
-TDateTime Now();
-void SetNowSource(std::function<TDateTime()> source);  // empty puts the system clock back
+DateTime now();
+void setNowSource(std::function<DateTime()> source);  // empty puts the system clock back
+
+}  // namespace korvalen

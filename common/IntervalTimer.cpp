@@ -1,19 +1,23 @@
 #include "common/IntervalTimer.h"
 
-TIntervalTimer::TIntervalTimer(QObject* parent, int intervalMs) : QObject(parent) {
-    FTimer.setTimerType(Qt::PreciseTimer);
-    FTimer.setInterval(intervalMs);
-    connect(&FTimer, &QTimer::timeout, this, &TIntervalTimer::timeout);
+namespace korvalen {
+
+IntervalTimer::IntervalTimer(QObject* parent, int intervalMs) : QObject(parent) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(intervalMs);
+    connect(&timer_, &QTimer::timeout, this, &IntervalTimer::timeout);
 }
 
-void TIntervalTimer::setInterval(int intervalMs) {
-    FTimer.setInterval(intervalMs);
+void IntervalTimer::setInterval(int intervalMs) {
+    timer_.setInterval(intervalMs);
 }
 
-void TIntervalTimer::setEnabled(bool enabled) {
-    if (enabled == FTimer.isActive()) return;
+void IntervalTimer::setEnabled(bool enabled) {
+    if (enabled == timer_.isActive()) return;
     if (enabled)
-        FTimer.start();
+        timer_.start();
     else
-        FTimer.stop();
+        timer_.stop();
 }
+
+}  // namespace korvalen

@@ -5,19 +5,21 @@
 #include <algorithm>
 #include <thread>
 
+namespace korvalen {
+
 namespace {
 
 class SystemTickSource final : public TickSource {
   public:
-    std::uint32_t Milliseconds() override {
+    std::uint32_t milliseconds() override {
         const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count();
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
     }
 
-    void IdleFor(std::chrono::milliseconds untilDeadline,
+    void idleFor(std::chrono::milliseconds untilDeadline,
                  std::chrono::milliseconds pollInterval) override {
-        BlockForEvents(std::min(untilDeadline, pollInterval));
+        blockForEvents(std::min(untilDeadline, pollInterval));
     }
 };
 
@@ -26,15 +28,15 @@ TickSource* installedSource = nullptr;
 
 }  // namespace
 
-TickSource& CurrentTickSource() {
+TickSource& currentTickSource() {
     return installedSource ? *installedSource : systemSource;
 }
 
-void SetTickSource(TickSource* source) {
+void setTickSource(TickSource* source) {
     installedSource = source;
 }
 
-void BlockForEvents(std::chrono::milliseconds longest) {
+void blockForEvents(std::chrono::milliseconds longest) {
     longest = std::max(longest, std::chrono::milliseconds(1));
     if (!QCoreApplication::instance()) {
         std::this_thread::sleep_for(longest);
@@ -51,3 +53,5 @@ void BlockForEvents(std::chrono::milliseconds longest) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     wakeUp->stop();
 }
+
+}  // namespace korvalen

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace korvalen {
+
 // Time-outs and delays are counted in ticks of 55 ms of a wrapping 32-bit millisecond clock.
 inline constexpr std::int32_t TickMilliseconds = 55;
 inline constexpr std::int32_t MaxTimerTicks = 39'045'157;  // just under 2^31 ms
@@ -9,13 +11,15 @@ inline constexpr std::int32_t MaxTimerTicks = 39'045'157;  // just under 2^31 ms
 inline constexpr std::int64_t TicksPerClockCycle = (std::int64_t{1} << 32) / TickMilliseconds + 1;
 
 struct TickTimer {
-    std::int32_t StartTick = 0;
-    std::int32_t ExpireTick = 0;
+    std::int32_t startTick = 0;
+    std::int32_t expireTick = 0;
 };
 
-std::int32_t CurrentTick();
-void StartTickTimer(TickTimer& timer, std::int32_t ticks);
-bool TickTimerExpired(const TickTimer& timer);
+std::int32_t currentTick();
+void startTickTimer(TickTimer& timer, std::int32_t ticks);
+bool tickTimerExpired(const TickTimer& timer);
 
 // Milliseconds until TickTimerExpired turns true (0 when it already is), for idling in waits.
-std::int64_t MillisecondsUntilExpiry(const TickTimer& timer);
+std::int64_t millisecondsUntilExpiry(const TickTimer& timer);
+
+}  // namespace korvalen

@@ -5,6 +5,8 @@
 
 #include "common/TickSource.h"
 
+namespace korvalen {
+
 namespace {
 // Modem lines are read, not signalled, so a wait for one looks this often while an answer is
 // due soon, and less often once the line has kept it waiting: every look wakes the process, and
@@ -14,28 +16,30 @@ constexpr std::chrono::milliseconds SlowLinePollInterval{16};
 constexpr std::uint32_t FastLinePollMilliseconds = 250;
 }  // namespace
 
-void ProcessPendingEvents() {
+void processPendingEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool WaitUntil(const TickTimer& timer, const std::function<bool()>& done, ConditionSource source) {
+bool waitUntil(const TickTimer& timer, const std::function<bool()>& done, ConditionSource source) {
     const bool polls = done && source == ConditionSource::LinePolls;
-    const std::uint32_t startMs = CurrentTickSource().Milliseconds();
+    const std::uint32_t startMs = currentTickSource().milliseconds();
     for (;;) {
-        ProcessPendingEvents();
+        processPendingEvents();
         if (done && done()) return true;
-        if (TickTimerExpired(timer)) return false;
-        const std::chrono::milliseconds untilDeadline{MillisecondsUntilExpiry(timer)};
+        if (tickTimerExpired(timer)) return false;
+        const std::chrono::milliseconds untilDeadline{millisecondsUntilExpiry(timer)};
         // Only a modem line changes without an event; other waits sleep to the next event.
-        const std::uint32_t waitedMs = CurrentTickSource().Milliseconds() - startMs;
+        const std::uint32_t waitedMs = currentTickSource().milliseconds() - startMs;
         const auto poll =
             waitedMs < FastLinePollMilliseconds ? LinePollInterval : SlowLinePollInterval;
-        CurrentTickSource().IdleFor(untilDeadline, polls ? poll : untilDeadline);
+        currentTickSource().idleFor(untilDeadline, polls ? poll : untilDeadline);
     }
 }
 
-void WaitTicks(std::int32_t ticks) {
+void waitTicks(std::int32_t ticks) {
     TickTimer timer;
-    StartTickTimer(timer, ticks);
-    WaitUntil(timer, {});
+    startTickTimer(timer, ticks);
+    waitUntil(timer, {});
 }
+
+}  // namespace korvalen

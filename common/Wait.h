@@ -5,10 +5,12 @@
 
 #include "common/TickTimer.h"
 
+namespace korvalen {
+
 // Every wait processes pending events, so any handler of the program can run inside it.
 
 // Dispatches the events waiting in the queue once and returns when it is empty.
-void ProcessPendingEvents();
+void processPendingEvents();
 
 // What can make a waited-for condition true between two passes of event processing.
 enum class ConditionSource {
@@ -18,8 +20,10 @@ enum class ConditionSource {
 
 // Processes events until `timer` runs out or `done` holds; true when `done` ended the wait.
 // Events are processed at least once; `done` and the expiry are looked at after each pass.
-bool WaitUntil(const TickTimer& timer, const std::function<bool()>& done,
+bool waitUntil(const TickTimer& timer, const std::function<bool()>& done,
                ConditionSource source = ConditionSource::LinePolls);
 
 // Returns after `ticks` ticks (at least one pass of event processing, even for 0 or less).
-void WaitTicks(std::int32_t ticks);
+void waitTicks(std::int32_t ticks);
+
+}  // namespace korvalen

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace korvalen {
+
 // Icon kinds of the program's message windows.
 enum class MessageKind : std::uint8_t {
     None = 1,
@@ -16,11 +18,13 @@ enum class MessageKind : std::uint8_t {
 class DeviceMessages {
   public:
     virtual ~DeviceMessages() = default;
-    virtual void ShowTransientMessage(const QString& text, MessageKind kind) = 0;
+    virtual void showTransientMessage(const QString& text, MessageKind kind) = 0;
 };
 
 // Drops every message; the sink of devices created without one.
 class SilentDeviceMessages final : public DeviceMessages {
   public:
-    void ShowTransientMessage(const QString&, MessageKind) override {}
+    void showTransientMessage(const QString&, MessageKind) override {}
 };
+
+}  // namespace korvalen

@@ -6,37 +6,38 @@
 
 #include "common/DateTime.h"
 
+namespace korvalen {
+
 // Records of the printer's fiscal memory. Signatures stay the printer's bytes (code page 1253).
 
-struct TZRecord {
-    std::int32_t ZNo = 0;
-    TDateTime ZDate = 0;
-    QByteArray DS;   // at most 40 bytes
-    QByteArray DS2;  // at most 40 bytes; FP-700 only
-    std::int32_t GPN = 0;
-    std::int32_t Counter1 = 0;
-    std::int32_t DisconnectionCount = 0;
-    std::int32_t Counter3 = 0;
-    std::int32_t Counter4 = 0;
+struct ZRecord {
+    std::int32_t zNo = 0;
+    DateTime zDate = 0;
+    QByteArray ds;   // at most 40 bytes
+    QByteArray ds2;  // at most 40 bytes; FP-700 only
+    std::int32_t gpn = 0;
+    std::int32_t counter1 = 0;
+    std::int32_t disconnectionCount = 0;
+    std::int32_t counter3 = 0;
+    std::int32_t counter4 = 0;
 
-    bool operator==(const TZRecord&) const = default;
+    bool operator==(const ZRecord&) const = default;
 };
-using TZData = std::vector<TZRecord>;
 
-struct TMRecord {
-    std::int32_t ZNo = 0;
-    std::int32_t HeaderChangeCount = 0;
+struct HeaderChangeRecord {
+    std::int32_t zNo = 0;
+    std::int32_t headerChangeCount = 0;
 
-    bool operator==(const TMRecord&) const = default;
+    bool operator==(const HeaderChangeRecord&) const = default;
 };
-using TMData = std::vector<TMRecord>;
 
-struct TNRecord {
-    std::int32_t ZNo = 0;
-    std::int32_t ThirdCount = 0;
-    std::int32_t InterventionCount = 0;
-    std::int32_t FaultCount = 0;
+struct FaultRecord {
+    std::int32_t zNo = 0;
+    std::int32_t thirdCount = 0;
+    std::int32_t interventionCount = 0;
+    std::int32_t faultCount = 0;
 
-    bool operator==(const TNRecord&) const = default;
+    bool operator==(const FaultRecord&) const = default;
 };
-using TNData = std::vector<TNRecord>;
+
+}  // namespace korvalen

@@ -1,177 +1,182 @@
-#include "device/TDigitalSignDM.h"
+#include "device/SignatureDevice.h"
 
 #include "common/Wait.h"
+
+namespace korvalen {
 
 namespace {
 
 // Clears the busy flag however the guarded operation ends, an escaping exception included.
 class BusyScope {
   public:
-    explicit BusyScope(bool& busy) : FFlag(busy) { FFlag = true; }
-    ~BusyScope() { FFlag = false; }
+    explicit BusyScope(bool& busy) : flag_(busy) { flag_ = true; }
+    ~BusyScope() { flag_ = false; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
   private:
-    bool& FFlag;
+    bool& flag_;
 };
 
 }  // namespace
 
-TDigitalSignDM::TDigitalSignDM(QObject* owner, DeviceMessages* messages) : QObject(owner) {
-    SetMessages(messages);
+SignatureDevice::SignatureDevice(QObject* owner, DeviceMessages* messages) : QObject(owner) {
+    setMessages(messages);
 }
 
-TDigitalSignDM::~TDigitalSignDM() = default;
+SignatureDevice::~SignatureDevice() = default;
 
-void TDigitalSignDM::SetMessages(DeviceMessages* messages) {
-    FMessages = messages ? messages : &FSilence;
+void SignatureDevice::setMessages(DeviceMessages* messages) {
+    messages_ = messages ? messages : &silence_;
 }
 
-bool TDigitalSignDM::SetHeaderLines(const QByteArray&) {
-    return false;
-}
-
-bool TDigitalSignDM::GetHeaderLines(QByteArray& Lines) {
-    Lines.clear();
+bool SignatureDevice::setHeaderLines(const QByteArray&) {
     return false;
 }
 
-bool TDigitalSignDM::SetOption(int, const QByteArray&) {
+bool SignatureDevice::getHeaderLines(QByteArray& lines) {
+    lines.clear();
     return false;
 }
 
-bool TDigitalSignDM::RefreshStatus() {
-    FLastZDate = 0;
+bool SignatureDevice::setOption(int, const QByteArray&) {
     return false;
 }
 
-bool TDigitalSignDM::ReadSerialNumber() {
-    FSerialNumber.clear();
+bool SignatureDevice::refreshStatus() {
+    state_.lastZDate = 0;
     return false;
 }
 
-bool TDigitalSignDM::ClearExtraInfo() {
-    FExtraInfo.clear();
+bool SignatureDevice::readSerialNumber() {
+    state_.serialNumber.clear();
     return false;
 }
 
-bool TDigitalSignDM::ResetStatus() {
-    return false;
-}
-bool TDigitalSignDM::ReadStatus() {
-    return false;
-}
-
-bool TDigitalSignDM::SignDocument(const QByteArray&, std::int32_t, QByteArray&, std::int32_t&,
-                                  std::int32_t&, TDateTime&, QByteArray&, std::int32_t&) {
+bool SignatureDevice::clearExtraInfo() {
+    state_.extraInfo.clear();
     return false;
 }
 
-bool TDigitalSignDM::AbortSignBlock() {
+bool SignatureDevice::resetStatus() {
+    return false;
+}
+bool SignatureDevice::readStatus() {
     return false;
 }
 
-bool TDigitalSignDM::ReadSignatureRecord(std::int32_t, QByteArray&, std::int32_t&, std::int32_t&,
-                                         TDateTime&, QByteArray&, std::int32_t&) {
+bool SignatureDevice::signDocument(const QByteArray&, std::int32_t, QByteArray&, std::int32_t&,
+                                   std::int32_t&, DateTime&, QByteArray&, std::int32_t&) {
     return false;
 }
 
-bool TDigitalSignDM::ReadZRecord(std::int32_t, QByteArray&, QByteArray&, std::int32_t&,
-                                 std::int32_t&, TDateTime&, QByteArray&, std::int32_t&) {
+bool SignatureDevice::abortSignBlock() {
     return false;
 }
 
-bool TDigitalSignDM::ReadZRecords(std::int32_t, std::int32_t, TZData&) {
-    return false;
-}
-bool TDigitalSignDM::ReadHeaderChanges(TMData&) {
-    return false;
-}
-bool TDigitalSignDM::ReadFaultRecords(TNData&) {
-    return false;
-}
-bool TDigitalSignDM::SendCommandY() {
+bool SignatureDevice::readSignatureRecord(std::int32_t, QByteArray&, std::int32_t&, std::int32_t&,
+                                          DateTime&, QByteArray&, std::int32_t&) {
     return false;
 }
 
-bool TDigitalSignDM::IssueZReport(QByteArray&, QByteArray&, std::int32_t&, TDateTime&, bool&,
-                                  std::int32_t) {
+bool SignatureDevice::readZRecord(std::int32_t, QByteArray&, QByteArray&, std::int32_t&,
+                                  std::int32_t&, DateTime&, QByteArray&, std::int32_t&) {
     return false;
 }
 
-bool TDigitalSignDM::PrintReportByDate(TDateTime, TDateTime) {
+bool SignatureDevice::readZRecords(std::int32_t, std::int32_t, std::vector<ZRecord>&) {
     return false;
 }
-bool TDigitalSignDM::ReservedOperation() {
+bool SignatureDevice::readHeaderChanges(std::vector<HeaderChangeRecord>&) {
     return false;
 }
-bool TDigitalSignDM::PrintReportByZ(std::int32_t, std::int32_t) {
+bool SignatureDevice::readFaultRecords(std::vector<FaultRecord>&) {
     return false;
 }
-bool TDigitalSignDM::OpenPort() {
+bool SignatureDevice::sendCommandY() {
     return false;
 }
-bool TDigitalSignDM::InitializeDevice() {
+
+bool SignatureDevice::issueZReport(QByteArray&, QByteArray&, std::int32_t&, DateTime&, bool&,
+                                   std::int32_t) {
+    return false;
+}
+
+bool SignatureDevice::printReportByDate(DateTime, DateTime) {
+    return false;
+}
+bool SignatureDevice::reservedOperation() {
+    return false;
+}
+bool SignatureDevice::printReportByZ(std::int32_t, std::int32_t) {
+    return false;
+}
+bool SignatureDevice::openPort() {
+    return false;
+}
+bool SignatureDevice::initializeDevice() {
     return true;
 }
-bool TDigitalSignDM::CheckConnection() {
+bool SignatureDevice::checkConnection() {
     return false;
 }
-bool TDigitalSignDM::ClosePort() {
+bool SignatureDevice::closePort() {
     return false;
 }
-bool TDigitalSignDM::SelectFunction(std::int32_t) {
+bool SignatureDevice::selectFunction(std::int32_t) {
     return false;
 }
-void TDigitalSignDM::SetDefaults() {}
+void SignatureDevice::setDefaults() {}
 
-void TDigitalSignDM::DataModuleCreate() {
-    FBusy = false;
-    FConnectionState = csNotConnected;
-    FLastCommTime = 0;
-    SetDefaults();
+void SignatureDevice::connectAtCreation() {
+    busy_ = false;
+    state_.connectionState = ConnectionState::NotConnected;
+    state_.lastCommTime = 0;
+    setDefaults();
 }
 
-bool TDigitalSignDM::WaitWhileBusy() {
+bool SignatureDevice::waitWhileBusy() {
     int round = 1;
     do {
-        if (FBusy) {
-            WaitTicks(9);
+        if (busy_) {
+            waitTicks(9);
             ++round;
         }
-        ProcessPendingEvents();
-    } while (round <= 30 && FBusy);
-    return FBusy;
+        processPendingEvents();
+    } while (round <= 30 && busy_);
+    return busy_;
 }
 
 template <class Operation>
-int TDigitalSignDM::RunGuarded(bool waitWhenBusy, Operation&& operation) {
-    if (FBusy && (!waitWhenBusy || WaitWhileBusy())) return grBusy;
+GuardResult SignatureDevice::runGuarded(bool waitWhenBusy, Operation&& operation) {
+    if (busy_ && (!waitWhenBusy || waitWhileBusy())) return GuardResult::Busy;
     bool succeeded = false;
     {
-        BusyScope busy(FBusy);
+        BusyScope busy(busy_);
         succeeded = operation();
     }
-    return succeeded ? grDone : grFailed;
+    return succeeded ? GuardResult::Done : GuardResult::Failed;
 }
 
-int TDigitalSignDM::Connect() {
-    return RunGuarded(true, [this] { return OpenPort() && InitializeDevice(); });
+GuardResult SignatureDevice::connectDevice() {
+    return runGuarded(true, [this] { return openPort() && initializeDevice(); });
 }
 
-int TDigitalSignDM::GuardedSelectFunction(std::int32_t Number) {
-    return RunGuarded(false, [&] { return SelectFunction(Number); });
+GuardResult SignatureDevice::guardedSelectFunction(std::int32_t number) {
+    return runGuarded(false, [&] { return selectFunction(number); });
 }
 
-int TDigitalSignDM::GuardedReadZRecords(std::int32_t FromZ, std::int32_t ToZ, TZData& Records) {
-    return RunGuarded(true, [&] { return ReadZRecords(FromZ, ToZ, Records); });
+GuardResult SignatureDevice::guardedReadZRecords(std::int32_t fromZ, std::int32_t toZ,
+                                                 std::vector<ZRecord>& records) {
+    return runGuarded(true, [&] { return readZRecords(fromZ, toZ, records); });
 }
 
-int TDigitalSignDM::GuardedReadHeaderChanges(TMData& Records) {
-    return RunGuarded(true, [&] { return ReadHeaderChanges(Records); });
+GuardResult SignatureDevice::guardedReadHeaderChanges(std::vector<HeaderChangeRecord>& records) {
+    return runGuarded(true, [&] { return readHeaderChanges(records); });
 }
 
-int TDigitalSignDM::GuardedReadFaultRecords(TNData& Records) {
-    return RunGuarded(true, [&] { return ReadFaultRecords(Records); });
+GuardResult SignatureDevice::guardedReadFaultRecords(std::vector<FaultRecord>& records) {
+    return runGuarded(true, [&] { return readFaultRecords(records); });
 }
+
+}  // namespace korvalen

@@ -10,133 +10,176 @@
 #include "device/DeviceMessages.h"
 #include "device/Records.h"
 
+namespace korvalen {
+
 // Link and device state of a signature device.
-enum ConnectionState : std::uint8_t {
-    csNotConnected = 0,
-    csReady = 1,  // port open; the last status evaluation found no device error
-    csPortNotOpened = 2,
-    csNotInitialised = 3,  // port open, but the device did not answer its identity or status
-    csDeviceError = 5,
+enum class ConnectionState : std::uint8_t {
+    NotConnected = 0,
+    Ready = 1,  // port open; the last status evaluation found no device error
+    PortNotOpened = 2,
+    NotInitialised = 3,  // port open, but the device did not answer its identity or status
+    DeviceError = 5,
 };
 
-// Result codes of the busy-guarded entry points.
-enum GuardResult : int {
-    grFailed = 0,
-    grBusy = 1,
-    grDone = 2,
+// Results of the busy-guarded entry points.
+enum class GuardResult : int {
+    Failed = 0,
+    Busy = 1,
+    Done = 2,
 };
-
-using StatusFlags = std::array<bool, 12>;
 
 // Status flag positions that carry a meaning.
-enum StatusFlag : int {
-    sfSignBlockOpen = 5,
-    sfCmosReloaded = 6,
-    sfCmosReset = 8,
-    sfFiscalMemoryNearlyFull = 9,
-    sfZReportDue = 10,
-    sfNoRoomForSignatures = 11,
+enum class StatusFlag : int {
+    SignBlockOpen = 5,
+    CmosReloaded = 6,
+    CmosReset = 8,
+    FiscalMemoryNearlyFull = 9,
+    ZReportDue = 10,
+    NoRoomForSignatures = 11,
+};
+
+// The twelve status flags of the printer's last answer, by position or by meaning.
+class StatusFlags {
+  public:
+    static constexpr std::size_t Count = 12;
+
+    bool& operator[](std::size_t position) { return bits_[position]; }
+    bool operator[](std::size_t position) const { return bits_[position]; }
+    bool& operator[](StatusFlag flag) { return bits_[static_cast<std::size_t>(flag)]; }
+    bool operator[](StatusFlag flag) const { return bits_[static_cast<std::size_t>(flag)]; }
+    void fill(bool on) { bits_.fill(on); }
+    static constexpr std::size_t size() { return Count; }
+
+    bool operator==(const StatusFlags&) const = default;
+
+  private:
+    std::array<bool, Count> bits_{};
+};
+
+// What a device knows of its line and its printer. Drivers keep it current; callers read it.
+struct DeviceState {
+    std::int32_t comNumber = 0;
+    std::int32_t baud = 0;
+    QByteArray parity;  // at most one letter
+    std::uint8_t dataBits = 0;
+    std::uint8_t stopBits = 0;
+    ConnectionState connectionState = ConnectionState::NotConnected;
+    StatusFlags statusFlags{};
+    QByteArray serialNumber;
+    QByteArray extraInfo;
+    std::int32_t lastError = 0;
+    QString lastErrorText;
+    DateTime lastCommTime = 0;
+    std::int32_t totalSignatures = 0;
+    std::int32_t daySignatures = 0;
+    DateTime lastZDate = 0;
+    std::int32_t nextZ = 0;
+    std::int32_t lastZ = 0;
 };
 
 // The abstract signature device: connection settings, device state and the device operations
 // that every driver overrides. Its QObject children are the driver's components. Create devices
-// with CreateDevice so that the creation handler runs once the object is complete.
-class TDigitalSignDM : public QObject {
+// with createDevice so that the creation handler runs once the object is complete.
+class SignatureDevice : public QObject {
     Q_OBJECT
 
   public:
-    explicit TDigitalSignDM(QObject* owner, DeviceMessages* messages = nullptr);
-    ~TDigitalSignDM() override;
+    explicit SignatureDevice(QObject* owner, DeviceMessages* messages = nullptr);
+    ~SignatureDevice() override;
 
     template <class Device, class... Args>
-    static Device* CreateDevice(QObject* owner, Args&&... args) {
+    static Device* createDevice(QObject* owner, Args&&... args) {
         auto* device = new Device(owner, std::forward<Args>(args)...);
-        device->DataModuleCreate();
+        device->connectAtCreation();
         return device;
     }
 
     // Device operations, in the order of the interface.
-    virtual bool SetHeaderLines(const QByteArray& Lines);
-    virtual bool GetHeaderLines(QByteArray& Lines);
-    virtual bool SetOption(int Option, const QByteArray& Value);
-    virtual bool RefreshStatus();
-    virtual bool ReadSerialNumber();
-    virtual bool ClearExtraInfo();
-    virtual bool ResetStatus();
-    virtual bool ReadStatus();
-    virtual bool SignDocument(const QByteArray& Document, std::int32_t Kind, QByteArray& Signature,
-                              std::int32_t& DaySignatures, std::int32_t& TotalSignatures,
-                              TDateTime& SignDateTime, QByteArray& SerialNumber,
-                              std::int32_t& NextZ);
-    virtual bool AbortSignBlock();
-    virtual bool ReadSignatureRecord(std::int32_t Number, QByteArray& Signature,
-                                     std::int32_t& DaySignatures, std::int32_t& TotalSignatures,
-                                     TDateTime& SignDateTime, QByteArray& SerialNumber,
-                                     std::int32_t& NextZ);
-    virtual bool ReadZRecord(std::int32_t ZNumber, QByteArray& Signature, QByteArray& Signature2,
-                             std::int32_t& Counter5, std::int32_t& GPN, TDateTime& ZDateTime,
-                             QByteArray& SerialNumber, std::int32_t& ZNo);
-    virtual bool ReadZRecords(std::int32_t FromZ, std::int32_t ToZ, TZData& Records);
-    virtual bool ReadHeaderChanges(TMData& Records);
-    virtual bool ReadFaultRecords(TNData& Records);
-    virtual bool SendCommandY();
-    virtual bool IssueZReport(QByteArray& Signature, QByteArray& Signature2, std::int32_t& ZNo,
-                              TDateTime& ZDateTime, bool& Due, std::int32_t Mode);
-    virtual bool PrintReportByDate(TDateTime FromDate, TDateTime ToDate);
-    virtual bool ReservedOperation();
-    virtual bool PrintReportByZ(std::int32_t FromZ, std::int32_t ToZ);
-    virtual bool OpenPort();
-    virtual bool InitializeDevice();
-    virtual bool CheckConnection();
-    virtual bool ClosePort();
-    virtual bool SelectFunction(std::int32_t Number);
-    virtual void SetDefaults();
+    virtual bool setHeaderLines(const QByteArray& lines);
+    virtual bool getHeaderLines(QByteArray& lines);
+    virtual bool setOption(int option, const QByteArray& value);
+    virtual bool refreshStatus();
+    virtual bool readSerialNumber();
+    virtual bool clearExtraInfo();
+    virtual bool resetStatus();
+    virtual bool readStatus();
+    virtual bool signDocument(const QByteArray& document, std::int32_t kind, QByteArray& signature,
+                              std::int32_t& daySignatures, std::int32_t& totalSignatures,
+                              DateTime& signDateTime, QByteArray& serialNumber,
+                              std::int32_t& nextZ);
+    virtual bool abortSignBlock();
+    virtual bool readSignatureRecord(std::int32_t number, QByteArray& signature,
+                                     std::int32_t& daySignatures, std::int32_t& totalSignatures,
+                                     DateTime& signDateTime, QByteArray& serialNumber,
+                                     std::int32_t& nextZ);
+    virtual bool readZRecord(std::int32_t zNumber, QByteArray& signature, QByteArray& signature2,
+                             std::int32_t& counter5, std::int32_t& gpn, DateTime& zDateTime,
+                             QByteArray& serialNumber, std::int32_t& zNo);
+    virtual bool readZRecords(std::int32_t fromZ, std::int32_t toZ, std::vector<ZRecord>& records);
+    virtual bool readHeaderChanges(std::vector<HeaderChangeRecord>& records);
+    virtual bool readFaultRecords(std::vector<FaultRecord>& records);
+    virtual bool sendCommandY();
+    virtual bool issueZReport(QByteArray& signature, QByteArray& signature2, std::int32_t& zNo,
+                              DateTime& zDateTime, bool& due, std::int32_t mode);
+    virtual bool printReportByDate(DateTime fromDate, DateTime toDate);
+    virtual bool reservedOperation();
+    virtual bool printReportByZ(std::int32_t fromZ, std::int32_t toZ);
+    virtual bool openPort();
+    virtual bool initializeDevice();
+    virtual bool checkConnection();
+    virtual bool closePort();
+    virtual bool selectFunction(std::int32_t number);
+    virtual void setDefaults();
 
-    // Busy-guarded entry points: grFailed, grBusy or grDone.
-    int Connect();
-    int GuardedSelectFunction(std::int32_t Number);
-    int GuardedReadZRecords(std::int32_t FromZ, std::int32_t ToZ, TZData& Records);
-    int GuardedReadHeaderChanges(TMData& Records);
-    int GuardedReadFaultRecords(TNData& Records);
+    // Busy-guarded entry points: GuardResult::Failed, GuardResult::Busy or GuardResult::Done.
+    GuardResult connectDevice();
+    GuardResult guardedSelectFunction(std::int32_t number);
+    GuardResult guardedReadZRecords(std::int32_t fromZ, std::int32_t toZ,
+                                    std::vector<ZRecord>& records);
+    GuardResult guardedReadHeaderChanges(std::vector<HeaderChangeRecord>& records);
+    GuardResult guardedReadFaultRecords(std::vector<FaultRecord>& records);
 
-    // True when FBusy is still set after 30 rounds of 9 ticks.
-    bool WaitWhileBusy();
+    // True when the device is still busy after 30 rounds of 9 ticks.
+    bool waitWhileBusy();
 
-    // Creation handler; CreateDevice runs it once.
-    virtual void DataModuleCreate();
+    // Creation handler; createDevice runs it once.
+    virtual void connectAtCreation();
 
   signals:
     // Progress of a long block read: bytes received so far out of `expected` (0 when unknown).
-    void ReadProgress(qint64 received, qint64 expected);
+    void readProgress(qint64 received, qint64 expected);
 
   public:
     // Where the device's messages go; never null.
-    DeviceMessages& Messages() const { return *FMessages; }
-    void SetMessages(DeviceMessages* messages);
+    DeviceMessages& messages() const { return *messages_; }
+    void setMessages(DeviceMessages* messages);
 
-    bool FBusy = false;
-    std::int32_t FComNumber = 0;
-    std::int32_t FBaud = 0;
-    QByteArray FParity;  // at most one letter
-    std::uint8_t FDataBits = 0;
-    std::uint8_t FStopBits = 0;
-    std::uint8_t FConnectionState = csNotConnected;
-    StatusFlags FStatusFlags{};
-    QByteArray FSerialNumber;
-    QByteArray FExtraInfo;
-    std::int32_t FLastError = 0;
-    QString FLastErrorText;
-    TDateTime FLastCommTime = 0;
-    std::int32_t FTotalSignatures = 0;
-    std::int32_t FDaySignatures = 0;
-    TDateTime FLastZDate = 0;
-    std::int32_t FNextZ = 0;
-    std::int32_t FLastZ = 0;
+    // The device's line and printer state as the last operation left it.
+    const DeviceState& state() const { return state_; }
+    std::int32_t comNumber() const { return state_.comNumber; }
+    std::int32_t lastZ() const { return state_.lastZ; }
+    std::int32_t lastError() const { return state_.lastError; }
+    ConnectionState connectionState() const { return state_.connectionState; }
+    const QByteArray& serialNumber() const { return state_.serialNumber; }
+    // True while a guarded entry point runs.
+    bool busy() const { return busy_; }
+
+    // Line settings the owner chooses before connecting.
+    void setComNumber(std::int32_t comNumber) { state_.comNumber = comNumber; }
+    void setBaud(std::int32_t baud) { state_.baud = baud; }
+
+  protected:
+    DeviceState state_;
 
   private:
     template <class Operation>
-    int RunGuarded(bool waitWhenBusy, Operation&& operation);
+    GuardResult runGuarded(bool waitWhenBusy, Operation&& operation);
 
-    SilentDeviceMessages FSilence;
-    DeviceMessages* FMessages = &FSilence;
+    friend struct SignatureDeviceTestSeam;
+
+    bool busy_ = false;
+    SilentDeviceMessages silence_;
+    DeviceMessages* messages_ = &silence_;
 };
+
+}  // namespace korvalen

@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <algorithm>
 
+namespace korvalen::emu {
+
 namespace {
 
 const QByteArray SingleFrameControl("\x00\x01\x00\x01", 4);
@@ -16,21 +18,21 @@ const QByteArray PollControl("\x03\x00\x03\x00\x81", 5);
 constexpr int BadDataCode = 103;  // "wrong character in the data transfer"
 constexpr int ZReportDueCode = 10;
 
-QByteArray Ok() {
+QByteArray ok() {
     return QByteArrayLiteral("000");
 }
 
-QByteArray ErrorText(int code) {
+QByteArray errorText(int code) {
     return '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
 }
 
-bool AllDigits(const QByteArray& text) {
+bool allDigits(const QByteArray& text) {
     return !text.isEmpty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Length of the command string at the start of a command text; the rest is its data.
-qsizetype CommandLength(const QByteArray& text) {
+qsizetype commandLength(const QByteArray& text) {
     if (text.isEmpty()) return 0;
     switch (text[0]) {
         case 'M':
@@ -46,447 +48,447 @@ qsizetype CommandLength(const QByteArray& text) {
     }
 }
 
-int SlotOf(const QByteArray& command) {
+int slotOf(const QByteArray& command) {
     return command.size() >= 2 && command[1] >= '0' && command[1] <= '9' ? command[1] - '0' : 0;
 }
 
-QByteArray Sha1Text(const QByteArray& bytes) {
+QByteArray sha1Text(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper();
 }
 
-QDateTime WithHourFlag(const QDateTime& stamp, int flag) {
+QDateTime withHourFlag(const QDateTime& stamp, int flag) {
     return flag == 2 ? stamp.addSecs(3600) : stamp;
 }
 
 }  // namespace
 
 CasioEmulator::CasioEmulator(FiscalMemory memory)
-    : FMemory(std::move(memory)), FNoise(FFaults.NoiseSeed) {}
+    : memory_(std::move(memory)), noise_(faults_.noiseSeed) {}
 
-void CasioEmulator::SetReadChunkSize(int bytes) {
-    FChunkSize = std::clamp(bytes, 1, 900);
+void CasioEmulator::setReadChunkSize(int bytes) {
+    chunkSize_ = std::clamp(bytes, 1, 900);
 }
 
-void CasioEmulator::SetFaults(const EmulatorFaults& faults) {
-    const bool noiseChanged = faults.NoiseSeed != FFaults.NoiseSeed;
-    FFaults = faults;
-    if (noiseChanged) FNoise.Reseed(faults.NoiseSeed);
-    FLastFrame.clear();
-    FLastAnswered = false;
-    if (OnModemLines) OnModemLines();
+void CasioEmulator::setFaults(const EmulatorFaults& faults) {
+    const bool noiseChanged = faults.noiseSeed != faults_.noiseSeed;
+    faults_ = faults;
+    if (noiseChanged) noise_.reseed(faults.noiseSeed);
+    lastFrame_.clear();
+    lastAnswered_ = false;
+    if (onModemLines) onModemLines();
 }
 
-void CasioEmulator::FailCommand(const QByteArray& prefix, int code, int times) {
-    FFailures.push_back({prefix, code, times});
+void CasioEmulator::failCommand(const QByteArray& prefix, int code, int times) {
+    failures_.push_back({prefix, code, times});
 }
 
-void CasioEmulator::SetClock(const QDateTime& clock, int hourFlag) {
-    FMemory.Clock = clock;
-    FMemory.ClockHourFlag = hourFlag;
+void CasioEmulator::setClock(const QDateTime& clock, int hourFlag) {
+    memory_.clock = clock;
+    memory_.clockHourFlag = hourFlag;
 }
 
-bool CasioEmulator::Cts() const {
-    return FPowered && FRts && !FFaults.CtsNeverRises;
+bool CasioEmulator::cts() const {
+    return powered_ && rts_ && !faults_.ctsNeverRises;
 }
 
-void CasioEmulator::SetRts(bool on) {
-    FRts = on;
-    if (Cts() != FLastCts) {
-        FLastCts = Cts();
-        if (OnModemLines) OnModemLines();
+void CasioEmulator::setRts(bool on) {
+    rts_ = on;
+    if (cts() != lastCts_) {
+        lastCts_ = cts();
+        if (onModemLines) onModemLines();
     }
 }
 
-void CasioEmulator::SetPowered(bool on) {
-    if (on == FPowered) return;
-    FPowered = on;
+void CasioEmulator::setPowered(bool on) {
+    if (on == powered_) return;
+    powered_ = on;
     if (!on) {
-        FCutter.Clear();
-        FOutput.clear();
-        FLastFrame.clear();
-        FLastAnswered = false;
-        FWriteCommand.clear();
-        FReadData.clear();
-        FReadOffset = 0;
+        cutter_.clear();
+        output_.clear();
+        lastFrame_.clear();
+        lastAnswered_ = false;
+        writeCommand_.clear();
+        readData_.clear();
+        readOffset_ = 0;
     } else {
-        ++FPendingDisconnections;
+        ++pendingDisconnections_;
     }
-    FLastCts = Cts();
-    if (OnModemLines) OnModemLines();
+    lastCts_ = cts();
+    if (onModemLines) onModemLines();
 }
 
-QByteArray CasioEmulator::TakeOutput() {
-    return std::exchange(FOutput, QByteArray());
+QByteArray CasioEmulator::takeOutput() {
+    return std::exchange(output_, QByteArray());
 }
 
-void CasioEmulator::Receive(const QByteArray& bytes) {
-    if (!FPowered) return;
-    FCutter.Append(bytes);
+void CasioEmulator::receive(const QByteArray& bytes) {
+    if (!powered_) return;
+    cutter_.append(bytes);
     QByteArray frame;
     for (;;) {
-        const FrameCutter::Result result = FCutter.Next(frame);
+        const FrameCutter::Result result = cutter_.next(frame);
         if (result == FrameCutter::Result::NeedMore) break;
         if (result == FrameCutter::Result::BadChecksum) {
-            ++FStats.BadFrames;  // the host hears nothing and sends it again
+            ++stats_.badFrames;  // the host hears nothing and sends it again
             continue;
         }
-        if (OnTrace) OnTrace(true, frame);
-        HandleFrame(frame);
+        if (onTrace) onTrace(true, frame);
+        handleFrame(frame);
     }
 }
 
-void CasioEmulator::HandleFrame(const QByteArray& frame) {
-    ++FStats.FramesReceived;
-    if (FFaults.Silent) {
-        ++FStats.Unanswered;
+void CasioEmulator::handleFrame(const QByteArray& frame) {
+    ++stats_.framesReceived;
+    if (faults_.silent) {
+        ++stats_.unanswered;
         return;
     }
-    if (frame == FLastFrame) {
+    if (frame == lastFrame_) {
         // Sent again because our answer did not get through: same answer, no new action.
-        ++FStats.Retransmissions;
-        if (FLastAnswered)
-            Send(FLastAnswer);
+        ++stats_.retransmissions;
+        if (lastAnswered_)
+            send(lastAnswer_);
         else
-            ++FStats.Unanswered;
+            ++stats_.unanswered;
         return;
     }
     bool answered = true;
-    const QByteArray answer = Answer(frame, answered);
-    FLastFrame = frame;
-    FLastAnswered = answered;
-    FLastAnswer = answered ? answer : QByteArray();
+    const QByteArray reply = answer(frame, answered);
+    lastFrame_ = frame;
+    lastAnswered_ = answered;
+    lastAnswer_ = answered ? reply : QByteArray();
     if (answered)
-        Send(answer);
+        send(reply);
     else
-        ++FStats.Unanswered;
+        ++stats_.unanswered;
 }
 
-void CasioEmulator::Send(const QByteArray& answer) {
-    ++FStats.AnswersSent;
-    if (FNoise.Chance(FFaults.LossRate)) {
-        ++FStats.AnswersLost;
+void CasioEmulator::send(const QByteArray& answer) {
+    ++stats_.answersSent;
+    if (noise_.chance(faults_.lossRate)) {
+        ++stats_.answersLost;
         return;
     }
     QByteArray bytes = answer;
-    if (FNoise.Chance(FFaults.CorruptionRate)) {
-        const qsizetype first = FFaults.CorruptAnyByte ? 0 : 5;
-        const qsizetype at = first + qsizetype(FNoise.Below(std::uint64_t(bytes.size() - first)));
-        bytes[at] = char(bytes[at] ^ (1 << FNoise.Below(8)));
-        ++FStats.AnswersCorrupted;
+    if (noise_.chance(faults_.corruptionRate)) {
+        const qsizetype first = faults_.corruptAnyByte ? 0 : 5;
+        const qsizetype at = first + qsizetype(noise_.below(std::uint64_t(bytes.size() - first)));
+        bytes[at] = char(bytes[at] ^ (1 << noise_.below(8)));
+        ++stats_.answersCorrupted;
     }
-    if (OnTrace) OnTrace(false, bytes);
-    FOutput += bytes;
-    if (OnOutput) OnOutput();
+    if (onTrace) onTrace(false, bytes);
+    output_ += bytes;
+    if (onOutput) onOutput();
 }
 
-QByteArray CasioEmulator::Answer(const QByteArray& frame, bool& answered) {
-    const std::optional<HostFrame> host = ParseHostFrame(frame);
+QByteArray CasioEmulator::answer(const QByteArray& frame, bool& answered) {
+    const std::optional<HostFrame> host = parseHostFrame(frame);
     if (!host) {
         QByteArray body = frame.mid(5, frame.size() - 6);
-        return BuildFrame(FHeaderOrder, body + ErrorText(BadDataCode));
+        return buildFrame(headerOrder_, body + errorText(BadDataCode));
     }
-    if (host->Control == PollControl) return Poll(*host);
+    if (host->control == PollControl) return poll(*host);
 
-    const QByteArray& control = host->Control;
-    const QByteArray& text = host->Text;
+    const QByteArray& control = host->control;
+    const QByteArray& text = host->text;
     const char direction = text.isEmpty() ? '\0' : text[0];
     const QByteArray commandText = text.mid(1);
-    const QByteArray command = commandText.left(CommandLength(commandText));
+    const QByteArray command = commandText.left(commandLength(commandText));
     const QByteArray data = commandText.mid(command.size());
 
     Reply reply;
     if (control.isEmpty()) {
         // The opening frame of a transaction: whatever was under way is over.
-        reply.Echo = text;
-        FWriteCommand.clear();
-        FReadData.clear();
-        FReadOffset = 0;
+        reply.echo = text;
+        writeCommand_.clear();
+        readData_.clear();
+        readOffset_ = 0;
     } else if (control == SingleFrameControl && direction == 'w' && !command.isEmpty()) {
-        reply = SingleFrameCommand(command, data);
-        reply.Echo = 'w' + command;
+        reply = singleFrameCommand(command, data);
+        reply.echo = 'w' + command;
     } else if (control == CommandControl && direction == 'w' && !command.isEmpty()) {
-        reply = StartBlockWrite(command);
-        reply.Echo = 'w' + command;
+        reply = startBlockWrite(command);
+        reply.echo = 'w' + command;
     } else if (control == CommandControl && direction == 'r' && !command.isEmpty()) {
-        reply = StartBlockRead(command, data);
-        reply.Echo = 'r' + command;
+        reply = startBlockRead(command, data);
+        reply.echo = 'r' + command;
     } else if ((control == FirstBlockControl || control == NextBlockControl) && direction == 'w') {
-        if (!FWriteCommand.isEmpty() && !FWriteRefused) {
-            if (control == FirstBlockControl) FWriteData.clear();
-            FWriteData += commandText;
+        if (!writeCommand_.isEmpty() && !writeRefused_) {
+            if (control == FirstBlockControl) writeData_.clear();
+            writeData_ += commandText;
         }
-        reply.Echo = text.left(1);
-        reply.Text = Ok();
+        reply.echo = text.left(1);
+        reply.text = ok();
     } else if (control == EndOfDataControl) {
-        reply.Echo = text.left(1);
-        reply.Text = Ok();
+        reply.echo = text.left(1);
+        reply.text = ok();
     } else if (control == ClosingControl) {
-        if (direction == 'w' && !FWriteCommand.isEmpty() && !FWriteRefused) {
-            QByteArray document = FWriteData;
+        if (direction == 'w' && !writeCommand_.isEmpty() && !writeRefused_) {
+            QByteArray document = writeData_;
             while (document.endsWith('\0')) document.chop(1);
-            FDocument = document;
-            for (auto it = FCommands.rbegin(); it != FCommands.rend(); ++it)
-                if (it->Text == FWriteCommand) {
-                    it->Data = document;
+            document_ = document;
+            for (auto it = commands_.rbegin(); it != commands_.rend(); ++it)
+                if (it->text == writeCommand_) {
+                    it->data = document;
                     break;
                 }
         }
-        if (direction == 'w') FWriteCommand.clear();
+        if (direction == 'w') writeCommand_.clear();
         if (direction == 'r') {
-            FReadData.clear();
-            FReadOffset = 0;
+            readData_.clear();
+            readOffset_ = 0;
         }
-        reply.Echo = text;
-        reply.Text = Ok();
+        reply.echo = text;
+        reply.text = ok();
     } else {
-        reply.Echo = text;
-        reply.Text = ErrorText(BadDataCode);
+        reply.echo = text;
+        reply.text = errorText(BadDataCode);
     }
-    if (!reply.Answered) {
+    if (!reply.answered) {
         answered = false;
         return {};
     }
 
     QByteArray body("\x04\x00", 2);
-    body.append(char(host->Sequence));
-    if (host->HasLengthByte)
-        body.append(char((1 + control.size() + reply.Echo.size() + reply.Text.size()) & 0xFF));
-    body += control + reply.Echo + reply.Text;
-    return BuildFrame(FHeaderOrder, body);
+    body.append(char(host->sequence));
+    if (host->hasLengthByte)
+        body.append(char((1 + control.size() + reply.echo.size() + reply.text.size()) & 0xFF));
+    body += control + reply.echo + reply.text;
+    return buildFrame(headerOrder_, body);
 }
 
-QByteArray CasioEmulator::Poll(const HostFrame& frame) {
+QByteArray CasioEmulator::poll(const HostFrame& frame) {
     QByteArray body("\x04\x00", 2);
-    body.append(char(frame.Sequence));
-    if (FReadOffset < FReadData.size()) {
-        body += FReadFirstBlock ? FirstBlockControl : NextBlockControl;
-        body += 'r' + FReadData.mid(FReadOffset, FChunkSize);
-        FReadOffset += FChunkSize;
-        FReadFirstBlock = false;
+    body.append(char(frame.sequence));
+    if (readOffset_ < readData_.size()) {
+        body += readFirstBlock_ ? FirstBlockControl : NextBlockControl;
+        body += 'r' + readData_.mid(readOffset_, chunkSize_);
+        readOffset_ += chunkSize_;
+        readFirstBlock_ = false;
     } else {
         body += EndOfDataControl;  // byte 13 of the frame is the end mark 0x80
         body += 'r';
     }
-    return BuildFrame(FHeaderOrder, body);
+    return buildFrame(headerOrder_, body);
 }
 
-int CasioEmulator::TakeFailure(const QByteArray& command) {
-    for (Failure& failure : FFailures) {
-        if (failure.Times == 0 || !command.startsWith(failure.Prefix)) continue;
-        if (failure.Times > 0) --failure.Times;
-        return failure.Code;
+int CasioEmulator::takeFailure(const QByteArray& command) {
+    for (Failure& failure : failures_) {
+        if (failure.times == 0 || !command.startsWith(failure.prefix)) continue;
+        if (failure.times > 0) --failure.times;
+        return failure.code;
     }
     return 0;
 }
 
-CasioEmulator::Reply CasioEmulator::SingleFrameCommand(const QByteArray& command,
+CasioEmulator::Reply CasioEmulator::singleFrameCommand(const QByteArray& command,
                                                        const QByteArray& data) {
-    FCommands.push_back({command, data});
+    commands_.push_back({command, data});
     Reply reply;
     const char letter = command[0];
-    if (letter == 'F' && FFaults.WrongPortMode == EmulatorFaults::WrongPort::Unanswered) {
-        reply.Answered = false;
+    if (letter == 'F' && faults_.wrongPortMode == EmulatorFaults::WrongPort::Unanswered) {
+        reply.answered = false;
         return reply;
     }
-    if (letter == 'F' && FFaults.WrongPortMode == EmulatorFaults::WrongPort::ErrorCode) {
-        reply.Text = ErrorText(FFaults.WrongPortCode);
+    if (letter == 'F' && faults_.wrongPortMode == EmulatorFaults::WrongPort::ErrorCode) {
+        reply.text = errorText(faults_.wrongPortCode);
         return reply;
     }
-    if (const int code = TakeFailure(command + data)) {
-        reply.Text = ErrorText(code);
+    if (const int code = takeFailure(command + data)) {
+        reply.text = errorText(code);
         return reply;
     }
 
     switch (letter) {
         case 'S':  // no status field
-            reply.Text = FMemory.StatusAnswer();
+            reply.text = memory_.statusAnswer();
             break;
         case 'K':
-            reply.Text = FMemory.SerialNumber.isEmpty() ? ErrorText(17) : FMemory.SerialNumber;
+            reply.text = memory_.serialNumber.isEmpty() ? errorText(17) : memory_.serialNumber;
             break;
         case 'F':
         case 'Y':
-            reply.Text = Ok();
+            reply.text = ok();
             break;
         case 'X': {
             const QByteArray number = command.mid(1);
-            if (!AllDigits(number)) {
-                reply.Text = ErrorText(BadDataCode);
+            if (!allDigits(number)) {
+                reply.text = errorText(BadDataCode);
                 break;
             }
             const int n = number.toInt();
-            if (n >= 1 && n <= int(FMemory.DaySignatures.size())) {
-                reply.Text = Ok() + FMemory.SignatureAnswer(FMemory.DaySignatures[size_t(n - 1)]);
+            if (n >= 1 && n <= int(memory_.daySignatures.size())) {
+                reply.text = ok() + memory_.signatureAnswer(memory_.daySignatures[size_t(n - 1)]);
             } else {
                 // No such signature today: an empty record that still carries the day's count.
                 DaySignature none;
-                none.Signature = QByteArray(40, '\0');
-                QByteArray answer = FMemory.SignatureAnswer(none);
+                none.signature = QByteArray(40, '\0');
+                QByteArray answer = memory_.signatureAnswer(none);
                 answer.replace(40, 10, "0000000000");
-                reply.Text = Ok() + answer;
+                reply.text = ok() + answer;
             }
             break;
         }
         case 'T':
         case 'U':
-            if (command.size() != 4 || command.mid(2) != "11" || !AllDigits(command.mid(1))) {
-                reply.Text = ErrorText(BadDataCode);
+            if (command.size() != 4 || command.mid(2) != "11" || !allDigits(command.mid(1))) {
+                reply.text = errorText(BadDataCode);
                 break;
             }
-            Sign(SlotOf(command), reply);
+            sign(slotOf(command), reply);
             break;
         case 'Z':
             if (command.size() != 2 || !data.isEmpty()) {
-                reply.Text = ErrorText(BadDataCode);
+                reply.text = errorText(BadDataCode);
             } else {
-                IssueZ(SlotOf(command));
-                reply.Text = Ok();
+                issueZ(slotOf(command));
+                reply.text = ok();
             }
             break;
         case 'M':
             if (command.size() != 2 || data.size() > 6 * HeaderLineLength) {
-                reply.Text = ErrorText(BadDataCode);
+                reply.text = errorText(BadDataCode);
             } else {
-                if (SlotOf(command) != FMemory.HeaderSlot) AddHeaderChange(data);
-                FMemory.HeaderSlot = SlotOf(command);
-                reply.Text = Ok();
+                if (slotOf(command) != memory_.headerSlot) addHeaderChange(data);
+                memory_.headerSlot = slotOf(command);
+                reply.text = ok();
             }
             break;
         case 'B': {
             const QByteArray kind = data.left(4);
-            const bool byZ = kind == "0001" && data.size() == 12 && AllDigits(data);
-            const bool byDate = kind == "0002" && data.size() == 16 && AllDigits(data);
-            reply.Text = byZ || byDate ? Ok() : ErrorText(BadDataCode);
+            const bool byZ = kind == "0001" && data.size() == 12 && allDigits(data);
+            const bool byDate = kind == "0002" && data.size() == 16 && allDigits(data);
+            reply.text = byZ || byDate ? ok() : errorText(BadDataCode);
             break;
         }
         default:  // a letter without a single-frame command
-            reply.Text = ErrorText(BadDataCode);
+            reply.text = errorText(BadDataCode);
             break;
     }
     return reply;
 }
 
-CasioEmulator::Reply CasioEmulator::StartBlockWrite(const QByteArray& command) {
-    FCommands.push_back({command, {}});
+CasioEmulator::Reply CasioEmulator::startBlockWrite(const QByteArray& command) {
+    commands_.push_back({command, {}});
     Reply reply;
-    FWriteCommand = command;
-    FWriteData.clear();
-    FWriteRefused = true;
-    if (const int code = TakeFailure(command)) {
-        reply.Text = ErrorText(code);
+    writeCommand_ = command;
+    writeData_.clear();
+    writeRefused_ = true;
+    if (const int code = takeFailure(command)) {
+        reply.text = errorText(code);
     } else if (command[0] != 'H' || command.size() != 2) {
-        reply.Text = ErrorText(BadDataCode);
+        reply.text = errorText(BadDataCode);
     } else {
-        FWriteRefused = false;
-        reply.Text = Ok();
+        writeRefused_ = false;
+        reply.text = ok();
     }
     return reply;
 }
 
-CasioEmulator::Reply CasioEmulator::StartBlockRead(const QByteArray& command,
+CasioEmulator::Reply CasioEmulator::startBlockRead(const QByteArray& command,
                                                    const QByteArray& data) {
-    FCommands.push_back({command, data});
+    commands_.push_back({command, data});
     Reply reply;
-    FReadData.clear();
-    FReadOffset = 0;
-    FReadFirstBlock = true;
-    reply.Text = Ok();
-    if (const int code = TakeFailure(command + data)) {
-        reply.Text = ErrorText(code);  // refused: the polls find the end mark at once
+    readData_.clear();
+    readOffset_ = 0;
+    readFirstBlock_ = true;
+    reply.text = ok();
+    if (const int code = takeFailure(command + data)) {
+        reply.text = errorText(code);  // refused: the polls find the end mark at once
         return reply;
     }
     switch (command[0]) {
         case 'I':
-            if (data.size() == 8 && AllDigits(data))
-                FReadData = FMemory.ZBlocks(data.left(4).toInt(), data.mid(4).toInt());
+            if (data.size() == 8 && allDigits(data))
+                readData_ = memory_.zBlocks(data.left(4).toInt(), data.mid(4).toInt());
             else
-                reply.Text = ErrorText(BadDataCode);
+                reply.text = errorText(BadDataCode);
             break;
         case 'L':
-            FReadData = FMemory.HeaderBlocks();
+            readData_ = memory_.headerBlocks();
             break;
         case 'N':
-            FReadData = FMemory.FaultBlocks();
+            readData_ = memory_.faultBlocks();
             break;
         default:
-            reply.Text = ErrorText(BadDataCode);
+            reply.text = errorText(BadDataCode);
             break;
     }
     return reply;
 }
 
-bool CasioEmulator::ZReportDue() const {
-    if (FMemory.ZReports.empty() || !FMemory.ZReports.back().Raw.isEmpty()) return false;
-    const ZReportRecord& last = FMemory.ZReports.back();
-    const QDateTime lastZ = WithHourFlag(last.Stamp, last.HourFlag);
-    const QDateTime now = WithHourFlag(FMemory.Clock, FMemory.ClockHourFlag);
+bool CasioEmulator::zReportDue() const {
+    if (memory_.zReports.empty() || !memory_.zReports.back().raw.isEmpty()) return false;
+    const ZReportRecord& last = memory_.zReports.back();
+    const QDateTime lastZ = withHourFlag(last.stamp, last.hourFlag);
+    const QDateTime now = withHourFlag(memory_.clock, memory_.clockHourFlag);
     return lastZ.secsTo(now) >= 24 * 3600;
 }
 
-void CasioEmulator::Sign(int slot, Reply& reply) {
-    if (slot == FMemory.SignSlot && !FLastSignAnswer.isEmpty()) {
+void CasioEmulator::sign(int slot, Reply& reply) {
+    if (slot == memory_.signSlot && !lastSignAnswer_.isEmpty()) {
         // The host lost our last answer and signs again with the same slot.
-        reply.Text = FLastSignAnswer;
-        FDocument.clear();
+        reply.text = lastSignAnswer_;
+        document_.clear();
         return;
     }
-    if (ZReportDue()) {
-        reply.Text = ErrorText(ZReportDueCode);
+    if (zReportDue()) {
+        reply.text = errorText(ZReportDueCode);
         return;
     }
     DaySignature s;
-    FMemory.TotalSignatures = (FMemory.TotalSignatures + 1) % 100'000'000;
-    s.Signature =
-        Sha1Text(FMemory.SerialNumber + QByteArray::number(FMemory.TotalSignatures) + FDocument);
-    s.Stamp = FMemory.Clock;
-    s.HourFlag = FMemory.ClockHourFlag;
-    s.DayNumber = int(FMemory.DaySignatures.size()) + 1;
-    s.TotalNumber = FMemory.TotalSignatures;
-    FMemory.DaySignatures.push_back(s);
-    FMemory.SignSlot = slot;
-    FDocument.clear();
-    FLastSignAnswer = Ok() + FMemory.SignatureAnswer(s);
-    reply.Text = FLastSignAnswer;
+    memory_.totalSignatures = (memory_.totalSignatures + 1) % 100'000'000;
+    s.signature =
+        sha1Text(memory_.serialNumber + QByteArray::number(memory_.totalSignatures) + document_);
+    s.stamp = memory_.clock;
+    s.hourFlag = memory_.clockHourFlag;
+    s.dayNumber = int(memory_.daySignatures.size()) + 1;
+    s.totalNumber = memory_.totalSignatures;
+    memory_.daySignatures.push_back(s);
+    memory_.signSlot = slot;
+    document_.clear();
+    lastSignAnswer_ = ok() + memory_.signatureAnswer(s);
+    reply.text = lastSignAnswer_;
 }
 
-void CasioEmulator::IssueZ(int slot) {
-    if (slot == FMemory.ZSlot) return;  // this Z report was made already
-    FMemory.ZSlot = slot;
-    const ZReportRecord* last = FMemory.ZReports.empty() ? nullptr : &FMemory.ZReports.back();
+void CasioEmulator::issueZ(int slot) {
+    if (slot == memory_.zSlot) return;  // this Z report was made already
+    memory_.zSlot = slot;
+    const ZReportRecord* last = memory_.zReports.empty() ? nullptr : &memory_.zReports.back();
     ZReportRecord r;
-    r.ZNo = FMemory.LastZ() + 1;
-    r.Stamp = FMemory.Clock;
-    r.HourFlag = FMemory.ClockHourFlag;
-    QByteArray day = FMemory.SerialNumber + QByteArray::number(r.ZNo);
-    for (const DaySignature& s : FMemory.DaySignatures) day += s.Signature;
-    r.Signature = Sha1Text(day);
-    const int documents = int(FMemory.DaySignatures.size()) % 10000;
-    if (FMemory.Model == PrinterModel::FP700) {
-        r.Signature2 = Sha1Text(r.Signature + day);
-        r.Counter5 = documents;
+    r.zNo = memory_.lastZ() + 1;
+    r.stamp = memory_.clock;
+    r.hourFlag = memory_.clockHourFlag;
+    QByteArray day = memory_.serialNumber + QByteArray::number(r.zNo);
+    for (const DaySignature& s : memory_.daySignatures) day += s.signature;
+    r.signature = sha1Text(day);
+    const int documents = int(memory_.daySignatures.size()) % 10000;
+    if (memory_.model == PrinterModel::FP700) {
+        r.signature2 = sha1Text(r.signature + day);
+        r.counter5 = documents;
     }
-    r.GPN = ((last ? last->GPN : 0) + documents) % 100'000'000;
-    r.Counter1 = documents;
-    r.Disconnections = ((last ? last->Disconnections : 0) + FPendingDisconnections) % 10000;
-    r.Counter3 = last ? last->Counter3 : 0;
-    r.Counter4 = last ? last->Counter4 : 0;
-    FPendingDisconnections = 0;
-    FMemory.ZReports.push_back(r);
-    FMemory.DaySignatures.clear();
-    FMemory.CmosReset = false;
-    FLastSignAnswer.clear();
+    r.gpn = ((last ? last->gpn : 0) + documents) % 100'000'000;
+    r.counter1 = documents;
+    r.disconnections = ((last ? last->disconnections : 0) + pendingDisconnections_) % 10000;
+    r.counter3 = last ? last->counter3 : 0;
+    r.counter4 = last ? last->counter4 : 0;
+    pendingDisconnections_ = 0;
+    memory_.zReports.push_back(r);
+    memory_.daySignatures.clear();
+    memory_.cmosReset = false;
+    lastSignAnswer_.clear();
 }
 
-void CasioEmulator::AddHeaderChange(const QByteArray& data) {
+void CasioEmulator::addHeaderChange(const QByteArray& data) {
     HeaderChangeRecord r;
-    r.ZNo = FMemory.LastZ() + 1;  // the fiscal day under way
-    r.Count = ((FMemory.HeaderChanges.empty() ? 0 : FMemory.HeaderChanges.back().Count) + 1) % 100;
+    r.zNo = memory_.lastZ() + 1;  // the fiscal day under way
+    r.count = ((memory_.headerChanges.empty() ? 0 : memory_.headerChanges.back().count) + 1) % 100;
     for (int i = 0; i < 6; ++i)
-        r.Lines[size_t(i)] = data.mid(i * HeaderLineLength, HeaderLineLength);
-    FMemory.HeaderChanges.push_back(r);
+        r.lines[size_t(i)] = data.mid(i * HeaderLineLength, HeaderLineLength);
+    memory_.headerChanges.push_back(r);
 }
 
-QString CasioEmulator::TraceLine(bool fromHost, const QByteArray& frame) {
+QString CasioEmulator::traceLine(bool fromHost, const QByteArray& frame) {
     QString line;
     line.reserve(frame.size() * 4);
     for (char c : frame)
@@ -495,3 +497,5 @@ QString CasioEmulator::TraceLine(bool fromHost, const QByteArray& frame) {
                 (fromHost ? u']' : u'>');
     return line;
 }
+
+}  // namespace korvalen::emu

@@ -11,25 +11,27 @@
 #include "emulator/PrinterFrames.h"
 #include "emulator/SeededRandom.h"
 
+namespace korvalen::emu {
+
 // What can go wrong on the printer's side, switched on by tests and the demo.
 struct EmulatorFaults {
     // Powered and on the line, but no frame is ever answered.
-    bool Silent = false;
+    bool silent = false;
     // CTS stays off whatever RTS does.
-    bool CtsNeverRises = false;
+    bool ctsNeverRises = false;
     // Wired to the printer's other port: the function select "F" is not answered at all, or is
     // answered with WrongPortCode.
     enum class WrongPort { Off, Unanswered, ErrorCode };
-    WrongPort WrongPortMode = WrongPort::Off;
-    int WrongPortCode = 123;
+    WrongPort wrongPortMode = WrongPort::Off;
+    int wrongPortCode = 123;
     // Share of answers sent with one bit flipped behind the length field (the checksum catches
     // every such answer), and share of answers never sent; drawn from NoiseSeed.
-    double CorruptionRate = 0;
-    double LossRate = 0;
-    std::uint64_t NoiseSeed = 1;
+    double corruptionRate = 0;
+    double lossRate = 0;
+    std::uint64_t noiseSeed = 1;
     // Corrupt any byte, header and length included, instead of the body only. A corrupted length
     // can swallow later answers, so the host may not recover within its retries.
-    bool CorruptAnyByte = false;
+    bool corruptAnyByte = false;
 };
 
 // The printer side of a CASIO FP-500/FP-600/FP-700 on its fiscal-memory port, without a
@@ -48,122 +50,124 @@ class CasioEmulator {
     explicit CasioEmulator(FiscalMemory memory);
 
     // --- Transport side.
-    void Receive(const QByteArray& bytes);
-    QByteArray TakeOutput();
-    bool HasOutput() const { return !FOutput.isEmpty(); }
-    std::function<void()> OnOutput;  // output was queued
+    void receive(const QByteArray& bytes);
+    QByteArray takeOutput();
+    bool hasOutput() const { return !output_.isEmpty(); }
+    std::function<void()> onOutput;  // output was queued
 
-    void SetRts(bool on);
-    bool Rts() const { return FRts; }
-    bool Cts() const;
-    bool Dsr() const { return FPowered; }
-    std::function<void()> OnModemLines;  // CTS or DSR may have changed
+    void setRts(bool on);
+    bool rts() const { return rts_; }
+    bool cts() const;
+    bool dsr() const { return powered_; }
+    std::function<void()> onModemLines;  // CTS or DSR may have changed
 
     // Switching off forgets half-received frames and queued answers; switching on again counts
     // a disconnection, which the next Z report records.
-    void SetPowered(bool on);
-    bool Powered() const { return FPowered; }
+    void setPowered(bool on);
+    bool powered() const { return powered_; }
 
     // --- Settings.
-    void SetHeaderOrder(HeaderOrder order) { FHeaderOrder = order; }
-    HeaderOrder GetHeaderOrder() const { return FHeaderOrder; }
-    void SetReadChunkSize(int bytes);
-    int ReadChunkSize() const { return FChunkSize; }
-    void SetFaults(const EmulatorFaults& faults);
-    const EmulatorFaults& Faults() const { return FFaults; }
+    void setHeaderOrder(HeaderOrder order) { headerOrder_ = order; }
+    HeaderOrder getHeaderOrder() const { return headerOrder_; }
+    void setReadChunkSize(int bytes);
+    int readChunkSize() const { return chunkSize_; }
+    void setFaults(const EmulatorFaults& faults);
+    const EmulatorFaults& faults() const { return faults_; }
     // Commands whose text starts with `prefix` ("T", "F001", "I") are answered with the device
     // error `code` instead of being carried out, `times` times (-1: always).
-    void FailCommand(const QByteArray& prefix, int code, int times = -1);
-    void ClearCommandFailures() { FFailures.clear(); }
+    void failCommand(const QByteArray& prefix, int code, int times = -1);
+    void clearCommandFailures() { failures_.clear(); }
 
     // --- The printer's state.
-    const FiscalMemory& Memory() const { return FMemory; }
-    FiscalMemory& Memory() { return FMemory; }
-    void SetClock(const QDateTime& clock, int hourFlag = 0);
+    const FiscalMemory& memory() const { return memory_; }
+    FiscalMemory& memory() { return memory_; }
+    void setClock(const QDateTime& clock, int hourFlag = 0);
 
     // --- What happened.
     struct Statistics {
-        int FramesReceived = 0;  // with a right checksum
-        int BadFrames = 0;       // cut but dropped for their checksum
-        int Retransmissions = 0;
-        int AnswersSent = 0;  // corrupted ones included
-        int AnswersCorrupted = 0;
-        int AnswersLost = 0;
-        int Unanswered = 0;  // good frames that got no answer (silence, wrong port)
+        int framesReceived = 0;  // with a right checksum
+        int badFrames = 0;       // cut but dropped for their checksum
+        int retransmissions = 0;
+        int answersSent = 0;  // corrupted ones included
+        int answersCorrupted = 0;
+        int answersLost = 0;
+        int unanswered = 0;  // good frames that got no answer (silence, wrong port)
     };
-    const Statistics& Stats() const { return FStats; }
-    qint64 DroppedBytes() const { return FCutter.DroppedBytes(); }
+    const Statistics& stats() const { return stats_; }
+    qint64 droppedBytes() const { return cutter_.droppedBytes(); }
 
     struct Command {
-        QByteArray Text;  // "S", "F", "X0001", "M3", "I", ...
-        QByteArray Data;  // its data; for "H" the document once it is complete
+        QByteArray text;  // "S", "F", "X0001", "M3", "I", ...
+        QByteArray data;  // its data; for "H" the document once it is complete
         bool operator==(const Command&) const = default;
     };
     // Commands carried out or refused, without retransmissions.
-    const std::vector<Command>& Commands() const { return FCommands; }
-    void ClearCommands() { FCommands.clear(); }
+    const std::vector<Command>& commands() const { return commands_; }
+    void clearCommands() { commands_.clear(); }
     // The last answer frame as built, before any noise.
-    const QByteArray& LastAnswer() const { return FLastAnswer; }
+    const QByteArray& lastAnswer() const { return lastAnswer_; }
     // Called with every good frame from the host (fromHost true) and every answer as sent.
-    std::function<void(bool fromHost, const QByteArray& frame)> OnTrace;
+    std::function<void(bool fromHost, const QByteArray& frame)> onTrace;
     // A frame as a trace line: "[AA][FD]..." for the host's, "<AA><22>..." for the printer's.
-    static QString TraceLine(bool fromHost, const QByteArray& frame);
+    static QString traceLine(bool fromHost, const QByteArray& frame);
 
   private:
     struct Reply {
-        bool Answered = true;
-        QByteArray Echo;  // the host text repeated before the answer text
-        QByteArray Text;  // what follows it
+        bool answered = true;
+        QByteArray echo;  // the host text repeated before the answer text
+        QByteArray text;  // what follows it
     };
 
-    void HandleFrame(const QByteArray& frame);
-    QByteArray Answer(const QByteArray& frame, bool& answered);
-    Reply SingleFrameCommand(const QByteArray& command, const QByteArray& data);
-    Reply StartBlockWrite(const QByteArray& command);
-    Reply StartBlockRead(const QByteArray& command, const QByteArray& data);
-    QByteArray Poll(const HostFrame& frame);
-    int TakeFailure(const QByteArray& command);
-    void Send(const QByteArray& answer);
-    void Sign(int slot, Reply& reply);
-    void IssueZ(int slot);
-    void AddHeaderChange(const QByteArray& data);
-    bool ZReportDue() const;
+    void handleFrame(const QByteArray& frame);
+    QByteArray answer(const QByteArray& frame, bool& answered);
+    Reply singleFrameCommand(const QByteArray& command, const QByteArray& data);
+    Reply startBlockWrite(const QByteArray& command);
+    Reply startBlockRead(const QByteArray& command, const QByteArray& data);
+    QByteArray poll(const HostFrame& frame);
+    int takeFailure(const QByteArray& command);
+    void send(const QByteArray& answer);
+    void sign(int slot, Reply& reply);
+    void issueZ(int slot);
+    void addHeaderChange(const QByteArray& data);
+    bool zReportDue() const;
 
-    FiscalMemory FMemory;
-    FrameCutter FCutter;
-    HeaderOrder FHeaderOrder = HeaderOrder::AA22FD;
-    int FChunkSize = 256;
-    EmulatorFaults FFaults;
-    SeededRandom FNoise;
+    FiscalMemory memory_;
+    FrameCutter cutter_;
+    HeaderOrder headerOrder_ = HeaderOrder::AA22FD;
+    int chunkSize_ = 256;
+    EmulatorFaults faults_;
+    SeededRandom noise_;
     struct Failure {
-        QByteArray Prefix;
-        int Code = 0;
-        int Times = -1;
+        QByteArray prefix;
+        int code = 0;
+        int times = -1;
     };
-    std::vector<Failure> FFailures;
+    std::vector<Failure> failures_;
 
-    bool FPowered = true;
-    bool FRts = false;
-    bool FLastCts = false;
-    int FPendingDisconnections = 0;
+    bool powered_ = true;
+    bool rts_ = false;
+    bool lastCts_ = false;
+    int pendingDisconnections_ = 0;
 
-    QByteArray FOutput;
-    QByteArray FLastFrame;
-    QByteArray FLastAnswer;
-    bool FLastAnswered = false;
+    QByteArray output_;
+    QByteArray lastFrame_;
+    QByteArray lastAnswer_;
+    bool lastAnswered_ = false;
 
     // Block write in progress (the document of "H").
-    QByteArray FWriteCommand;
-    QByteArray FWriteData;
-    bool FWriteRefused = false;
-    QByteArray FDocument;
+    QByteArray writeCommand_;
+    QByteArray writeData_;
+    bool writeRefused_ = false;
+    QByteArray document_;
     // Block read in progress.
-    QByteArray FReadData;
-    qsizetype FReadOffset = 0;
-    bool FReadFirstBlock = true;
+    QByteArray readData_;
+    qsizetype readOffset_ = 0;
+    bool readFirstBlock_ = true;
     // The answer to the last signing, for a host that signs again with the same slot.
-    QByteArray FLastSignAnswer;
+    QByteArray lastSignAnswer_;
 
-    Statistics FStats;
-    std::vector<Command> FCommands;
+    Statistics stats_;
+    std::vector<Command> commands_;
 };
+
+}  // namespace korvalen::emu

@@ -1,95 +1,99 @@
 #include "emulator/EmulatorServer.h"
 
+namespace korvalen::emu {
+
 EmulatorServer::EmulatorServer(CasioEmulator& engine, Options options, QObject* parent)
     : QObject(parent),
-      FEngine(engine),
-      FOptions(options),
-      FFromHostLine(options.Baud, [this](const QByteArray& bytes) { FromHost(bytes); }),
-      FToHostLine(options.Baud, [this](const QByteArray& bytes) { ToHost(bytes); }) {
-    FClock.start();
-    FFromHostLine.SetClock(FClock);
-    FToHostLine.SetClock(FClock);
+      engine_(engine),
+      options_(options),
+      fromHostLine_(options.baud, [this](const QByteArray& bytes) { fromHost(bytes); }),
+      toHostLine_(options.baud, [this](const QByteArray& bytes) { toHost(bytes); }) {
+    clock_.start();
+    fromHostLine_.setClock(clock_);
+    toHostLine_.setClock(clock_);
 
-    connect(&FServer, &Rfc2217Server::bytesFromHost, this,
-            [this](const QByteArray& bytes) { FFromHostLine.Put(bytes); });
-    connect(&FServer, &Rfc2217Server::rtsChanged, this, [this](bool on) {
-        FEngine.SetRts(on);
-        SyncModemLines();
+    connect(&server_, &Rfc2217Server::bytesFromHost, this,
+            [this](const QByteArray& bytes) { fromHostLine_.put(bytes); });
+    connect(&server_, &Rfc2217Server::rtsChanged, this, [this](bool on) {
+        engine_.setRts(on);
+        syncModemLines();
     });
-    connect(&FServer, &Rfc2217Server::clientConnected, this, [this] {
-        FHostFrames = 0;
-        SyncModemLines();
+    connect(&server_, &Rfc2217Server::clientConnected, this, [this] {
+        hostFrames_ = 0;
+        syncModemLines();
     });
-    connect(&FServer, &Rfc2217Server::clientDisconnected, this, [this] {
-        FFromHostLine.Clear();
-        FToHostLine.Clear();
-        FAnswersOnLine.clear();
-        FSentOfFirstAnswer = 0;
-        FEngine.SetRts(false);
-        FEngine.TakeOutput();
+    connect(&server_, &Rfc2217Server::clientDisconnected, this, [this] {
+        fromHostLine_.clear();
+        toHostLine_.clear();
+        answersOnLine_.clear();
+        sentOfFirstAnswer_ = 0;
+        engine_.setRts(false);
+        engine_.takeOutput();
     });
-    FEngine.OnOutput = [this] {
-        const QByteArray answer = FEngine.TakeOutput();
-        FAnswersOnLine.push_back(answer);
-        FToHostLine.Put(answer);
+    engine_.onOutput = [this] {
+        const QByteArray answer = engine_.takeOutput();
+        answersOnLine_.push_back(answer);
+        toHostLine_.put(answer);
     };
-    FEngine.OnModemLines = [this] { SyncModemLines(); };
+    engine_.onModemLines = [this] { syncModemLines(); };
     // The engine cuts the host's frames; each good one is logged and counted as it arrives.
-    FEngine.OnTrace = [this](bool fromHost, const QByteArray& frame) {
+    engine_.onTrace = [this](bool fromHost, const QByteArray& frame) {
         if (!fromHost) return;
-        const auto parsed = ParseHostFrame(frame);
-        LogFrame("host", frame, parsed ? parsed->Text.left(8) : QByteArray());
-        ++FHostFrames;
+        const auto parsed = parseHostFrame(frame);
+        logFrame("host", frame, parsed ? parsed->text.left(8) : QByteArray());
+        ++hostFrames_;
     };
 }
 
-bool EmulatorServer::Listen(quint16 port) {
-    if (!FServer.listen(port)) return false;
-    SyncModemLines();
+bool EmulatorServer::listen(quint16 port) {
+    if (!server_.listen(port)) return false;
+    syncModemLines();
     return true;
 }
 
-bool EmulatorServer::OpenFrameLog(const QString& fileName) {
-    FLog = std::make_unique<QFile>(fileName);
+bool EmulatorServer::openFrameLog(const QString& fileName) {
+    log_ = std::make_unique<QFile>(fileName);
     const bool opened = fileName == QLatin1String("-")
-                            ? FLog->open(stderr, QIODevice::WriteOnly | QIODevice::Text)
-                            : FLog->open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!opened) FLog.reset();
+                            ? log_->open(stderr, QIODevice::WriteOnly | QIODevice::Text)
+                            : log_->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!opened) log_.reset();
     return opened;
 }
 
-void EmulatorServer::SyncModemLines() {
-    FServer.setCts(FEngine.Cts());
-    FServer.setDsr(FEngine.Dsr());
+void EmulatorServer::syncModemLines() {
+    server_.setCts(engine_.cts());
+    server_.setDsr(engine_.dsr());
 }
 
-void EmulatorServer::FromHost(const QByteArray& bytes) {
-    FEngine.Receive(bytes);
-    if (FOptions.DropAfterFrames > 0 && FHostFrames >= FOptions.DropAfterFrames) {
-        FOptions.DropAfterFrames = 0;
-        FServer.dropClient();
+void EmulatorServer::fromHost(const QByteArray& bytes) {
+    engine_.receive(bytes);
+    if (options_.dropAfterFrames > 0 && hostFrames_ >= options_.dropAfterFrames) {
+        options_.dropAfterFrames = 0;
+        server_.dropClient();
     }
 }
 
-void EmulatorServer::ToHost(const QByteArray& bytes) {
-    FServer.sendToHost(bytes);
-    FSentOfFirstAnswer += bytes.size();
-    while (!FAnswersOnLine.empty() && FSentOfFirstAnswer >= FAnswersOnLine.front().size()) {
-        FSentOfFirstAnswer -= FAnswersOnLine.front().size();
-        LogFrame("printer", FAnswersOnLine.front(), {});
-        FAnswersOnLine.pop_front();
+void EmulatorServer::toHost(const QByteArray& bytes) {
+    server_.sendToHost(bytes);
+    sentOfFirstAnswer_ += bytes.size();
+    while (!answersOnLine_.empty() && sentOfFirstAnswer_ >= answersOnLine_.front().size()) {
+        sentOfFirstAnswer_ -= answersOnLine_.front().size();
+        logFrame("printer", answersOnLine_.front(), {});
+        answersOnLine_.pop_front();
     }
 }
 
-void EmulatorServer::LogFrame(const char* direction, const QByteArray& frame,
+void EmulatorServer::logFrame(const char* direction, const QByteArray& frame,
                               const QByteArray& command) {
-    if (!FLog) return;
+    if (!log_) return;
     QByteArray printable = command;
     for (char& c : printable)
         if (uchar(c) < 0x20 || uchar(c) > 0x7E) c = '.';
-    const QByteArray line = QByteArray::number(double(FClock.nsecsElapsed()) / 1e9, 'f', 6) + ' ' +
+    const QByteArray line = QByteArray::number(double(clock_.nsecsElapsed()) / 1e9, 'f', 6) + ' ' +
                             direction + ' ' + QByteArray::number(frame.size()) + ' ' +
                             frame.toHex() + (printable.isEmpty() ? "" : " " + printable) + '\n';
-    FLog->write(line);
-    FLog->flush();
+    log_->write(line);
+    log_->flush();
 }
+
+}  // namespace korvalen::emu

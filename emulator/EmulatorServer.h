@@ -11,6 +11,8 @@
 #include "emulator/PrinterFrames.h"
 #include "emulator/Rfc2217Server.h"
 
+namespace korvalen::emu {
+
 // An emulated printer on a network serial port: the engine behind an RFC 2217 server, with the
 // line paced at a baud rate in both directions and every frame written to an optional log.
 class EmulatorServer : public QObject {
@@ -18,36 +20,38 @@ class EmulatorServer : public QObject {
 
   public:
     struct Options {
-        int Baud = 38400;         // 0: no pacing
-        int DropAfterFrames = 0;  // drop the client after this many host frames; 0 never
+        int baud = 38400;         // 0: no pacing
+        int dropAfterFrames = 0;  // drop the client after this many host frames; 0 never
     };
 
     EmulatorServer(CasioEmulator& engine, Options options, QObject* parent = nullptr);
 
-    bool Listen(quint16 port);
-    QString Address() const { return FServer.address(); }
-    QString ErrorString() const { return FServer.errorString(); }
+    bool listen(quint16 port);
+    QString address() const { return server_.address(); }
+    QString errorString() const { return server_.errorString(); }
 
     // Frame log lines: "SECONDS DIRECTION BYTES HEX [COMMAND]", DIRECTION "host" for frames the
     // printer received (timed when their last byte arrived) and "printer" for answers (timed when
     // their last byte left).
-    bool OpenFrameLog(const QString& fileName);
+    bool openFrameLog(const QString& fileName);
 
   private:
-    void FromHost(const QByteArray& bytes);
-    void ToHost(const QByteArray& bytes);
-    void SyncModemLines();
-    void LogFrame(const char* direction, const QByteArray& frame, const QByteArray& command);
+    void fromHost(const QByteArray& bytes);
+    void toHost(const QByteArray& bytes);
+    void syncModemLines();
+    void logFrame(const char* direction, const QByteArray& frame, const QByteArray& command);
 
-    CasioEmulator& FEngine;
-    Options FOptions;
-    Rfc2217Server FServer;
-    QElapsedTimer FClock;
-    PacedQueue FFromHostLine;
-    PacedQueue FToHostLine;
-    std::unique_ptr<QFile> FLog;
-    int FHostFrames = 0;
+    CasioEmulator& engine_;
+    Options options_;
+    Rfc2217Server server_;
+    QElapsedTimer clock_;
+    PacedQueue fromHostLine_;
+    PacedQueue toHostLine_;
+    std::unique_ptr<QFile> log_;
+    int hostFrames_ = 0;
     // Answers on their way to the host, for the log: logged when their last byte has left.
-    std::deque<QByteArray> FAnswersOnLine;
-    qint64 FSentOfFirstAnswer = 0;
+    std::deque<QByteArray> answersOnLine_;
+    qint64 sentOfFirstAnswer_ = 0;
 };
+
+}  // namespace korvalen::emu

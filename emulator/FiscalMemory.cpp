@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+namespace korvalen::emu {
+
 namespace {
 
 // Code page 1253, bytes 0x80-0xFF; 0 marks a byte without a character.
@@ -29,29 +31,29 @@ constexpr char16_t Cp1253High[128] = {
     0x03C8, 0x03C9, 0x03CA, 0x03CB, 0x03CC, 0x03CD, 0x03CE, 0,       // F8
 };
 
-QByteArray Digits(qint64 value, int width) {
+QByteArray digits(qint64 value, int width) {
     return QByteArray::number(value).rightJustified(width, '0');
 }
 
-QByteArray Fit(const QByteArray& text, int width, char fill) {
+QByteArray fit(const QByteArray& text, int width, char fill) {
     return text.left(width).leftJustified(width, fill);
 }
 
-QByteArray StampDigits(const QDateTime& stamp) {
+QByteArray stampDigits(const QDateTime& stamp) {
     const QDate d = stamp.date();
     const QTime t = stamp.time();
-    return Digits(d.year() % 100, 2) + Digits(d.month(), 2) + Digits(d.day(), 2) +
-           Digits(t.hour(), 2) + Digits(t.minute(), 2);
+    return digits(d.year() % 100, 2) + digits(d.month(), 2) + digits(d.day(), 2) +
+           digits(t.hour(), 2) + digits(t.minute(), 2);
 }
 
-bool Fits(qint64 value, int width) {
+bool fits(qint64 value, int width) {
     qint64 limit = 1;
     for (int i = 0; i < width; ++i) limit *= 10;
     return value >= 0 && value < limit;
 }
 
 // Texts in fixtures: "name" holds the bytes as Latin-1 text, "nameHex" as hex digits.
-QByteArray ReadBytes(const QJsonObject& object, const QString& name, const QByteArray& fallback,
+QByteArray readBytes(const QJsonObject& object, const QString& name, const QByteArray& fallback,
                      QString* error) {
     if (object.contains(name + QStringLiteral("Hex"))) {
         const QString hex = object.value(name + QStringLiteral("Hex")).toString();
@@ -70,7 +72,7 @@ QByteArray ReadBytes(const QJsonObject& object, const QString& name, const QByte
     return fallback;
 }
 
-void WriteBytes(QJsonObject& object, const QString& name, const QByteArray& bytes) {
+void writeBytes(QJsonObject& object, const QString& name, const QByteArray& bytes) {
     bool plain = true;
     for (char c : bytes)
         if (uchar(c) < 0x20 || uchar(c) > 0x7E) plain = false;
@@ -81,30 +83,30 @@ void WriteBytes(QJsonObject& object, const QString& name, const QByteArray& byte
 }
 
 // Header lines are Greek: kept as readable text when they are plain code page 1253.
-QByteArray ReadLine(const QJsonValue& value, QString* error) {
+QByteArray readLine(const QJsonValue& value, QString* error) {
     if (value.isObject()) {
         const QString hex = value.toObject().value(u"hex").toString();
         return QByteArray::fromHex(hex.toLatin1());
     }
     if (!value.isString() && error) *error = QStringLiteral("a header line is not a text");
-    return ToCp1253(value.toString());
+    return toCp1253(value.toString());
 }
 
-QJsonValue WriteLine(const QByteArray& line) {
-    if (IsPlainCp1253(line)) return FromCp1253(line);
+QJsonValue writeLine(const QByteArray& line) {
+    if (isPlainCp1253(line)) return fromCp1253(line);
     return QJsonObject{{u"hex"_qs, QString::fromLatin1(line.toHex().toUpper())}};
 }
 
-int ReadInt(const QJsonObject& object, const QString& name, int fallback, QString* error) {
+int readInt(const QJsonObject& object, const QString& name, int fallback, QString* error) {
     const QJsonValue value = object.value(name);
     if (value.isUndefined()) return fallback;
     if (!value.isDouble() && error) *error = QStringLiteral("%1 is not a number").arg(name);
     return value.toInt(fallback);
 }
 
-QDateTime ReadStamp(const QJsonObject& object, const QString& name, QString* error) {
+QDateTime readStamp(const QJsonObject& object, const QString& name, QString* error) {
     const QString text = object.value(name).toString();
-    const QDateTime stamp = ParseStamp(text);
+    const QDateTime stamp = parseStamp(text);
     if (!stamp.isValid() && error)
         *error = QStringLiteral("%1 \"%2\" is not YYYY-MM-DD HH:MM").arg(name, text);
     return stamp;
@@ -112,22 +114,22 @@ QDateTime ReadStamp(const QJsonObject& object, const QString& name, QString* err
 
 }  // namespace
 
-QString ModelName(PrinterModel model) {
+QString modelName(PrinterModel model) {
     return model == PrinterModel::FP700 ? QStringLiteral("FP-700") : QStringLiteral("FP-500");
 }
 
-std::optional<PrinterModel> ModelFromName(const QString& name) {
+std::optional<PrinterModel> modelFromName(const QString& name) {
     const QString n = name.toUpper().remove(u'-').remove(u' ');
     if (n == u"FP500" || n == u"FP600") return PrinterModel::FP500;
     if (n == u"FP700") return PrinterModel::FP700;
     return std::nullopt;
 }
 
-QDateTime MakeStamp(int year, int month, int day, int hour, int minute) {
+QDateTime makeStamp(int year, int month, int day, int hour, int minute) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc());
 }
 
-QDateTime ParseStamp(const QString& text) {
+QDateTime parseStamp(const QString& text) {
     // Date and time apart: a local-time parse would refuse the hour that daylight saving skips.
     if (text.size() != 16 || text[10] != u' ') return {};
     const QDate date = QDate::fromString(text.left(10), u"yyyy-MM-dd");
@@ -136,11 +138,11 @@ QDateTime ParseStamp(const QString& text) {
     return QDateTime(date, time, QTimeZone::utc());
 }
 
-QString StampText(const QDateTime& stamp) {
+QString stampText(const QDateTime& stamp) {
     return stamp.toString(u"yyyy-MM-dd HH:mm");
 }
 
-QByteArray ToCp1253(const QString& text) {
+QByteArray toCp1253(const QString& text) {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (QChar c : text) {
@@ -160,7 +162,7 @@ QByteArray ToCp1253(const QString& text) {
     return bytes;
 }
 
-QString FromCp1253(const QByteArray& bytes) {
+QString fromCp1253(const QByteArray& bytes) {
     QString text;
     text.reserve(bytes.size());
     for (char b : bytes) {
@@ -173,7 +175,7 @@ QString FromCp1253(const QByteArray& bytes) {
     return text;
 }
 
-bool IsPlainCp1253(const QByteArray& bytes) {
+bool isPlainCp1253(const QByteArray& bytes) {
     for (char b : bytes) {
         const uchar u = uchar(b);
         if (u < 0x20 || u == 0x7F || (u >= 0x80 && Cp1253High[u - 0x80] == 0)) return false;
@@ -181,111 +183,111 @@ bool IsPlainCp1253(const QByteArray& bytes) {
     return true;
 }
 
-const ZReportRecord* FiscalMemory::FindZ(int zNo) const {
-    for (const ZReportRecord& record : ZReports)
-        if (record.ZNo == zNo) return &record;
+const ZReportRecord* FiscalMemory::findZ(int zNo) const {
+    for (const ZReportRecord& record : zReports)
+        if (record.zNo == zNo) return &record;
     return nullptr;
 }
 
-int FiscalMemory::ZBlockLength() const {
-    return Model == PrinterModel::FP700 ? ZBlockLengthFP700 : ZBlockLengthFP500;
+int FiscalMemory::zBlockLength() const {
+    return model == PrinterModel::FP700 ? ZBlockLengthFP700 : ZBlockLengthFP500;
 }
 
-QByteArray FiscalMemory::ZBlock(const ZReportRecord& r) const {
-    if (!r.Raw.isEmpty()) return r.Raw;
-    QByteArray block = Digits(r.ZNo, 4) + StampDigits(r.Stamp) + Fit(r.Signature, 40, ' ');
-    if (Model == PrinterModel::FP700)
-        block += Fit(r.Signature2, 40, ' ') + Digits(r.Counter5, 4);  // 55-94, 95-98
+QByteArray FiscalMemory::zBlock(const ZReportRecord& r) const {
+    if (!r.raw.isEmpty()) return r.raw;
+    QByteArray block = digits(r.zNo, 4) + stampDigits(r.stamp) + fit(r.signature, 40, ' ');
+    if (model == PrinterModel::FP700)
+        block += fit(r.signature2, 40, ' ') + digits(r.counter5, 4);  // 55-94, 95-98
     else
-        block += Fit(r.Spare, 4, '0');  // 55-58
-    block += Digits(r.GPN, 8) + Digits(r.Counter1, 4) + Digits(r.Disconnections, 4) +
-             Digits(r.Counter3, 4) + Digits(r.Counter4, 4) + Digits(r.HourFlag, 2) +
-             Fit(r.Tail, 2, '0');
+        block += fit(r.spare, 4, '0');  // 55-58
+    block += digits(r.gpn, 8) + digits(r.counter1, 4) + digits(r.disconnections, 4) +
+             digits(r.counter3, 4) + digits(r.counter4, 4) + digits(r.hourFlag, 2) +
+             fit(r.tail, 2, '0');
     return block;
 }
 
-QByteArray FiscalMemory::HeaderBlock(const HeaderChangeRecord& r) {
-    if (!r.Raw.isEmpty()) return r.Raw;
-    QByteArray block = Digits(r.ZNo, 4) + Digits(r.Count, 2);
-    for (const QByteArray& line : r.Lines) block += Fit(line, HeaderLineLength, ' ');
-    return block + Fit(r.Tail, 2, '0');
+QByteArray FiscalMemory::headerBlock(const HeaderChangeRecord& r) {
+    if (!r.raw.isEmpty()) return r.raw;
+    QByteArray block = digits(r.zNo, 4) + digits(r.count, 2);
+    for (const QByteArray& line : r.lines) block += fit(line, HeaderLineLength, ' ');
+    return block + fit(r.tail, 2, '0');
 }
 
-QByteArray FiscalMemory::FaultBlock(const FaultRecord& r) {
-    if (!r.Raw.isEmpty()) return r.Raw;
-    return Digits(r.ZNo, 4) + Fit(r.Info, 16, '0') + Digits(r.FaultCount, 4) +
-           Digits(r.InterventionCount, 4) + Digits(r.ThirdCount, 4) + Fit(r.Tail, 2, '0');
+QByteArray FiscalMemory::faultBlock(const FaultRecord& r) {
+    if (!r.raw.isEmpty()) return r.raw;
+    return digits(r.zNo, 4) + fit(r.info, 16, '0') + digits(r.faultCount, 4) +
+           digits(r.interventionCount, 4) + digits(r.thirdCount, 4) + fit(r.tail, 2, '0');
 }
 
-QByteArray FiscalMemory::ZBlocks(int fromZ, int toZ) const {
+QByteArray FiscalMemory::zBlocks(int fromZ, int toZ) const {
     QByteArray blocks;
-    for (const ZReportRecord& record : ZReports)
-        if (record.ZNo >= fromZ && record.ZNo <= toZ) blocks += ZBlock(record);
+    for (const ZReportRecord& record : zReports)
+        if (record.zNo >= fromZ && record.zNo <= toZ) blocks += zBlock(record);
     return blocks;
 }
 
-QByteArray FiscalMemory::HeaderBlocks() const {
+QByteArray FiscalMemory::headerBlocks() const {
     QByteArray blocks;
-    for (const HeaderChangeRecord& record : HeaderChanges) blocks += HeaderBlock(record);
+    for (const HeaderChangeRecord& record : headerChanges) blocks += headerBlock(record);
     return blocks;
 }
 
-QByteArray FiscalMemory::FaultBlocks() const {
+QByteArray FiscalMemory::faultBlocks() const {
     QByteArray blocks;
-    for (const FaultRecord& record : Faults) blocks += FaultBlock(record);
+    for (const FaultRecord& record : faults) blocks += faultBlock(record);
     return blocks;
 }
 
-QByteArray FiscalMemory::StatusAnswer() const {
-    if (!StatusRaw.isEmpty()) return StatusRaw;
-    const int day = int(DaySignatures.size());
-    return QByteArray(CmosReset ? "1" : "0") + Digits(LastZ() % 10000, 4) + Digits(SignSlot, 1) +
-           Digits(ZSlot, 1) + Digits(HeaderSlot, 1) + StampDigits(Clock) +
-           Digits(ClockHourFlag, 1) + Digits(day, 6) + Fit(StatusTail, 4, '0');
+QByteArray FiscalMemory::statusAnswer() const {
+    if (!statusRaw.isEmpty()) return statusRaw;
+    const int day = int(daySignatures.size());
+    return QByteArray(cmosReset ? "1" : "0") + digits(lastZ() % 10000, 4) + digits(signSlot, 1) +
+           digits(zSlot, 1) + digits(headerSlot, 1) + stampDigits(clock) +
+           digits(clockHourFlag, 1) + digits(day, 6) + fit(statusTail, 4, '0');
 }
 
-QByteArray FiscalMemory::SignatureAnswer(const DaySignature& s) const {
-    return Fit(s.Signature, 40, ' ') + StampDigits(s.Stamp) + Digits(s.DayNumber % 10000, 4) +
-           Digits(s.TotalNumber % 100'000'000, 8) + Digits(s.HourFlag, 1) +
-           Digits(qint64(DaySignatures.size()) % 10000, 4);
+QByteArray FiscalMemory::signatureAnswer(const DaySignature& s) const {
+    return fit(s.signature, 40, ' ') + stampDigits(s.stamp) + digits(s.dayNumber % 10000, 4) +
+           digits(s.totalNumber % 100'000'000, 8) + digits(s.hourFlag, 1) +
+           digits(qint64(daySignatures.size()) % 10000, 4);
 }
 
-QString FiscalMemory::Check() const {
-    if (SerialNumber.size() > 11) return QStringLiteral("serial number longer than 11 characters");
-    if (!Clock.isValid()) return QStringLiteral("no clock");
-    if (!Fits(ClockHourFlag, 1)) return QStringLiteral("clock hour flag is not one digit");
-    for (int slot : {SignSlot, ZSlot, HeaderSlot})
-        if (!Fits(slot, 1)) return QStringLiteral("a slot is not one digit");
+QString FiscalMemory::check() const {
+    if (serialNumber.size() > 11) return QStringLiteral("serial number longer than 11 characters");
+    if (!clock.isValid()) return QStringLiteral("no clock");
+    if (!fits(clockHourFlag, 1)) return QStringLiteral("clock hour flag is not one digit");
+    for (int slot : {signSlot, zSlot, headerSlot})
+        if (!fits(slot, 1)) return QStringLiteral("a slot is not one digit");
     int previous = 0;
-    for (const ZReportRecord& r : ZReports) {
-        const QString where = QStringLiteral("Z %1: ").arg(r.ZNo);
-        if (r.ZNo <= previous) return where + QStringLiteral("Z numbers must rise from 1");
-        previous = r.ZNo;
-        if (!r.Raw.isEmpty()) continue;
-        if (!Fits(r.ZNo, 4)) return where + QStringLiteral("Z number beyond 4 digits");
-        if (!r.Stamp.isValid()) return where + QStringLiteral("no date");
-        if (r.Signature.size() > 40 || r.Signature2.size() > 40)
+    for (const ZReportRecord& r : zReports) {
+        const QString where = QStringLiteral("Z %1: ").arg(r.zNo);
+        if (r.zNo <= previous) return where + QStringLiteral("Z numbers must rise from 1");
+        previous = r.zNo;
+        if (!r.raw.isEmpty()) continue;
+        if (!fits(r.zNo, 4)) return where + QStringLiteral("Z number beyond 4 digits");
+        if (!r.stamp.isValid()) return where + QStringLiteral("no date");
+        if (r.signature.size() > 40 || r.signature2.size() > 40)
             return where + QStringLiteral("signature longer than 40 characters");
-        if (!Fits(r.GPN, 8)) return where + QStringLiteral("GPN beyond 8 digits");
-        for (int c : {r.Counter1, r.Disconnections, r.Counter3, r.Counter4, r.Counter5})
-            if (!Fits(c, 4)) return where + QStringLiteral("counter beyond 4 digits");
-        if (!Fits(r.HourFlag, 2)) return where + QStringLiteral("hour flag beyond 2 digits");
+        if (!fits(r.gpn, 8)) return where + QStringLiteral("GPN beyond 8 digits");
+        for (int c : {r.counter1, r.disconnections, r.counter3, r.counter4, r.counter5})
+            if (!fits(c, 4)) return where + QStringLiteral("counter beyond 4 digits");
+        if (!fits(r.hourFlag, 2)) return where + QStringLiteral("hour flag beyond 2 digits");
     }
-    for (const HeaderChangeRecord& r : HeaderChanges) {
-        if (!r.Raw.isEmpty()) continue;
-        if (!Fits(r.ZNo, 4) || !Fits(r.Count, 2))
-            return QStringLiteral("header change at Z %1: numbers too wide").arg(r.ZNo);
+    for (const HeaderChangeRecord& r : headerChanges) {
+        if (!r.raw.isEmpty()) continue;
+        if (!fits(r.zNo, 4) || !fits(r.count, 2))
+            return QStringLiteral("header change at Z %1: numbers too wide").arg(r.zNo);
     }
-    for (const FaultRecord& r : Faults) {
-        if (!r.Raw.isEmpty()) continue;
-        if (!Fits(r.ZNo, 4) || !Fits(r.FaultCount, 4) || !Fits(r.InterventionCount, 4) ||
-            !Fits(r.ThirdCount, 4))
-            return QStringLiteral("fault record at Z %1: numbers too wide").arg(r.ZNo);
+    for (const FaultRecord& r : faults) {
+        if (!r.raw.isEmpty()) continue;
+        if (!fits(r.zNo, 4) || !fits(r.faultCount, 4) || !fits(r.interventionCount, 4) ||
+            !fits(r.thirdCount, 4))
+            return QStringLiteral("fault record at Z %1: numbers too wide").arg(r.zNo);
     }
     return {};
 }
 
-std::optional<FiscalMemory> FiscalMemory::FromJson(const QByteArray& json, QString* error) {
+std::optional<FiscalMemory> FiscalMemory::fromJson(const QByteArray& json, QString* error) {
     QString problem;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -295,76 +297,76 @@ std::optional<FiscalMemory> FiscalMemory::FromJson(const QByteArray& json, QStri
     }
     const QJsonObject root = document.object();
     FiscalMemory m;
-    const auto model = ModelFromName(root.value(u"model").toString());
+    const auto model = modelFromName(root.value(u"model").toString());
     if (!model) problem = QStringLiteral("model must be FP-500, FP-600 or FP-700");
-    m.Model = model.value_or(PrinterModel::FP500);
-    m.SerialNumber = ReadBytes(root, u"serialNumber"_qs, {}, &problem);
-    m.Clock = ReadStamp(root, u"clock"_qs, &problem);
-    m.ClockHourFlag = ReadInt(root, u"clockHourFlag"_qs, 0, &problem);
-    m.CmosReset = root.value(u"cmosReset").toBool(false);
+    m.model = model.value_or(PrinterModel::FP500);
+    m.serialNumber = readBytes(root, u"serialNumber"_qs, {}, &problem);
+    m.clock = readStamp(root, u"clock"_qs, &problem);
+    m.clockHourFlag = readInt(root, u"clockHourFlag"_qs, 0, &problem);
+    m.cmosReset = root.value(u"cmosReset").toBool(false);
     const QJsonObject slotDigits = root.value(u"slots").toObject();
-    m.SignSlot = ReadInt(slotDigits, u"sign"_qs, 0, &problem);
-    m.ZSlot = ReadInt(slotDigits, u"z"_qs, 0, &problem);
-    m.HeaderSlot = ReadInt(slotDigits, u"header"_qs, 0, &problem);
-    m.TotalSignatures = ReadInt(root, u"totalSignatures"_qs, 0, &problem);
-    m.StatusTail = ReadBytes(root, u"statusTail"_qs, "0000", &problem);
-    m.StatusRaw = ReadBytes(root, u"statusRaw"_qs, {}, &problem);
+    m.signSlot = readInt(slotDigits, u"sign"_qs, 0, &problem);
+    m.zSlot = readInt(slotDigits, u"z"_qs, 0, &problem);
+    m.headerSlot = readInt(slotDigits, u"header"_qs, 0, &problem);
+    m.totalSignatures = readInt(root, u"totalSignatures"_qs, 0, &problem);
+    m.statusTail = readBytes(root, u"statusTail"_qs, "0000", &problem);
+    m.statusRaw = readBytes(root, u"statusRaw"_qs, {}, &problem);
 
     for (const QJsonValue& value : root.value(u"daySignatures").toArray()) {
         const QJsonObject o = value.toObject();
         DaySignature s;
-        s.Signature = ReadBytes(o, u"signature"_qs, {}, &problem);
-        s.Stamp = ReadStamp(o, u"date"_qs, &problem);
-        s.HourFlag = ReadInt(o, u"hourFlag"_qs, 0, &problem);
-        s.DayNumber = ReadInt(o, u"day"_qs, int(m.DaySignatures.size()) + 1, &problem);
-        s.TotalNumber = ReadInt(o, u"total"_qs, 0, &problem);
-        m.DaySignatures.push_back(s);
+        s.signature = readBytes(o, u"signature"_qs, {}, &problem);
+        s.stamp = readStamp(o, u"date"_qs, &problem);
+        s.hourFlag = readInt(o, u"hourFlag"_qs, 0, &problem);
+        s.dayNumber = readInt(o, u"day"_qs, int(m.daySignatures.size()) + 1, &problem);
+        s.totalNumber = readInt(o, u"total"_qs, 0, &problem);
+        m.daySignatures.push_back(s);
     }
     for (const QJsonValue& value : root.value(u"zReports").toArray()) {
         const QJsonObject o = value.toObject();
         ZReportRecord r;
-        r.ZNo = ReadInt(o, u"z"_qs, 0, &problem);
-        r.Raw = ReadBytes(o, u"raw"_qs, {}, &problem);
-        if (r.Raw.isEmpty()) r.Stamp = ReadStamp(o, u"date"_qs, &problem);
-        r.HourFlag = ReadInt(o, u"hourFlag"_qs, 0, &problem);
-        r.Signature = ReadBytes(o, u"signature"_qs, {}, &problem);
-        r.Signature2 = ReadBytes(o, u"signature2"_qs, {}, &problem);
-        r.Counter5 = ReadInt(o, u"counter5"_qs, 0, &problem);
-        r.GPN = ReadInt(o, u"gpn"_qs, 0, &problem);
-        r.Counter1 = ReadInt(o, u"counter1"_qs, 0, &problem);
-        r.Disconnections = ReadInt(o, u"disconnections"_qs, 0, &problem);
-        r.Counter3 = ReadInt(o, u"counter3"_qs, 0, &problem);
-        r.Counter4 = ReadInt(o, u"counter4"_qs, 0, &problem);
-        r.Spare = ReadBytes(o, u"spare"_qs, "0000", &problem);
-        r.Tail = ReadBytes(o, u"tail"_qs, "00", &problem);
-        m.ZReports.push_back(r);
+        r.zNo = readInt(o, u"z"_qs, 0, &problem);
+        r.raw = readBytes(o, u"raw"_qs, {}, &problem);
+        if (r.raw.isEmpty()) r.stamp = readStamp(o, u"date"_qs, &problem);
+        r.hourFlag = readInt(o, u"hourFlag"_qs, 0, &problem);
+        r.signature = readBytes(o, u"signature"_qs, {}, &problem);
+        r.signature2 = readBytes(o, u"signature2"_qs, {}, &problem);
+        r.counter5 = readInt(o, u"counter5"_qs, 0, &problem);
+        r.gpn = readInt(o, u"gpn"_qs, 0, &problem);
+        r.counter1 = readInt(o, u"counter1"_qs, 0, &problem);
+        r.disconnections = readInt(o, u"disconnections"_qs, 0, &problem);
+        r.counter3 = readInt(o, u"counter3"_qs, 0, &problem);
+        r.counter4 = readInt(o, u"counter4"_qs, 0, &problem);
+        r.spare = readBytes(o, u"spare"_qs, "0000", &problem);
+        r.tail = readBytes(o, u"tail"_qs, "00", &problem);
+        m.zReports.push_back(r);
     }
     for (const QJsonValue& value : root.value(u"headerChanges").toArray()) {
         const QJsonObject o = value.toObject();
         HeaderChangeRecord r;
-        r.ZNo = ReadInt(o, u"z"_qs, 0, &problem);
-        r.Count = ReadInt(o, u"count"_qs, 0, &problem);
+        r.zNo = readInt(o, u"z"_qs, 0, &problem);
+        r.count = readInt(o, u"count"_qs, 0, &problem);
         const QJsonArray lines = o.value(u"lines").toArray();
         if (lines.size() > 6) problem = QStringLiteral("more than six header lines");
         for (qsizetype i = 0; i < lines.size() && i < 6; ++i)
-            r.Lines[size_t(i)] = ReadLine(lines[i], &problem);
-        r.Tail = ReadBytes(o, u"tail"_qs, "00", &problem);
-        r.Raw = ReadBytes(o, u"raw"_qs, {}, &problem);
-        m.HeaderChanges.push_back(r);
+            r.lines[size_t(i)] = readLine(lines[i], &problem);
+        r.tail = readBytes(o, u"tail"_qs, "00", &problem);
+        r.raw = readBytes(o, u"raw"_qs, {}, &problem);
+        m.headerChanges.push_back(r);
     }
     for (const QJsonValue& value : root.value(u"faults").toArray()) {
         const QJsonObject o = value.toObject();
         FaultRecord r;
-        r.ZNo = ReadInt(o, u"z"_qs, 0, &problem);
-        r.Info = ReadBytes(o, u"info"_qs, r.Info, &problem);
-        r.FaultCount = ReadInt(o, u"faults"_qs, 0, &problem);
-        r.InterventionCount = ReadInt(o, u"interventions"_qs, 0, &problem);
-        r.ThirdCount = ReadInt(o, u"third"_qs, 0, &problem);
-        r.Tail = ReadBytes(o, u"tail"_qs, "00", &problem);
-        r.Raw = ReadBytes(o, u"raw"_qs, {}, &problem);
-        m.Faults.push_back(r);
+        r.zNo = readInt(o, u"z"_qs, 0, &problem);
+        r.info = readBytes(o, u"info"_qs, r.info, &problem);
+        r.faultCount = readInt(o, u"faults"_qs, 0, &problem);
+        r.interventionCount = readInt(o, u"interventions"_qs, 0, &problem);
+        r.thirdCount = readInt(o, u"third"_qs, 0, &problem);
+        r.tail = readBytes(o, u"tail"_qs, "00", &problem);
+        r.raw = readBytes(o, u"raw"_qs, {}, &problem);
+        m.faults.push_back(r);
     }
-    if (problem.isEmpty()) problem = m.Check();
+    if (problem.isEmpty()) problem = m.check();
     if (!problem.isEmpty()) {
         if (error) *error = problem;
         return std::nullopt;
@@ -372,108 +374,110 @@ std::optional<FiscalMemory> FiscalMemory::FromJson(const QByteArray& json, QStri
     return m;
 }
 
-QByteArray FiscalMemory::ToJson() const {
+QByteArray FiscalMemory::toJson() const {
     QJsonObject root;
-    root.insert(u"model", ModelName(Model));
-    WriteBytes(root, u"serialNumber"_qs, SerialNumber);
-    root.insert(u"clock", StampText(Clock));
-    root.insert(u"clockHourFlag", ClockHourFlag);
-    root.insert(u"cmosReset", CmosReset);
+    root.insert(u"model", modelName(model));
+    writeBytes(root, u"serialNumber"_qs, serialNumber);
+    root.insert(u"clock", stampText(clock));
+    root.insert(u"clockHourFlag", clockHourFlag);
+    root.insert(u"cmosReset", cmosReset);
     root.insert(u"slots",
-                QJsonObject{{u"sign"_qs, SignSlot}, {u"z"_qs, ZSlot}, {u"header"_qs, HeaderSlot}});
-    root.insert(u"totalSignatures", TotalSignatures);
-    if (StatusTail != "0000") WriteBytes(root, u"statusTail"_qs, StatusTail);
-    if (!StatusRaw.isEmpty()) WriteBytes(root, u"statusRaw"_qs, StatusRaw);
+                QJsonObject{{u"sign"_qs, signSlot}, {u"z"_qs, zSlot}, {u"header"_qs, headerSlot}});
+    root.insert(u"totalSignatures", totalSignatures);
+    if (statusTail != "0000") writeBytes(root, u"statusTail"_qs, statusTail);
+    if (!statusRaw.isEmpty()) writeBytes(root, u"statusRaw"_qs, statusRaw);
 
     QJsonArray day;
-    for (const DaySignature& s : DaySignatures) {
+    for (const DaySignature& s : daySignatures) {
         QJsonObject o;
-        WriteBytes(o, u"signature"_qs, s.Signature);
-        o.insert(u"date", StampText(s.Stamp));
-        o.insert(u"hourFlag", s.HourFlag);
-        o.insert(u"day", s.DayNumber);
-        o.insert(u"total", s.TotalNumber);
+        writeBytes(o, u"signature"_qs, s.signature);
+        o.insert(u"date", stampText(s.stamp));
+        o.insert(u"hourFlag", s.hourFlag);
+        o.insert(u"day", s.dayNumber);
+        o.insert(u"total", s.totalNumber);
         day.append(o);
     }
     root.insert(u"daySignatures", day);
 
-    QJsonArray zReports;
-    for (const ZReportRecord& r : ZReports) {
+    QJsonArray zReportsJson;
+    for (const ZReportRecord& r : zReports) {
         QJsonObject o;
-        o.insert(u"z", r.ZNo);
-        if (!r.Raw.isEmpty()) {
-            WriteBytes(o, u"raw"_qs, r.Raw);
-            zReports.append(o);
+        o.insert(u"z", r.zNo);
+        if (!r.raw.isEmpty()) {
+            writeBytes(o, u"raw"_qs, r.raw);
+            zReportsJson.append(o);
             continue;
         }
-        o.insert(u"date", StampText(r.Stamp));
-        o.insert(u"hourFlag", r.HourFlag);
-        WriteBytes(o, u"signature"_qs, r.Signature);
-        if (Model == PrinterModel::FP700) {
-            WriteBytes(o, u"signature2"_qs, r.Signature2);
-            o.insert(u"counter5", r.Counter5);
+        o.insert(u"date", stampText(r.stamp));
+        o.insert(u"hourFlag", r.hourFlag);
+        writeBytes(o, u"signature"_qs, r.signature);
+        if (model == PrinterModel::FP700) {
+            writeBytes(o, u"signature2"_qs, r.signature2);
+            o.insert(u"counter5", r.counter5);
         }
-        o.insert(u"gpn", r.GPN);
-        o.insert(u"counter1", r.Counter1);
-        o.insert(u"disconnections", r.Disconnections);
-        o.insert(u"counter3", r.Counter3);
-        o.insert(u"counter4", r.Counter4);
-        if (r.Spare != "0000") WriteBytes(o, u"spare"_qs, r.Spare);
-        if (r.Tail != "00") WriteBytes(o, u"tail"_qs, r.Tail);
-        zReports.append(o);
+        o.insert(u"gpn", r.gpn);
+        o.insert(u"counter1", r.counter1);
+        o.insert(u"disconnections", r.disconnections);
+        o.insert(u"counter3", r.counter3);
+        o.insert(u"counter4", r.counter4);
+        if (r.spare != "0000") writeBytes(o, u"spare"_qs, r.spare);
+        if (r.tail != "00") writeBytes(o, u"tail"_qs, r.tail);
+        zReportsJson.append(o);
     }
-    root.insert(u"zReports", zReports);
+    root.insert(u"zReports", zReportsJson);
 
     QJsonArray headers;
-    for (const HeaderChangeRecord& r : HeaderChanges) {
+    for (const HeaderChangeRecord& r : headerChanges) {
         QJsonObject o;
-        o.insert(u"z", r.ZNo);
-        o.insert(u"count", r.Count);
+        o.insert(u"z", r.zNo);
+        o.insert(u"count", r.count);
         QJsonArray lines;
-        for (const QByteArray& line : r.Lines) lines.append(WriteLine(line));
+        for (const QByteArray& line : r.lines) lines.append(writeLine(line));
         o.insert(u"lines", lines);
-        if (r.Tail != "00") WriteBytes(o, u"tail"_qs, r.Tail);
-        if (!r.Raw.isEmpty()) WriteBytes(o, u"raw"_qs, r.Raw);
+        if (r.tail != "00") writeBytes(o, u"tail"_qs, r.tail);
+        if (!r.raw.isEmpty()) writeBytes(o, u"raw"_qs, r.raw);
         headers.append(o);
     }
     root.insert(u"headerChanges", headers);
 
-    QJsonArray faults;
-    for (const FaultRecord& r : Faults) {
+    QJsonArray faultsJson;
+    for (const FaultRecord& r : faults) {
         QJsonObject o;
-        o.insert(u"z", r.ZNo);
-        WriteBytes(o, u"info"_qs, r.Info);
-        o.insert(u"faults", r.FaultCount);
-        o.insert(u"interventions", r.InterventionCount);
-        o.insert(u"third", r.ThirdCount);
-        if (r.Tail != "00") WriteBytes(o, u"tail"_qs, r.Tail);
-        if (!r.Raw.isEmpty()) WriteBytes(o, u"raw"_qs, r.Raw);
-        faults.append(o);
+        o.insert(u"z", r.zNo);
+        writeBytes(o, u"info"_qs, r.info);
+        o.insert(u"faults", r.faultCount);
+        o.insert(u"interventions", r.interventionCount);
+        o.insert(u"third", r.thirdCount);
+        if (r.tail != "00") writeBytes(o, u"tail"_qs, r.tail);
+        if (!r.raw.isEmpty()) writeBytes(o, u"raw"_qs, r.raw);
+        faultsJson.append(o);
     }
-    root.insert(u"faults", faults);
+    root.insert(u"faults", faultsJson);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<FiscalMemory> FiscalMemory::Load(const QString& path, QString* error) {
+std::optional<FiscalMemory> FiscalMemory::load(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = file.errorString();
         return std::nullopt;
     }
     QString problem;
-    auto memory = FromJson(file.readAll(), &problem);
+    auto memory = fromJson(file.readAll(), &problem);
     if (!memory && error) *error = path + QStringLiteral(": ") + problem;
     return memory;
 }
 
-std::optional<FiscalMemory> FiscalMemory::LoadBuiltIn(const QString& name, QString* error) {
-    return Load(QStringLiteral(":/emulator/fixtures/%1.json").arg(name), error);
+std::optional<FiscalMemory> FiscalMemory::loadBuiltIn(const QString& name, QString* error) {
+    return load(QStringLiteral(":/emulator/fixtures/%1.json").arg(name), error);
 }
 
-QStringList FiscalMemory::BuiltInNames() {
+QStringList FiscalMemory::builtInNames() {
     QStringList names;
     for (const QString& file :
          QDir(u":/emulator/fixtures"_qs).entryList({u"*.json"_qs}, QDir::Files, QDir::Name))
         names.append(file.chopped(5));
     return names;
 }
+
+}  // namespace korvalen::emu

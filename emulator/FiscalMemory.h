@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace korvalen::emu {
+
 // What an emulated CASIO FP-500/FP-600/FP-700 holds: its identity, its clock and counters, and
 // the fiscal memory (Z reports, header changes, faults). Texts are the printer's bytes
 // (code page 1253). Loaded from and saved to JSON fixtures; the block layouts that the printer
@@ -17,63 +19,63 @@ enum class PrinterModel {
     FP700,  // 126-character Z blocks with a second signature
 };
 
-QString ModelName(PrinterModel model);
-std::optional<PrinterModel> ModelFromName(const QString& name);
+QString modelName(PrinterModel model);
+std::optional<PrinterModel> modelFromName(const QString& name);
 
 // Printer stamps carry no zone and no seconds; kept as UTC so that no daylight-saving gap bites.
-QDateTime MakeStamp(int year, int month, int day, int hour, int minute);
+QDateTime makeStamp(int year, int month, int day, int hour, int minute);
 // "YYYY-MM-DD HH:MM"; an invalid stamp on a bad text.
-QDateTime ParseStamp(const QString& text);
-QString StampText(const QDateTime& stamp);
+QDateTime parseStamp(const QString& text);
+QString stampText(const QDateTime& stamp);
 
 struct ZReportRecord {
-    int ZNo = 0;
-    QDateTime Stamp;   // date and time as the block holds them, before the one-hour flag
-    int HourFlag = 0;  // 2 puts the time one hour later
-    QByteArray Signature;
-    QByteArray Signature2;  // FP-700 only
-    int Counter5 = 0;       // FP-700 only
-    int GPN = 0;
-    int Counter1 = 0;
-    int Disconnections = 0;
-    int Counter3 = 0;
-    int Counter4 = 0;
-    QByteArray Spare = "0000";  // FP-500 positions 55-58
-    QByteArray Tail = "00";     // last two positions
-    QByteArray Raw;             // when not empty, sent as the whole block instead
+    int zNo = 0;
+    QDateTime stamp;   // date and time as the block holds them, before the one-hour flag
+    int hourFlag = 0;  // 2 puts the time one hour later
+    QByteArray signature;
+    QByteArray signature2;  // FP-700 only
+    int counter5 = 0;       // FP-700 only
+    int gpn = 0;
+    int counter1 = 0;
+    int disconnections = 0;
+    int counter3 = 0;
+    int counter4 = 0;
+    QByteArray spare = "0000";  // FP-500 positions 55-58
+    QByteArray tail = "00";     // last two positions
+    QByteArray raw;             // when not empty, sent as the whole block instead
 
     bool operator==(const ZReportRecord&) const = default;
 };
 
 struct HeaderChangeRecord {
-    int ZNo = 0;
-    int Count = 0;
-    std::array<QByteArray, 6> Lines;  // each sent cut or padded to 24 characters
-    QByteArray Tail = "00";
-    QByteArray Raw;
+    int zNo = 0;
+    int count = 0;
+    std::array<QByteArray, 6> lines;  // each sent cut or padded to 24 characters
+    QByteArray tail = "00";
+    QByteArray raw;
 
     bool operator==(const HeaderChangeRecord&) const = default;
 };
 
 struct FaultRecord {
-    int ZNo = 0;
-    QByteArray Info = "0000000000000000";  // positions 5-20
-    int FaultCount = 0;
-    int InterventionCount = 0;
-    int ThirdCount = 0;
-    QByteArray Tail = "00";
-    QByteArray Raw;
+    int zNo = 0;
+    QByteArray info = "0000000000000000";  // positions 5-20
+    int faultCount = 0;
+    int interventionCount = 0;
+    int thirdCount = 0;
+    QByteArray tail = "00";
+    QByteArray raw;
 
     bool operator==(const FaultRecord&) const = default;
 };
 
 // One signature of the running fiscal day, as the signature answer reports it.
 struct DaySignature {
-    QByteArray Signature;
-    QDateTime Stamp;
-    int HourFlag = 0;
-    int DayNumber = 0;
-    int TotalNumber = 0;
+    QByteArray signature;
+    QDateTime stamp;
+    int hourFlag = 0;
+    int dayNumber = 0;
+    int totalNumber = 0;
 
     bool operator==(const DaySignature&) const = default;
 };
@@ -87,58 +89,60 @@ inline constexpr int StatusAnswerLength = 29;
 inline constexpr int SignatureAnswerLength = 67;
 
 struct FiscalMemory {
-    PrinterModel Model = PrinterModel::FP500;
-    QByteArray SerialNumber;  // 11 characters
-    QDateTime Clock;          // the printer's own date and time
-    int ClockHourFlag = 0;
-    bool CmosReset = false;
+    PrinterModel model = PrinterModel::FP500;
+    QByteArray serialNumber;  // 11 characters
+    QDateTime clock;          // the printer's own date and time
+    int clockHourFlag = 0;
+    bool cmosReset = false;
     // Slot digits (0-9) of the last sign, Z and header commands the printer carried out.
-    int SignSlot = 0;
-    int ZSlot = 0;
-    int HeaderSlot = 0;
-    int TotalSignatures = 0;
-    std::vector<DaySignature> DaySignatures;
-    QByteArray StatusTail = "0000";  // status positions 26-29
-    QByteArray StatusRaw;            // when not empty, the whole status answer instead
+    int signSlot = 0;
+    int zSlot = 0;
+    int headerSlot = 0;
+    int totalSignatures = 0;
+    std::vector<DaySignature> daySignatures;
+    QByteArray statusTail = "0000";  // status positions 26-29
+    QByteArray statusRaw;            // when not empty, the whole status answer instead
 
-    std::vector<ZReportRecord> ZReports;  // ascending Z numbers
-    std::vector<HeaderChangeRecord> HeaderChanges;
-    std::vector<FaultRecord> Faults;
+    std::vector<ZReportRecord> zReports;  // ascending Z numbers
+    std::vector<HeaderChangeRecord> headerChanges;
+    std::vector<FaultRecord> faults;
 
-    int LastZ() const { return ZReports.empty() ? 0 : ZReports.back().ZNo; }
-    const ZReportRecord* FindZ(int zNo) const;
+    int lastZ() const { return zReports.empty() ? 0 : zReports.back().zNo; }
+    const ZReportRecord* findZ(int zNo) const;
 
-    int ZBlockLength() const;
-    QByteArray ZBlock(const ZReportRecord& record) const;
-    static QByteArray HeaderBlock(const HeaderChangeRecord& record);
-    static QByteArray FaultBlock(const FaultRecord& record);
+    int zBlockLength() const;
+    QByteArray zBlock(const ZReportRecord& record) const;
+    static QByteArray headerBlock(const HeaderChangeRecord& record);
+    static QByteArray faultBlock(const FaultRecord& record);
     // The Z blocks of the records numbered fromZ to toZ that exist, in order.
-    QByteArray ZBlocks(int fromZ, int toZ) const;
-    QByteArray HeaderBlocks() const;
-    QByteArray FaultBlocks() const;
+    QByteArray zBlocks(int fromZ, int toZ) const;
+    QByteArray headerBlocks() const;
+    QByteArray faultBlocks() const;
 
     // The answer to the status command (29 characters).
-    QByteArray StatusAnswer() const;
+    QByteArray statusAnswer() const;
     // The signature answer (67 characters) for one signature; positions 64-67 carry the day's
     // count.
-    QByteArray SignatureAnswer(const DaySignature& signature) const;
+    QByteArray signatureAnswer(const DaySignature& signature) const;
 
     // Empty when the memory can be laid out in blocks; otherwise what is wrong.
-    QString Check() const;
+    QString check() const;
 
     // JSON fixtures. Signatures are text when they are plain ASCII, hex otherwise.
-    static std::optional<FiscalMemory> FromJson(const QByteArray& json, QString* error = nullptr);
-    QByteArray ToJson() const;
-    static std::optional<FiscalMemory> Load(const QString& path, QString* error = nullptr);
+    static std::optional<FiscalMemory> fromJson(const QByteArray& json, QString* error = nullptr);
+    QByteArray toJson() const;
+    static std::optional<FiscalMemory> load(const QString& path, QString* error = nullptr);
     // A fixture built into the library (emulator/fixtures), by its base name: "fp500-small".
-    static std::optional<FiscalMemory> LoadBuiltIn(const QString& name, QString* error = nullptr);
-    static QStringList BuiltInNames();
+    static std::optional<FiscalMemory> loadBuiltIn(const QString& name, QString* error = nullptr);
+    static QStringList builtInNames();
 
     bool operator==(const FiscalMemory&) const = default;
 };
 
 // Greek text to and from code page 1253 (letters, ASCII; anything else becomes '?').
-QByteArray ToCp1253(const QString& text);
-QString FromCp1253(const QByteArray& bytes);
+QByteArray toCp1253(const QString& text);
+QString fromCp1253(const QByteArray& bytes);
 // True when every byte decodes to a character that encodes back to the same byte.
-bool IsPlainCp1253(const QByteArray& bytes);
+bool isPlainCp1253(const QByteArray& bytes);
+
+}  // namespace korvalen::emu

@@ -5,16 +5,18 @@
 
 #include "emulator/SeededRandom.h"
 
+namespace korvalen::emu {
+
 namespace {
 
-QByteArray HexSignature(SeededRandom& random) {
+QByteArray hexSignature(SeededRandom& random) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     QByteArray signature(40, '0');
-    for (char& c : signature) c = Hex[random.Below(16)];
+    for (char& c : signature) c = Hex[random.below(16)];
     return signature;
 }
 
-QDate LastSunday(int year, int month) {
+QDate lastSunday(int year, int month) {
     QDate day(year, month, QDate(year, month, 1).daysInMonth());
     return day.addDays(-(day.dayOfWeek() % 7));
 }
@@ -31,25 +33,25 @@ const char16_t* const Towns[] = {
 };
 
 template <size_t N>
-QString Pick(SeededRandom& random, const char16_t* const (&list)[N]) {
-    return QString::fromUtf16(list[random.Below(N)]);
+QString pick(SeededRandom& random, const char16_t* const (&list)[N]) {
+    return QString::fromUtf16(list[random.below(N)]);
 }
 
-std::array<QByteArray, 6> HeaderLines(SeededRandom& random) {
-    const QString taxNumber = QString::number(random.Between(10'000'000, 99'999'999)) +
-                              QString::number(random.Between(0, 9));
-    return {ToCp1253(Pick(random, Businesses)),
-            ToCp1253(Pick(random, Streets)),
-            ToCp1253(Pick(random, Towns)),
-            ToCp1253(QStringLiteral("ΑΦΜ ") + taxNumber),
-            ToCp1253(QStringLiteral("ΔΟΥ ") + Pick(random, Towns)),
-            ToCp1253(QStringLiteral("ΤΗΛ 210") +
-                     QString::number(random.Between(1'000'000, 9'999'999)))};
+std::array<QByteArray, 6> headerLines(SeededRandom& random) {
+    const QString taxNumber = QString::number(random.between(10'000'000, 99'999'999)) +
+                              QString::number(random.between(0, 9));
+    return {toCp1253(pick(random, Businesses)),
+            toCp1253(pick(random, Streets)),
+            toCp1253(pick(random, Towns)),
+            toCp1253(QStringLiteral("ΑΦΜ ") + taxNumber),
+            toCp1253(QStringLiteral("ΔΟΥ ") + pick(random, Towns)),
+            toCp1253(QStringLiteral("ΤΗΛ 210") +
+                     QString::number(random.between(1'000'000, 9'999'999)))};
 }
 
 }  // namespace
 
-bool IsWorkingDay(const QDate& day) {
+bool isWorkingDay(const QDate& day) {
     if (day.dayOfWeek() > 5) return false;
     static constexpr int Holidays[][2] = {{1, 1},  {1, 6},   {3, 25},  {5, 1},
                                           {8, 15}, {10, 28}, {12, 25}, {12, 26}};
@@ -58,87 +60,89 @@ bool IsWorkingDay(const QDate& day) {
     return true;
 }
 
-bool IsSummerTime(const QDate& day) {
-    return day >= LastSunday(day.year(), 3) && day < LastSunday(day.year(), 10);
+bool isSummerTime(const QDate& day) {
+    return day >= lastSunday(day.year(), 3) && day < lastSunday(day.year(), 10);
 }
 
-FiscalMemory GenerateFiscalMemory(const GeneratorOptions& options) {
-    SeededRandom random(options.Seed);
+FiscalMemory generateFiscalMemory(const GeneratorOptions& options) {
+    SeededRandom random(options.seed);
     FiscalMemory m;
-    m.Model = options.Model;
-    m.SerialNumber = options.SerialNumber.isEmpty()
-                         ? "CAS" + QByteArray::number(random.Between(10'000'000, 99'999'999))
-                         : options.SerialNumber;
+    m.model = options.model;
+    m.serialNumber = options.serialNumber.isEmpty()
+                         ? "CAS" + QByteArray::number(random.between(10'000'000, 99'999'999))
+                         : options.serialNumber;
 
-    int gpn = random.Between(1, 500);
+    int gpn = random.between(1, 500);
     int disconnections = 0;
     int counter3 = 0;
     int faults = 0;
     int interventions = 0;
     int headerChanges = 0;
     int totalSignatures = 0;
-    QDate day = options.FirstDay;
-    const int count = std::clamp(options.ZReports, 0, 9999);
-    m.ZReports.reserve(size_t(count));
+    QDate day = options.firstDay;
+    const int count = std::clamp(options.zReports, 0, 9999);
+    m.zReports.reserve(size_t(count));
     for (int z = 1; z <= count; ++z) {
-        while (!IsWorkingDay(day)) day = day.addDays(1);
-        const int documents = random.Between(5, 400);
+        while (!isWorkingDay(day)) day = day.addDays(1);
+        const int documents = random.between(5, 400);
 
-        if (z == 1 || random.Chance(options.HeaderChangeRate)) {
+        if (z == 1 || random.chance(options.headerChangeRate)) {
             HeaderChangeRecord header;
-            header.ZNo = z;
-            header.Count = ++headerChanges % 100;
-            header.Lines = HeaderLines(random);
-            m.HeaderChanges.push_back(header);
+            header.zNo = z;
+            header.count = ++headerChanges % 100;
+            header.lines = headerLines(random);
+            m.headerChanges.push_back(header);
         }
-        if (random.Chance(options.FaultRate)) {
+        if (random.chance(options.faultRate)) {
             FaultRecord fault;
-            fault.ZNo = z;
-            const bool intervention = random.Chance(0.3);
+            fault.zNo = z;
+            const bool intervention = random.chance(0.3);
             faults = (faults + 1) % 10000;
             if (intervention) interventions = (interventions + 1) % 10000;
-            fault.FaultCount = faults;
-            fault.InterventionCount = interventions;
-            fault.ThirdCount = random.Chance(0.1) ? random.Between(1, 3) : 0;
-            const QDateTime when = MakeStamp(day.year(), day.month(), day.day(),
-                                             random.Between(8, 17), random.Between(0, 59));
-            fault.Info = when.toString(u"yyMMddHHmm").toLatin1() + "000000";
-            m.Faults.push_back(fault);
+            fault.faultCount = faults;
+            fault.interventionCount = interventions;
+            fault.thirdCount = random.chance(0.1) ? random.between(1, 3) : 0;
+            const QDateTime when = makeStamp(day.year(), day.month(), day.day(),
+                                             random.between(8, 17), random.between(0, 59));
+            fault.info = when.toString(u"yyMMddHHmm").toLatin1() + "000000";
+            m.faults.push_back(fault);
         }
-        if (random.Chance(options.DisconnectionRate)) disconnections = (disconnections + 1) % 10000;
-        if (random.Chance(0.002)) counter3 = (counter3 + 1) % 10000;
+        if (random.chance(options.disconnectionRate)) disconnections = (disconnections + 1) % 10000;
+        if (random.chance(0.002)) counter3 = (counter3 + 1) % 10000;
 
         ZReportRecord r;
-        r.ZNo = z;
-        QDateTime local = MakeStamp(day.year(), day.month(), day.day(), random.Between(19, 23),
-                                    random.Between(0, 59));
-        if (options.SummerTimeFlags && IsSummerTime(day)) {
-            r.HourFlag = 2;
+        r.zNo = z;
+        QDateTime local = makeStamp(day.year(), day.month(), day.day(), random.between(19, 23),
+                                    random.between(0, 59));
+        if (options.summerTimeFlags && isSummerTime(day)) {
+            r.hourFlag = 2;
             local = local.addSecs(-3600);
         }
-        r.Stamp = local;
-        r.Signature = HexSignature(random);
-        if (m.Model == PrinterModel::FP700) {
-            r.Signature2 = HexSignature(random);
-            r.Counter5 = documents;
+        r.stamp = local;
+        r.signature = hexSignature(random);
+        if (m.model == PrinterModel::FP700) {
+            r.signature2 = hexSignature(random);
+            r.counter5 = documents;
         }
         gpn = (gpn + documents) % 100'000'000;
         totalSignatures += documents;
-        r.GPN = gpn;
-        r.Counter1 = documents;
-        r.Disconnections = disconnections;
-        r.Counter3 = counter3;
-        m.ZReports.push_back(r);
+        r.gpn = gpn;
+        r.counter1 = documents;
+        r.disconnections = disconnections;
+        r.counter3 = counter3;
+        m.zReports.push_back(r);
         day = day.addDays(1);
     }
 
     // The morning after the last Z report, so that no Z report is due yet.
-    m.Clock = MakeStamp(day.year(), day.month(), day.day(), 9, 30);
-    m.ClockHourFlag = options.SummerTimeFlags && IsSummerTime(day) ? 2 : 0;
-    if (m.ClockHourFlag == 2) m.Clock = m.Clock.addSecs(-3600);
-    m.TotalSignatures = totalSignatures % 100'000'000;
-    m.SignSlot = random.Between(1, 9);
-    m.ZSlot = random.Between(1, 9);
-    m.HeaderSlot = random.Between(1, 9);
+    m.clock = makeStamp(day.year(), day.month(), day.day(), 9, 30);
+    m.clockHourFlag = options.summerTimeFlags && isSummerTime(day) ? 2 : 0;
+    if (m.clockHourFlag == 2) m.clock = m.clock.addSecs(-3600);
+    m.totalSignatures = totalSignatures % 100'000'000;
+    m.signSlot = random.between(1, 9);
+    m.zSlot = random.between(1, 9);
+    m.headerSlot = random.between(1, 9);
     return m;
 }
+
+}  // namespace korvalen::emu

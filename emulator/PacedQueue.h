@@ -7,6 +7,8 @@
 #include <deque>
 #include <functional>
 
+namespace korvalen::emu {
+
 // One direction of a serial line at a given speed: bytes put in come out no sooner than the line
 // could have carried them, 10 bits a byte, one after the other. Bytes whose time has come are
 // handed on together every few milliseconds, as a UART's receive FIFO would, and the last byte
@@ -18,28 +20,30 @@ class PacedQueue : public QObject {
     // `baud` 0 passes bytes on at once.
     PacedQueue(int baud, std::function<void(const QByteArray&)> deliver, QObject* parent = nullptr);
 
-    void Put(const QByteArray& bytes);
-    void Clear();
-    bool Empty() const { return FSegments.empty(); }
+    void put(const QByteArray& bytes);
+    void clear();
+    bool empty() const { return segments_.empty(); }
 
     // Nanoseconds the line needs for `count` bytes.
-    qint64 WireTimeNs(qint64 count) const { return count * FByteTimeNs; }
+    qint64 wireTimeNs(qint64 count) const { return count * byteTimeNs_; }
     // The queue's clock, shared with a frame log.
-    qint64 NowNs() const { return FClock.nsecsElapsed(); }
-    void SetClock(const QElapsedTimer& clock) { FClock = clock; }
+    qint64 nowNs() const { return clock_.nsecsElapsed(); }
+    void setClock(const QElapsedTimer& clock) { clock_ = clock; }
 
   private:
     struct Segment {
         qint64 startNs;  // when the line starts on its first byte
         QByteArray bytes;
     };
-    void DeliverDue();
-    void Schedule();
+    void deliverDue();
+    void schedule();
 
-    qint64 FByteTimeNs;
-    std::function<void(const QByteArray&)> FDeliver;
-    std::deque<Segment> FSegments;
-    qint64 FLineFreeAtNs = 0;
-    QElapsedTimer FClock;
-    QTimer FTimer;
+    qint64 byteTimeNs_;
+    std::function<void(const QByteArray&)> deliver_;
+    std::deque<Segment> segments_;
+    qint64 lineFreeAtNs_ = 0;
+    QElapsedTimer clock_;
+    QTimer timer_;
 };
+
+}  // namespace korvalen::emu

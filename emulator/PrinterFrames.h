@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace korvalen::emu {
+
 // The printer's end of the link: frames AA FD 22 / AA 22 FD, a 16-bit length (low byte first)
 // that counts every byte after it, a body and an XOR checksum over everything before it.
 
@@ -13,22 +15,22 @@ enum class HeaderOrder {
 };
 
 // XOR of the first `count` bytes.
-std::uint8_t XorOf(const QByteArray& bytes, qsizetype count);
+std::uint8_t xorOf(const QByteArray& bytes, qsizetype count);
 
 // A host frame taken apart: 04 00, sequence, [length byte], control field, text.
 struct HostFrame {
-    QByteArray Bytes;  // the whole frame
-    std::uint8_t Sequence = 0;
-    bool HasLengthByte = false;
-    QByteArray Control;  // empty, 4 or 5 bytes
-    QByteArray Text;     // command text and data
+    QByteArray bytes;  // the whole frame
+    std::uint8_t sequence = 0;
+    bool hasLengthByte = false;
+    QByteArray control;  // empty, 4 or 5 bytes
+    QByteArray text;     // command text and data
 };
 
 // Empty when the body does not start with 04 00 and a sequence number.
-std::optional<HostFrame> ParseHostFrame(const QByteArray& frame);
+std::optional<HostFrame> parseHostFrame(const QByteArray& frame);
 
 // A frame around `body`, with the given header order.
-QByteArray BuildFrame(HeaderOrder order, const QByteArray& body);
+QByteArray buildFrame(HeaderOrder order, const QByteArray& body);
 
 // Cuts frames out of bytes that arrive split anywhere, with leading line noise. A frame starts
 // at the first header of either order; bytes before it are dropped with it. A length that no
@@ -43,13 +45,15 @@ class FrameCutter {
 
     static constexpr int LongestFrame = 1024;
 
-    void Append(const QByteArray& bytes) { FBuffer += bytes; }
-    Result Next(QByteArray& frame);
-    void Clear() { FBuffer.clear(); }
-    qsizetype Pending() const { return FBuffer.size(); }
-    qint64 DroppedBytes() const { return FDropped; }
+    void append(const QByteArray& bytes) { buffer_ += bytes; }
+    Result next(QByteArray& frame);
+    void clear() { buffer_.clear(); }
+    qsizetype pending() const { return buffer_.size(); }
+    qint64 droppedBytes() const { return dropped_; }
 
   private:
-    QByteArray FBuffer;
-    qint64 FDropped = 0;
+    QByteArray buffer_;
+    qint64 dropped_ = 0;
 };
+
+}  // namespace korvalen::emu

@@ -6,11 +6,13 @@
 
 #include "serial/CallInProgress.h"
 
+namespace korvalen::emu {
+
 namespace R = Rfc2217;
 
 namespace {
 
-QByteArray OneByte(int value) {
+QByteArray oneByte(int value) {
     return QByteArray(1, char(value));
 }
 
@@ -20,118 +22,118 @@ constexpr qsizetype MaxHeldBytes = 64 * 1024;
 }  // namespace
 
 Rfc2217Server::Rfc2217Server(QObject* parent) : QObject(parent) {
-    connect(&FServer, &QTcpServer::newConnection, this, &Rfc2217Server::Accept);
+    connect(&server_, &QTcpServer::newConnection, this, &Rfc2217Server::accept);
 }
 
 Rfc2217Server::~Rfc2217Server() {
-    ReleaseClient();
+    releaseClient();
 }
 
 bool Rfc2217Server::listen(quint16 port) {
-    return FServer.listen(QHostAddress::LocalHost, port);
+    return server_.listen(QHostAddress::LocalHost, port);
 }
 
 void Rfc2217Server::close() {
-    FServer.close();
+    server_.close();
     dropClient();
 }
 
 QString Rfc2217Server::address() const {
-    return QStringLiteral("rfc2217://127.0.0.1:%1").arg(FServer.serverPort());
+    return QStringLiteral("rfc2217://127.0.0.1:%1").arg(server_.serverPort());
 }
 
-void Rfc2217Server::Accept() {
-    while (QTcpSocket* next = FServer.nextPendingConnection()) {
+void Rfc2217Server::accept() {
+    while (QTcpSocket* next = server_.nextPendingConnection()) {
         next->setParent(nullptr);
-        if (FClient) {  // the port is taken, as a real port server's would be
+        if (client_) {  // the port is taken, as a real port server's would be
             next->abort();
             delete next;
             continue;
         }
-        FClient = next;
-        FClient->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(FClient, &QTcpSocket::readyRead, this, &Rfc2217Server::Readable);
-        connect(FClient, &QTcpSocket::disconnected, this, &Rfc2217Server::Disconnected);
-        connect(FClient, &QAbstractSocket::errorOccurred, this, &Rfc2217Server::Disconnected);
-        FReader = {};
-        FOptions = R::TelnetOptions({R::OptionBinary, R::OptionSuppressGoAhead, R::OptionComPort},
+        client_ = next;
+        client_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(client_, &QTcpSocket::readyRead, this, &Rfc2217Server::readable);
+        connect(client_, &QTcpSocket::disconnected, this, &Rfc2217Server::disconnected);
+        connect(client_, &QAbstractSocket::errorOccurred, this, &Rfc2217Server::disconnected);
+        reader_ = {};
+        options_ = R::TelnetOptions({R::OptionBinary, R::OptionSuppressGoAhead, R::OptionComPort},
                                     {R::OptionBinary, R::OptionSuppressGoAhead, R::OptionComPort});
-        FComPortAnnounced = false;
-        FSuspended = false;
-        FHeld.clear();
-        FModemStateMask = 0xFF;
-        FLineStateMask = 0;
+        comPortAnnounced_ = false;
+        suspended_ = false;
+        held_.clear();
+        modemStateMask_ = 0xFF;
+        lineStateMask_ = 0;
         // The client asks for the COM port option; binary mode we ask for ourselves.
-        Send(FOptions.RequestLocal(R::OptionBinary) + FOptions.RequestRemote(R::OptionBinary));
+        send(options_.requestLocal(R::OptionBinary) + options_.requestRemote(R::OptionBinary));
         emit clientConnected();
         return;
     }
 }
 
-void Rfc2217Server::Readable() {
-    CallInProgress use(FClientInUse);
+void Rfc2217Server::readable() {
+    CallInProgress use(clientInUse_);
     QPointer<Rfc2217Server> self(this);
-    QTcpSocket* client = FClient;
+    QTcpSocket* client = client_;
     while (client && client->bytesAvailable() > 0) {
-        for (const R::TelnetEvent& event : FReader.Feed(client->readAll())) {
+        for (const R::TelnetEvent& event : reader_.feed(client->readAll())) {
             // A handler may drop the client or free the server: stop at once then.
-            if (!self || FClient != client) return;
+            if (!self || client_ != client) return;
             if (event.kind == R::TelnetEvent::Kind::Data)
                 emit bytesFromHost(event.bytes);
             else
-                Take(event);
+                take(event);
         }
-        if (!self || FClient != client) return;
+        if (!self || client_ != client) return;
     }
 }
 
-void Rfc2217Server::Disconnected() {
-    CallInProgress use(FClientInUse);
+void Rfc2217Server::disconnected() {
+    CallInProgress use(clientInUse_);
     dropClient();
 }
 
 void Rfc2217Server::dropClient() {
-    if (!FClient) return;
-    ReleaseClient();
+    if (!client_) return;
+    releaseClient();
     QPointer<Rfc2217Server> self(this);
-    SetRts(false);
-    if (self) SetDtr(false);
+    setRts(false);
+    if (self) setDtr(false);
     if (self) emit clientDisconnected();
 }
 
-void Rfc2217Server::ReleaseClient() {
-    if (!FClient) return;
-    QTcpSocket* client = std::exchange(FClient, nullptr);
+void Rfc2217Server::releaseClient() {
+    if (!client_) return;
+    QTcpSocket* client = std::exchange(client_, nullptr);
     client->disconnect(this);
     client->abort();
     // A socket whose own call or signal is on the stack is freed once that has returned.
-    if (*FClientInUse > 0)
+    if (*clientInUse_ > 0)
         client->deleteLater();
     else
         delete client;
-    FSuspended = false;
-    FHeld.clear();
+    suspended_ = false;
+    held_.clear();
 }
 
-bool Rfc2217Server::ComPortAgreed() const {
-    return FOptions.RemoteOn(R::OptionComPort) || FOptions.LocalOn(R::OptionComPort);
+bool Rfc2217Server::comPortAgreed() const {
+    return options_.remoteOn(R::OptionComPort) || options_.localOn(R::OptionComPort);
 }
 
-void Rfc2217Server::Take(const R::TelnetEvent& event) {
+void Rfc2217Server::take(const R::TelnetEvent& event) {
     if (event.kind == R::TelnetEvent::Kind::Negotiation) {
-        Send(FOptions.Receive(event.verb, event.option));
+        send(options_.receive(event.verb, event.option));
         // A client that has just taken up the option learns the modem lines at once.
-        if (FClient && !FComPortAnnounced && ComPortAgreed()) {
-            FComPortAnnounced = true;
-            NotifyModemState(0, true);
+        if (client_ && !comPortAnnounced_ && comPortAgreed()) {
+            comPortAnnounced_ = true;
+            notifyModemState(0, true);
         }
     } else if (event.kind == R::TelnetEvent::Kind::Subnegotiation &&
                event.option == R::OptionComPort) {
-        TakeComPort(event.bytes);
+        takeComPort(event.bytes);
     }
 }
 
-void Rfc2217Server::TakeComPort(const QByteArray& block) {
+void Rfc2217Server::takeComPort(const QByteArray& block) {
     if (block.isEmpty()) return;
     const auto command = static_cast<R::Command>(static_cast<std::uint8_t>(block[0]));
     const QByteArray value = block.mid(1);
@@ -139,59 +141,59 @@ void Rfc2217Server::TakeComPort(const QByteArray& block) {
     switch (command) {
         case R::Command::SetBaudRate: {
             // 0 asks for the current speed; anything else sets it.
-            const std::uint32_t baud = R::BaudRateOf(value);
-            const bool changed = baud != 0 && baud != FBaudRate;
-            if (changed) FBaudRate = baud;
-            Reply(command, R::BaudRateValue(FBaudRate));
-            if (changed) emit baudRateChanged(int(FBaudRate));
+            const std::uint32_t baud = R::baudRateOf(value);
+            const bool changed = baud != 0 && baud != baudRate_;
+            if (changed) baudRate_ = baud;
+            reply(command, R::baudRateValue(baudRate_));
+            if (changed) emit baudRateChanged(int(baudRate_));
             return;
         }
         case R::Command::SetDataSize:
-            if (byte >= 5 && byte <= 8) FDataSize = byte;
-            Reply(command, OneByte(FDataSize));
+            if (byte >= 5 && byte <= 8) dataSize_ = byte;
+            reply(command, oneByte(dataSize_));
             return;
         case R::Command::SetParity:
-            if (byte >= 1 && byte <= 5) FParity = std::uint8_t(byte);
-            Reply(command, OneByte(FParity));
+            if (byte >= 1 && byte <= 5) parity_ = std::uint8_t(byte);
+            reply(command, oneByte(parity_));
             return;
         case R::Command::SetStopSize:
-            if (byte >= 1 && byte <= 3) FStopSize = std::uint8_t(byte);
-            Reply(command, OneByte(FStopSize));
+            if (byte >= 1 && byte <= 3) stopSize_ = std::uint8_t(byte);
+            reply(command, oneByte(stopSize_));
             return;
         case R::Command::SetControl:
-            if (byte >= 0) TakeControl(std::uint8_t(byte));
+            if (byte >= 0) takeControl(std::uint8_t(byte));
             return;
         case R::Command::NotifyModemState:  // a client asking for the current state
-            NotifyModemState(0, true);
+            notifyModemState(0, true);
             return;
         case R::Command::FlowControlSuspend:
-            FSuspended = true;
+            suspended_ = true;
             return;
         case R::Command::FlowControlResume:
-            FSuspended = false;
-            if (!FHeld.isEmpty()) Send(R::EscapeData(std::exchange(FHeld, {})));
+            suspended_ = false;
+            if (!held_.isEmpty()) send(R::escapeData(std::exchange(held_, {})));
             return;
         case R::Command::SetLineStateMask:
             if (byte < 0) return;
-            FLineStateMask = std::uint8_t(byte);
-            Reply(command, OneByte(byte));
+            lineStateMask_ = std::uint8_t(byte);
+            reply(command, oneByte(byte));
             return;
         case R::Command::SetModemStateMask:
             if (byte < 0) return;
-            FModemStateMask = std::uint8_t(byte);
-            Reply(command, OneByte(byte));
+            modemStateMask_ = std::uint8_t(byte);
+            reply(command, oneByte(byte));
             return;
         case R::Command::PurgeData:
             if (byte < 1 || byte > 3) return;
-            if (byte != 2) FHeld.clear();  // 1 and 3 purge what waits for the client
-            Reply(command, OneByte(byte));
+            if (byte != 2) held_.clear();  // 1 and 3 purge what waits for the client
+            reply(command, oneByte(byte));
             return;
         case R::Command::NotifyLineState:  // the server's to send; nothing to report here
             return;
     }
 }
 
-void Rfc2217Server::TakeControl(std::uint8_t value) {
+void Rfc2217Server::takeControl(std::uint8_t value) {
     switch (value) {
         case 0:  // which flow control: none, and the emulated line offers no other
         case 1:
@@ -200,99 +202,101 @@ void Rfc2217Server::TakeControl(std::uint8_t value) {
         case 17:
         case 18:
         case 19:
-            Reply(R::Command::SetControl, OneByte(R::ControlNoFlowControl));
+            reply(R::Command::SetControl, oneByte(R::ControlNoFlowControl));
             return;
         case 4:
-            Reply(R::Command::SetControl, OneByte(FBreak ? 5 : 6));
+            reply(R::Command::SetControl, oneByte(break_ ? 5 : 6));
             return;
         case 5:
         case 6:
-            FBreak = value == 5;
-            Reply(R::Command::SetControl, OneByte(value));
+            break_ = value == 5;
+            reply(R::Command::SetControl, oneByte(value));
             return;
         case 7:
-            Reply(R::Command::SetControl, OneByte(FDtr ? R::ControlDtrOn : R::ControlDtrOff));
+            reply(R::Command::SetControl, oneByte(dtr_ ? R::ControlDtrOn : R::ControlDtrOff));
             return;
         case R::ControlDtrOn:
         case R::ControlDtrOff:
-            Reply(R::Command::SetControl, OneByte(value));
-            SetDtr(value == R::ControlDtrOn);
+            reply(R::Command::SetControl, oneByte(value));
+            setDtr(value == R::ControlDtrOn);
             return;
         case 10:
-            Reply(R::Command::SetControl, OneByte(FRts ? R::ControlRtsOn : R::ControlRtsOff));
+            reply(R::Command::SetControl, oneByte(rts_ ? R::ControlRtsOn : R::ControlRtsOff));
             return;
         case R::ControlRtsOn:
         case R::ControlRtsOff:
-            Reply(R::Command::SetControl, OneByte(value));
-            SetRts(value == R::ControlRtsOn);
+            reply(R::Command::SetControl, oneByte(value));
+            setRts(value == R::ControlRtsOn);
             return;
         case 13:  // inbound flow control: none as well
         case 14:
         case 15:
         case 16:
-            Reply(R::Command::SetControl, OneByte(14));
+            reply(R::Command::SetControl, oneByte(14));
             return;
         default:
             return;
     }
 }
 
-void Rfc2217Server::Reply(R::Command command, const QByteArray& value) {
-    Send(R::ComPortCommand(static_cast<std::uint8_t>(command) + R::ServerReply, value));
+void Rfc2217Server::reply(R::Command command, const QByteArray& value) {
+    send(R::comPortCommand(static_cast<std::uint8_t>(command) + R::ServerReply, value));
 }
 
-void Rfc2217Server::Send(const QByteArray& raw) {
-    if (!FClient || raw.isEmpty()) return;
-    CallInProgress use(FClientInUse);
-    QTcpSocket* client = FClient;
+void Rfc2217Server::send(const QByteArray& raw) {
+    if (!client_ || raw.isEmpty()) return;
+    CallInProgress use(clientInUse_);
+    QTcpSocket* client = client_;
     client->write(raw);
-    if (FClient == client) client->flush();
+    if (client_ == client) client->flush();
 }
 
 // `changed` holds the delta bits of the lines that changed; a change is reported when the
 // client's mask takes the line or its delta, `always` reports the state regardless.
-void Rfc2217Server::NotifyModemState(std::uint8_t changed, bool always) {
-    if (!FClient || !ComPortAgreed()) return;
+void Rfc2217Server::notifyModemState(std::uint8_t changed, bool always) {
+    if (!client_ || !comPortAgreed()) return;
     if (!always) {
         std::uint8_t touched = 0;
         if (changed & R::ModemDeltaCts) touched |= R::ModemCts | R::ModemDeltaCts;
         if (changed & R::ModemDeltaDsr) touched |= R::ModemDsr | R::ModemDeltaDsr;
-        if ((touched & FModemStateMask) == 0) return;
+        if ((touched & modemStateMask_) == 0) return;
     }
     const std::uint8_t state =
-        (FCts ? R::ModemCts : 0) | (FDsr ? R::ModemDsr : 0) | (changed & 0x0F);
-    Reply(R::Command::NotifyModemState, OneByte(state & FModemStateMask));
+        (cts_ ? R::ModemCts : 0) | (dsr_ ? R::ModemDsr : 0) | (changed & 0x0F);
+    reply(R::Command::NotifyModemState, oneByte(state & modemStateMask_));
 }
 
 void Rfc2217Server::sendToHost(const QByteArray& bytes) {
-    if (!FClient || bytes.isEmpty()) return;
-    if (FSuspended) {
-        FHeld += bytes.left(MaxHeldBytes - FHeld.size());
+    if (!client_ || bytes.isEmpty()) return;
+    if (suspended_) {
+        held_ += bytes.left(MaxHeldBytes - held_.size());
         return;
     }
-    Send(R::EscapeData(bytes));
+    send(R::escapeData(bytes));
 }
 
 void Rfc2217Server::setCts(bool on) {
-    if (FCts == on) return;
-    FCts = on;
-    NotifyModemState(R::ModemDeltaCts, false);
+    if (cts_ == on) return;
+    cts_ = on;
+    notifyModemState(R::ModemDeltaCts, false);
 }
 
 void Rfc2217Server::setDsr(bool on) {
-    if (FDsr == on) return;
-    FDsr = on;
-    NotifyModemState(R::ModemDeltaDsr, false);
+    if (dsr_ == on) return;
+    dsr_ = on;
+    notifyModemState(R::ModemDeltaDsr, false);
 }
 
-void Rfc2217Server::SetRts(bool on) {
-    if (FRts == on) return;
-    FRts = on;
+void Rfc2217Server::setRts(bool on) {
+    if (rts_ == on) return;
+    rts_ = on;
     emit rtsChanged(on);
 }
 
-void Rfc2217Server::SetDtr(bool on) {
-    if (FDtr == on) return;
-    FDtr = on;
+void Rfc2217Server::setDtr(bool on) {
+    if (dtr_ == on) return;
+    dtr_ = on;
     emit dtrChanged(on);
 }
+
+}  // namespace korvalen::emu

@@ -11,6 +11,8 @@
 
 class QTcpSocket;
 
+namespace korvalen::emu {
+
 // The printer's end of a network serial port: a Telnet COM Port Control server (RFC 2217) on
 // 127.0.0.1 for one client at a time. It agrees on binary mode and the COM port option,
 // confirms the line settings the client sets, passes RTS and DTR on, notifies CTS and DSR as
@@ -27,12 +29,12 @@ class Rfc2217Server final : public QObject {
     bool listen(quint16 port = 0);
     // Stops listening and drops the client.
     void close();
-    quint16 port() const { return FServer.serverPort(); }
+    quint16 port() const { return server_.serverPort(); }
     // rfc2217://127.0.0.1:PORT, the name a client opens.
     QString address() const;
-    QString errorString() const { return FServer.errorString(); }
+    QString errorString() const { return server_.errorString(); }
 
-    bool hasClient() const { return FClient != nullptr; }
+    bool hasClient() const { return client_ != nullptr; }
     // Ends the client's connection from this end.
     void dropClient();
 
@@ -41,17 +43,17 @@ class Rfc2217Server final : public QObject {
     // The modem inputs the host sees.
     void setCts(bool on);
     void setDsr(bool on);
-    bool cts() const { return FCts; }
-    bool dsr() const { return FDsr; }
+    bool cts() const { return cts_; }
+    bool dsr() const { return dsr_; }
 
     // What the host has set (the defaults until it does: 9600 8N1, RTS and DTR off).
-    bool rts() const { return FRts; }
-    bool dtr() const { return FDtr; }
-    int baudRate() const { return int(FBaudRate); }
-    int dataBits() const { return FDataSize; }
-    std::uint8_t parityCode() const { return FParity; }      // RFC 2217 numbering, 1 = none
-    std::uint8_t stopSizeCode() const { return FStopSize; }  // 1 = one, 2 = two, 3 = 1.5
-    std::uint8_t modemStateMask() const { return FModemStateMask; }
+    bool rts() const { return rts_; }
+    bool dtr() const { return dtr_; }
+    int baudRate() const { return int(baudRate_); }
+    int dataBits() const { return dataSize_; }
+    std::uint8_t parityCode() const { return parity_; }      // RFC 2217 numbering, 1 = none
+    std::uint8_t stopSizeCode() const { return stopSize_; }  // 1 = one, 2 = two, 3 = 1.5
+    std::uint8_t modemStateMask() const { return modemStateMask_; }
 
   signals:
     void clientConnected();
@@ -62,39 +64,41 @@ class Rfc2217Server final : public QObject {
     void baudRateChanged(int baud);
 
   private:
-    void Accept();
-    void Readable();
-    void Disconnected();
-    void Take(const Rfc2217::TelnetEvent& event);
-    void TakeComPort(const QByteArray& block);
-    void TakeControl(std::uint8_t value);
-    void Reply(Rfc2217::Command command, const QByteArray& value);
-    void Send(const QByteArray& raw);
-    void NotifyModemState(std::uint8_t changed, bool always);
-    bool ComPortAgreed() const;
-    void SetRts(bool on);
-    void SetDtr(bool on);
-    void ReleaseClient();
+    void accept();
+    void readable();
+    void disconnected();
+    void take(const Rfc2217::TelnetEvent& event);
+    void takeComPort(const QByteArray& block);
+    void takeControl(std::uint8_t value);
+    void reply(Rfc2217::Command command, const QByteArray& value);
+    void send(const QByteArray& raw);
+    void notifyModemState(std::uint8_t changed, bool always);
+    bool comPortAgreed() const;
+    void setRts(bool on);
+    void setDtr(bool on);
+    void releaseClient();
 
-    QTcpServer FServer;
-    QTcpSocket* FClient = nullptr;
+    QTcpServer server_;
+    QTcpSocket* client_ = nullptr;
     // Our calls into the client socket on the stack; outlives this object (see ReleaseClient).
-    std::shared_ptr<int> FClientInUse = std::make_shared<int>(0);
-    Rfc2217::TelnetReader FReader;
-    Rfc2217::TelnetOptions FOptions{{}, {}};
-    bool FComPortAnnounced = false;
-    bool FSuspended = false;  // the client asked us to hold data for it
-    QByteArray FHeld;
+    std::shared_ptr<int> clientInUse_ = std::make_shared<int>(0);
+    Rfc2217::TelnetReader reader_;
+    Rfc2217::TelnetOptions options_{{}, {}};
+    bool comPortAnnounced_ = false;
+    bool suspended_ = false;  // the client asked us to hold data for it
+    QByteArray held_;
 
-    bool FCts = false;
-    bool FDsr = false;
-    bool FRts = false;
-    bool FDtr = false;
-    bool FBreak = false;
-    std::uint32_t FBaudRate = 9600;
-    int FDataSize = 8;
-    std::uint8_t FParity = Rfc2217::ParityNone;
-    std::uint8_t FStopSize = Rfc2217::StopSizeOne;
-    std::uint8_t FModemStateMask = 0xFF;
-    std::uint8_t FLineStateMask = 0;
+    bool cts_ = false;
+    bool dsr_ = false;
+    bool rts_ = false;
+    bool dtr_ = false;
+    bool break_ = false;
+    std::uint32_t baudRate_ = 9600;
+    int dataSize_ = 8;
+    std::uint8_t parity_ = Rfc2217::ParityNone;
+    std::uint8_t stopSize_ = Rfc2217::StopSizeOne;
+    std::uint8_t modemStateMask_ = 0xFF;
+    std::uint8_t lineStateMask_ = 0;
 };
+
+}  // namespace korvalen::emu

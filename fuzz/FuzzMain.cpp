@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-int RunRandom(long count, unsigned seed) {
+int runRandom(long count, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> input;
     for (long i = 0; i < count; ++i) {
@@ -55,5 +55,5 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                std::size_t(bytes.size()));
     }
-    return randomCount > 0 ? RunRandom(randomCount, seed) : 0;
+    return randomCount > 0 ? runRandom(randomCount, seed) : 0;
 }

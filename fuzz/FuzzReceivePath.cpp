@@ -4,24 +4,26 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "casio/TCasioFP500DM.h"
+#include "casio/CasioFp500Driver.h"
+#include "casio/CasioFrames.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static TCasioFP500DM* driver = TDigitalSignDM::CreateDevice<TCasioFP500DM>(nullptr);
-    driver->FReceiveBuffer.clear();
-    driver->FLastFrame.clear();
+    static CasioFp500Driver* driver = SignatureDevice::createDevice<CasioFp500Driver>(nullptr);
+    FrameReceiver& receiver = CasioDriverTestSeam::receiver(*driver);
+    receiver = FrameReceiver();
     std::size_t offset = 0;
     while (offset < size) {
         // The first byte of each burst says how long the burst is.
         const std::size_t burst = std::min<std::size_t>(size - offset, 1 + data[offset] % 64);
-        driver->FReceiveBuffer.append(reinterpret_cast<const char*>(data + offset),
-                                      qsizetype(burst));
+        receiver.append(QByteArray(reinterpret_cast<const char*>(data + offset), qsizetype(burst)));
         offset += burst;
-        driver->FFrameReceived = false;
-        driver->ProcessReceiveBuffer();
-        if (driver->FFrameReceived && !TCasioFP500DM::CheckFrameChecksum(driver->FLastFrame))
-            std::abort();
-        if (std::size_t(driver->FReceiveBuffer.size()) > offset) std::abort();
+        receiver.forgetAnswer();
+        receiver.cutFrames();
+        if (receiver.answerReceived() && !checkFrameChecksum(receiver.answer())) std::abort();
+        if (std::size_t(receiver.pending().size()) > offset) std::abort();
     }
     return 0;
 }

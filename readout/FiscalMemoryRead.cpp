@@ -1,80 +1,85 @@
-#include "ui/FiscalMemoryRead.h"
+#include "readout/FiscalMemoryRead.h"
 
 #include <algorithm>
 
-#include "device/TDigitalSignDM.h"
-#include "ui/ZTable.h"
+#include "device/SignatureDevice.h"
+#include "readout/ZTable.h"
 
-QString WrongPortText() {
+namespace korvalen {
+
+QString wrongPortText() {
     return QStringLiteral(
         "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
         "θύρα ΘΑΦΜ");
 }
 
-QString CommunicationProblemText() {
+QString communicationProblemText() {
     return QStringLiteral("Πρόβλημα στην επικοινωνία");
 }
 
-ReadResult ReadFiscalMemory(TDigitalSignDM& device, ZTable& table) {
-    table.Close();
-    table.Open();
+ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table) {
+    table.close();
+    table.open();
 
-    if (device.GuardedSelectFunction(1) != grDone || device.FLastError != 0)
+    if (device.guardedSelectFunction(1) != GuardResult::Done || device.lastError() != 0)
         return ReadResult::WrongPort;
 
-    TZData zRecords;
-    TMData headerChanges;
-    TNData faultRecords;
-    if (device.GuardedReadZRecords(1, device.FLastZ, zRecords) != grDone ||
-        device.GuardedReadHeaderChanges(headerChanges) != grDone ||
-        device.GuardedReadFaultRecords(faultRecords) != grDone)
+    std::vector<ZRecord> zRecords;
+    std::vector<HeaderChangeRecord> headerChanges;
+    std::vector<FaultRecord> faultRecords;
+    if (device.guardedReadZRecords(1, device.lastZ(), zRecords) != GuardResult::Done ||
+        device.guardedReadHeaderChanges(headerChanges) != GuardResult::Done ||
+        device.guardedReadFaultRecords(faultRecords) != GuardResult::Done)
         return ReadResult::CommunicationProblem;
 
     // The rows are the Z reports 1 to the last one as the device knows it now.
-    const std::int32_t lastZ = device.FLastZ;
+    const std::int32_t lastZ = device.lastZ();
     const auto count = std::clamp<qsizetype>(lastZ, 0, qsizetype(zRecords.size()));
     zRecords.resize(std::size_t(count));
-    FillZTable(table, zRecords, headerChanges, faultRecords);
+    fillZTable(table, zRecords, headerChanges, faultRecords);
     return ReadResult::Done;
 }
 
-void FillZTable(ZTable& table, const TZData& zRecords, const TMData& headerChanges,
-                const TNData& faultRecords) {
+void fillZTable(ZTable& table, const std::vector<ZRecord>& zRecords,
+                const std::vector<HeaderChangeRecord>& headerChanges,
+                const std::vector<FaultRecord>& faultRecords) {
     ZTable::Batch batch(table);
-    for (const TZRecord& record : zRecords) {
+    for (const ZRecord& record : zRecords) {
         ZRow row;
-        row.Z = record.ZNo;
-        row.ZDATE = record.ZDate;
-        row.DS = record.DS;
-        row.DS2 = record.DS2;
-        row.GPN = record.GPN;
-        row.ERR = {record.DisconnectionCount, 0, 0, 0};
-        table.Insert(row);
+        row.z = record.zNo;
+        row.zdate = record.zDate;
+        row.ds = record.ds;
+        row.ds2 = record.ds2;
+        row.gpn = record.gpn;
+        row.err = {record.disconnectionCount, 0, 0, 0};
+        table.insert(row);
     }
-    for (const TMRecord& record : headerChanges) {
-        if (const auto id = table.FindZ(record.ZNo))
-            table.SetField(*id, zcERR3, record.HeaderChangeCount);
+    for (const HeaderChangeRecord& record : headerChanges) {
+        if (const auto id = table.findZ(record.zNo))
+            table.setField(*id, ZColumn::Err3, record.headerChangeCount);
     }
-    for (const TNRecord& record : faultRecords) {
-        if (const auto id = table.FindZ(record.ZNo)) {
-            table.SetField(*id, zcERR2, record.FaultCount);
-            table.SetField(*id, zcERR4, record.InterventionCount);
+    for (const FaultRecord& record : faultRecords) {
+        if (const auto id = table.findZ(record.zNo)) {
+            table.setField(*id, ZColumn::Err2, record.faultCount);
+            table.setField(*id, ZColumn::Err4, record.interventionCount);
         }
     }
-    CarryCountsForward(table);
+    carryCountsForward(table);
 }
 
-void CarryCountsForward(ZTable& table) {
+void carryCountsForward(ZTable& table) {
     ZTable::Batch batch(table);
     std::array<std::int32_t, 4> carried{};
-    for (const ZRow& row : table.Rows()) {
+    for (const ZRow& row : table.rows()) {
         for (std::size_t k = 0; k < carried.size(); ++k) {
-            std::int32_t value = row.ERR[k];
+            std::int32_t value = row.err[k];
             if (value == 0 && carried[k] > 0) {
                 value = carried[k];
-                table.SetField(row.Id, ZColumn(zcERR1 + int(k)), value);
+                table.setField(row.id, ZColumn::Err1 + int(k), value);
             }
             carried[k] = value;
         }
     }
 }
+
+}  // namespace korvalen

@@ -4,7 +4,9 @@
 
 #include "device/Records.h"
 
-class TDigitalSignDM;
+namespace korvalen {
+
+class SignatureDevice;
 class ZTable;
 
 // What a read of the fiscal memory came to, and so which message the user gets.
@@ -17,19 +19,22 @@ enum class ReadResult {
 // The read of the fiscal memory into the table, without any window: empties the table, checks
 // that the line leads to the fiscal-memory port, reads the Z records, the header changes and the
 // fault records, and fills the table from them. Table errors are raised as ZTableError.
-ReadResult ReadFiscalMemory(TDigitalSignDM& device, ZTable& table);
+ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table);
 
 // What the user is told when a read stops: WrongPort with the warning icon,
 // CommunicationProblem with the error icon.
-QString WrongPortText();
-QString CommunicationProblemText();
+QString wrongPortText();
+QString communicationProblemText();
 
 // One row per Z record; the header-change and fault counts on the rows of their Z numbers (a
 // later record for the same Z wins, a record whose Z has no row is skipped); then each count
 // carried forward over the rows without one. Adds to what the table holds, in one transaction.
-void FillZTable(ZTable& table, const TZData& zRecords, const TMData& headerChanges,
-                const TNData& faultRecords);
+void fillZTable(ZTable& table, const std::vector<ZRecord>& zRecords,
+                const std::vector<HeaderChangeRecord>& headerChanges,
+                const std::vector<FaultRecord>& faultRecords);
 
 // The carry-forward pass alone, over the rows in table order: a zero count takes the last
 // positive count of an earlier row of its column.
-void CarryCountsForward(ZTable& table);
+void carryCountsForward(ZTable& table);
+
+}  // namespace korvalen

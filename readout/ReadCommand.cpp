@@ -1,23 +1,24 @@
-#include "app/ReadCommand.h"
+#include "readout/ReadCommand.h"
 
 #include <QRegularExpression>
 #include <exception>
 #include <memory>
 
-#include "casio/TCasioFP500DM.h"
-#include "casio/TCasioFP700DM.h"
+#include "casio/PrinterTypes.h"
 #include "common/WriteTextFile.h"
+#include "device/SignatureDevice.h"
+#include "readout/FiscalMemoryRead.h"
+#include "readout/ZExport.h"
+#include "readout/ZTable.h"
 #include "serial/ComPort.h"
-#include "serial/SerialPortFactory.h"
-#include "ui/FiscalMemoryRead.h"
-#include "ui/ZExport.h"
-#include "ui/ZTable.h"
+
+namespace korvalen {
 
 namespace {
 
 const QString PortErrorText = QStringLiteral("COM PORT ERROR");
 
-const char* KindWord(MessageKind kind) {
+const char* kindWord(MessageKind kind) {
     switch (kind) {
         case MessageKind::Information:
             return "information";
@@ -31,42 +32,42 @@ const char* KindWord(MessageKind kind) {
     return "message";
 }
 
-void PrintLine(std::FILE* stream, MessageKind kind, const QString& text) {
+void printLine(std::FILE* stream, MessageKind kind, const QString& text) {
     QString line = text;
     line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
-    std::fprintf(stream, "%s: %s\n", KindWord(kind), line.toUtf8().constData());
+    std::fprintf(stream, "%s: %s\n", kindWord(kind), line.toUtf8().constData());
     std::fflush(stream);
 }
 
 // Device messages as lines on standard error; a progress line in the way is ended first.
 class StreamMessages final : public DeviceMessages {
   public:
-    explicit StreamMessages(std::FILE* stream) : FStream(stream) {}
-    void ShowTransientMessage(const QString& text, MessageKind kind) override {
-        EndProgressLine();
-        PrintLine(FStream, kind, text);
+    explicit StreamMessages(std::FILE* stream) : stream_(stream) {}
+    void showTransientMessage(const QString& text, MessageKind kind) override {
+        endProgressLine();
+        printLine(stream_, kind, text);
     }
-    void ShowProgress(qint64 received, qint64 expected) {
+    void showProgress(qint64 received, qint64 expected) {
         if (expected > 0)
-            std::fprintf(FStream, "\rreading: %lld / %lld bytes (%lld%%)", (long long)received,
+            std::fprintf(stream_, "\rreading: %lld / %lld bytes (%lld%%)", (long long)received,
                          (long long)expected, (long long)(received * 100 / expected));
         else
-            std::fprintf(FStream, "\rreading: %lld bytes", (long long)received);
-        std::fflush(FStream);
-        FProgressShown = true;
+            std::fprintf(stream_, "\rreading: %lld bytes", (long long)received);
+        std::fflush(stream_);
+        progressShown_ = true;
     }
-    void EndProgressLine() {
-        if (!FProgressShown) return;
-        std::fputc('\n', FStream);
-        FProgressShown = false;
+    void endProgressLine() {
+        if (!progressShown_) return;
+        std::fputc('\n', stream_);
+        progressShown_ = false;
     }
 
   private:
-    std::FILE* FStream;
-    bool FProgressShown = false;
+    std::FILE* stream_;
+    bool progressShown_ = false;
 };
 
-std::optional<int> ComNumberOf(const QString& port) {
+std::optional<int> comNumberOf(const QString& port) {
     static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,3}):?$"),
                                         QRegularExpression::CaseInsensitiveOption);
     const auto match = com.match(port);
@@ -76,59 +77,53 @@ std::optional<int> ComNumberOf(const QString& port) {
     return number;
 }
 
-// Points the driver's port at an explicit device path or network address for this run.
-class PortNameOverride {
-  public:
-    explicit PortNameOverride(const QString& name) {
-        SetSerialPortMaker([name](QObject* parent) {
-            auto* port = new ComPort(parent);
-            port->setPortName(name);
-            return port;
-        });
-    }
-    ~PortNameOverride() { SetSerialPortMaker({}); }
-    PortNameOverride(const PortNameOverride&) = delete;
-    PortNameOverride& operator=(const PortNameOverride&) = delete;
-};
+// The port korvalen-read was given: COM<n> as the window names it, or an explicit device path or
+// network address.
+ComPort* makePort(const QString& port, std::optional<int> comNumber) {
+    auto* made = new ComPort;
+    if (!comNumber) made->setPortName(port);
+    return made;
+}
 
-int WriteExport(const ReadOptions& options, const QByteArray& bytes, std::FILE* messages,
-                std::FILE* exportStream) {
+ReadExitCode writeExport(const ReadOptions& options, const QByteArray& bytes, std::FILE* messages,
+                         std::FILE* exportStream) {
     if (options.outFile.isEmpty()) {
         const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()),
                                          exportStream) == std::size_t(bytes.size()) &&
                              std::fflush(exportStream) == 0;
-        if (written) return recDone;
-        PrintLine(messages, MessageKind::Error, QStringLiteral("cannot write the export"));
-        return recWriteFailed;
+        if (written) return ReadExitCode::Done;
+        printLine(messages, MessageKind::Error, QStringLiteral("cannot write the export"));
+        return ReadExitCode::WriteFailed;
     }
     QString reason;
-    if (WriteTextFile(options.outFile, bytes, &reason) == wtfDone) return recDone;
-    PrintLine(messages, MessageKind::Error,
+    if (writeTextFile(options.outFile, bytes, &reason) == WriteResult::Done)
+        return ReadExitCode::Done;
+    printLine(messages, MessageKind::Error,
               QStringLiteral("cannot write %1: %2").arg(options.outFile, reason));
-    return recWriteFailed;
+    return ReadExitCode::WriteFailed;
 }
 
-int ReadAndExport(TDigitalSignDM& device, const ReadOptions& options, StreamMessages& sink,
-                  std::FILE* messages, std::FILE* exportStream) {
+ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
+                           StreamMessages& sink, std::FILE* messages, std::FILE* exportStream) {
     ZTable table;
-    const ReadResult result = ReadFiscalMemory(device, table);
-    sink.EndProgressLine();
+    const ReadResult result = runFiscalMemoryRead(device, table);
+    sink.endProgressLine();
     switch (result) {
         case ReadResult::WrongPort:
-            PrintLine(messages, MessageKind::Warning, WrongPortText());
-            return recWrongPort;
+            printLine(messages, MessageKind::Warning, wrongPortText());
+            return ReadExitCode::WrongPort;
         case ReadResult::CommunicationProblem:
-            PrintLine(messages, MessageKind::Error, CommunicationProblemText());
-            return recCommunication;
+            printLine(messages, MessageKind::Error, communicationProblemText());
+            return ReadExitCode::Communication;
         case ReadResult::Done:
             break;
     }
-    return WriteExport(options, ExportZTable(table), messages, exportStream);
+    return writeExport(options, exportZTable(table), messages, exportStream);
 }
 
 }  // namespace
 
-QString ReadUsage() {
+QString readUsage() {
     return QStringLiteral(
         "usage: korvalen-read --model fp500|fp700 --port PORT [--out FILE]\n"
         "  PORT is COM<n>, a device path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.\n"
@@ -137,7 +132,7 @@ QString ReadUsage() {
         "  4 communication problem, 5 export not written\n");
 }
 
-std::optional<ReadOptions> ParseReadArguments(const QStringList& arguments, QString& error) {
+std::optional<ReadOptions> parseReadArguments(const QStringList& arguments, QString& error) {
     ReadOptions options;
     bool modelGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -167,33 +162,32 @@ std::optional<ReadOptions> ParseReadArguments(const QStringList& arguments, QStr
     return options;
 }
 
-int RunRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
-            bool showProgress) {
+ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
+                     bool showProgress) {
     StreamMessages sink(messages);
-    const std::optional<int> comNumber = ComNumberOf(options.port);
-    std::unique_ptr<PortNameOverride> nameOverride;
-    if (!comNumber) nameOverride = std::make_unique<PortNameOverride>(options.port);
-
-    std::unique_ptr<TCasioFP500DM> device(
-        options.fp700 ? TDigitalSignDM::CreateDevice<TCasioFP700DM>(nullptr, &sink)
-                      : TDigitalSignDM::CreateDevice<TCasioFP500DM>(nullptr, &sink));
-    device->FComNumber = comNumber.value_or(1);
+    const std::optional<int> comNumber = comNumberOf(options.port);
+    ComPort* port = makePort(options.port, comNumber);
+    std::unique_ptr<SignatureDevice> device(createDriver(
+        options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500, nullptr, &sink, port));
+    device->setComNumber(comNumber.value_or(1));
     if (showProgress)
         QObject::connect(
-            device.get(), &TDigitalSignDM::ReadProgress,
-            [&sink](qint64 received, qint64 expected) { sink.ShowProgress(received, expected); });
+            device.get(), &SignatureDevice::readProgress,
+            [&sink](qint64 received, qint64 expected) { sink.showProgress(received, expected); });
     try {
-        if (device->Connect() != grDone) {
-            const QString reason = device->ComPort->lastOpenError();
-            PrintLine(messages, MessageKind::Error,
+        if (device->connectDevice() != GuardResult::Done) {
+            const QString reason = port->lastOpenError();
+            printLine(messages, MessageKind::Error,
                       reason.isEmpty() ? PortErrorText : PortErrorText + ": " + reason);
-            return recPortNotOpened;
+            return ReadExitCode::PortNotOpened;
         }
-        return ReadAndExport(*device, options, sink, messages, exportStream);
+        return readAndExport(*device, options, sink, messages, exportStream);
     } catch (const std::exception& error) {
-        sink.EndProgressLine();
-        PrintLine(messages, MessageKind::Error,
-                  CommunicationProblemText() + ": " + QString::fromUtf8(error.what()));
-        return recCommunication;
+        sink.endProgressLine();
+        printLine(messages, MessageKind::Error,
+                  communicationProblemText() + ": " + QString::fromUtf8(error.what()));
+        return ReadExitCode::Communication;
     }
 }
+
+}  // namespace korvalen

@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <optional>
 
+namespace korvalen {
+
 // korvalen-read: the window's connect, read and export without a window.
-enum ReadExitCode : int {
-    recDone = 0,
-    recUsage = 1,
-    recPortNotOpened = 2,
-    recWrongPort = 3,
-    recCommunication = 4,
-    recWriteFailed = 5,
+enum class ReadExitCode : int {
+    Done = 0,
+    Usage = 1,
+    PortNotOpened = 2,
+    WrongPort = 3,
+    Communication = 4,
+    WriteFailed = 5,
 };
 
 struct ReadOptions {
@@ -22,12 +24,14 @@ struct ReadOptions {
 };
 
 // Reads the arguments (without the program name); nullopt with `error` set on a usage fault.
-std::optional<ReadOptions> ParseReadArguments(const QStringList& arguments, QString& error);
+std::optional<ReadOptions> parseReadArguments(const QStringList& arguments, QString& error);
 
-QString ReadUsage();
+QString readUsage();
 
 // Connects, reads the fiscal memory and writes the export; messages go to `messages` (UTF-8,
 // one line each, prefixed with their kind) and the export to the file or to `exportStream`.
 // Progress goes to `messages` as well when `showProgress` is set. Returns a ReadExitCode.
-int RunRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
-            bool showProgress);
+ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
+                     bool showProgress);
+
+}  // namespace korvalen

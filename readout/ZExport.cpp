@@ -1,19 +1,21 @@
-#include "ui/ZExport.h"
+#include "readout/ZExport.h"
 
 #include <cstdio>
 
 #include "common/DateTime.h"
 
+namespace korvalen {
+
 namespace {
 
 // "%W.Ps" of a byte string: at most P bytes of it, blanks on the left up to W.
-QByteArray Text(const QByteArray& text, qsizetype width, qsizetype precision) {
+QByteArray text(const QByteArray& text, qsizetype width, qsizetype precision) {
     const QByteArray taken = text.left(precision);
     return QByteArray(std::max<qsizetype>(0, width - taken.size()), ' ') + taken;
 }
 
 // "%W.Pd": at least P digits, zeros on the left; never cut.
-QByteArray Number(std::int32_t value, int width, int precision) {
+QByteArray number(std::int32_t value, int width, int precision) {
     char buffer[32];
     const int length = std::snprintf(buffer, sizeof buffer, "%*.*d", width, precision, value);
     return QByteArray(buffer, length);
@@ -21,25 +23,27 @@ QByteArray Number(std::int32_t value, int width, int precision) {
 
 }  // namespace
 
-QByteArray ExportLine(const ZRow& row) {
+QByteArray exportLine(const ZRow& row) {
     QByteArray line;
-    line += Text(FormatDateTime(QStringLiteral("YYMMDDHHNN"), row.ZDATE).toLatin1(), 10, 10);
-    line += ' ' + Number(row.Z, 4, 4);
-    line += ' ' + Number(row.GPN, 8, 8);
-    line += ' ' + Text(row.DS, 40, 40);
-    line += ' ' + Text(row.DS2, 40, 40);
-    for (const std::int32_t count : row.ERR) line += ' ' + Number(count, 3, 3);
+    line += text(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.zdate).toLatin1(), 10, 10);
+    line += ' ' + number(row.z, 4, 4);
+    line += ' ' + number(row.gpn, 8, 8);
+    line += ' ' + text(row.ds, 40, 40);
+    line += ' ' + text(row.ds2, 40, 40);
+    for (const std::int32_t count : row.err) line += ' ' + number(count, 3, 3);
     line += "\r\n";
     return line;
 }
 
-QByteArray ExportRows(const std::vector<ZRow>& rows) {
+QByteArray exportRows(const std::vector<ZRow>& rows) {
     QByteArray text;
     text.reserve(qsizetype(rows.size()) * 124);
-    for (const ZRow& row : rows) text += ExportLine(row);
+    for (const ZRow& row : rows) text += exportLine(row);
     return text;
 }
 
-QByteArray ExportZTable(const ZTable& table) {
-    return ExportRows(table.Rows());
+QByteArray exportZTable(const ZTable& table) {
+    return exportRows(table.rows());
 }
+
+}  // namespace korvalen

@@ -1,4 +1,4 @@
-#include "ui/ZTable.h"
+#include "readout/ZTable.h"
 
 #include <QMetaObject>
 #include <QSqlError>
@@ -7,9 +7,11 @@
 #include <atomic>
 #include <limits>
 
+namespace korvalen {
+
 namespace {
 
-const QString TableName = QStringLiteral("zMDS");
+const QString TableName = QStringLiteral("zTable");
 constexpr qsizetype SignatureLength = 40;
 
 const std::array<ZColumnInfo, ZFieldCount + 1> Columns = {{
@@ -25,32 +27,32 @@ const std::array<ZColumnInfo, ZFieldCount + 1> Columns = {{
     {"ID", QStringLiteral("ID"), 0},
 }};
 
-bool IsSmallIntColumn(int column) {
-    return column == zcZ || (column >= zcERR1 && column <= zcERR4);
+bool isSmallIntColumn(int column) {
+    return column == ZColumn::Z || (column >= ZColumn::Err1 && column <= ZColumn::Err4);
 }
 
-bool IsSignatureColumn(int column) {
-    return column == zcDS || column == zcDS2;
+bool isSignatureColumn(int column) {
+    return column == ZColumn::Ds || column == ZColumn::Ds2;
 }
 
-QString Quoted(const char* name) {
+QString quoted(const char* name) {
     return QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"');
 }
 
-QString SelectColumns() {
+QString selectColumns() {
     QStringList names;
-    for (int c = 0; c <= zcID; ++c) names << Quoted(Columns[c].name);
+    for (int c = 0; c <= ZColumn::Id; ++c) names << quoted(Columns[c].name);
     return names.join(QLatin1String(", "));
 }
 
 // Signatures are kept as at most 40 bytes, as a text field of that size keeps them.
-QVariant Stored(int column, const QVariant& value) {
-    if (IsSignatureColumn(column) && !value.isNull())
+QVariant stored(int column, const QVariant& value) {
+    if (isSignatureColumn(column) && !value.isNull())
         return value.toByteArray().left(SignatureLength);
     return value;
 }
 
-std::int32_t IntOf(const QVariant& value) {
+std::int32_t intOf(const QVariant& value) {
     return value.isNull() ? 0 : value.toInt();
 }
 
@@ -58,22 +60,22 @@ std::atomic<int> connectionCounter{0};
 
 }  // namespace
 
-const ZColumnInfo& ZColumnInfoOf(int column) {
+const ZColumnInfo& zColumnInfoOf(int column) {
     return Columns.at(std::size_t(column));
 }
 
 // ---------------------------------------------------------------------------------------------
 
 ZTableModel::ZTableModel(ZTable& table, const QSqlDatabase& db)
-    : QSqlTableModel(&table, db), FTable(table) {}
+    : QSqlTableModel(&table, db), table_(table) {}
 
 bool ZTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role == Qt::EditRole && index.isValid()) {
-        if (const auto refusal = ZTable::CheckValue(index.column(), value)) {
-            emit EditRefused(*refusal);
+        if (const auto refusal = ZTable::checkValue(index.column(), value)) {
+            emit editRefused(*refusal);
             return false;
         }
-        return QSqlTableModel::setData(index, Stored(index.column(), value), role);
+        return QSqlTableModel::setData(index, stored(index.column(), value), role);
     }
     return QSqlTableModel::setData(index, value, role);
 }
@@ -82,25 +84,25 @@ bool ZTableModel::submit() {
     // Views call this on every change of the current row; only a posted change needs a resort.
     const bool pending = isDirty();
     const bool submitted = QSqlTableModel::submit();
-    if (submitted && pending) QueueResort();
+    if (submitted && pending) queueResort();
     return submitted;
 }
 
 QString ZTableModel::orderByClause() const {
     return QStringLiteral("ORDER BY %1.%2 ASC, %1.%3 ASC")
-        .arg(Quoted("zMDS"), Quoted(Columns[zcZ].name), Quoted(Columns[zcID].name));
+        .arg(quoted("zTable"), quoted(Columns[ZColumn::Z].name), quoted(Columns[ZColumn::Id].name));
 }
 
-void ZTableModel::QueueResort() {
-    if (FResortQueued) return;
-    FResortQueued = true;
-    QMetaObject::invokeMethod(this, &ZTableModel::Resort, Qt::QueuedConnection);
+void ZTableModel::queueResort() {
+    if (resortQueued_) return;
+    resortQueued_ = true;
+    QMetaObject::invokeMethod(this, &ZTableModel::resort, Qt::QueuedConnection);
 }
 
-void ZTableModel::Resort() {
-    FResortQueued = false;
+void ZTableModel::resort() {
+    resortQueued_ = false;
     // A row still being inserted, or a suspended table, is put in order later.
-    if (FTable.UpdatesSuspended() || isDirty()) return;
+    if (table_.updatesSuspended() || isDirty()) return;
     select();
 }
 
@@ -108,116 +110,117 @@ void ZTableModel::Resort() {
 
 ZTable::ZTable(QObject* parent)
     : QObject(parent),
-      FConnectionName(QStringLiteral("korvalen-zMDS-%1").arg(++connectionCounter)) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
+      connectionName_(QStringLiteral("korvalen-zTable-%1").arg(++connectionCounter)) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open()) Fail(db.lastError().text());
+    if (!db.open()) fail(db.lastError().text());
     QSqlQuery query(db);
     const QString create = QStringLiteral(
-        "CREATE TABLE \"zMDS\" (\"ZDATE\" REAL, \"Z\" INTEGER, \"GPN\" INTEGER, \"DS\" BLOB, "
+        "CREATE TABLE \"zTable\" (\"ZDATE\" REAL, \"Z\" INTEGER, \"GPN\" INTEGER, \"DS\" BLOB, "
         "\"DS2\" BLOB, \"ERR1\" INTEGER, \"ERR2\" INTEGER, \"ERR3\" INTEGER, \"ERR4\" INTEGER, "
         "\"ID\" INTEGER PRIMARY KEY)");
     if (!query.exec(create) ||
-        !query.exec(QStringLiteral("CREATE INDEX \"zMDS_Z\" ON \"zMDS\" (\"Z\", \"ID\")")))
-        Fail(query.lastError().text());
+        !query.exec(QStringLiteral("CREATE INDEX \"zMDS_Z\" ON \"zTable\" (\"Z\", \"ID\")")))
+        fail(query.lastError().text());
 
-    FModel = new ZTableModel(*this, db);
-    FModel->setTable(TableName);
-    FModel->setEditStrategy(QSqlTableModel::OnFieldChange);
-    for (int c = 0; c <= zcID; ++c)
-        FModel->setHeaderData(c, Qt::Horizontal, Columns[c].label, Qt::DisplayRole);
-    Refresh();
+    model_ = new ZTableModel(*this, db);
+    model_->setTable(TableName);
+    model_->setEditStrategy(QSqlTableModel::OnFieldChange);
+    for (int c = 0; c <= ZColumn::Id; ++c)
+        model_->setHeaderData(c, Qt::Horizontal, Columns[c].label, Qt::DisplayRole);
+    refresh();
 }
 
 ZTable::~ZTable() {
-    delete FModel;
-    FModel = nullptr;
+    delete model_;
+    model_ = nullptr;
     {
-        QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();
     }
-    QSqlDatabase::removeDatabase(FConnectionName);
+    QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QSqlDatabase ZTable::Database() const {
-    return QSqlDatabase::database(FConnectionName, false);
+QSqlDatabase ZTable::database() const {
+    return QSqlDatabase::database(connectionName_, false);
 }
 
-void ZTable::Fail(const QString& what) const {
+void ZTable::fail(const QString& what) const {
     throw ZTableError(what);
 }
 
-void ZTable::RequireOpen() const {
-    if (!FOpen) Fail(QStringLiteral("Ο πίνακας %1 είναι κλειστός.").arg(TableName));
+void ZTable::requireOpen() const {
+    if (!open_) fail(QStringLiteral("Ο πίνακας %1 είναι κλειστός.").arg(TableName));
 }
 
-void ZTable::Open() {
-    if (FOpen) return;
-    FOpen = true;
-    Changed();
+void ZTable::open() {
+    if (open_) return;
+    open_ = true;
+    changed();
 }
 
-void ZTable::Close() {
-    QSqlQuery query(Database());
-    if (!query.exec(QStringLiteral("DELETE FROM \"zMDS\""))) Fail(query.lastError().text());
-    FOpen = false;
-    Changed();
+void ZTable::close() {
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("DELETE FROM \"zTable\""))) fail(query.lastError().text());
+    open_ = false;
+    changed();
 }
 
-void ZTable::BeginUpdate() {
-    ++FUpdateDepth;
+void ZTable::beginUpdate() {
+    ++updateDepth_;
 }
 
-void ZTable::EndUpdate() {
-    if (FUpdateDepth == 0) return;
-    if (--FUpdateDepth == 0 && FChangedWhileSuspended && FBatchDepth == 0) Refresh();
+void ZTable::endUpdate() {
+    if (updateDepth_ == 0) return;
+    if (--updateDepth_ == 0 && changedWhileSuspended_ && batchDepth_ == 0) refresh();
 }
 
-void ZTable::Changed() {
-    if (FUpdateDepth > 0 || FBatchDepth > 0)
-        FChangedWhileSuspended = true;
+void ZTable::changed() {
+    if (updateDepth_ > 0 || batchDepth_ > 0)
+        changedWhileSuspended_ = true;
     else
-        Refresh();
+        refresh();
 }
 
-void ZTable::Refresh() {
-    FChangedWhileSuspended = false;
-    FModel->select();
+void ZTable::refresh() {
+    changedWhileSuspended_ = false;
+    model_->select();
 }
 
-std::vector<ZRow> ZTable::Rows() const {
+std::vector<ZRow> ZTable::rows() const {
     std::vector<ZRow> rows;
-    QSqlQuery query(Database());
+    QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.exec(
-            QStringLiteral("SELECT %1 FROM \"zMDS\" ORDER BY \"Z\", \"ID\"").arg(SelectColumns())))
-        Fail(query.lastError().text());
+    if (!query.exec(QStringLiteral("SELECT %1 FROM \"zTable\" ORDER BY \"Z\", \"ID\"")
+                        .arg(selectColumns())))
+        fail(query.lastError().text());
     while (query.next()) {
         ZRow row;
-        row.ZDATE = query.value(zcZDATE).isNull() ? 0.0 : query.value(zcZDATE).toDouble();
-        row.Z = IntOf(query.value(zcZ));
-        row.GPN = IntOf(query.value(zcGPN));
-        row.DS = query.value(zcDS).toByteArray();
-        row.DS2 = query.value(zcDS2).toByteArray();
-        for (int k = 0; k < 4; ++k) row.ERR[std::size_t(k)] = IntOf(query.value(zcERR1 + k));
-        row.Id = query.value(zcID).toLongLong();
+        row.zdate =
+            query.value(ZColumn::ZDate).isNull() ? 0.0 : query.value(ZColumn::ZDate).toDouble();
+        row.z = intOf(query.value(ZColumn::Z));
+        row.gpn = intOf(query.value(ZColumn::Gpn));
+        row.ds = query.value(ZColumn::Ds).toByteArray();
+        row.ds2 = query.value(ZColumn::Ds2).toByteArray();
+        for (int k = 0; k < 4; ++k) row.err[std::size_t(k)] = intOf(query.value(ZColumn::Err1 + k));
+        row.id = query.value(ZColumn::Id).toLongLong();
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-int ZTable::RowCount() const {
-    QSqlQuery query(Database());
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM \"zMDS\"")) || !query.next())
-        Fail(query.lastError().text());
+int ZTable::rowCount() const {
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM \"zTable\"")) || !query.next())
+        fail(query.lastError().text());
     return query.value(0).toInt();
 }
 
-std::optional<QString> ZTable::CheckValue(int column, const QVariant& value) {
-    if (value.isNull() || column < 0 || column >= ZFieldCount || IsSignatureColumn(column))
+std::optional<QString> ZTable::checkValue(int column, const QVariant& value) {
+    if (value.isNull() || column < 0 || column >= ZFieldCount || isSignatureColumn(column))
         return std::nullopt;
     const QString label = Columns[std::size_t(column)].label.trimmed();
-    if (column == zcZDATE) {
+    if (column == ZColumn::ZDate) {
         bool ok = false;
         value.toDouble(&ok);
         if (!ok)
@@ -229,9 +232,9 @@ std::optional<QString> ZTable::CheckValue(int column, const QVariant& value) {
     const qlonglong number = value.toLongLong(&ok);
     if (!ok || (value.typeId() == QMetaType::Double && value.toDouble() != double(number)))
         return QStringLiteral("Το '%1' δεν είναι έγκυρος ακέραιος αριθμός.").arg(value.toString());
-    const qlonglong low = IsSmallIntColumn(column) ? std::numeric_limits<std::int16_t>::min()
+    const qlonglong low = isSmallIntColumn(column) ? std::numeric_limits<std::int16_t>::min()
                                                    : std::numeric_limits<std::int32_t>::min();
-    const qlonglong high = IsSmallIntColumn(column) ? std::numeric_limits<std::int16_t>::max()
+    const qlonglong high = isSmallIntColumn(column) ? std::numeric_limits<std::int16_t>::max()
                                                     : std::numeric_limits<std::int32_t>::max();
     if (number < low || number > high)
         return QStringLiteral(
@@ -244,66 +247,68 @@ std::optional<QString> ZTable::CheckValue(int column, const QVariant& value) {
     return std::nullopt;
 }
 
-qint64 ZTable::Insert(const ZRow& row) {
-    RequireOpen();
+qint64 ZTable::insert(const ZRow& row) {
+    requireOpen();
     const std::array<QVariant, ZFieldCount> values = {
-        QVariant(row.ZDATE),  QVariant(row.Z),      QVariant(row.GPN),
-        QVariant(row.DS),     QVariant(row.DS2),    QVariant(row.ERR[0]),
-        QVariant(row.ERR[1]), QVariant(row.ERR[2]), QVariant(row.ERR[3]),
+        QVariant(row.zdate),  QVariant(row.z),      QVariant(row.gpn),
+        QVariant(row.ds),     QVariant(row.ds2),    QVariant(row.err[0]),
+        QVariant(row.err[1]), QVariant(row.err[2]), QVariant(row.err[3]),
     };
     for (int c = 0; c < ZFieldCount; ++c)
-        if (const auto refusal = CheckValue(c, values[std::size_t(c)])) Fail(*refusal);
-    QSqlQuery query(Database());
+        if (const auto refusal = checkValue(c, values[std::size_t(c)])) fail(*refusal);
+    QSqlQuery query(database());
     query.prepare(QStringLiteral(
-        "INSERT INTO \"zMDS\" (\"ZDATE\", \"Z\", \"GPN\", \"DS\", \"DS2\", \"ERR1\", \"ERR2\", "
+        "INSERT INTO \"zTable\" (\"ZDATE\", \"Z\", \"GPN\", \"DS\", \"DS2\", \"ERR1\", \"ERR2\", "
         "\"ERR3\", \"ERR4\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int c = 0; c < ZFieldCount; ++c) query.addBindValue(Stored(c, values[std::size_t(c)]));
-    if (!query.exec()) Fail(query.lastError().text());
+    for (int c = 0; c < ZFieldCount; ++c) query.addBindValue(stored(c, values[std::size_t(c)]));
+    if (!query.exec()) fail(query.lastError().text());
     const qint64 id = query.lastInsertId().toLongLong();
-    Changed();
+    changed();
     return id;
 }
 
-qint64 ZTable::InsertEmpty() {
-    RequireOpen();
-    QSqlQuery query(Database());
-    if (!query.exec(QStringLiteral("INSERT INTO \"zMDS\" DEFAULT VALUES")))
-        Fail(query.lastError().text());
+qint64 ZTable::insertEmpty() {
+    requireOpen();
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("INSERT INTO \"zTable\" DEFAULT VALUES")))
+        fail(query.lastError().text());
     const qint64 id = query.lastInsertId().toLongLong();
-    Changed();
+    changed();
     return id;
 }
 
-void ZTable::SetField(qint64 id, ZColumn column, const QVariant& value) {
-    RequireOpen();
+void ZTable::setField(qint64 id, int column, const QVariant& value) {
+    requireOpen();
     if (column < 0 || column >= ZFieldCount)
-        Fail(QStringLiteral("Άγνωστο πεδίο %1.").arg(int(column)));
-    if (const auto refusal = CheckValue(column, value)) Fail(*refusal);
-    QSqlQuery query(Database());
-    query.prepare(QStringLiteral("UPDATE \"zMDS\" SET %1 = ? WHERE \"ID\" = ?")
-                      .arg(Quoted(Columns[std::size_t(column)].name)));
-    query.addBindValue(Stored(column, value));
+        fail(QStringLiteral("Άγνωστο πεδίο %1.").arg(int(column)));
+    if (const auto refusal = checkValue(column, value)) fail(*refusal);
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("UPDATE \"zTable\" SET %1 = ? WHERE \"ID\" = ?")
+                      .arg(quoted(Columns[std::size_t(column)].name)));
+    query.addBindValue(stored(column, value));
     query.addBindValue(id);
-    if (!query.exec()) Fail(query.lastError().text());
-    Changed();
+    if (!query.exec()) fail(query.lastError().text());
+    changed();
 }
 
-std::optional<qint64> ZTable::FindZ(std::int32_t z) const {
-    QSqlQuery query(Database());
+std::optional<qint64> ZTable::findZ(std::int32_t z) const {
+    QSqlQuery query(database());
     query.prepare(
-        QStringLiteral("SELECT \"ID\" FROM \"zMDS\" WHERE \"Z\" = ? ORDER BY \"ID\" LIMIT 1"));
+        QStringLiteral("SELECT \"ID\" FROM \"zTable\" WHERE \"Z\" = ? ORDER BY \"ID\" LIMIT 1"));
     query.addBindValue(z);
-    if (!query.exec()) Fail(query.lastError().text());
+    if (!query.exec()) fail(query.lastError().text());
     if (!query.next()) return std::nullopt;
     return query.value(0).toLongLong();
 }
 
-ZTable::Batch::Batch(ZTable& table) : FTable(table) {
-    if (FTable.FBatchDepth++ == 0) FStarted = FTable.Database().transaction();
+ZTable::Batch::Batch(ZTable& table) : table_(table) {
+    if (table_.batchDepth_++ == 0) started_ = table_.database().transaction();
 }
 
 ZTable::Batch::~Batch() {
-    if (--FTable.FBatchDepth > 0) return;
-    if (FStarted) FTable.Database().commit();
-    if (FTable.FChangedWhileSuspended && FTable.FUpdateDepth == 0) FTable.Refresh();
+    if (--table_.batchDepth_ > 0) return;
+    if (started_) table_.database().commit();
+    if (table_.changedWhileSuspended_ && table_.updateDepth_ == 0) table_.refresh();
 }
+
+}  // namespace korvalen

@@ -14,19 +14,24 @@
 
 #include "common/DateTime.h"
 
+namespace korvalen {
+
 // Columns of the Z table in table order. ID is the table's own row key and never shown.
-enum ZColumn : int {
-    zcZDATE = 0,
-    zcZ,
-    zcGPN,
-    zcDS,
-    zcDS2,
-    zcERR1,
-    zcERR2,
-    zcERR3,
-    zcERR4,
-    zcID,
+// Qt's models number columns with int, so the names convert to int.
+namespace ZColumn {
+enum : int {
+    ZDate = 0,
+    Z,
+    Gpn,
+    Ds,
+    Ds2,
+    Err1,
+    Err2,
+    Err3,
+    Err4,
+    Id,
 };
+}  // namespace ZColumn
 inline constexpr int ZFieldCount = 9;  // the columns before ID
 
 // Field name, display label and display width (in characters; 0 leaves the type's default).
@@ -35,28 +40,28 @@ struct ZColumnInfo {
     QString label;
     int displayWidth;
 };
-const ZColumnInfo& ZColumnInfoOf(int column);
+const ZColumnInfo& zColumnInfoOf(int column);
 
 // Raised by the table when it refuses an operation or a value; the text is for the user.
 class ZTableError : public std::runtime_error {
   public:
     explicit ZTableError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString& message() const { return FMessage; }
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
 
   private:
-    QString FMessage;
+    QString message_;
 };
 
 // One row as the read and the export see it. An empty cell reads as 0 or as empty bytes.
 struct ZRow {
-    qint64 Id = 0;
-    TDateTime ZDATE = 0;
-    std::int32_t Z = 0;
-    std::int32_t GPN = 0;
-    QByteArray DS;
-    QByteArray DS2;
-    std::array<std::int32_t, 4> ERR{};
+    qint64 id = 0;
+    DateTime zdate = 0;
+    std::int32_t z = 0;
+    std::int32_t gpn = 0;
+    QByteArray ds;
+    QByteArray ds2;
+    std::array<std::int32_t, 4> err{};
 
     bool operator==(const ZRow&) const = default;
 };
@@ -74,20 +79,20 @@ class ZTableModel : public QSqlTableModel {
     bool submit() override;
 
   signals:
-    void EditRefused(const QString& message);
+    void editRefused(const QString& message);
 
   protected:
     QString orderByClause() const override;
 
   private:
     // A posted row takes its place in the order once the edit that moved it is over.
-    void QueueResort();
-    void Resort();
-    ZTable& FTable;
-    bool FResortQueued = false;
+    void queueResort();
+    void resort();
+    ZTable& table_;
+    bool resortQueued_ = false;
 };
 
-// The Z table `zMDS`: one row per Z report, kept in an in-memory SQLite database of its own
+// The Z table `zTable`: one row per Z report, kept in an in-memory SQLite database of its own
 // (each table opens its own connection), sorted by Z. Closing it discards every row; opening
 // it gives an empty table. The grid's model is refreshed after every change, except while
 // updates are suspended: then once, when the last suspension ends.
@@ -98,33 +103,33 @@ class ZTable : public QObject {
     explicit ZTable(QObject* parent = nullptr);
     ~ZTable() override;
 
-    void Open();
-    void Close();
-    bool IsOpen() const { return FOpen; }
+    void open();
+    void close();
+    bool isOpen() const { return open_; }
 
     // Nestable suspension of the model's refreshes.
-    void BeginUpdate();
-    void EndUpdate();
-    bool UpdatesSuspended() const { return FUpdateDepth > 0; }
+    void beginUpdate();
+    void endUpdate();
+    bool updatesSuspended() const { return updateDepth_ > 0; }
 
     // Rows in table order.
-    std::vector<ZRow> Rows() const;
-    int RowCount() const;
+    std::vector<ZRow> rows() const;
+    int rowCount() const;
 
     // Inserts a row with every field set; returns its key.
-    qint64 Insert(const ZRow& row);
+    qint64 insert(const ZRow& row);
     // Inserts a row whose cells are all empty.
-    qint64 InsertEmpty();
+    qint64 insertEmpty();
     // Stores one field of the row with key `id`; a null value empties the cell.
-    void SetField(qint64 id, ZColumn column, const QVariant& value);
+    void setField(qint64 id, int column, const QVariant& value);
     // The first row in table order whose Z equals `z`.
-    std::optional<qint64> FindZ(std::int32_t z) const;
+    std::optional<qint64> findZ(std::int32_t z) const;
 
     // Why `value` cannot be stored in `column`, or nothing when it can.
-    static std::optional<QString> CheckValue(int column, const QVariant& value);
+    static std::optional<QString> checkValue(int column, const QVariant& value);
 
-    ZTableModel* Model() const { return FModel; }
-    QSqlDatabase Database() const;
+    ZTableModel* model() const { return model_; }
+    QSqlDatabase database() const;
 
     // Runs many changes as one transaction, committed when the batch ends, even by an error,
     // so that the table keeps what was done up to that error.
@@ -136,20 +141,22 @@ class ZTable : public QObject {
         Batch& operator=(const Batch&) = delete;
 
       private:
-        ZTable& FTable;
-        bool FStarted = false;
+        ZTable& table_;
+        bool started_ = false;
     };
 
   private:
-    void RequireOpen() const;
-    void Changed();
-    void Refresh();
-    [[noreturn]] void Fail(const QString& what) const;
+    void requireOpen() const;
+    void changed();
+    void refresh();
+    [[noreturn]] void fail(const QString& what) const;
 
-    QString FConnectionName;
-    ZTableModel* FModel = nullptr;
-    bool FOpen = false;
-    int FUpdateDepth = 0;
-    bool FChangedWhileSuspended = false;
-    int FBatchDepth = 0;
+    QString connectionName_;
+    ZTableModel* model_ = nullptr;
+    bool open_ = false;
+    int updateDepth_ = 0;
+    bool changedWhileSuspended_ = false;
+    int batchDepth_ = 0;
 };
+
+}  // namespace korvalen

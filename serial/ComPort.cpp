@@ -4,73 +4,77 @@
 #include "serial/QtSerialLine.h"
 #include "serial/Rfc2217Line.h"
 
+namespace korvalen {
+
 ComPort::ComPort(QObject* parent) : SerialPort(parent) {}
 
 ComPort::~ComPort() = default;
 
 QString ComPort::portName() const {
-    return FPortName.isEmpty() ? ResolvePortName(portNumber()) : FPortName;
+    return portName_.isEmpty() ? resolvePortName(portNumber()) : portName_;
 }
 
-std::unique_ptr<SerialPort> ComPort::MakeLine(const QString& name) {
-    if (IsRfc2217Address(name)) return std::make_unique<Rfc2217Line>(name);
+std::unique_ptr<SerialPort> ComPort::makeLine(const QString& name) {
+    if (isRfc2217Address(name)) return std::make_unique<Rfc2217Line>(name);
     return std::make_unique<QtSerialLine>(name);
 }
 
 void ComPort::open() {
     if (isOpen()) return;
     // A network line's open processes events; a handler in there must not replace the line.
-    if (FOpening) throw SerialPortError("the port is being opened");
-    FOpening = true;
-    FLine = MakeLine(portName());
-    FLine->setPortNumber(portNumber());
-    FLine->setBaudRate(baudRate());
-    FLine->setDataBits(dataBits());
-    FLine->setStopBits(stopBits());
-    FLine->setParity(parity());
-    connect(FLine.get(), &SerialPort::dataAvailable, this, &SerialPort::dataAvailable);
-    connect(FLine.get(), &SerialPort::lineLost, this, &SerialPort::lineLost);
+    if (opening_) throw SerialPortError("the port is being opened");
+    opening_ = true;
+    line_ = makeLine(portName());
+    line_->setPortNumber(portNumber());
+    line_->setBaudRate(baudRate());
+    line_->setDataBits(dataBits());
+    line_->setStopBits(stopBits());
+    line_->setParity(parity());
+    connect(line_.get(), &SerialPort::dataAvailable, this, &SerialPort::dataAvailable);
+    connect(line_.get(), &SerialPort::lineLost, this, &SerialPort::lineLost);
     try {
-        FLine->open();
-        FOpening = false;
+        line_->open();
+        opening_ = false;
         setLastOpenError({});
     } catch (const SerialPortError& error) {
-        FOpening = false;
+        opening_ = false;
         setLastOpenError(QString::fromUtf8(error.what()));
-        FLine.reset();
+        line_.reset();
         throw;
     }
 }
 
 void ComPort::close() {
-    if (FLine) FLine->close();
+    if (line_) line_->close();
     // While the line's open is on the stack, closing it ends that open, which frees the line.
-    if (!FOpening) FLine.reset();
+    if (!opening_) line_.reset();
 }
 
 bool ComPort::isOpen() const {
-    return FLine && FLine->isOpen();
+    return line_ && line_->isOpen();
 }
 void ComPort::setRts(bool on) {
-    if (FLine) FLine->setRts(on);
+    if (line_) line_->setRts(on);
 }
 void ComPort::setDtr(bool on) {
-    if (FLine) FLine->setDtr(on);
+    if (line_) line_->setDtr(on);
 }
 bool ComPort::cts() const {
-    return FLine && FLine->cts();
+    return line_ && line_->cts();
 }
 bool ComPort::dsr() const {
-    return FLine && FLine->dsr();
+    return line_ && line_->dsr();
 }
 int ComPort::bytesWaiting() const {
-    return FLine ? FLine->bytesWaiting() : 0;
+    return line_ ? line_->bytesWaiting() : 0;
 }
 std::uint8_t ComPort::readByte() {
-    return FLine ? FLine->readByte() : 0;
+    return line_ ? line_->readByte() : 0;
 }
 
 void ComPort::write(const QByteArray& bytes) {
-    if (!FLine) throw SerialPortError("port is not open");
-    FLine->write(bytes);
+    if (!line_) throw SerialPortError("port is not open");
+    line_->write(bytes);
 }
+
+}  // namespace korvalen

@@ -4,6 +4,8 @@
 
 #include "serial/SerialPort.h"
 
+namespace korvalen {
+
 // The program's serial port: at open it resolves COM<n> (or an explicit name) and opens the
 // matching line, a local device through QSerialPort or a network port through RFC 2217.
 class ComPort final : public SerialPort {
@@ -14,7 +16,7 @@ class ComPort final : public SerialPort {
     ~ComPort() override;
 
     // An explicit device path or rfc2217:// address that replaces COM<n>; empty uses COM<n>.
-    void setPortName(const QString& name) { FPortName = name; }
+    void setPortName(const QString& name) { portName_ = name; }
     QString portName() const;
 
     void open() override;
@@ -29,9 +31,11 @@ class ComPort final : public SerialPort {
     void write(const QByteArray& bytes) override;
 
   private:
-    std::unique_ptr<SerialPort> MakeLine(const QString& name);
+    std::unique_ptr<SerialPort> makeLine(const QString& name);
 
-    QString FPortName;
-    std::unique_ptr<SerialPort> FLine;
-    bool FOpening = false;
+    QString portName_;
+    std::unique_ptr<SerialPort> line_;
+    bool opening_ = false;
 };
+
+}  // namespace korvalen

@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
-QString ResolvePortName(int portNumber) {
+namespace korvalen {
+
+QString resolvePortName(int portNumber) {
     const QByteArray variable = "KORVALEN_COM" + QByteArray::number(portNumber);
     const QString configured = qEnvironmentVariable(variable.constData());
     if (!configured.isEmpty()) return configured;
@@ -13,6 +15,8 @@ QString ResolvePortName(int portNumber) {
 #endif
 }
 
-bool IsRfc2217Address(const QString& name) {
+bool isRfc2217Address(const QString& name) {
     return name.startsWith(QStringLiteral("rfc2217://"), Qt::CaseInsensitive);
 }
+
+}  // namespace korvalen

@@ -5,6 +5,8 @@
 #include "serial/ReceivedBytes.h"
 #include "serial/SerialPort.h"
 
+namespace korvalen {
+
 // A local serial device (/dev/ttyUSB0, COM3) through QSerialPort.
 class QtSerialLine final : public SerialPort {
     Q_OBJECT
@@ -24,12 +26,14 @@ class QtSerialLine final : public SerialPort {
     void write(const QByteArray& bytes) override;
 
   private:
-    void ReadArrived();
-    void ApplySettings();
-    bool Signal(QSerialPort::PinoutSignal pin) const;
+    void readArrived();
+    void applySettings();
+    bool signal(QSerialPort::PinoutSignal pin) const;
 
-    QString FDeviceName;        // as given, for the reasons we report
-    mutable QSerialPort FPort;  // reading the modem lines is a non-const call
-    ReceivedBytes FReceived;
-    bool FAnnouncePending = false;
+    QString deviceName_;        // as given, for the reasons we report
+    mutable QSerialPort port_;  // reading the modem lines is a non-const call
+    ReceivedBytes received_;
+    bool announcePending_ = false;
 };
+
+}  // namespace korvalen

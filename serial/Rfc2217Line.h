@@ -14,6 +14,8 @@
 
 class QTcpSocket;
 
+namespace korvalen {
+
 // A serial port on a network port server, reached as rfc2217://HOST:PORT (Telnet COM Port
 // Control, RFC 2217). open() connects, agrees on binary mode and the COM port option and has the
 // server confirm the line settings, processing events all the while; the modem inputs follow the
@@ -28,50 +30,52 @@ class Rfc2217Line final : public SerialPort {
     ~Rfc2217Line() override;
 
     // The longest open() may take to connect, negotiate and have the settings confirmed.
-    void setOpenTimeout(std::chrono::milliseconds timeout) { FOpenTimeout = timeout; }
+    void setOpenTimeout(std::chrono::milliseconds timeout) { openTimeout_ = timeout; }
 
     void open() override;
     void close() override;
-    bool isOpen() const override { return FState == State::Open; }
+    bool isOpen() const override { return state_ == State::Open; }
     void setRts(bool on) override;
     void setDtr(bool on) override;
-    bool cts() const override { return isOpen() && FCts; }
-    bool dsr() const override { return isOpen() && FDsr; }
-    int bytesWaiting() const override { return FReceived.Waiting(); }
+    bool cts() const override { return isOpen() && cts_; }
+    bool dsr() const override { return isOpen() && dsr_; }
+    int bytesWaiting() const override { return received_.waiting(); }
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
 
   private:
     enum class State { Closed, Connecting, Negotiating, Configuring, Open };
 
-    void Connected();
-    void Readable();
-    void Failed(const QString& reason);
-    void Take(const Rfc2217::TelnetEvent& event);
-    void TakeComPort(const QByteArray& block);
-    bool Send(const QByteArray& raw);
-    void SendControl(std::uint8_t value);
-    void ReleaseSocket();
-    void AwaitOpenStep(const TickTimer& timer, std::uint64_t attempt,
+    void connected();
+    void readable();
+    void failed(const QString& reason);
+    void take(const Rfc2217::TelnetEvent& event);
+    void takeComPort(const QByteArray& block);
+    bool send(const QByteArray& raw);
+    void sendControl(std::uint8_t value);
+    void releaseSocket();
+    void awaitOpenStep(const TickTimer& timer, std::uint64_t attempt,
                        const std::function<bool()>& reached, const QString& timeoutReason);
-    void CheckConfirmedSettings();
-    [[noreturn]] void FailOpen(const QString& reason);
-    QString Reason(const QString& what) const;
-    QString TimeoutText() const;
+    void checkConfirmedSettings();
+    [[noreturn]] void failOpen(const QString& reason);
+    QString portReason(const QString& what) const;
+    QString timeoutText() const;
 
-    QString FAddress;
-    std::chrono::milliseconds FOpenTimeout = DefaultOpenTimeout;
-    State FState = State::Closed;
-    QTcpSocket* FSocket = nullptr;
+    QString address_;
+    std::chrono::milliseconds openTimeout_ = DefaultOpenTimeout;
+    State state_ = State::Closed;
+    QTcpSocket* socket_ = nullptr;
     // How many of our calls into the socket are on the stack; the count outlives this object
     // so a handler that frees the port mid-call leaves the socket to be freed later.
-    std::shared_ptr<int> FSocketInUse = std::make_shared<int>(0);
-    std::uint64_t FAttempt = 0;  // bumped by every open and close, so a stale open notices
-    QString FFailure;            // why the connection ended
-    Rfc2217::TelnetReader FReader;
-    Rfc2217::TelnetOptions FOptions{{}, {}};
-    std::map<std::uint8_t, QByteArray> FServerReplies;  // last server reply per command
-    ReceivedBytes FReceived;
-    bool FCts = false;
-    bool FDsr = false;
+    std::shared_ptr<int> socketInUse_ = std::make_shared<int>(0);
+    std::uint64_t attempt_ = 0;  // bumped by every open and close, so a stale open notices
+    QString failure_;            // why the connection ended
+    Rfc2217::TelnetReader reader_;
+    Rfc2217::TelnetOptions options_{{}, {}};
+    std::map<std::uint8_t, QByteArray> serverReplies_;  // last server reply per command
+    ReceivedBytes received_;
+    bool cts_ = false;
+    bool dsr_ = false;
 };
+
+}  // namespace korvalen

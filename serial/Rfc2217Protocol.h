@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace korvalen {
+
 // Telnet framing and the COM port option (RFC 854, RFC 2217), shared by our client line and the
 // emulator's server. Both ends speak the same framing; only their choices differ.
 namespace Rfc2217 {
@@ -65,18 +67,18 @@ inline constexpr std::uint8_t ModemCts = 0x10;
 inline constexpr std::uint8_t ModemDsr = 0x20;
 
 // Data with every 0xFF doubled, as it must travel.
-QByteArray EscapeData(QByteArrayView data);
+QByteArray escapeData(QByteArrayView data);
 // IAC verb option.
-QByteArray Negotiation(std::uint8_t verb, std::uint8_t option);
+QByteArray negotiation(std::uint8_t verb, std::uint8_t option);
 // IAC SB COM-PORT-OPTION command value IAC SE, with 0xFF in the value doubled.
-QByteArray ComPortCommand(std::uint8_t command, QByteArrayView value = {});
-inline QByteArray ComPortCommand(Command command, QByteArrayView value = {}) {
-    return ComPortCommand(static_cast<std::uint8_t>(command), value);
+QByteArray comPortCommand(std::uint8_t command, QByteArrayView value = {});
+inline QByteArray comPortCommand(Command command, QByteArrayView value = {}) {
+    return comPortCommand(static_cast<std::uint8_t>(command), value);
 }
 // A baud rate as SET-BAUDRATE carries it: four bytes, most significant first.
-QByteArray BaudRateValue(std::uint32_t baud);
+QByteArray baudRateValue(std::uint32_t baud);
 // The baud rate of a SET-BAUDRATE value; 0 when the value is not four bytes long.
-std::uint32_t BaudRateOf(QByteArrayView value);
+std::uint32_t baudRateOf(QByteArrayView value);
 
 // One thing taken from the received stream.
 struct TelnetEvent {
@@ -100,19 +102,19 @@ class TelnetReader {
   public:
     static constexpr int MaxSubnegotiation = 64;
 
-    std::vector<TelnetEvent> Feed(QByteArrayView bytes);
+    std::vector<TelnetEvent> feed(QByteArrayView bytes);
 
   private:
     enum class State { Data, Command, Option, Sub, SubCommand };
 
-    void TakeCommand(std::uint8_t byte, std::vector<TelnetEvent>& events);
-    void FlushData(std::vector<TelnetEvent>& events);
+    void takeCommand(std::uint8_t byte, std::vector<TelnetEvent>& events);
+    void flushData(std::vector<TelnetEvent>& events);
 
-    State FState = State::Data;
-    std::uint8_t FVerb = 0;
-    QByteArray FData;
-    QByteArray FSub;
-    bool FSubTooLong = false;
+    State state_ = State::Data;
+    std::uint8_t verb_ = 0;
+    QByteArray data_;
+    QByteArray sub_;
+    bool subTooLong_ = false;
 };
 
 // One end's bookkeeping of Telnet option negotiation (RFC 1143 without the queue): which
@@ -126,30 +128,32 @@ class TelnetOptions {
 
     // Asks to turn an option on at this end (WILL) or at the peer (DO); the bytes to send, empty
     // when it is on or asked for already.
-    QByteArray RequestLocal(std::uint8_t option);
-    QByteArray RequestRemote(std::uint8_t option);
+    QByteArray requestLocal(std::uint8_t option);
+    QByteArray requestRemote(std::uint8_t option);
 
     // Takes a received WILL, WONT, DO or DONT; returns the answer owed (often none).
-    QByteArray Receive(std::uint8_t verb, std::uint8_t option);
+    QByteArray receive(std::uint8_t verb, std::uint8_t option);
 
-    bool LocalOn(std::uint8_t option) const { return FLocal[option] == Side::On; }
-    bool RemoteOn(std::uint8_t option) const { return FRemote[option] == Side::On; }
+    bool localOn(std::uint8_t option) const { return local_[option] == Side::On; }
+    bool remoteOn(std::uint8_t option) const { return remote_[option] == Side::On; }
     // The peer said no to our request for this option.
-    bool LocalRefused(std::uint8_t option) const { return FLocalRefused[option]; }
-    bool RemoteRefused(std::uint8_t option) const { return FRemoteRefused[option]; }
+    bool localRefused(std::uint8_t option) const { return localRefused_[option]; }
+    bool remoteRefused(std::uint8_t option) const { return remoteRefused_[option]; }
 
   private:
     enum class Side : std::uint8_t { Off, Requested, On };
 
-    static QByteArray Answer(Side& side, bool& refused, bool accept, bool yes, std::uint8_t yesVerb,
+    static QByteArray answer(Side& side, bool& refused, bool accept, bool yes, std::uint8_t yesVerb,
                              std::uint8_t noVerb, std::uint8_t option);
 
-    std::array<Side, 256> FLocal{};
-    std::array<Side, 256> FRemote{};
-    std::array<bool, 256> FAcceptLocal{};
-    std::array<bool, 256> FAcceptRemote{};
-    std::array<bool, 256> FLocalRefused{};
-    std::array<bool, 256> FRemoteRefused{};
+    std::array<Side, 256> local_{};
+    std::array<Side, 256> remote_{};
+    std::array<bool, 256> acceptLocal_{};
+    std::array<bool, 256> acceptRemote_{};
+    std::array<bool, 256> localRefused_{};
+    std::array<bool, 256> remoteRefused_{};
 };
 
 }  // namespace Rfc2217
+
+}  // namespace korvalen

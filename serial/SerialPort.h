@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+namespace korvalen {
+
 enum class Parity { None, Odd, Even };
 
 // Raised when a port cannot be opened or written; what() carries the system's reason.
@@ -24,16 +26,16 @@ class SerialPort : public QObject {
   public:
     explicit SerialPort(QObject* parent = nullptr) : QObject(parent) {}
 
-    void setPortNumber(int number) { FPortNumber = number; }
-    int portNumber() const { return FPortNumber; }
-    void setBaudRate(std::int32_t baud) { FBaudRate = baud; }
-    std::int32_t baudRate() const { return FBaudRate; }
-    void setDataBits(int bits) { FDataBits = bits; }
-    int dataBits() const { return FDataBits; }
-    void setStopBits(int bits) { FStopBits = bits; }
-    int stopBits() const { return FStopBits; }
-    void setParity(Parity parity) { FParity = parity; }
-    Parity parity() const { return FParity; }
+    void setPortNumber(int number) { portNumber_ = number; }
+    int portNumber() const { return portNumber_; }
+    void setBaudRate(std::int32_t baud) { baudRate_ = baud; }
+    std::int32_t baudRate() const { return baudRate_; }
+    void setDataBits(int bits) { dataBits_ = bits; }
+    int dataBits() const { return dataBits_; }
+    void setStopBits(int bits) { stopBits_ = bits; }
+    int stopBits() const { return stopBits_; }
+    void setParity(Parity parity) { parity_ = parity; }
+    Parity parity() const { return parity_; }
 
     // Opens the port with the settings above; throws SerialPortError with the reason on failure.
     virtual void open() = 0;
@@ -53,7 +55,7 @@ class SerialPort : public QObject {
     virtual void write(const QByteArray& bytes) = 0;
 
     // The reason the last open failed, empty after a successful open.
-    QString lastOpenError() const { return FLastOpenError; }
+    QString lastOpenError() const { return lastOpenError_; }
 
   signals:
     // `count` received bytes wait to be read.
@@ -62,13 +64,15 @@ class SerialPort : public QObject {
     void lineLost(const QString& reason);
 
   protected:
-    void setLastOpenError(const QString& reason) { FLastOpenError = reason; }
+    void setLastOpenError(const QString& reason) { lastOpenError_ = reason; }
 
   private:
-    int FPortNumber = 1;
-    std::int32_t FBaudRate = 9600;
-    int FDataBits = 8;
-    int FStopBits = 1;
-    Parity FParity = Parity::None;
-    QString FLastOpenError;
+    int portNumber_ = 1;
+    std::int32_t baudRate_ = 9600;
+    int dataBits_ = 8;
+    int stopBits_ = 1;
+    Parity parity_ = Parity::None;
+    QString lastOpenError_;
 };
+
+}  // namespace korvalen

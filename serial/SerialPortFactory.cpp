@@ -2,18 +2,22 @@
 
 #include "serial/ComPort.h"
 
+namespace korvalen {
+
 namespace {
-SerialPortMaker& InstalledMaker() {
+SerialPortMaker& installedMaker() {
     static SerialPortMaker maker;
     return maker;
 }
 }  // namespace
 
-SerialPort* CreateSerialPort(QObject* parent) {
-    if (InstalledMaker()) return InstalledMaker()(parent);
+SerialPort* createSerialPort(QObject* parent) {
+    if (installedMaker()) return installedMaker()(parent);
     return new ComPort(parent);
 }
 
-void SetSerialPortMaker(SerialPortMaker maker) {
-    InstalledMaker() = std::move(maker);
+void setSerialPortMaker(SerialPortMaker maker) {
+    installedMaker() = std::move(maker);
 }
+
+}  // namespace korvalen

@@ -1,6 +1,8 @@
-#include "app/KorvalenApplication.h"
+#include "ui/KorvalenApplication.h"
 
 #include <QtDebug>
+
+namespace korvalen {
 
 namespace {
 KorvalenApplication::ErrorHookFunction GErrorHook = nullptr;
@@ -9,18 +11,18 @@ KorvalenApplication::ErrorHookFunction GErrorHook = nullptr;
 KorvalenApplication::KorvalenApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool KorvalenApplication::notify(QObject* receiver, QEvent* event) {
-    return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+    return deliverGuarded([&] { return QApplication::notify(receiver, event); });
 }
 
-void KorvalenApplication::SetErrorHook(ErrorHookFunction hook) {
+void KorvalenApplication::setErrorHook(ErrorHookFunction hook) {
     GErrorHook = hook;
 }
 
-KorvalenApplication::ErrorHookFunction KorvalenApplication::ErrorHook() {
+KorvalenApplication::ErrorHookFunction KorvalenApplication::errorHook() {
     return GErrorHook;
 }
 
-void KorvalenApplication::HandleError(const QString& message) noexcept {
+void KorvalenApplication::handleError(const QString& message) noexcept {
     try {
         if (GErrorHook)
             GErrorHook(message);
@@ -31,6 +33,8 @@ void KorvalenApplication::HandleError(const QString& message) noexcept {
     }
 }
 
-QString KorvalenApplication::UnknownErrorText() {
+QString KorvalenApplication::unknownErrorText() {
     return QStringLiteral("Άγνωστο σφάλμα");
 }
+
+}  // namespace korvalen

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace korvalen {
+
 // The program's application object. An exception that escapes an event handler is caught at the
 // application's delivery of the event and handed to the error hook, which the message dialog
 // installs; without a hook the message goes to the debug output. The program keeps running.
@@ -22,19 +24,19 @@ class KorvalenApplication : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Installs `hook` for escaped errors; nullptr removes it.
-    static void SetErrorHook(ErrorHookFunction hook);
-    static ErrorHookFunction ErrorHook();
+    static void setErrorHook(ErrorHookFunction hook);
+    static ErrorHookFunction errorHook();
 
     // Hands `message` to the hook (or the debug output); never throws.
-    static void HandleError(const QString& message) noexcept;
+    static void handleError(const QString& message) noexcept;
 
     // Text for an error that carries no message of its own.
-    static QString UnknownErrorText();
+    static QString unknownErrorText();
 
     // Runs `deliver` (an event delivery or a handler body) and returns its result; an exception
     // that escapes it goes to HandleError and the result is false.
     template <class Deliver>
-    static bool DeliverGuarded(Deliver&& deliver) noexcept {
+    static bool deliverGuarded(Deliver&& deliver) noexcept {
         try {
             if constexpr (std::is_void_v<decltype(deliver())>) {
                 std::forward<Deliver>(deliver)();
@@ -43,9 +45,9 @@ class KorvalenApplication : public QApplication {
                 return static_cast<bool>(std::forward<Deliver>(deliver)());
             }
         } catch (const std::exception& error) {
-            HandleError(QString::fromUtf8(error.what()));
+            handleError(QString::fromUtf8(error.what()));
         } catch (...) {
-            HandleError(UnknownErrorText());
+            handleError(unknownErrorText());
         }
         return false;
     }
@@ -54,12 +56,14 @@ class KorvalenApplication : public QApplication {
     // &QPushButton::clicked, window, KorvalenApplication::GuardedHandler([this] { ... })).
     // The handler takes the signal's arguments or none.
     template <class Handler>
-    static auto GuardedHandler(Handler handler) {
+    static auto guardedHandler(Handler handler) {
         return [handler = std::move(handler)](auto&&... args) mutable {
             if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
                 DeliverGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
             else
-                DeliverGuarded([&] { handler(); });
+                deliverGuarded([&] { handler(); });
         };
     }
 };
+
+}  // namespace korvalen

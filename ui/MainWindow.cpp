@@ -1,4 +1,4 @@
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,26 +16,26 @@
 #include <limits>
 #include <utility>
 
-#include "app/KorvalenApplication.h"
-#include "casio/TCasioFP500DM.h"
-#include "casio/TCasioFP700DM.h"
-#include "common/MaintCursor.h"
+#include "common/CursorStack.h"
 #include "common/WriteTextFile.h"
-#include "device/TDigitalSignDM.h"
+#include "device/SignatureDevice.h"
+#include "readout/FiscalMemoryRead.h"
+#include "readout/ZExport.h"
+#include "readout/ZTable.h"
 #include "serial/SerialPort.h"
-#include "ui/FiscalMemoryRead.h"
+#include "ui/KorvalenApplication.h"
 #include "ui/MessageDialogs.h"
-#include "ui/ZExport.h"
 #include "ui/ZGrid.h"
-#include "ui/ZTable.h"
 #include "ui/ZTableDisplay.h"
+
+namespace korvalen {
 
 namespace {
 
 const QColor FixedCellColour(0, 128, 192);  // the colour value 12615680
 
 // The designed fonts where the platform has them, else its own sans and monospace families.
-QFont DesignFont(const QString& family, QFontDatabase::SystemFont fallback) {
+QFont designFont(const QString& family, QFontDatabase::SystemFont fallback) {
     QFont font =
         QFontDatabase::hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(fallback);
     font.setPixelSize(11);  // 8 points at 96 dots per inch
@@ -45,7 +45,7 @@ QFont DesignFont(const QString& family, QFontDatabase::SystemFont fallback) {
 }
 
 // The exception's text for the error hook.
-QString MessageOf(const std::exception& error) {
+QString messageOf(const std::exception& error) {
     if (const auto* table = dynamic_cast<const ZTableError*>(&error)) return table->message();
     return QString::fromLocal8Bit(error.what());
 }
@@ -53,63 +53,61 @@ QString MessageOf(const std::exception& error) {
 }  // namespace
 
 // Marks the device object as in use by a handler of this window for as long as it lives.
-class TForm1::DeviceUse {
+class MainWindow::DeviceUse {
   public:
-    explicit DeviceUse(TForm1& form) : FForm(form) { ++FForm.FDeviceUse; }
-    ~DeviceUse() { --FForm.FDeviceUse; }
+    explicit DeviceUse(MainWindow& form) : form_(form) { ++form_.deviceUse_; }
+    ~DeviceUse() { --form_.deviceUse_; }
     DeviceUse(const DeviceUse&) = delete;
     DeviceUse& operator=(const DeviceUse&) = delete;
 
   private:
-    TForm1& FForm;
+    MainWindow& form_;
 };
 
 // The read action's guard: grid updates suspended and the hourglass shown while it lives; the
 // cursor popped once and the grid following the table again however the read ends.
-class TForm1::ReadScope {
+class MainWindow::ReadScope {
   public:
-    explicit ReadScope(TForm1& form) : FForm(form) {
-        FForm.zMDS->BeginUpdate();
-        ++FForm.FReadDepth;
-        MaintCursor.PushCursor(crHourGlass);
+    explicit ReadScope(MainWindow& form) : form_(form) {
+        form_.zTable->beginUpdate();
+        ++form_.readDepth_;
+        screenCursors.pushCursor(CursorId::HourGlass);
     }
     ~ReadScope() {
-        MaintCursor.PopCursor();
-        if (--FForm.FReadDepth == 0) FForm.ReadProgressBar->hide();
-        FForm.zMDS->EndUpdate();
-        if (!FForm.zMDS->UpdatesSuspended()) FForm.Grid->GoToRow(0);
+        screenCursors.popCursor();
+        if (--form_.readDepth_ == 0) form_.readProgressBar->hide();
+        form_.zTable->endUpdate();
+        if (!form_.zTable->updatesSuspended()) form_.grid->goToRow(0);
     }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
 
   private:
-    TForm1& FForm;
+    MainWindow& form_;
 };
 
-TForm1::TForm1(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
-      FDeviceMaker(CasioDeviceMaker()),
-      FSaveDialog(&TForm1::RunSaveDialog),
-      FMessageDialog(&ShowMessageDialog) {
-    BuildControls();
-    FormCreate();
+      deviceMaker_(casioDeviceMaker()),
+      saveDialog_(&MainWindow::runSaveDialog),
+      messageDialog_(&showMessageDialog) {
+    buildControls();
+    selectFirstDevice();
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     // The device goes first: it may still report to the window while it closes its port.
-    delete std::exchange(FDevice, nullptr);
+    delete std::exchange(device_, nullptr);
 }
 
-TForm1::DeviceMaker TForm1::CasioDeviceMaker() {
-    return [](PrinterType type, QObject* owner, DeviceMessages* messages) -> TDigitalSignDM* {
-        if (type == ptCasioFP700)
-            return TDigitalSignDM::CreateDevice<TCasioFP700DM>(owner, messages);
-        return TDigitalSignDM::CreateDevice<TCasioFP500DM>(owner, messages);
+MainWindow::DeviceMaker MainWindow::casioDeviceMaker() {
+    return [](PrinterType type, QObject* owner, DeviceMessages* messages) {
+        return createDriver(type, owner, messages);
     };
 }
 
-QString TForm1::RunSaveDialog(QWidget* parent, const QString& initialDirectory,
-                              const QString& fileName) {
+QString MainWindow::runSaveDialog(QWidget* parent, const QString& initialDirectory,
+                                  const QString& fileName) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -120,25 +118,25 @@ QString TForm1::RunSaveDialog(QWidget* parent, const QString& initialDirectory,
     return dialog.selectedFiles().value(0);
 }
 
-QString TForm1::WrongPortText() {
-    return ::WrongPortText();
+QString MainWindow::wrongPortText() {
+    return korvalen::wrongPortText();
 }
 
-QString TForm1::CommunicationProblemText() {
-    return ::CommunicationProblemText();
+QString MainWindow::communicationProblemText() {
+    return korvalen::communicationProblemText();
 }
 
-QString TForm1::SaveFailedText(const QString& fileName, const QString& reason) {
+QString MainWindow::saveFailedText(const QString& fileName, const QString& reason) {
     return QStringLiteral("Το αρχείο %1 δεν αποθηκεύτηκε.\r\n%2").arg(fileName, reason);
 }
 
-DeviceMessages* TForm1::Messages() const {
-    return FMessages ? FMessages : &TransientDeviceMessages();
+DeviceMessages* MainWindow::messages() const {
+    return messages_ ? messages_ : &transientDeviceMessages();
 }
 
-void TForm1::BuildControls() {
+void MainWindow::buildControls() {
     setWindowTitle(QStringLiteral("Korvalen"));
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont));
+    setFont(designFont(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     // Designed at 813 x 630 at 342, 184; it opens maximised.
@@ -150,83 +148,84 @@ void TForm1::BuildControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel3 = new QFrame(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel3->setLineWidth(1);
-    Panel3->setFixedHeight(65);
-    layout->addWidget(Panel3);
+    selectionStrip = new QFrame(this);
+    selectionStrip->setObjectName(QStringLiteral("selectionStrip"));
+    selectionStrip->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    selectionStrip->setLineWidth(1);
+    selectionStrip->setFixedHeight(65);
+    layout->addWidget(selectionStrip);
 
     const auto label = [this](const char* name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, Panel3);
+        auto* l = new QLabel(text, selectionStrip);
         l->setObjectName(QLatin1String(name));
         l->move(x, y);
         l->adjustSize();
         return l;
     };
     const auto list = [this](const char* name, int x) {
-        auto* c = new QComboBox(Panel3);
+        auto* c = new QComboBox(selectionStrip);
         c->setObjectName(QLatin1String(name));
         c->setEditable(false);
         c->setGeometry(x, 24, 145, 21);
         return c;
     };
 
-    Label5 = label("Label5", QStringLiteral("Τύπος Φ/Μ"), 12, 8);
-    ComboBox3 = list("ComboBox3", 12);
-    ComboBox3->addItems({QStringLiteral("Casio FP500 / FP600"), QStringLiteral("Casio FP700")});
+    printerTypeCaption = label("printerTypeCaption", QStringLiteral("Τύπος Φ/Μ"), 12, 8);
+    printerTypeList = list("printerTypeList", 12);
+    for (int type = 0; type < PrinterTypeCount; ++type)
+        printerTypeList->addItem(printerTypeName(PrinterType(type)));
 
-    Label2 = label("Label2", QStringLiteral("Θύρα επικοινωνίας"), 172, 8);
-    ComboBox1 = list("ComboBox1", 172);
+    portCaption = label("portCaption", QStringLiteral("Θύρα επικοινωνίας"), 172, 8);
+    portList = list("portList", 172);
 
-    Label3 = label("Label3", QStringLiteral("Ταχύτητα Επικοινωνίας"), 332, 8);
-    ComboBox2 = list("ComboBox2", 332);
-    ComboBox2->addItems(
+    speedCaption = label("speedCaption", QStringLiteral("Ταχύτητα Επικοινωνίας"), 332, 8);
+    speedList = list("speedList", 332);
+    speedList->addItems(
         {"150", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"});
 
-    ReadButton = new QPushButton(QStringLiteral("Ανάγνωση"), Panel3);
-    ReadButton->setObjectName(QStringLiteral("ReadButton"));
-    ReadButton->setGeometry(492, 24, 75, 25);
-    Button1 = new QPushButton(QStringLiteral("Αποθήκευση σε αρχείο"), Panel3);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(580, 24, 137, 25);
+    readButton = new QPushButton(QStringLiteral("Ανάγνωση"), selectionStrip);
+    readButton->setObjectName(QStringLiteral("readButton"));
+    readButton->setGeometry(492, 24, 75, 25);
+    saveButton = new QPushButton(QStringLiteral("Αποθήκευση σε αρχείο"), selectionStrip);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setGeometry(580, 24, 137, 25);
 
-    Label1 = label("Label1", QStringLiteral("COM PORT ERROR"), 172, 48);
-    QPalette red = Label1->palette();
+    portErrorLabel = label("portErrorLabel", QStringLiteral("COM PORT ERROR"), 172, 48);
+    QPalette red = portErrorLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    Label1->setPalette(red);
-    Label1->hide();
+    portErrorLabel->setPalette(red);
+    portErrorLabel->hide();
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::NoFrame);
-    Panel2->setFixedHeight(16);
-    layout->addWidget(Panel2);
-    label4 = new QLabel(QStringLiteral("Data"), Panel2);
-    label4->setObjectName(QStringLiteral("label4"));
-    label4->move(4, 0);
-    label4->adjustSize();
-    ReadProgressBar = new QProgressBar(Panel2);
-    ReadProgressBar->setObjectName(QStringLiteral("ReadProgressBar"));
-    ReadProgressBar->setGeometry(48, 1, 300, 14);
-    ReadProgressBar->setTextVisible(true);
-    ReadProgressBar->setFormat(QStringLiteral("%v / %m"));
-    ReadProgressBar->hide();
+    dataStrip = new QFrame(this);
+    dataStrip->setObjectName(QStringLiteral("dataStrip"));
+    dataStrip->setFrameStyle(QFrame::NoFrame);
+    dataStrip->setFixedHeight(16);
+    layout->addWidget(dataStrip);
+    dataCaption = new QLabel(QStringLiteral("Data"), dataStrip);
+    dataCaption->setObjectName(QStringLiteral("dataCaption"));
+    dataCaption->move(4, 0);
+    dataCaption->adjustSize();
+    readProgressBar = new QProgressBar(dataStrip);
+    readProgressBar->setObjectName(QStringLiteral("readProgressBar"));
+    readProgressBar->setGeometry(48, 1, 300, 14);
+    readProgressBar->setTextVisible(true);
+    readProgressBar->setFormat(QStringLiteral("%v / %m"));
+    readProgressBar->hide();
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::NoFrame);
-    layout->addWidget(Panel1, 1);
-    auto* gridLayout = new QVBoxLayout(Panel1);
+    gridFrame = new QFrame(this);
+    gridFrame->setObjectName(QStringLiteral("gridFrame"));
+    gridFrame->setFrameStyle(QFrame::NoFrame);
+    layout->addWidget(gridFrame, 1);
+    auto* gridLayout = new QVBoxLayout(gridFrame);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    Grid = new ZGrid(Panel1);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    gridLayout->addWidget(Grid);
-    Grid->setFont(DesignFont(QStringLiteral("Courier"), QFontDatabase::FixedFont));
-    const QFont titleFont = DesignFont(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont);
-    Grid->horizontalHeader()->setFont(titleFont);
-    Grid->verticalHeader()->setFont(titleFont);
-    Grid->setStyleSheet(
+    grid = new ZGrid(gridFrame);
+    grid->setObjectName(QStringLiteral("grid"));
+    gridLayout->addWidget(grid);
+    grid->setFont(designFont(QStringLiteral("Courier"), QFontDatabase::FixedFont));
+    const QFont titleFont = designFont(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont);
+    grid->horizontalHeader()->setFont(titleFont);
+    grid->verticalHeader()->setFont(titleFont);
+    grid->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; color: white; "
                        "border: 0px; border-right: 1px solid %2; border-bottom: 1px solid %2; "
                        "padding: 0px 2px; }"
@@ -234,153 +233,156 @@ void TForm1::BuildControls() {
             .arg(FixedCellColour.name(), FixedCellColour.darker(130).name()));
 
     // Tab positions: port 0, speed 1, read 2, save 3, type 4.
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, ReadButton);
-    setTabOrder(ReadButton, Button1);
-    setTabOrder(Button1, ComboBox3);
-    setTabOrder(ComboBox3, Grid);
-    ComboBox1->setFocus();
+    setTabOrder(portList, speedList);
+    setTabOrder(speedList, readButton);
+    setTabOrder(readButton, saveButton);
+    setTabOrder(saveButton, printerTypeList);
+    setTabOrder(printerTypeList, grid);
+    portList->setFocus();
 
     // Only a choice of the user changes the device; selections made from code do not.
-    connect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-    connect(ReadButton, &QPushButton::clicked, this, [this] { ReadButtonClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(printerTypeList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
+    connect(portList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
+    connect(speedList, &QComboBox::activated, this, [this] { applySpeed(); });
+    connect(readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveToFile(); });
 }
 
-void TForm1::FormCreate() {
-    for (int i = 1; i <= 255; ++i) ComboBox1->addItem(QStringLiteral("COM%1:").arg(i));
-    ComboBox1->setCurrentIndex(0);
-    ComboBox2->setCurrentIndex(8);
-    ComboBox3->setCurrentIndex(0);
+void MainWindow::selectFirstDevice() {
+    for (int i = 1; i <= 255; ++i) portList->addItem(QStringLiteral("COM%1:").arg(i));
+    portList->setCurrentIndex(0);
+    speedList->setCurrentIndex(8);
+    printerTypeList->setCurrentIndex(0);
 
-    zMDS = new ZTable(this);
-    zMDS->Open();
-    Grid->SetTable(zMDS);
-    Grid->setColumnHidden(zcDS2, true);
+    zTable = new ZTable(this);
+    zTable->open();
+    grid->setTable(zTable);
+    grid->setColumnHidden(ZColumn::Ds2, true);
     // Refusals come from inside the grid's editor; they are shown once it has let go.
-    connect(zMDS->Model(), &ZTableModel::EditRefused, this, &TForm1::ReportEditRefused,
+    connect(zTable->model(), &ZTableModel::editRefused, this, &MainWindow::reportEditRefused,
             Qt::QueuedConnection);
-    connect(Grid->Display(), &ZTableDisplay::EditRefused, this, &TForm1::ReportEditRefused,
+    connect(grid->display(), &ZTableDisplay::editRefused, this, &MainWindow::reportEditRefused,
             Qt::QueuedConnection);
 }
 
-void TForm1::ReportEditRefused(const QString& message) {
-    KorvalenApplication::HandleError(message);
+void MainWindow::reportEditRefused(const QString& message) {
+    KorvalenApplication::handleError(message);
 }
 
-void TForm1::ComboBox1Change() {
-    if (FDeviceUse > 0) {
-        FSelectionHeld = true;
+void MainWindow::applyDeviceSelection() {
+    if (deviceUse_ > 0) {
+        selectionHeld_ = true;
         return;
     }
     do {
-        FSelectionHeld = false;
+        selectionHeld_ = false;
         DeviceUse use(*this);
         try {
-            SelectDevice();
+            selectDevice();
         } catch (const std::exception& error) {
-            KorvalenApplication::HandleError(MessageOf(error));
+            KorvalenApplication::handleError(messageOf(error));
         } catch (...) {
-            KorvalenApplication::HandleError(KorvalenApplication::UnknownErrorText());
+            KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
         }
-    } while (FSelectionHeld && !FCloseHeld);
-    ApplyHeldRequests();
+    } while (selectionHeld_ && !closeHeld_);
+    applyHeldRequests();
 }
 
-void TForm1::ComboBox2Change() {
-    ComboBox1Change();
+void MainWindow::applySpeed() {
+    applyDeviceSelection();
 }
 
-void TForm1::SelectDevice() {
-    Label1->hide();
-    Label1->setToolTip({});
-    delete std::exchange(FDevice, nullptr);
+void MainWindow::selectDevice() {
+    portErrorLabel->hide();
+    portErrorLabel->setToolTip({});
+    delete std::exchange(device_, nullptr);
 
-    const auto type =
-        PrinterType(ComboBox3->currentIndex() == ptCasioFP700 ? ptCasioFP700 : ptCasioFP500);
-    FDevice = FDeviceMaker(type, this, Messages());
-    Grid->setColumnHidden(zcDS2, type != ptCasioFP700);
-    FSaveFileName =
-        type == ptCasioFP700 ? QStringLiteral("FP700.LOG") : QStringLiteral("FP500-600.LOG");
-    connect(FDevice, &TDigitalSignDM::ReadProgress, this, &TForm1::DeviceReadProgress);
+    const PrinterType type = printerTypeList->currentIndex() == int(PrinterType::CasioFp700)
+                                 ? PrinterType::CasioFp700
+                                 : PrinterType::CasioFp500;
+    device_ = deviceMaker_(type, this, messages());
+    grid->setColumnHidden(ZColumn::Ds2, type != PrinterType::CasioFp700);
+    saveFileName_ = type == PrinterType::CasioFp700 ? QStringLiteral("FP700.LOG")
+                                                    : QStringLiteral("FP500-600.LOG");
+    connect(device_, &SignatureDevice::readProgress, this, &MainWindow::deviceReadProgress);
 
-    FDevice->FComNumber = ComboBox1->currentIndex() + 1;
-    if (FDevice->Connect() != grDone) {
-        Label1->show();
+    device_->setComNumber(portList->currentIndex() + 1);
+    if (device_->connectDevice() != GuardResult::Done) {
+        portErrorLabel->show();
         // Keep the system's reason at hand for whoever wonders why.
-        if (const auto* port = FDevice ? FDevice->findChild<SerialPort*>() : nullptr)
-            Label1->setToolTip(port->lastOpenError());
+        if (const auto* port = device_ ? device_->findChild<SerialPort*>() : nullptr)
+            portErrorLabel->setToolTip(port->lastOpenError());
     }
 }
 
-void TForm1::ReadButtonClick() {
+void MainWindow::readFiscalMemory() {
     {
         DeviceUse use(*this);
         try {
             ReadScope scope(*this);
             const ReadResult result =
-                FDevice ? ReadFiscalMemory(*FDevice, *zMDS) : ReadResult::WrongPort;
+                device_ ? runFiscalMemoryRead(*device_, *zTable) : ReadResult::WrongPort;
             if (result == ReadResult::WrongPort)
-                FMessageDialog(WrongPortText(), MessageKind::Warning);
+                messageDialog_(wrongPortText(), MessageKind::Warning);
             else if (result == ReadResult::CommunicationProblem)
-                FMessageDialog(CommunicationProblemText(), MessageKind::Error);
+                messageDialog_(communicationProblemText(), MessageKind::Error);
         } catch (const std::exception& error) {
-            KorvalenApplication::HandleError(MessageOf(error));
+            KorvalenApplication::handleError(messageOf(error));
         } catch (...) {
-            KorvalenApplication::HandleError(KorvalenApplication::UnknownErrorText());
+            KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
         }
     }
-    ApplyHeldRequests();
+    applyHeldRequests();
 }
 
-void TForm1::Button1Click() {
+void MainWindow::saveToFile() {
     try {
-        const QString fileName = FSaveDialog(this, QStringLiteral("."), FSaveFileName);
+        const QString fileName = saveDialog_(this, QStringLiteral("."), saveFileName_);
         if (fileName.isEmpty()) return;
-        FSaveFileName = fileName;
-        const QByteArray text = ExportZTable(*zMDS);
-        Grid->GoToRow(zMDS->RowCount() - 1);  // the export walks the table to its last row
+        saveFileName_ = fileName;
+        const QByteArray text = exportZTable(*zTable);
+        grid->goToRow(zTable->rowCount() - 1);  // the export walks the table to its last row
         QString reason;
-        if (WriteTextFile(fileName, text, &reason) != wtfDone)
-            FMessageDialog(SaveFailedText(fileName, reason), MessageKind::Error);
+        if (writeTextFile(fileName, text, &reason) != WriteResult::Done)
+            messageDialog_(saveFailedText(fileName, reason), MessageKind::Error);
     } catch (const std::exception& error) {
-        KorvalenApplication::HandleError(MessageOf(error));
+        KorvalenApplication::handleError(messageOf(error));
     } catch (...) {
-        KorvalenApplication::HandleError(KorvalenApplication::UnknownErrorText());
+        KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
     }
 }
 
-void TForm1::DeviceReadProgress(qint64 received, qint64 expected) {
-    if (FReadDepth == 0) return;
+void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
+    if (readDepth_ == 0) return;
     const auto limit = qint64(std::numeric_limits<int>::max());
     if (expected > 0) {
-        ReadProgressBar->setRange(0, int(std::min(expected, limit)));
-        ReadProgressBar->setValue(int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
+        readProgressBar->setRange(0, int(std::min(expected, limit)));
+        readProgressBar->setValue(int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
     } else {
-        ReadProgressBar->setRange(0, 0);  // size unknown: a busy bar
+        readProgressBar->setRange(0, 0);  // size unknown: a busy bar
     }
-    ReadProgressBar->show();
+    readProgressBar->show();
 }
 
-void TForm1::ApplyHeldRequests() {
-    if (FDeviceUse > 0) return;
-    if (FCloseHeld) {
-        FCloseHeld = false;
-        FSelectionHeld = false;
+void MainWindow::applyHeldRequests() {
+    if (deviceUse_ > 0) return;
+    if (closeHeld_) {
+        closeHeld_ = false;
+        selectionHeld_ = false;
         close();
         return;
     }
-    if (FSelectionHeld) ComboBox1Change();
+    if (selectionHeld_) applyDeviceSelection();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    if (FDeviceUse > 0) {
-        FCloseHeld = true;
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (deviceUse_ > 0) {
+        closeHeld_ = true;
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
-    if (event->isAccepted()) emit Closed();
+    if (event->isAccepted()) emit closed();
 }
+
+}  // namespace korvalen

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "casio/PrinterTypes.h"
 #include "device/DeviceMessages.h"
 
 class QComboBox;
@@ -11,15 +12,12 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TDigitalSignDM;
+
+namespace korvalen {
+
+class SignatureDevice;
 class ZGrid;
 class ZTable;
-
-// Printer types in the order of the type list.
-enum PrinterType : int {
-    ptCasioFP500 = 0,  // "Casio FP500 / FP600"
-    ptCasioFP700 = 1,  // "Casio FP700"
-};
 
 // The main window: printer type, port and speed lists, the read and save buttons, and the grid
 // over the Z table. It owns one device object from the first device selection on and replaces it
@@ -29,71 +27,71 @@ enum PrinterType : int {
 // the lists while the device object is in use (a read or a connect is on the stack) is held and
 // applied once that use is over; the lists show the new choice at once. A close request at such
 // a time is held likewise and carried out when control is back from the device.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
     using DeviceMaker =
-        std::function<TDigitalSignDM*(PrinterType type, QObject* owner, DeviceMessages* messages)>;
+        std::function<SignatureDevice*(PrinterType type, QObject* owner, DeviceMessages* messages)>;
     // Runs the save dialog from `initialDirectory` proposing `fileName`; empty when cancelled.
     using SaveDialogRunner = std::function<QString(QWidget* parent, const QString& initialDirectory,
                                                    const QString& fileName)>;
     using MessageDialogRunner = std::function<int(const QString& text, MessageKind kind)>;
 
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Handlers.
-    void FormCreate();
-    void ComboBox1Change();  // device selection; the type and port lists
-    void ComboBox2Change();  // the speed list
-    void ReadButtonClick();
-    void Button1Click();
+    void selectFirstDevice();
+    void applyDeviceSelection();  // device selection; the type and port lists
+    void applySpeed();            // the speed list
+    void readFiscalMemory();
+    void saveToFile();
 
     // What the handlers use; the defaults are the CASIO drivers, the transient message window,
     // the platform's save dialog and the modal message dialog.
-    void SetDeviceMaker(DeviceMaker maker) { FDeviceMaker = std::move(maker); }
-    void SetDeviceMessages(DeviceMessages* messages) { FMessages = messages; }
-    void SetSaveDialog(SaveDialogRunner runner) { FSaveDialog = std::move(runner); }
-    void SetMessageDialog(MessageDialogRunner runner) { FMessageDialog = std::move(runner); }
+    void setDeviceMaker(DeviceMaker maker) { deviceMaker_ = std::move(maker); }
+    void setDeviceMessages(DeviceMessages* messages) { messages_ = messages; }
+    void setSaveDialog(SaveDialogRunner runner) { saveDialog_ = std::move(runner); }
+    void setMessageDialog(MessageDialogRunner runner) { messageDialog_ = std::move(runner); }
 
     // The save dialog's file name: proposed by the device selection, then the last chosen one.
-    QString SaveFileName() const { return FSaveFileName; }
+    QString saveFileName() const { return saveFileName_; }
     // True while a handler of this window has the device object on the stack.
-    bool DeviceInUse() const { return FDeviceUse > 0; }
+    bool deviceInUse() const { return deviceUse_ > 0; }
 
-    static DeviceMaker CasioDeviceMaker();
-    static QString RunSaveDialog(QWidget* parent, const QString& initialDirectory,
+    static DeviceMaker casioDeviceMaker();
+    static QString runSaveDialog(QWidget* parent, const QString& initialDirectory,
                                  const QString& fileName);
 
     // Messages of the read and the save.
-    static QString WrongPortText();
-    static QString CommunicationProblemText();
-    static QString SaveFailedText(const QString& fileName, const QString& reason);
+    static QString wrongPortText();
+    static QString communicationProblemText();
+    static QString saveFailedText(const QString& fileName, const QString& reason);
 
     // The device object; null only before the first device selection.
-    TDigitalSignDM* FDevice = nullptr;
-    ZTable* zMDS = nullptr;
+    SignatureDevice* device_ = nullptr;
+    ZTable* zTable = nullptr;
 
-    QFrame* Panel3 = nullptr;
-    QLabel* Label5 = nullptr;
-    QComboBox* ComboBox3 = nullptr;
-    QLabel* Label2 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QComboBox* ComboBox2 = nullptr;
-    QPushButton* ReadButton = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QLabel* label4 = nullptr;
-    QProgressBar* ReadProgressBar = nullptr;
-    QFrame* Panel1 = nullptr;
-    ZGrid* Grid = nullptr;
+    QFrame* selectionStrip = nullptr;
+    QLabel* printerTypeCaption = nullptr;
+    QComboBox* printerTypeList = nullptr;
+    QLabel* portCaption = nullptr;
+    QComboBox* portList = nullptr;
+    QLabel* speedCaption = nullptr;
+    QComboBox* speedList = nullptr;
+    QPushButton* readButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QLabel* portErrorLabel = nullptr;
+    QFrame* dataStrip = nullptr;
+    QLabel* dataCaption = nullptr;
+    QProgressBar* readProgressBar = nullptr;
+    QFrame* gridFrame = nullptr;
+    ZGrid* grid = nullptr;
 
   signals:
     // The window has closed; the program ends.
-    void Closed();
+    void closed();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,20 +100,22 @@ class TForm1 : public QWidget {
     class DeviceUse;
     class ReadScope;
 
-    void BuildControls();
-    void SelectDevice();
-    void ApplyHeldRequests();
-    void DeviceReadProgress(qint64 received, qint64 expected);
-    void ReportEditRefused(const QString& message);
-    DeviceMessages* Messages() const;
+    void buildControls();
+    void selectDevice();
+    void applyHeldRequests();
+    void deviceReadProgress(qint64 received, qint64 expected);
+    void reportEditRefused(const QString& message);
+    DeviceMessages* messages() const;
 
-    DeviceMaker FDeviceMaker;
-    DeviceMessages* FMessages = nullptr;
-    SaveDialogRunner FSaveDialog;
-    MessageDialogRunner FMessageDialog;
-    QString FSaveFileName;
-    int FDeviceUse = 0;
-    int FReadDepth = 0;
-    bool FSelectionHeld = false;
-    bool FCloseHeld = false;
+    DeviceMaker deviceMaker_;
+    DeviceMessages* messages_ = nullptr;
+    SaveDialogRunner saveDialog_;
+    MessageDialogRunner messageDialog_;
+    QString saveFileName_;
+    int deviceUse_ = 0;
+    int readDepth_ = 0;
+    bool selectionHeld_ = false;
+    bool closeHeld_ = false;
 };
+
+}  // namespace korvalen

@@ -1,12 +1,14 @@
-#include "ui/TDialogForm.h"
+#include "ui/MessageDialog.h"
 
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/KorvalenApplication.h"
-#include "ui/MessageDialogs.h"
+#include "ui/KorvalenApplication.h"
+#include "ui/MessageWindowAnchor.h"
+
+namespace korvalen {
 
 namespace {
 
@@ -14,78 +16,78 @@ constexpr char ModalResultProperty[] = "modalResult";
 constexpr int ResultOK = 1;
 constexpr int ResultClosed = 2;
 
-void SetModalResult(QWidget* button, int result) {
+void setModalResult(QWidget* button, int result) {
     button->setProperty(ModalResultProperty, result);
 }
 
 }  // namespace
 
-T_DialogForm::T_DialogForm(bool installsErrorHook, QWidget* parent)
+MessageDialog::MessageDialog(KorvalenApplication::ErrorHookFunction errorHook, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Parts(this),
-      PanOK(new QWidget(this)),
-      BtnOK(new QPushButton(QStringLiteral("O&K"), PanOK)),
-      FInstallsErrorHook(installsErrorHook) {
-    ApplyMessageWindowLook(*this);
+      parts(this),
+      panOk(new QWidget(this)),
+      btnOk(new QPushButton(QStringLiteral("O&K"), panOk)),
+      errorHook_(errorHook) {
+    applyMessageWindowLook(*this);
     setFixedSize(308, 140);
 
-    PanOK->setGeometry(0, 57, 259, 41);
-    PanOK->hide();
-    BtnOK->setGeometry(92, 9, 75, 24);
-    BtnOK->setDefault(true);
-    SetModalResult(BtnOK, ResultOK);
-    connect(BtnOK, &QPushButton::clicked, this, [this] { done(ModalResult(BtnOK)); });
+    panOk->setGeometry(0, 57, 259, 41);
+    panOk->hide();
+    btnOk->setGeometry(92, 9, 75, 24);
+    btnOk->setDefault(true);
+    setModalResult(btnOk, ResultOK);
+    connect(btnOk, &QPushButton::clicked, this, [this] { done(modalResult(btnOk)); });
 
     // Tab is taken before focus moves: every control reports its keys to the dialog first.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
-    if (FInstallsErrorHook) KorvalenApplication::SetErrorHook(&ReportApplicationError);
+    if (errorHook_) KorvalenApplication::setErrorHook(errorHook_);
 }
 
-T_DialogForm::~T_DialogForm() {
-    if (FInstallsErrorHook && KorvalenApplication::ErrorHook() == &ReportApplicationError)
-        KorvalenApplication::SetErrorHook(nullptr);
+MessageDialog::~MessageDialog() {
+    if (errorHook_ && KorvalenApplication::errorHook() == errorHook_)
+        KorvalenApplication::setErrorHook(nullptr);
 }
 
-int T_DialogForm::ModalResult(const QWidget* button) {
+int MessageDialog::modalResult(const QWidget* button) {
     return button ? button->property(ModalResultProperty).toInt() : 0;
 }
 
-int T_DialogForm::ShowMessage(const QString& text, MessageKind kind) {
-    setWindowTitle(ApplicationTitle());
-    Parts.ShowIcon(kind);
-    return LayOutAndShow(Parts.SizeMessage(text), ResultOK);
+int MessageDialog::showMessage(const QString& text, MessageKind kind) {
+    setWindowTitle(applicationTitle());
+    parts.showIcon(kind);
+    return layOutAndShow(parts.sizeMessage(text), ResultOK);
 }
 
-int T_DialogForm::LayOutAndShow(const QSize& message, int requestedResult) {
-    const int clientWidth = message.width() + 2 * TMessagePanel::IconColumnWidth - 40;
-    PanOK->show();
-    const int buttonsTop = message.height() + 2 * Parts.PanMsg->y();
-    setFixedSize(clientWidth, buttonsTop + PanOK->height());
-    for (auto* button : PanOK->findChildren<QPushButton*>())
-        if (ModalResult(button) == requestedResult) button->setFocus();
-    PanOK->move((clientWidth - PanOK->width()) / 2, buttonsTop);
-    CentreOverMainWindow(*this);
+int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
+    const int clientWidth = message.width() + 2 * MessagePanel::IconColumnWidth - 40;
+    panOk->show();
+    const int buttonsTop = message.height() + 2 * parts.messageFrame->y();
+    setFixedSize(clientWidth, buttonsTop + panOk->height());
+    for (auto* button : panOk->findChildren<QPushButton*>())
+        if (modalResult(button) == requestedResult) button->setFocus();
+    panOk->move((clientWidth - panOk->width()) / 2, buttonsTop);
+    centreOverMainWindow(*this);
 
-    FRunning = true;
-    const QPointer<T_DialogForm> self(this);
+    running_ = true;
+    const QPointer<MessageDialog> self(this);
     const int result = exec();
     if (!self) return result;
-    FRunning = false;
-    PanOK->hide();
+    running_ = false;
+    panOk->hide();
     return result;
 }
 
-void T_DialogForm::reject() {
+void MessageDialog::reject() {
     done(ResultClosed);
 }
 
-bool T_DialogForm::eventFilter(QObject* watched, QEvent* event) {
+bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            if (const int result = ModalResult(focusWidget()); result != 0) {
+            if (const int result = modalResult(focusWidget()); result != 0) {
                 done(result);
                 return true;
             }
@@ -94,10 +96,12 @@ bool T_DialogForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void T_DialogForm::keyPressEvent(QKeyEvent* event) {
+void MessageDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
 }
+
+}  // namespace korvalen

@@ -4,36 +4,40 @@
 #include <QString>
 
 #include "device/DeviceMessages.h"
+#include "ui/KorvalenApplication.h"
 #include "ui/MessagePanel.h"
 
 class QPushButton;
 class QWidget;
 
+namespace korvalen {
+
 // The modal message dialog: a message with its icon and an OK button; the caller waits in the
 // dialog's own event loop (serial and timer events go on) until the user closes it.
 // Tab on the focused button presses it, Enter presses OK, the close box answers 2; Escape does
 // nothing, as the dialog has no cancel button.
-class T_DialogForm : public QDialog {
+class MessageDialog : public QDialog {
     Q_OBJECT
 
   public:
     // The program's one dialog installs the application's error hook for its lifetime; a dialog
     // made for a message nested in another does not.
-    explicit T_DialogForm(bool installsErrorHook = true, QWidget* parent = nullptr);
-    ~T_DialogForm() override;
+    explicit MessageDialog(KorvalenApplication::ErrorHookFunction errorHook = nullptr,
+                           QWidget* parent = nullptr);
+    ~MessageDialog() override;
 
     // Shows `text` with the icon of `kind` and returns the modal result (1 OK, 2 close box).
-    int ShowMessage(const QString& text, MessageKind kind);
+    int showMessage(const QString& text, MessageKind kind);
 
     // True while ShowMessage runs; the dialog cannot be shown twice at once.
-    bool Running() const { return FRunning; }
+    bool running() const { return running_; }
 
     // The modal result a button gives (0: none).
-    static int ModalResult(const QWidget* button);
+    static int modalResult(const QWidget* button);
 
-    TMessagePanel Parts;
-    QWidget* PanOK;
-    QPushButton* BtnOK;
+    MessagePanel parts;
+    QWidget* panOk;
+    QPushButton* btnOk;
 
   public slots:
     // The close box: modal result 2.
@@ -44,8 +48,10 @@ class T_DialogForm : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    int LayOutAndShow(const QSize& message, int requestedResult);
+    int layOutAndShow(const QSize& message, int requestedResult);
 
-    const bool FInstallsErrorHook;
-    bool FRunning = false;
+    const KorvalenApplication::ErrorHookFunction errorHook_;
+    bool running_ = false;
 };
+
+}  // namespace korvalen

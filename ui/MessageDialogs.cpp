@@ -5,43 +5,44 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/TDialog2Form.h"
-#include "ui/TDialogForm.h"
+#include "ui/MessageDialog.h"
+#include "ui/NoticeWindow.h"
+
+namespace korvalen {
 
 namespace {
 
-QPointer<QWidget> GMainWindow;
-QPointer<T_DialogForm> GDialogForm;
-QPointer<T_Dialog2Form> GDialog2Form;
+QPointer<MessageDialog> theMessageDialog;
+QPointer<NoticeWindow> theNoticeWindow;
 
 class TransientMessages final : public DeviceMessages {
   public:
-    void ShowTransientMessage(const QString& text, MessageKind kind) override {
-        ::ShowTransientMessage(text, kind);
+    void showTransientMessage(const QString& text, MessageKind kind) override {
+        korvalen::showTransientMessage(text, kind);
     }
 };
 
 }  // namespace
 
-void CreateMessageWindows() {
-    if (!GDialogForm) GDialogForm = new T_DialogForm;
-    if (!GDialog2Form) GDialog2Form = new T_Dialog2Form;
+void createMessageWindows() {
+    if (!theMessageDialog) theMessageDialog = new MessageDialog(&reportApplicationError);
+    if (!theNoticeWindow) theNoticeWindow = new NoticeWindow;
 }
 
-void DestroyMessageWindows() {
+void destroyMessageWindows() {
     // A window whose showing is still on the stack goes once control is back in the event loop.
-    if (T_DialogForm* dialog = GDialogForm) {
-        GDialogForm = nullptr;
-        if (dialog->Running()) {
+    if (MessageDialog* dialog = theMessageDialog) {
+        theMessageDialog = nullptr;
+        if (dialog->running()) {
             dialog->done(2);
             dialog->deleteLater();
         } else {
             delete dialog;
         }
     }
-    if (T_Dialog2Form* transient = GDialog2Form) {
-        GDialog2Form = nullptr;
-        if (transient->Showing()) {
+    if (NoticeWindow* transient = theNoticeWindow) {
+        theNoticeWindow = nullptr;
+        if (transient->showing()) {
             transient->hide();
             transient->deleteLater();
         } else {
@@ -50,42 +51,27 @@ void DestroyMessageWindows() {
     }
 }
 
-void SetMainWindow(QWidget* window) {
-    GMainWindow = window;
-}
-
-QWidget* MainWindow() {
-    return GMainWindow;
-}
-
-int ShowMessageDialog(const QString& text, MessageKind kind) {
-    if (GDialogForm && !GDialogForm->Running()) return GDialogForm->ShowMessage(text, kind);
+int showMessageDialog(const QString& text, MessageKind kind) {
+    if (theMessageDialog && !theMessageDialog->running())
+        return theMessageDialog->showMessage(text, kind);
     // The dialog is already showing a message (this one was raised inside its event loop) or
     // does not exist: this message gets a dialog of its own.
-    T_DialogForm nested(/*installsErrorHook=*/false);
-    return nested.ShowMessage(text, kind);
+    MessageDialog nested;
+    return nested.showMessage(text, kind);
 }
 
-void ShowTransientMessage(const QString& text, MessageKind kind) {
-    if (GDialog2Form) GDialog2Form->ShowMessage(text, kind);
+void showTransientMessage(const QString& text, MessageKind kind) {
+    if (theNoticeWindow) theNoticeWindow->showMessage(text, kind);
 }
 
-DeviceMessages& TransientDeviceMessages() {
+DeviceMessages& transientDeviceMessages() {
     static TransientMessages messages;
     return messages;
 }
 
-void ReportApplicationError(const QString& message) {
+void reportApplicationError(const QString& message) {
     if (message.isEmpty()) return;
-    ShowMessageDialog(message, MessageKind::Warning);
+    showMessageDialog(message, MessageKind::Warning);
 }
 
-QString ApplicationTitle() {
-    return ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
-}
-
-QString ApplicationTitleFromPath(const QString& executablePath) {
-    const QString name = QFileInfo(executablePath).fileName();
-    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
-    return stem.left(1) + stem.mid(1).toLower();
-}
+}  // namespace korvalen

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindowAnchor.h"
+
+namespace korvalen {
 
 namespace {
 
@@ -19,7 +21,7 @@ constexpr int IconOffset = 8;
 // Taller than any text a message window could sensibly hold.
 constexpr int UnboundedHeight = 1'000'000;
 
-QLabel* MakeIcon(QWidget* parent, QStyle::StandardPixmap which) {
+QLabel* makeIcon(QWidget* parent, QStyle::StandardPixmap which) {
     auto* image = new QLabel(parent);
     image->setGeometry(IconOffset, IconOffset, IconSize, IconSize);
     image->setPixmap(parent->style()->standardIcon(which).pixmap(IconSize, IconSize));
@@ -27,7 +29,7 @@ QLabel* MakeIcon(QWidget* parent, QStyle::StandardPixmap which) {
     return image;
 }
 
-QString WithLineBreaks(QString text) {
+QString withLineBreaks(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -35,7 +37,7 @@ QString WithLineBreaks(QString text) {
 
 }  // namespace
 
-QFont MessageFont() {
+QFont messageFont() {
     const QString designed = QStringLiteral("MS Sans Serif");
     if (QFontDatabase::hasFamily(designed)) {
         QFont font(designed, 8);
@@ -48,48 +50,48 @@ QFont MessageFont() {
     return font;
 }
 
-TMessagePanel::TMessagePanel(QWidget* parent)
-    : Image1(MakeIcon(parent, QStyle::SP_MessageBoxQuestion)),
-      Image2(MakeIcon(parent, QStyle::SP_MessageBoxInformation)),
-      Image3(MakeIcon(parent, QStyle::SP_MessageBoxWarning)),
-      Image4(MakeIcon(parent, QStyle::SP_MessageBoxCritical)),
-      PanMsg(new QFrame(parent)),
-      LblMessage(new QLabel(PanMsg)) {
-    PanMsg->setFrameShape(QFrame::NoFrame);
-    PanMsg->setGeometry(IconColumnWidth, 0, 241, 57);
+MessagePanel::MessagePanel(QWidget* parent)
+    : questionIcon(makeIcon(parent, QStyle::SP_MessageBoxQuestion)),
+      informationIcon(makeIcon(parent, QStyle::SP_MessageBoxInformation)),
+      warningIcon(makeIcon(parent, QStyle::SP_MessageBoxWarning)),
+      errorIcon(makeIcon(parent, QStyle::SP_MessageBoxCritical)),
+      messageFrame(new QFrame(parent)),
+      messageLabel(new QLabel(messageFrame)) {
+    messageFrame->setFrameShape(QFrame::NoFrame);
+    messageFrame->setGeometry(IconColumnWidth, 0, 241, 57);
     // Messages are shown as they are: no markup, and the text sits at the top left.
-    LblMessage->setTextFormat(Qt::PlainText);
-    LblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LblMessage->setGeometry(LabelLeft, LabelTop, 207, 41);
+    messageLabel->setTextFormat(Qt::PlainText);
+    messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    messageLabel->setGeometry(LabelLeft, LabelTop, 207, 41);
 }
 
-void TMessagePanel::ShowIcon(MessageKind kind) {
-    for (QLabel* image : {Image1, Image2, Image3, Image4}) image->hide();
+void MessagePanel::showIcon(MessageKind kind) {
+    for (QLabel* image : {questionIcon, informationIcon, warningIcon, errorIcon}) image->hide();
     switch (kind) {
         case MessageKind::Information:
-            Image2->show();
+            informationIcon->show();
             break;
         case MessageKind::Warning:
-            Image3->show();
+            warningIcon->show();
             break;
         case MessageKind::Error:
-            Image4->show();
+            errorIcon->show();
             break;
         default:
             break;
     }
 }
 
-QSize TMessagePanel::SizeMessage(const QString& text) {
-    const QString shown = WithLineBreaks(text);
-    LblMessage->setWordWrap(false);
-    LblMessage->setText(shown);
-    const QFontMetrics metrics = LblMessage->fontMetrics();
+QSize MessagePanel::sizeMessage(const QString& text) {
+    const QString shown = withLineBreaks(text);
+    messageLabel->setWordWrap(false);
+    messageLabel->setText(shown);
+    const QFontMetrics metrics = messageLabel->fontMetrics();
     const QSize natural = metrics.size(Qt::TextExpandTabs, shown);
     int width = natural.width();
     int height = natural.height();
     if (width > MaxLabelWidth) {
-        LblMessage->setWordWrap(true);
+        messageLabel->setWordWrap(true);
         width = MaxLabelWidth;
         height =
             metrics
@@ -100,17 +102,17 @@ QSize TMessagePanel::SizeMessage(const QString& text) {
     }
     width = std::max(width, MinLabelWidth);
     height = std::max(height, MinLabelHeight);
-    LblMessage->setGeometry(LabelLeft, LabelTop, width, height);
-    PanMsg->resize(width + 2 * LabelLeft, height + LabelTop);
-    return PanMsg->size();
+    messageLabel->setGeometry(LabelLeft, LabelTop, width, height);
+    messageFrame->resize(width + 2 * LabelLeft, height + LabelTop);
+    return messageFrame->size();
 }
 
-void CentreOverMainWindow(QWidget& window) {
+void centreOverMainWindow(QWidget& window) {
     // The outer size counts the frame, which the platform tells once the window exists.
     if (!window.testAttribute(Qt::WA_WState_Created)) window.winId();
     const QSize own = window.frameGeometry().size();
     QRect over;
-    if (QWidget* main = MainWindow(); main && main != &window) {
+    if (QWidget* main = mainWindow(); main && main != &window) {
         over = main->frameGeometry();
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         over = screen->availableGeometry();
@@ -121,10 +123,12 @@ void CentreOverMainWindow(QWidget& window) {
                 over.y() + (over.height() - own.height()) / 2);
 }
 
-void ApplyMessageWindowLook(QWidget& window) {
-    window.setFont(MessageFont());
+void applyMessageWindowLook(QWidget& window) {
+    window.setFont(messageFont());
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window.setPalette(palette);
     window.setAutoFillBackground(true);
 }
+
+}  // namespace korvalen

@@ -1,48 +1,52 @@
-#include "ui/TDialog2Form.h"
+#include "ui/NoticeWindow.h"
 
 #include <QFrame>
 #include <QPointer>
 
 #include "common/IntervalTimer.h"
 #include "common/Wait.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindowAnchor.h"
 
-T_Dialog2Form::T_Dialog2Form(int timerIntervalMs, QWidget* parent)
+namespace korvalen {
+
+NoticeWindow::NoticeWindow(int timerIntervalMs, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
-      Panel1(new QFrame(this)),
-      Parts(Panel1),
-      Timer1(new TIntervalTimer(this, timerIntervalMs)) {
-    ApplyMessageWindowLook(*this);
+      background(new QFrame(this)),
+      parts(background),
+      hideTimer(new IntervalTimer(this, timerIntervalMs)) {
+    applyMessageWindowLook(*this);
     // A window without controls should not take the keyboard from the one the user works in.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(308, ClientHeight);
-    Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setGeometry(rect());
-    connect(Timer1, &TIntervalTimer::timeout, this, &T_Dialog2Form::Timer1Timer);
-    Timer1->setEnabled(true);
+    background->setFrameShape(QFrame::NoFrame);
+    background->setGeometry(rect());
+    connect(hideTimer, &IntervalTimer::timeout, this, &NoticeWindow::onHideTimer);
+    hideTimer->setEnabled(true);
 }
 
-void T_Dialog2Form::ShowMessage(const QString& text, MessageKind kind) {
-    setWindowTitle(ApplicationTitle());
-    Parts.ShowIcon(kind);
-    const QSize message = Parts.SizeMessage(text);
-    setFixedSize(message.width() + 2 * TMessagePanel::IconColumnWidth - 40, ClientHeight);
-    Panel1->setGeometry(rect());
-    CentreOverMainWindow(*this);
+void NoticeWindow::showMessage(const QString& text, MessageKind kind) {
+    setWindowTitle(applicationTitle());
+    parts.showIcon(kind);
+    const QSize message = parts.sizeMessage(text);
+    setFixedSize(message.width() + 2 * MessagePanel::IconColumnWidth - 40, ClientHeight);
+    background->setGeometry(rect());
+    centreOverMainWindow(*this);
 
     const bool wasVisible = isVisible();
     show();
     if (wasVisible) raise();
-    const QPointer<T_Dialog2Form> self(this);
-    ++FShowing;
-    ProcessPendingEvents();
+    const QPointer<NoticeWindow> self(this);
+    ++showing_;
+    processPendingEvents();
     if (!self) return;
-    --FShowing;
-    Timer1->setEnabled(true);
+    --showing_;
+    hideTimer->setEnabled(true);
 }
 
-void T_Dialog2Form::Timer1Timer() {
-    Timer1->setEnabled(false);
+void NoticeWindow::onHideTimer() {
+    hideTimer->setEnabled(false);
     hide();
 }
+
+}  // namespace korvalen

@@ -5,18 +5,20 @@
 #include <QMetaObject>
 #include <QSqlRecord>
 
-#include "ui/ZTable.h"
+#include "readout/ZTable.h"
 #include "ui/ZTableDisplay.h"
+
+namespace korvalen {
 
 namespace {
 
 // Display widths in characters for the columns that do not set one.
-int DefaultDisplayWidth(int column) {
+int defaultDisplayWidth(int column) {
     switch (column) {
-        case zcZDATE:
+        case ZColumn::ZDate:
             return 16;
-        case zcDS:
-        case zcDS2:
+        case ZColumn::Ds:
+        case ZColumn::Ds2:
             return 40;
         default:
             return 6;
@@ -37,25 +39,25 @@ ZGrid::ZGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
-void ZGrid::SetTable(ZTable* table) {
-    FTable = table;
-    FDisplay = new ZTableDisplay(this);
-    FDisplay->setSourceModel(table->Model());
-    setModel(FDisplay);
-    setColumnHidden(zcID, true);
-    QAbstractItemModel* source = table->Model();
-    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &ZGrid::RememberCurrent);
-    connect(source, &QAbstractItemModel::modelReset, this, &ZGrid::RestoreCurrent);
-    FitColumns();
+void ZGrid::setTable(ZTable* table) {
+    table_ = table;
+    display_ = new ZTableDisplay(this);
+    display_->setSourceModel(table->model());
+    setModel(display_);
+    setColumnHidden(ZColumn::Id, true);
+    QAbstractItemModel* source = table->model();
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &ZGrid::rememberCurrent);
+    connect(source, &QAbstractItemModel::modelReset, this, &ZGrid::restoreCurrent);
+    fitColumns();
 }
 
-void ZGrid::FitColumns() {
-    if (!FDisplay) return;
+void ZGrid::fitColumns() {
+    if (!display_) return;
     const QFontMetrics cells(font());
     const QFontMetrics titles(horizontalHeader()->font());
     for (int c = 0; c < ZFieldCount; ++c) {
-        const ZColumnInfo& info = ZColumnInfoOf(c);
-        const int chars = info.displayWidth > 0 ? info.displayWidth : DefaultDisplayWidth(c);
+        const ZColumnInfo& info = zColumnInfoOf(c);
+        const int chars = info.displayWidth > 0 ? info.displayWidth : defaultDisplayWidth(c);
         const int cellWidth = chars * cells.horizontalAdvance(QLatin1Char('0')) + 4;
         const int titleWidth = titles.horizontalAdvance(info.label) + 8;
         setColumnWidth(c, std::max(cellWidth, titleWidth));
@@ -64,57 +66,57 @@ void ZGrid::FitColumns() {
     verticalHeader()->setFixedWidth(titles.horizontalAdvance(QStringLiteral("▶")) + 8);
 }
 
-void ZGrid::GoToRow(int row) {
-    if (!FDisplay) return;
-    while (row >= FDisplay->rowCount() && FDisplay->canFetchMore({})) FDisplay->fetchMore({});
-    const int rows = FDisplay->rowCount();
+void ZGrid::goToRow(int row) {
+    if (!display_) return;
+    while (row >= display_->rowCount() && display_->canFetchMore({})) display_->fetchMore({});
+    const int rows = display_->rowCount();
     if (rows == 0) return;
     row = std::clamp(row, 0, rows - 1);
-    int column = currentIndex().isValid() ? currentIndex().column() : FSavedColumn;
+    int column = currentIndex().isValid() ? currentIndex().column() : savedColumn_;
     if (isColumnHidden(column)) column = 0;
-    setCurrentIndex(FDisplay->index(row, column));
+    setCurrentIndex(display_->index(row, column));
 }
 
-bool ZGrid::EditingAllowed() const {
-    return FTable && !FTable->UpdatesSuspended();
+bool ZGrid::editingAllowed() const {
+    return table_ && !table_->updatesSuspended();
 }
 
 void ZGrid::keyPressEvent(QKeyEvent* event) {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
-        InsertRow();
+        insertRow();
         return;
     }
     if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
-        DeleteRow();
+        deleteRow();
         return;
     }
-    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && FInsertedRow >= 0 &&
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && insertedRow_ >= 0 &&
         state() != QAbstractItemView::EditingState) {
-        FTable->Model()->revertRow(FInsertedRow);
-        FInsertedRow = -1;
+        table_->model()->revertRow(insertedRow_);
+        insertedRow_ = -1;
         return;
     }
     QTableView::keyPressEvent(event);
 }
 
-void ZGrid::InsertRow() {
-    if (!EditingAllowed() || FInsertedRow >= 0) return;
+void ZGrid::insertRow() {
+    if (!editingAllowed() || insertedRow_ >= 0) return;
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
-    ZTableModel* model = FTable->Model();
+    ZTableModel* model = table_->model();
     if (!model->insertRow(row)) return;
-    FInsertedRow = row;
-    setCurrentIndex(FDisplay->index(row, std::max(0, currentIndex().column())));
+    insertedRow_ = row;
+    setCurrentIndex(display_->index(row, std::max(0, currentIndex().column())));
 }
 
-void ZGrid::DeleteRow() {
-    if (!EditingAllowed() || !currentIndex().isValid()) return;
+void ZGrid::deleteRow() {
+    if (!editingAllowed() || !currentIndex().isValid()) return;
     const int row = currentIndex().row();
-    ZTableModel* model = FTable->Model();
-    if (row == FInsertedRow) {
+    ZTableModel* model = table_->model();
+    if (row == insertedRow_) {
         model->revertRow(row);
-        FInsertedRow = -1;
-        GoToRow(row);
+        insertedRow_ = -1;
+        goToRow(row);
         return;
     }
     if (model->removeRow(row)) model->select();
@@ -122,27 +124,27 @@ void ZGrid::DeleteRow() {
 
 void ZGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (FDisplay) FDisplay->SetCurrentRow(current.isValid() ? current.row() : -1);
+    if (display_) display_->setCurrentRow(current.isValid() ? current.row() : -1);
     // Leaving a new row posts it, or drops it when nothing was entered.
-    if (FInsertedRow >= 0 && previous.isValid() && previous.row() == FInsertedRow &&
-        (!current.isValid() || current.row() != FInsertedRow))
-        QMetaObject::invokeMethod(this, &ZGrid::FinishInsert, Qt::QueuedConnection);
+    if (insertedRow_ >= 0 && previous.isValid() && previous.row() == insertedRow_ &&
+        (!current.isValid() || current.row() != insertedRow_))
+        QMetaObject::invokeMethod(this, &ZGrid::finishInsert, Qt::QueuedConnection);
 }
 
 bool ZGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (!EditingAllowed()) return false;
+    if (!editingAllowed()) return false;
     return QTableView::edit(index, trigger, event);
 }
 
-void ZGrid::FinishInsert() {
-    if (FInsertedRow < 0 || !FTable) return;
-    ZTableModel* model = FTable->Model();
-    const int row = FInsertedRow;
+void ZGrid::finishInsert() {
+    if (insertedRow_ < 0 || !table_) return;
+    ZTableModel* model = table_->model();
+    const int row = insertedRow_;
     if (currentIndex().isValid() && currentIndex().row() == row) return;  // came back to it
     const QSqlRecord values = model->record(row);
     bool entered = false;
     for (int c = 0; c < ZFieldCount; ++c) entered = entered || values.isGenerated(c);
-    FInsertedRow = -1;
+    insertedRow_ = -1;
     if (!entered) {
         model->revertRow(row);
     } else if (model->submitAll()) {
@@ -150,33 +152,36 @@ void ZGrid::FinishInsert() {
     }
 }
 
-void ZGrid::RememberCurrent() {
-    FInsertedRow = -1;  // a refresh drops a row that was not posted
+void ZGrid::rememberCurrent() {
+    insertedRow_ = -1;  // a refresh drops a row that was not posted
     const QModelIndex current = currentIndex();
-    FSavedRow = current.isValid() ? current.row() : -1;
-    FSavedColumn = current.isValid() ? current.column() : FSavedColumn;
-    FSavedId = -1;
-    if (current.isValid() && FTable) {
-        const QVariant id = FTable->Model()->data(FTable->Model()->index(current.row(), zcID));
-        if (!id.isNull()) FSavedId = id.toLongLong();
+    savedRow_ = current.isValid() ? current.row() : -1;
+    savedColumn_ = current.isValid() ? current.column() : savedColumn_;
+    savedId_ = -1;
+    if (current.isValid() && table_) {
+        const QVariant id =
+            table_->model()->data(table_->model()->index(current.row(), ZColumn::Id));
+        if (!id.isNull()) savedId_ = id.toLongLong();
     }
 }
 
-void ZGrid::RestoreCurrent() {
-    if (!FTable || FSavedRow < 0) return;
-    ZTableModel* model = FTable->Model();
-    if (FSavedId >= 0) {
+void ZGrid::restoreCurrent() {
+    if (!table_ || savedRow_ < 0) return;
+    ZTableModel* model = table_->model();
+    if (savedId_ >= 0) {
         for (int row = 0;; ++row) {
             if (row >= model->rowCount()) {
                 if (!model->canFetchMore()) break;
                 model->fetchMore();
                 if (row >= model->rowCount()) break;
             }
-            if (model->data(model->index(row, zcID)).toLongLong() == FSavedId) {
-                GoToRow(row);
+            if (model->data(model->index(row, ZColumn::Id)).toLongLong() == savedId_) {
+                goToRow(row);
                 return;
             }
         }
     }
-    GoToRow(FSavedRow);
+    goToRow(savedRow_);
 }
+
+}  // namespace korvalen

@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+namespace korvalen {
+
 class ZTable;
 class ZTableDisplay;
 
@@ -17,15 +19,15 @@ class ZGrid : public QTableView {
     using QTableView::edit;
 
     // Shows `table`; the table must outlive the grid's use of it.
-    void SetTable(ZTable* table);
-    ZTableDisplay* Display() const { return FDisplay; }
+    void setTable(ZTable* table);
+    ZTableDisplay* display() const { return display_; }
 
     // Column widths from each column's display width in characters of the cell font, at least
     // as wide as its title.
-    void FitColumns();
+    void fitColumns();
 
     // Moves the current row to `row` (clamped), keeping the current column.
-    void GoToRow(int row);
+    void goToRow(int row);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -33,17 +35,19 @@ class ZGrid : public QTableView {
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
   private:
-    bool EditingAllowed() const;
-    void InsertRow();
-    void DeleteRow();
-    void FinishInsert();
-    void RememberCurrent();
-    void RestoreCurrent();
+    bool editingAllowed() const;
+    void insertRow();
+    void deleteRow();
+    void finishInsert();
+    void rememberCurrent();
+    void restoreCurrent();
 
-    ZTable* FTable = nullptr;
-    ZTableDisplay* FDisplay = nullptr;
-    int FInsertedRow = -1;  // row of a new row not yet in the table
-    qint64 FSavedId = -1;
-    int FSavedRow = -1;
-    int FSavedColumn = 0;
+    ZTable* table_ = nullptr;
+    ZTableDisplay* display_ = nullptr;
+    int insertedRow_ = -1;  // row of a new row not yet in the table
+    qint64 savedId_ = -1;
+    int savedRow_ = -1;
+    int savedColumn_ = 0;
 };
+
+}  // namespace korvalen

@@ -4,29 +4,31 @@
 
 #include "common/Cp1253.h"
 #include "common/DateTime.h"
-#include "ui/ZTable.h"
+#include "readout/ZTable.h"
+
+namespace korvalen {
 
 namespace {
 
-bool IsNumberColumn(int column) {
-    return column == zcZ || column == zcGPN || column >= zcERR1;
+bool isNumberColumn(int column) {
+    return column == ZColumn::Z || column == ZColumn::Gpn || column >= ZColumn::Err1;
 }
 
-QString Shown(int column, const QVariant& value) {
+QString shown(int column, const QVariant& value) {
     if (value.isNull()) return {};
     switch (column) {
-        case zcZDATE:
-            return FormatDateTime(ZTableDisplay::DateTimeFormat(), value.toDouble());
-        case zcDS:
-        case zcDS2:
-            return DecodeCp1253(value.toByteArray());
+        case ZColumn::ZDate:
+            return formatDateTime(ZTableDisplay::dateTimeFormat(), value.toDouble());
+        case ZColumn::Ds:
+        case ZColumn::Ds2:
+            return decodeCp1253(value.toByteArray());
         default:
             return value.toString();
     }
 }
 
 // "DD/MM/YYYY HH:NN", the hour and minute optional; nothing when the text names no date-time.
-std::optional<TDateTime> ParseDateTime(const QString& text) {
+std::optional<DateTime> parseDateTime(const QString& text) {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{1,4})(?:\s+(\d{1,2}):(\d{1,2}))?\s*$)"));
     const QRegularExpressionMatch m = pattern.match(text);
@@ -37,12 +39,12 @@ std::optional<TDateTime> ParseDateTime(const QString& text) {
     parts.year = m.captured(3).toInt();
     parts.hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
     parts.minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-    return EncodeDateTime(parts);
+    return encodeDateTime(parts);
 }
 
 }  // namespace
 
-QString ZTableDisplay::DateTimeFormat() {
+QString ZTableDisplay::dateTimeFormat() {
     return QStringLiteral("DD/MM/YYYY HH:NN");
 }
 
@@ -52,9 +54,9 @@ QVariant ZTableDisplay::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return Shown(column, QIdentityProxyModel::data(index, Qt::EditRole));
+            return shown(column, QIdentityProxyModel::data(index, Qt::EditRole));
         case Qt::TextAlignmentRole:
-            if (IsNumberColumn(column)) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            if (isNumberColumn(column)) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         default:
             return QIdentityProxyModel::data(index, role);
@@ -67,13 +69,13 @@ bool ZTableDisplay::setData(const QModelIndex& index, const QVariant& value, int
     const int column = index.column();
     const QString text = value.toString();
     QVariant stored;  // empty text empties the cell
-    if (column == zcDS || column == zcDS2) {
-        if (!text.isEmpty()) stored = EncodeCp1253(text);
+    if (column == ZColumn::Ds || column == ZColumn::Ds2) {
+        if (!text.isEmpty()) stored = encodeCp1253(text);
     } else if (!text.trimmed().isEmpty()) {
-        if (column == zcZDATE) {
-            const auto parsed = ParseDateTime(text);
+        if (column == ZColumn::ZDate) {
+            const auto parsed = parseDateTime(text);
             if (!parsed) {
-                emit EditRefused(
+                emit editRefused(
                     QStringLiteral("Το '%1' δεν είναι έγκυρη ημερομηνία και ώρα.").arg(text));
                 return false;
             }
@@ -82,7 +84,7 @@ bool ZTableDisplay::setData(const QModelIndex& index, const QVariant& value, int
             bool ok = false;
             const qlonglong number = text.trimmed().toLongLong(&ok);
             if (!ok) {
-                emit EditRefused(
+                emit editRefused(
                     QStringLiteral("Το '%1' δεν είναι έγκυρος ακέραιος αριθμός.").arg(text));
                 return false;
             }
@@ -99,17 +101,19 @@ bool ZTableDisplay::setData(const QModelIndex& index, const QVariant& value, int
 QVariant ZTableDisplay::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Vertical) {
         if (role == Qt::DisplayRole)
-            return section == FCurrentRow ? QStringLiteral("▶") : QString();
+            return section == currentRow_ ? QStringLiteral("▶") : QString();
         if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignCenter);
     }
     return QIdentityProxyModel::headerData(section, orientation, role);
 }
 
-void ZTableDisplay::SetCurrentRow(int row) {
-    if (row == FCurrentRow) return;
-    const int previous = FCurrentRow;
-    FCurrentRow = row;
+void ZTableDisplay::setCurrentRow(int row) {
+    if (row == currentRow_) return;
+    const int previous = currentRow_;
+    currentRow_ = row;
     if (previous >= 0 && previous < rowCount())
         emit headerDataChanged(Qt::Vertical, previous, previous);
     if (row >= 0 && row < rowCount()) emit headerDataChanged(Qt::Vertical, row, row);
 }
+
+}  // namespace korvalen

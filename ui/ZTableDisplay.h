@@ -2,6 +2,8 @@
 
 #include <QIdentityProxyModel>
 
+namespace korvalen {
+
 // How the grid shows and edits the Z table: ZDATE as "DD/MM/YYYY HH:NN", the signatures decoded
 // from code page 1253, numbers right-aligned, an empty cell as empty text. Edits come back as
 // text and are turned into the table's values; text that is no value is refused with a reason.
@@ -17,13 +19,15 @@ class ZTableDisplay : public QIdentityProxyModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    void SetCurrentRow(int row);
+    void setCurrentRow(int row);
 
-    static QString DateTimeFormat();
+    static QString dateTimeFormat();
 
   signals:
-    void EditRefused(const QString& message);
+    void editRefused(const QString& message);
 
   private:
-    int FCurrentRow = -1;
+    int currentRow_ = -1;
 };
+
+}  // namespace korvalen

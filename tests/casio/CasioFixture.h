@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "casio/TCasioFP500DM.h"
+#include "casio/CasioFp500Driver.h"
 #include "common/DateTime.h"
 #include "common/Wait.h"
 #include "tests/casio/PrinterFrames.h"
@@ -12,36 +12,39 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
 
+using namespace korvalen;
+
 // A driver on a scripted port, with a clock that runs time-outs at once and captured messages.
 class CasioTest : public ::testing::Test {
   protected:
     ~CasioTest() override {
-        delete device;
-        SetNowSource({});
+        delete device_;
+        setNowSource({});
     }
 
     // Opens the line behind the driver's back, with CTS answering RTS.
-    void OpenLine() {
-        port->open();
-        port->SetCtsFollowsRts(true);
-        port->ClearEvents();
+    void openLine() {
+        port_->open();
+        port_->setCtsFollowsRts(true);
+        port_->clearEvents();
     }
 
     // Lets the receive path take what the port has delivered.
-    static void Settle() { WaitTicks(2); }
+    static void settle() { waitTicks(2); }
 
-    std::uint32_t Ms() { return clock.Milliseconds(); }
-    std::int64_t TicksSince(std::uint32_t startMs) {
-        return std::int64_t(std::uint32_t(Ms() - startMs)) / TickMilliseconds;
+    std::uint32_t ms() { return clock_.milliseconds(); }
+    std::int64_t ticksSince(std::uint32_t startMs) {
+        return std::int64_t(std::uint32_t(ms() - startMs)) / TickMilliseconds;
     }
 
-    ManualTickSource clock;
-    InstalledTickSource installedClock{clock};
-    MessageCapture messages;
-    ScriptedSerialPort* port = new ScriptedSerialPort;
-    TCasioFP500DM* device = TDigitalSignDM::CreateDevice<TCasioFP500DM>(nullptr, &messages, port);
+    ManualTickSource clock_;
+    InstalledTickSource installedClock_{clock_};
+    MessageCapture messages_;
+    ScriptedSerialPort* port_ = new ScriptedSerialPort;
+    CasioFp500Driver* device_ =
+        SignatureDevice::createDevice<CasioFp500Driver>(nullptr, &messages_, port_);
 };
 
-inline TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return EncodeDateTime({year, month, day, hour, minute, second, 0}).value();
+inline DateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    return encodeDateTime({year, month, day, hour, minute, second, 0}).value();
 }

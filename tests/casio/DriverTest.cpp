@@ -1,53 +1,57 @@
 #include <string>
 
-#include "casio/TCasioFP700DM.h"
+#include "casio/CasioFp700Driver.h"
 #include "serial/SerialPortFactory.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 namespace {
 
 using Event = ScriptedSerialPort::EventKind;
 
 TEST_F(CasioTest, CreationGivesTheComponentsAndTheDefaults) {
-    EXPECT_EQ(device->ComPort, port);
-    EXPECT_EQ(port->parent(), device);
-    ASSERT_NE(device->ProcessTimer, nullptr);
-    EXPECT_EQ(device->ProcessTimer->parent(), device);
-    EXPECT_EQ(device->ProcessTimer->interval(), 0) << "cuts frames as soon as the burst is handled";
-    EXPECT_FALSE(device->ProcessTimer->enabled());
-    EXPECT_FALSE(port->isOpen());
-    EXPECT_EQ(device->FComNumber, 1);
-    EXPECT_EQ(device->FBaud, 38400);
-    EXPECT_EQ(device->FParity, "N");
-    EXPECT_EQ(device->FDataBits, 8);
-    EXPECT_EQ(device->FStopBits, 1);
-    EXPECT_EQ(device->FConnectionState, csNotConnected);
-    EXPECT_EQ(device->FLastCommTime, 0);
+    EXPECT_EQ(device_->port(), port_);
+    EXPECT_EQ(port_->parent(), device_);
+    ASSERT_NE(CasioDriverTestSeam::cutTimer(*device_), nullptr);
+    EXPECT_EQ(CasioDriverTestSeam::cutTimer(*device_)->parent(), device_);
+    EXPECT_EQ(CasioDriverTestSeam::cutTimer(*device_)->interval(), 0)
+        << "cuts frames as soon as the burst is handled";
+    EXPECT_FALSE(CasioDriverTestSeam::cutTimer(*device_)->enabled());
+    EXPECT_FALSE(port_->isOpen());
+    EXPECT_EQ(deviceState(*device_).comNumber, 1);
+    EXPECT_EQ(deviceState(*device_).baud, 38400);
+    EXPECT_EQ(deviceState(*device_).parity, "N");
+    EXPECT_EQ(deviceState(*device_).dataBits, 8);
+    EXPECT_EQ(deviceState(*device_).stopBits, 1);
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::NotConnected);
+    EXPECT_EQ(deviceState(*device_).lastCommTime, 0);
 }
 
 TEST(CasioCreation, WithoutAPortTheDriverMakesOne) {
     ScriptedSerialPort* made = nullptr;
-    SetSerialPortMaker([&](QObject* parent) { return made = new ScriptedSerialPort(parent); });
-    auto* device = TDigitalSignDM::CreateDevice<TCasioFP700DM>(nullptr);
-    SetSerialPortMaker({});
-    EXPECT_EQ(device->ComPort, made);
+    setSerialPortMaker([&](QObject* parent) { return made = new ScriptedSerialPort(parent); });
+    auto* device = SignatureDevice::createDevice<CasioFp700Driver>(nullptr);
+    setSerialPortMaker({});
+    EXPECT_EQ(device->port(), made);
     EXPECT_EQ(made->parent(), device);
-    EXPECT_EQ(device->FBaud, 38400);
+    EXPECT_EQ(deviceState(*device).baud, 38400);
     delete device;
 }
 
 TEST_F(CasioTest, OpenPortHandsTheSettingsToThePort) {
-    device->FComNumber = 7;
-    device->FBaud = 9600;
-    device->FDataBits = 7;
-    device->FStopBits = 2;
-    EXPECT_TRUE(device->OpenPort());
-    EXPECT_EQ(port->portNumber(), 7);
-    EXPECT_EQ(port->baudRate(), 9600);
-    EXPECT_EQ(port->dataBits(), 7);
-    EXPECT_EQ(port->stopBits(), 2);
-    EXPECT_EQ(port->parity(), Parity::None);
+    deviceState(*device_).comNumber = 7;
+    deviceState(*device_).baud = 9600;
+    deviceState(*device_).dataBits = 7;
+    deviceState(*device_).stopBits = 2;
+    EXPECT_TRUE(device_->openPort());
+    EXPECT_EQ(port_->portNumber(), 7);
+    EXPECT_EQ(port_->baudRate(), 9600);
+    EXPECT_EQ(port_->dataBits(), 7);
+    EXPECT_EQ(port_->stopBits(), 2);
+    EXPECT_EQ(port_->parity(), Parity::None);
 }
 
 struct ParityCase {
@@ -60,10 +64,10 @@ struct ParityCase {
 class ParityTest : public CasioTest, public ::testing::WithParamInterface<ParityCase> {};
 
 TEST_P(ParityTest, TheFirstLetterChoosesTheParity) {
-    port->setParity(GetParam().before);
-    device->FParity = GetParam().letter;
-    EXPECT_TRUE(device->OpenPort());
-    EXPECT_EQ(port->parity(), GetParam().after);
+    port_->setParity(GetParam().before);
+    deviceState(*device_).parity = GetParam().letter;
+    EXPECT_TRUE(device_->openPort());
+    EXPECT_EQ(port_->parity(), GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,110 +83,110 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CasioTest, APortThatCannotOpenIsTriedTwiceWithAWaitAfterEachFailure) {
-    port->FailOpen(5, "No such file or directory");
-    const std::uint32_t start = Ms();
-    EXPECT_FALSE(device->OpenPort());
-    EXPECT_EQ(port->OpenAttempts(), 2);
-    EXPECT_EQ(device->FConnectionState, csPortNotOpened);
-    EXPECT_GE(TicksSince(start), 2 * 9);
-    EXPECT_LE(TicksSince(start), 2 * 10 + 1);
-    EXPECT_EQ(port->lastOpenError(), "No such file or directory");
-    EXPECT_TRUE(port->RtsChanges().empty());
+    port_->failOpen(5, "No such file or directory");
+    const std::uint32_t start = ms();
+    EXPECT_FALSE(device_->openPort());
+    EXPECT_EQ(port_->openAttempts(), 2);
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::PortNotOpened);
+    EXPECT_GE(ticksSince(start), 2 * 9);
+    EXPECT_LE(ticksSince(start), 2 * 10 + 1);
+    EXPECT_EQ(port_->lastOpenError(), "No such file or directory");
+    EXPECT_TRUE(port_->rtsChanges().empty());
 }
 
 TEST_F(CasioTest, ASecondAttemptThatOpensSucceeds) {
-    port->FailOpen(1);
-    const std::uint32_t start = Ms();
-    EXPECT_TRUE(device->OpenPort());
-    EXPECT_EQ(port->OpenAttempts(), 2);
-    EXPECT_GE(TicksSince(start), 9);
-    EXPECT_EQ(device->FConnectionState, csReady);
-    ASSERT_EQ(port->Events().size(), 3u);
-    EXPECT_EQ(port->Events()[0].kind, Event::Open);
-    EXPECT_EQ(port->Events()[1].kind, Event::Rts);
-    EXPECT_FALSE(port->Events()[1].on);
-    EXPECT_EQ(port->Events()[2].kind, Event::Dtr);
-    EXPECT_TRUE(port->Events()[2].on);
+    port_->failOpen(1);
+    const std::uint32_t start = ms();
+    EXPECT_TRUE(device_->openPort());
+    EXPECT_EQ(port_->openAttempts(), 2);
+    EXPECT_GE(ticksSince(start), 9);
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::Ready);
+    ASSERT_EQ(port_->events().size(), 3u);
+    EXPECT_EQ(port_->events()[0].kind, Event::Open);
+    EXPECT_EQ(port_->events()[1].kind, Event::Rts);
+    EXPECT_FALSE(port_->events()[1].on);
+    EXPECT_EQ(port_->events()[2].kind, Event::Dtr);
+    EXPECT_TRUE(port_->events()[2].on);
 }
 
 TEST_F(CasioTest, ConnectWithAPortThatCannotOpenFails) {
-    port->FailOpen(2);
-    EXPECT_EQ(device->Connect(), grFailed);
-    EXPECT_EQ(device->FConnectionState, csPortNotOpened);
-    EXPECT_EQ(device->FLastZ, 0);  // no initialisation ran
+    port_->failOpen(2);
+    EXPECT_EQ(device_->connectDevice(), GuardResult::Failed);
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::PortNotOpened);
+    EXPECT_EQ(deviceState(*device_).lastZ, 0);  // no initialisation ran
 }
 
 TEST_F(CasioTest, ConnectWithASilentPrinterStillSucceeds) {
-    port->SetCtsFollowsRts(true);
-    ScriptedPrinter printer(*port);
+    port_->setCtsFollowsRts(true);
+    ScriptedPrinter printer(*port_);
     printer.stayQuiet = [](const QByteArray&) { return true; };
-    const std::uint32_t start = Ms();
-    EXPECT_EQ(device->Connect(), grDone);
-    EXPECT_GE(TicksSince(start), 36);
-    EXPECT_EQ(device->FConnectionState, csNotInitialised);
-    EXPECT_EQ(device->FLastZ, -1);
+    const std::uint32_t start = ms();
+    EXPECT_EQ(device_->connectDevice(), GuardResult::Done);
+    EXPECT_GE(ticksSince(start), 36);
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(deviceState(*device_).lastZ, -1);
     // The identity command fails first, so the status command is never sent.
-    for (const QByteArray& frame : port->Writes())
+    for (const QByteArray& frame : port_->writes())
         EXPECT_FALSE(frame.contains("wS")) << frame.toHex(' ').toStdString();
-    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_TRUE(messages_.messages().empty());
 }
 
 TEST_F(CasioTest, CheckConnectionWithDsrOffChangesNothing) {
-    SetNowSource([] { return At(2025, 1, 2); });
-    device->FLastCommTime = 5;
-    device->FConnectionState = csDeviceError;
-    EXPECT_FALSE(device->CheckConnection());  // the port is closed
-    port->open();
-    port->SetDsr(false);
-    EXPECT_FALSE(device->CheckConnection());
-    EXPECT_EQ(device->FLastCommTime, 5);
-    EXPECT_EQ(device->FConnectionState, csDeviceError);
+    setNowSource([] { return at(2025, 1, 2); });
+    deviceState(*device_).lastCommTime = 5;
+    deviceState(*device_).connectionState = ConnectionState::DeviceError;
+    EXPECT_FALSE(device_->checkConnection());  // the port is closed
+    port_->open();
+    port_->setDsr(false);
+    EXPECT_FALSE(device_->checkConnection());
+    EXPECT_EQ(deviceState(*device_).lastCommTime, 5);
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::DeviceError);
 }
 
 TEST_F(CasioTest, CheckConnectionReevaluatesTheFlagsWithoutACommand) {
-    SetNowSource([] { return At(2025, 1, 2, 3, 4, 5); });
-    port->open();
-    port->ClearEvents();
-    device->FConnectionState = csReady;
-    device->FFiscalFlag = true;
-    EXPECT_TRUE(device->CheckConnection());
-    EXPECT_TRUE(port->Events().empty());
-    EXPECT_EQ(device->FLastCommTime, At(2025, 1, 2, 3, 4, 5));
-    EXPECT_TRUE(device->FStatusFlags[sfCmosReset]);
-    EXPECT_EQ(messages.Messages(),
+    setNowSource([] { return at(2025, 1, 2, 3, 4, 5); });
+    port_->open();
+    port_->clearEvents();
+    deviceState(*device_).connectionState = ConnectionState::Ready;
+    driverState(*device_).fiscalFlag = true;
+    EXPECT_TRUE(device_->checkConnection());
+    EXPECT_TRUE(port_->events().empty());
+    EXPECT_EQ(deviceState(*device_).lastCommTime, at(2025, 1, 2, 3, 4, 5));
+    EXPECT_TRUE(deviceState(*device_).statusFlags[StatusFlag::CmosReset]);
+    EXPECT_EQ(messages_.messages(),
               (std::vector<MessageCapture::Message>{
                   {QStringLiteral("Μηδενισμός μνήμης CMOS"), MessageKind::Warning}}));
 }
 
 TEST_F(CasioTest, CheckConnectionClearsAReportedError) {
-    port->open();
-    device->FConnectionState = csDeviceError;
-    device->FLastError = 21;
-    device->FLastErrorText = QStringLiteral("Απαιτείται Initialize");
-    EXPECT_TRUE(device->CheckConnection());
-    EXPECT_EQ(device->FConnectionState, csReady);
-    EXPECT_EQ(device->FLastError, 0);
-    EXPECT_EQ(device->FLastErrorText, QString());
-    EXPECT_TRUE(messages.Messages().empty());
+    port_->open();
+    deviceState(*device_).connectionState = ConnectionState::DeviceError;
+    deviceState(*device_).lastError = 21;
+    deviceState(*device_).lastErrorText = QStringLiteral("Απαιτείται Initialize");
+    EXPECT_TRUE(device_->checkConnection());
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(deviceState(*device_).lastError, 0);
+    EXPECT_EQ(deviceState(*device_).lastErrorText, QString());
+    EXPECT_TRUE(messages_.messages().empty());
 }
 
 TEST_F(CasioTest, CheckConnectionInitialisesAgainAfterASilentStart) {
-    for (std::uint8_t state : {std::uint8_t(csNotInitialised), std::uint8_t(4)}) {
-        port->open();
-        port->SetCtsFollowsRts(true);
-        ScriptedPrinter printer(*port);
+    for (ConnectionState state : {ConnectionState::NotInitialised}) {
+        port_->open();
+        port_->setCtsFollowsRts(true);
+        ScriptedPrinter printer(*port_);
         printer.stayQuiet = [](const QByteArray&) { return true; };
-        device->FConnectionState = state;
-        EXPECT_FALSE(device->CheckConnection());
-        EXPECT_EQ(device->FConnectionState, state);
+        deviceState(*device_).connectionState = state;
+        EXPECT_FALSE(device_->checkConnection());
+        EXPECT_EQ(deviceState(*device_).connectionState, state);
     }
 }
 
 TEST_F(CasioTest, ClosePortAlwaysSucceeds) {
-    EXPECT_TRUE(device->ClosePort());
-    EXPECT_TRUE(device->OpenPort());
-    EXPECT_TRUE(device->ClosePort());
-    EXPECT_FALSE(port->isOpen());
+    EXPECT_TRUE(device_->closePort());
+    EXPECT_TRUE(device_->openPort());
+    EXPECT_TRUE(device_->closePort());
+    EXPECT_FALSE(port_->isOpen());
 }
 
 }  // namespace

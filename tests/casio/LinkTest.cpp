@@ -2,8 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "casio/CasioFrames.h"
+#include "casio/FrameReceiver.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -24,7 +29,7 @@ TEST_P(BuildFrameTest, BuildsTheFrameByteForByte) {
     const BuildCase& c = GetParam();
     int sequence = c.sequenceBefore;
     int headLength = -1;
-    EXPECT_EQ(TCasioFP500DM::BuildFrame(c.control, c.text, c.data, sequence, headLength).toHex(' '),
+    EXPECT_EQ(buildFrame(c.control, c.text, c.data, sequence, headLength).toHex(' '),
               c.frame.toHex(' '));
     EXPECT_EQ(headLength, c.headLength);
     EXPECT_EQ(sequence, c.sequenceAfter);
@@ -32,40 +37,40 @@ TEST_P(BuildFrameTest, BuildsTheFrameByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, BuildFrameTest,
-    ::testing::Values(BuildCase{"Opening", {}, {}, {}, 0, Hex("AA FD 22 04 00 04 00 01 74"), 8, 1},
+    ::testing::Values(BuildCase{"Opening", {}, {}, {}, 0, hex("AA FD 22 04 00 04 00 01 74"), 8, 1},
                       BuildCase{"SingleFrameS",
-                                Hex("00 01 00 01"),
+                                hex("00 01 00 01"),
                                 "wS",
                                 {},
                                 1,
-                                Hex("AA FD 22 0B 00 04 00 02 07 00 01 00 01 77 53 5B"),
+                                hex("AA FD 22 0B 00 04 00 02 07 00 01 00 01 77 53 5B"),
                                 15,
                                 2},
                       BuildCase{"FiveByteControlHasNoLengthByte",
-                                Hex("03 00 03 00 81"),
+                                hex("03 00 03 00 81"),
                                 {},
                                 {},
                                 2,
-                                Hex("AA FD 22 09 00 04 00 03 03 00 03 00 81 FA"),
+                                hex("AA FD 22 09 00 04 00 03 03 00 03 00 81 FA"),
                                 13,
                                 3},
-                      BuildCase{"DataStaysOutOfTheHead", Hex("00 01 00 01"), "wF", "001", 1,
-                                Hex("AA FD 22 0E 00 04 00 02 0A 00 01 00 01 77 46 30 30 31 77"), 15,
+                      BuildCase{"DataStaysOutOfTheHead", hex("00 01 00 01"), "wF", "001", 1,
+                                hex("AA FD 22 0E 00 04 00 02 0A 00 01 00 01 77 46 30 30 31 77"), 15,
                                 2},
                       BuildCase{"Frame255CarriesTheLastByte",
-                                Hex("00 01 00 01"),
+                                hex("00 01 00 01"),
                                 "wS",
                                 {},
                                 254,
-                                Hex("AA FD 22 0B 00 04 00 FF 07 00 01 00 01 77 53 A6"),
+                                hex("AA FD 22 0B 00 04 00 FF 07 00 01 00 01 77 53 A6"),
                                 15,
                                 255},
                       BuildCase{"Frame256CarriesTwo",
-                                Hex("00 01 00 01"),
+                                hex("00 01 00 01"),
                                 "wS",
                                 {},
                                 255,
-                                Hex("AA FD 22 0B 00 04 00 02 07 00 01 00 01 77 53 5B"),
+                                hex("AA FD 22 0B 00 04 00 02 07 00 01 00 01 77 53 5B"),
                                 15,
                                 2}),
     [](const auto& info) { return info.param.name; });
@@ -75,31 +80,31 @@ TEST(BuildFrame, AFullDataBlockNeedsTheHighLengthByte) {
     int headLength = 0;
     const QByteArray block(256, char(0x41));
     const QByteArray frame =
-        TCasioFP500DM::BuildFrame(Hex("04 01 03 00 01"), "w" + block, {}, sequence, headLength);
+        buildFrame(hex("04 01 03 00 01"), "w" + block, {}, sequence, headLength);
     ASSERT_EQ(frame.size(), 271);
-    EXPECT_EQ(frame.mid(3, 2), Hex("0A 01"));
-    EXPECT_EQ(frame.mid(8, 6), Hex("04 01 03 00 01 77"));
+    EXPECT_EQ(frame.mid(3, 2), hex("0A 01"));
+    EXPECT_EQ(frame.mid(8, 6), hex("04 01 03 00 01 77"));
     EXPECT_EQ(frame.mid(14, 256), block);
-    EXPECT_TRUE(TCasioFP500DM::CheckFrameChecksum(frame));
+    EXPECT_TRUE(checkFrameChecksum(frame));
     EXPECT_EQ(headLength, 270);
 }
 
 TEST(XorChecksum, CoversTheFirstCountBytesOnly) {
-    EXPECT_EQ(TCasioFP500DM::XorChecksum(Hex("01 02 04 80"), 3), Hex("07"));
-    EXPECT_EQ(TCasioFP500DM::XorChecksum(Hex("01 02"), 0), Hex("00"));
-    EXPECT_EQ(TCasioFP500DM::XorChecksum(Hex("01 02"), -4), Hex("00"));
-    EXPECT_EQ(TCasioFP500DM::XorChecksum(Hex("01 02"), 9), Hex("03"));
-    EXPECT_TRUE(TCasioFP500DM::CheckFrameChecksum(Hex("AA FD 22 04 00 04 00 01 74")));
-    EXPECT_FALSE(TCasioFP500DM::CheckFrameChecksum(Hex("AA FD 22 04 00 04 00 01 75")));
-    EXPECT_FALSE(TCasioFP500DM::CheckFrameChecksum({}));
+    EXPECT_EQ(xorChecksum(hex("01 02 04 80"), 3), hex("07"));
+    EXPECT_EQ(xorChecksum(hex("01 02"), 0), hex("00"));
+    EXPECT_EQ(xorChecksum(hex("01 02"), -4), hex("00"));
+    EXPECT_EQ(xorChecksum(hex("01 02"), 9), hex("03"));
+    EXPECT_TRUE(checkFrameChecksum(hex("AA FD 22 04 00 04 00 01 74")));
+    EXPECT_FALSE(checkFrameChecksum(hex("AA FD 22 04 00 04 00 01 75")));
+    EXPECT_FALSE(checkFrameChecksum({}));
 }
 
 // ---- Cutting one frame ----
 
-const QByteArray Good = PrinterFrame("000hello");
-const QByteArray GoodSentOrder = PrinterFrame("sent order", HeaderOrder::Sent);
-const QByteArray Bad = SpoilChecksum(PrinterFrame("broken"));
-const QByteArray Noise = Hex("01 AA 02 22 FD 13");
+const QByteArray Good = printerFrame("000hello");
+const QByteArray GoodSentOrder = printerFrame("sent order", HeaderOrder::Sent);
+const QByteArray Bad = spoilChecksum(printerFrame("broken"));
+const QByteArray Noise = hex("01 AA 02 22 FD 13");
 
 struct CutCase {
     std::string name;
@@ -109,31 +114,46 @@ struct CutCase {
     QByteArray bufferAfter;
 };
 
-class ExtractFrameTest : public CasioTest, public ::testing::WithParamInterface<CutCase> {};
+class CutFrameTest : public ::testing::TestWithParam<CutCase> {};
 
-TEST_P(ExtractFrameTest, CutsAtMostOneFrame) {
+TEST_P(CutFrameTest, CutsAtMostOneFrame) {
     const CutCase& c = GetParam();
-    device->FReceiveBuffer = c.buffer;
-    EXPECT_EQ(device->ExtractFrame(), c.result);
-    EXPECT_EQ(device->FLastFrame.toHex(' '), c.lastFrame.toHex(' '));
-    EXPECT_EQ(device->FReceiveBuffer.toHex(' '), c.bufferAfter.toHex(' '));
+    FrameReceiver receiver;
+    receiver.append(c.buffer);
+    EXPECT_EQ(receiver.cutFrame(), c.result);
+    EXPECT_EQ(receiver.lastFrame().toHex(' '), c.lastFrame.toHex(' '));
+    EXPECT_EQ(receiver.pending().toHex(' '), c.bufferAfter.toHex(' '));
+    EXPECT_FALSE(receiver.answerReceived());
+}
+
+TEST(FrameReceiverTest, TheAnswerIsTheLastGoodFrameNotADamagedOneBehindIt) {
+    FrameReceiver receiver;
+    receiver.append(printerFrame("000first") + printerFrame("001second") +
+                    spoilChecksum(printerFrame("broken")));
+    receiver.cutFrames();
+    EXPECT_TRUE(receiver.answerReceived());
+    EXPECT_EQ(receiver.answer(), printerFrame("001second"));
+    EXPECT_EQ(receiver.lastFrame(), spoilChecksum(printerFrame("broken")));
+    receiver.forgetAnswer();
+    EXPECT_FALSE(receiver.answerReceived());
+    EXPECT_EQ(receiver.answer(), printerFrame("001second"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Results, ExtractFrameTest,
+    Results, CutFrameTest,
     ::testing::Values(
         CutCase{"Empty", {}, FrameCut::NoHeader, {}, {}},
         CutCase{"NoiseOnly", Noise, FrameCut::NoHeader, {}, Noise},
         CutCase{"HeaderWithoutLength",
-                Hex("AA 22 FD 05"),
+                hex("AA 22 FD 05"),
                 FrameCut::Incomplete,
                 {},
-                Hex("AA 22 FD 05")},
+                hex("AA 22 FD 05")},
         CutCase{"OneByteShort", Good.chopped(1), FrameCut::Incomplete, {}, Good.chopped(1)},
         CutCase{"Good", Noise + Good + "x", FrameCut::Good, Good, "x"},
         CutCase{"WrongChecksum", Bad, FrameCut::BadChecksum, Bad, {}},
-        CutCase{"LengthZero", Hex("AA 22 FD 00 00 99"), FrameCut::BadChecksum,
-                Hex("AA 22 FD 00 00"), Hex("99")}),
+        CutCase{"LengthZero", hex("AA 22 FD 00 00 99"), FrameCut::BadChecksum,
+                hex("AA 22 FD 00 00"), hex("99")}),
     [](const auto& info) { return info.param.name; });
 
 // ---- The receive path over the port ----
@@ -151,20 +171,21 @@ class ReceivePathTest : public CasioTest, public ::testing::WithParamInterface<R
 
 TEST_P(ReceivePathTest, CutsWhatTheLineDelivers) {
     const ReceiveCase& c = GetParam();
-    OpenLine();
+    openLine();
     for (const QByteArray& burst : c.bursts) {
-        port->Feed(burst);
-        if (c.settleBetweenBursts) Settle();
+        port_->feed(burst);
+        if (c.settleBetweenBursts) settle();
     }
-    Settle();
-    EXPECT_EQ(device->FFrameReceived, c.frameReceived);
-    EXPECT_EQ(device->FLastFrame.toHex(' '), c.lastFrame.toHex(' '));
-    EXPECT_EQ(device->FReceiveBuffer.toHex(' '), c.bufferAfter.toHex(' '));
-    EXPECT_FALSE(device->ProcessTimer->enabled());
+    settle();
+    const FrameReceiver& receiver = CasioDriverTestSeam::receiver(*device_);
+    EXPECT_EQ(receiver.answerReceived(), c.frameReceived);
+    EXPECT_EQ(receiver.lastFrame().toHex(' '), c.lastFrame.toHex(' '));
+    EXPECT_EQ(receiver.pending().toHex(' '), c.bufferAfter.toHex(' '));
+    EXPECT_FALSE(CasioDriverTestSeam::cutTimer(*device_)->enabled());
 }
 
-const QByteArray Second = PrinterFrame("001second");
-const QByteArray ZeroLength = Hex("AA 22 FD 00 00");
+const QByteArray Second = printerFrame("001second");
+const QByteArray ZeroLength = hex("AA 22 FD 00 00");
 
 INSTANTIATE_TEST_SUITE_P(
     Bursts, ReceivePathTest,
@@ -193,11 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiveCase{
             "WrongChecksumThenGoodWaitsForMoreBytes", {Bad + Good}, false, false, Bad, Good},
         ReceiveCase{"WrongChecksumThenGoodThenAnotherByte",
-                    {Bad + Good, Hex("05")},
+                    {Bad + Good, hex("05")},
                     true,
                     true,
                     Good,
-                    Hex("05")},
+                    hex("05")},
         ReceiveCase{"LengthZeroIsABadFrame", {ZeroLength}, false, false, ZeroLength, {}},
         ReceiveCase{"LineNoiseStays", {Noise}, false, false, {}, Noise},
         ReceiveCase{
@@ -205,36 +226,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CasioTest, DataAvailableOnlyCollectsAndArmsTheTimer) {
-    OpenLine();
+    openLine();
     QByteArray seenBuffer;
     bool seenReceived = true;
     bool seenTimer = false;
     // Connected after the driver, so it runs right after the driver's handler.
-    QObject::connect(port, &SerialPort::dataAvailable, device, [&](int) {
-        seenBuffer = device->FReceiveBuffer;
-        seenReceived = device->FFrameReceived;
-        seenTimer = device->ProcessTimer->enabled();
+    QObject::connect(port_, &SerialPort::dataAvailable, device_, [&](int) {
+        seenBuffer = CasioDriverTestSeam::receiver(*device_).pending();
+        seenReceived = CasioDriverTestSeam::receiver(*device_).answerReceived();
+        seenTimer = CasioDriverTestSeam::cutTimer(*device_)->enabled();
     });
-    device->FReceiveBuffer = "old";
-    port->Feed(Good);
-    Settle();
+    CasioDriverTestSeam::receiver(*device_).append(QByteArray("old"));
+    port_->feed(Good);
+    settle();
     EXPECT_EQ(seenBuffer, "old" + Good);
     EXPECT_FALSE(seenReceived);
     EXPECT_TRUE(seenTimer);
-    EXPECT_TRUE(device->FFrameReceived);
-    EXPECT_EQ(device->FReceiveBuffer, QByteArray());
+    EXPECT_TRUE(CasioDriverTestSeam::receiver(*device_).answerReceived());
+    EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).pending(), QByteArray());
 }
 
 TEST_F(CasioTest, TheReceiveBufferOutlivesClosingThePort) {
-    OpenLine();
-    port->Feed(Good.left(6));
-    Settle();
-    device->ClosePort();
-    device->OpenPort();
-    port->Feed(Good.mid(6));
-    Settle();
-    EXPECT_TRUE(device->FFrameReceived);
-    EXPECT_EQ(device->FLastFrame, Good);
+    openLine();
+    port_->feed(Good.left(6));
+    settle();
+    device_->closePort();
+    device_->openPort();
+    port_->feed(Good.mid(6));
+    settle();
+    EXPECT_TRUE(CasioDriverTestSeam::receiver(*device_).answerReceived());
+    EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).answer(), Good);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include "tests/support/ScriptedSerialPort.h"
 
-QByteArray Hex(const char* pairs) {
+using namespace korvalen;
+
+QByteArray hex(const char* pairs) {
     return QByteArray::fromHex(QByteArray(pairs));
 }
 
-QByteArray PrinterFrame(const QByteArray& body, HeaderOrder order) {
-    QByteArray frame = order == HeaderOrder::Answer ? Hex("AA 22 FD") : Hex("AA FD 22");
+QByteArray printerFrame(const QByteArray& body, HeaderOrder order) {
+    QByteArray frame = order == HeaderOrder::Answer ? hex("AA 22 FD") : hex("AA FD 22");
     const qsizetype counted = body.size() + 1;
     frame.append(char(counted % 256));
     frame.append(char(counted / 256));
@@ -20,64 +22,64 @@ QByteArray PrinterFrame(const QByteArray& body, HeaderOrder order) {
     return frame;
 }
 
-QByteArray SpoilChecksum(QByteArray frame) {
+QByteArray spoilChecksum(QByteArray frame) {
     frame.back() = char(frame.back() ^ 0x5A);
     return frame;
 }
 
-QByteArray AnswerTo(const QByteArray& sent, int headLength, const QByteArray& text) {
-    return PrinterFrame(sent.mid(5, headLength - 5) + text);
+QByteArray answerTo(const QByteArray& sent, int headLength, const QByteArray& text) {
+    return printerFrame(sent.mid(5, headLength - 5) + text);
 }
 
-QByteArray PollAnswer(const QByteArray& data, bool endMark) {
-    QByteArray body = Hex("04 00 01 03 00 03 00");
+QByteArray pollAnswer(const QByteArray& data, bool endMark) {
+    QByteArray body = hex("04 00 01 03 00 03 00");
     body.append(endMark ? char(0x80) : char(0x00));
     body.append(char(0x00));
     body.append(data);
-    return PrinterFrame(body);
+    return printerFrame(body);
 }
 
-QByteArray Ack() {
-    return PrinterFrame(Hex("04 00 01"));
+QByteArray ack() {
+    return printerFrame(hex("04 00 01"));
 }
 
-SentKind KindOf(const QByteArray& frame) {
+SentKind kindOf(const QByteArray& frame) {
     if (frame.size() == 9) return SentKind::Opening;
     const QByteArray shortControl = frame.mid(9, 4);
-    if (shortControl == Hex("00 01 00 01")) return SentKind::Single;
-    if (shortControl == Hex("00 02 00 81")) return SentKind::BlockCommand;
+    if (shortControl == hex("00 01 00 01")) return SentKind::Single;
+    if (shortControl == hex("00 02 00 81")) return SentKind::BlockCommand;
     const QByteArray control = frame.mid(8, 5);
-    if (control == Hex("04 01 03 00 01")) return SentKind::FirstBlock;
-    if (control == Hex("04 01 03 00 00")) return SentKind::NextBlock;
-    if (control == Hex("04 00 03 00 80")) return SentKind::EndOfData;
-    if (control == Hex("05 00 04 00 81")) return SentKind::Closing;
-    if (control == Hex("03 00 03 00 81")) return SentKind::Poll;
+    if (control == hex("04 01 03 00 01")) return SentKind::FirstBlock;
+    if (control == hex("04 01 03 00 00")) return SentKind::NextBlock;
+    if (control == hex("04 00 03 00 80")) return SentKind::EndOfData;
+    if (control == hex("05 00 04 00 81")) return SentKind::Closing;
+    if (control == hex("03 00 03 00 81")) return SentKind::Poll;
     return SentKind::Other;
 }
 
-int SequenceOf(const QByteArray& frame) {
+int sequenceOf(const QByteArray& frame) {
     return static_cast<unsigned char>(frame.at(7));
 }
 
-ScriptedPrinter::ScriptedPrinter(ScriptedSerialPort& port) : FPort(port) {
-    FPort.OnWrite = [this](const QByteArray& frame) {
-        FKinds.push_back(KindOf(frame));
+ScriptedPrinter::ScriptedPrinter(ScriptedSerialPort& port) : port_(port) {
+    port_.onWrite = [this](const QByteArray& frame) {
+        kinds_.push_back(kindOf(frame));
         if (stayQuiet && stayQuiet(frame)) return;
-        if (const auto answer = AnswerFor(frame)) FPort.Feed(*answer);
+        if (const auto answer = answerFor(frame)) port_.feed(*answer);
     };
 }
 
 ScriptedPrinter::~ScriptedPrinter() {
-    FPort.OnWrite = {};
+    port_.onWrite = {};
 }
 
-std::optional<QByteArray> ScriptedPrinter::AnswerFor(const QByteArray& frame) {
-    switch (KindOf(frame)) {
+std::optional<QByteArray> ScriptedPrinter::answerFor(const QByteArray& frame) {
+    switch (kindOf(frame)) {
         case SentKind::Single:
         case SentKind::BlockCommand:
-            return AnswerTo(frame, int(frame.size()) - commandDataLength - 1, commandText);
+            return answerTo(frame, int(frame.size()) - commandDataLength - 1, commandText);
         case SentKind::Poll: {
-            if (polls.empty()) return PollAnswer({}, true);
+            if (polls.empty()) return pollAnswer({}, true);
             QByteArray answer = polls.front();
             polls.pop_front();
             return answer;
@@ -85,6 +87,6 @@ std::optional<QByteArray> ScriptedPrinter::AnswerFor(const QByteArray& frame) {
         case SentKind::Other:
             return std::nullopt;
         default:
-            return Ack();
+            return ack();
     }
 }

@@ -19,7 +19,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 // Bytes from hex pairs separated by blanks: "AA FD 22".
-QByteArray Hex(const char* pairs);
+QByteArray hex(const char* pairs);
 
 enum class HeaderOrder {
     Answer,  // AA 22 FD
@@ -27,16 +27,16 @@ enum class HeaderOrder {
 };
 
 // A frame as the printer sends it: header, length field, body and XOR checksum.
-QByteArray PrinterFrame(const QByteArray& body, HeaderOrder order = HeaderOrder::Answer);
+QByteArray printerFrame(const QByteArray& body, HeaderOrder order = HeaderOrder::Answer);
 // The same frame with a checksum that does not hold.
-QByteArray SpoilChecksum(QByteArray frame);
+QByteArray spoilChecksum(QByteArray frame);
 // The printer's answer to `sent`: the first `headLength` bytes mirror the sent frame's layout,
 // then `text` (status field and data) and the checksum.
-QByteArray AnswerTo(const QByteArray& sent, int headLength, const QByteArray& text);
+QByteArray answerTo(const QByteArray& sent, int headLength, const QByteArray& text);
 // The answer to a poll: byte 13 carries the end mark, bytes 15 on the block's data.
-QByteArray PollAnswer(const QByteArray& data, bool endMark = false);
+QByteArray pollAnswer(const QByteArray& data, bool endMark = false);
 // The answer to opening, data block, end-of-data and closing frames.
-QByteArray Ack();
+QByteArray ack();
 
 // What a frame the driver wrote is, by its control field.
 enum class SentKind {
@@ -50,8 +50,8 @@ enum class SentKind {
     Poll,
     Other,
 };
-SentKind KindOf(const QByteArray& frame);
-int SequenceOf(const QByteArray& frame);
+SentKind kindOf(const QByteArray& frame);
+int sequenceOf(const QByteArray& frame);
 
 // A printer behind a scripted port: answers every frame the driver writes, as scripted.
 class ScriptedPrinter {
@@ -70,11 +70,11 @@ class ScriptedPrinter {
     // True leaves this transmission unanswered.
     std::function<bool(const QByteArray& frame)> stayQuiet;
 
-    std::vector<SentKind> Kinds() const { return FKinds; }
+    std::vector<SentKind> kinds() const { return kinds_; }
 
   private:
-    std::optional<QByteArray> AnswerFor(const QByteArray& frame);
+    std::optional<QByteArray> answerFor(const QByteArray& frame);
 
-    ScriptedSerialPort& FPort;
-    std::vector<SentKind> FKinds;
+    ScriptedSerialPort& port_;
+    std::vector<SentKind> kinds_;
 };

@@ -5,6 +5,9 @@
 #include "casio/CasioStatusTexts.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -18,7 +21,7 @@ const QString NeedsInitialize = QStringLiteral("Απαιτείται Initialize"
 const QString NumberError = QStringLiteral("Σφάλμα στη μετατροπή του αριθμού");
 const QString DateError = QStringLiteral("Σφάλμα στη μετατροπή της ημερομηνίας:");
 
-Message Warning(const QString& text) {
+Message warning(const QString& text) {
     return {text, MessageKind::Warning};
 }
 
@@ -28,12 +31,12 @@ Message Warning(const QString& text) {
 struct Before {
     std::int32_t lastError = 0;
     QString lastErrorText;
-    std::uint8_t connectionState = csReady;
+    ConnectionState connectionState = ConnectionState::Ready;
     bool flag8 = false;
     bool flag10 = false;
     bool fiscalFlag = false;
-    TDateTime lastZDate = 0;
-    TDateTime lastZRecordDate = 0;
+    DateTime lastZDate = 0;
+    DateTime lastZRecordDate = 0;
     std::int32_t lastZ = 0;
 };
 
@@ -42,7 +45,7 @@ struct After {
     QByteArray responseData;
     std::int32_t lastError;
     QString lastErrorText;
-    std::uint8_t connectionState;
+    ConnectionState connectionState = ConnectionState::NotConnected;
     bool flag8;
     bool flag10;
     Messages shown;
@@ -62,34 +65,34 @@ class ParseResponseStatusTest : public CasioTest,
 
 TEST_P(ParseResponseStatusTest, ReadsTheAnswer) {
     const StatusCase& c = GetParam();
-    device->FLastError = c.before.lastError;
-    device->FLastErrorText = c.before.lastErrorText;
-    device->FConnectionState = c.before.connectionState;
-    device->FStatusFlags[sfCmosReset] = c.before.flag8;
-    device->FStatusFlags[sfZReportDue] = c.before.flag10;
-    device->FFiscalFlag = c.before.fiscalFlag;
-    device->FLastZDate = c.before.lastZDate;
-    device->FLastZRecordDate = c.before.lastZRecordDate;
-    device->FLastZ = c.before.lastZ;
-    device->FResponseFlags.fill(true);
-    device->FLastFrame = QByteArray(15, 'h') + c.text;
+    deviceState(*device_).lastError = c.before.lastError;
+    deviceState(*device_).lastErrorText = c.before.lastErrorText;
+    deviceState(*device_).connectionState = c.before.connectionState;
+    deviceState(*device_).statusFlags[StatusFlag::CmosReset] = c.before.flag8;
+    deviceState(*device_).statusFlags[StatusFlag::ZReportDue] = c.before.flag10;
+    driverState(*device_).fiscalFlag = c.before.fiscalFlag;
+    deviceState(*device_).lastZDate = c.before.lastZDate;
+    driverState(*device_).lastZRecordDate = c.before.lastZRecordDate;
+    deviceState(*device_).lastZ = c.before.lastZ;
+    driverState(*device_).responseFlags.fill(true);
+    driverState(*device_).lastFrame = QByteArray(15, 'h') + c.text;
 
-    device->ParseResponseStatus(c.kind, 15, c.command);
+    CasioDriverTestSeam::parseResponseStatus(*device_, c.kind, 15, c.command);
 
-    EXPECT_EQ(device->FDeviceError, c.after.deviceError);
-    EXPECT_EQ(device->FResponseData, c.after.responseData);
-    EXPECT_EQ(device->FLastError, c.after.lastError);
-    EXPECT_EQ(device->FLastErrorText, c.after.lastErrorText);
-    EXPECT_EQ(device->FConnectionState, c.after.connectionState);
+    EXPECT_EQ(driverState(*device_).deviceError, c.after.deviceError);
+    EXPECT_EQ(driverState(*device_).responseData, c.after.responseData);
+    EXPECT_EQ(deviceState(*device_).lastError, c.after.lastError);
+    EXPECT_EQ(deviceState(*device_).lastErrorText, c.after.lastErrorText);
+    EXPECT_EQ(deviceState(*device_).connectionState, c.after.connectionState);
     StatusFlags flags{};
-    flags[sfCmosReset] = c.after.flag8;
-    flags[sfZReportDue] = c.after.flag10;
-    EXPECT_EQ(device->FResponseFlags, flags);
-    EXPECT_EQ(device->FStatusFlags, flags);
-    EXPECT_EQ(messages.Messages(), c.after.shown);
+    flags[StatusFlag::CmosReset] = c.after.flag8;
+    flags[StatusFlag::ZReportDue] = c.after.flag10;
+    EXPECT_EQ(driverState(*device_).responseFlags, flags);
+    EXPECT_EQ(deviceState(*device_).statusFlags, flags);
+    EXPECT_EQ(messages_.messages(), c.after.shown);
 }
 
-const TDateTime Day = At(2025, 5, 10, 12, 0);
+const DateTime Day = at(2025, 5, 10, 12, 0);
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ParseResponseStatusTest,
@@ -103,70 +106,71 @@ INSTANTIATE_TEST_SUITE_P(
                     "1",
                     21,
                     NeedsInitialize,
-                    csDeviceError,
+                    ConnectionState::DeviceError,
                     false,
                     false,
-                    {Warning("(21) " + NeedsInitialize)}}},
+                    {warning("(21) " + NeedsInitialize)}}},
         StatusCase{"RepeatedErrorIsNeitherShownNorRecorded",
                    "F001",
                    1,
                    "#021",
-                   Before{21, "earlier", csNotInitialised},
-                   {21, "1", 21, "earlier", csNotInitialised, false, false, {}}},
+                   Before{21, "earlier", ConnectionState::NotInitialised},
+                   {21, "1", 21, "earlier", ConnectionState::NotInitialised, false, false, {}}},
         StatusCase{"Code123IsSilentForF",
                    "F001",
                    1,
                    "123",
                    {},
-                   {123, "", 123, "", csDeviceError, false, false, {}}},
+                   {123, "", 123, "", ConnectionState::DeviceError, false, false, {}}},
         StatusCase{"Code123IsSilentForZ",
                    "Z1",
                    1,
                    "#123xyz",
                    {},
-                   {123, "3xyz", 123, "", csDeviceError, false, false, {}}},
+                   {123, "3xyz", 123, "", ConnectionState::DeviceError, false, false, {}}},
         StatusCase{"Code123IsSilentForK",
                    "K",
                    1,
                    "#123",
                    {},
-                   {123, "#123", 123, "", csDeviceError, false, false, {}}},
-        StatusCase{"Code123IsShownWithItsPrefixForB",
-                   "B0101",
-                   1,
-                   "123",
-                   {},
-                   {123, "", 123, "", csDeviceError, false, false, {Warning("(123) ")}}},
+                   {123, "#123", 123, "", ConnectionState::DeviceError, false, false, {}}},
+        StatusCase{
+            "Code123IsShownWithItsPrefixForB",
+            "B0101",
+            1,
+            "123",
+            {},
+            {123, "", 123, "", ConnectionState::DeviceError, false, false, {warning("(123) ")}}},
         StatusCase{"Code14IsNoError",
                    "I",
                    1,
                    "014",
-                   Before{21, "old", csDeviceError},
-                   {0, "", 0, "", csReady, false, false, {}}},
+                   Before{21, "old", ConnectionState::DeviceError},
+                   {0, "", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"ZeroStatusFieldIsCutOff",
                    "F001",
                    1,
                    "000ABC",
-                   Before{0, "old", csNotInitialised},
-                   {0, "ABC", 0, "", csReady, false, false, {}}},
+                   Before{0, "old", ConnectionState::NotInitialised},
+                   {0, "ABC", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"NonNumericStatusFieldIsNoErrorButIsCutOff",
                    "F001",
                    1,
                    "1x3ABC",
                    {},
-                   {0, "ABC", 0, "", csReady, false, false, {}}},
+                   {0, "ABC", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"BlanksAreNoNumber",
                    "F001",
                    1,
                    " 21ABC",
                    {},
-                   {0, "ABC", 0, "", csReady, false, false, {}}},
+                   {0, "ABC", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"StatusAnswerKeepsItsFirstCharacters",
                    "S",
                    1,
                    "012345",
                    {},
-                   {0, "012345", 0, "", csReady, false, false, {}}},
+                   {0, "012345", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"ErrorInAStatusAnswer",
                    "S",
                    1,
@@ -176,107 +180,119 @@ INSTANTIATE_TEST_SUITE_P(
                     "#092",
                     92,
                     QStringLiteral("Τέλος χαρτιού"),
-                    csDeviceError,
+                    ConnectionState::DeviceError,
                     false,
                     false,
-                    {Warning(QStringLiteral("(92) Τέλος χαρτιού"))}}},
+                    {warning(QStringLiteral("(92) Τέλος χαρτιού"))}}},
         StatusCase{"ShortErrorCode",
                    "S",
                    0,
                    "#5",
                    {},
-                   {5, "#5", 5, "", csDeviceError, false, false, {Warning("(5) ")}}},
+                   {5, "#5", 5, "", ConnectionState::DeviceError, false, false, {warning("(5) ")}}},
         StatusCase{"Error10ShowsItsTextAndRaisesTheFlag",
                    "F001",
                    1,
                    "010",
                    {},
-                   {10, "", 10, ZDue, csDeviceError, false, true, {Warning("(10) " + ZDue)}}},
+                   {10,
+                    "",
+                    10,
+                    ZDue,
+                    ConnectionState::DeviceError,
+                    false,
+                    true,
+                    {warning("(10) " + ZDue)}}},
         StatusCase{"ADayAfterTheLastZRaisesFlag10",
                    "F001",
                    1,
                    "000",
-                   Before{0, "", csReady, false, false, false, Day + 1.0, Day, 5},
-                   {0, "", 0, ZDue, csReady, false, true, {Warning(ZDue)}}},
+                   Before{0, "", ConnectionState::Ready, false, false, false, Day + 1.0, Day, 5},
+                   {0, "", 0, ZDue, ConnectionState::Ready, false, true, {warning(ZDue)}}},
         StatusCase{"LessThanADayRaisesNothing",
                    "F001",
                    1,
                    "000",
-                   Before{0, "", csReady, false, false, false, Day + 0.999, Day, 5},
-                   {0, "", 0, "", csReady, false, false, {}}},
+                   Before{0, "", ConnectionState::Ready, false, false, false, Day + 0.999, Day, 5},
+                   {0, "", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"WithoutAZReportOnlyCode10RaisesFlag10",
                    "F001",
                    1,
                    "000",
-                   Before{0, "", csReady, false, false, false, Day + 3.0, Day, 0},
-                   {0, "", 0, "", csReady, false, false, {}}},
+                   Before{0, "", ConnectionState::Ready, false, false, false, Day + 3.0, Day, 0},
+                   {0, "", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"FlagStillSetIsNotShownAgain",
                    "F001",
                    1,
                    "000",
-                   Before{0, "", csReady, false, true, false, Day + 2.0, Day, 5},
-                   {0, "", 0, "", csReady, false, true, {}}},
-        StatusCase{"CmosResetRises",
-                   "F001",
-                   1,
-                   "000",
-                   Before{0, "", csReady, false, false, true},
-                   {0, "", 0, CmosReset, csReady, true, false, {Warning(CmosReset)}}},
+                   Before{0, "", ConnectionState::Ready, false, true, false, Day + 2.0, Day, 5},
+                   {0, "", 0, "", ConnectionState::Ready, false, true, {}}},
+        StatusCase{
+            "CmosResetRises",
+            "F001",
+            1,
+            "000",
+            Before{0, "", ConnectionState::Ready, false, false, true},
+            {0, "", 0, CmosReset, ConnectionState::Ready, true, false, {warning(CmosReset)}}},
         StatusCase{"Flags8And10RiseTogether",
                    "F001",
                    1,
                    "000",
-                   Before{0, "", csReady, false, false, true, Day + 1.5, Day, 5},
-                   {0, "", 0, ZDue, csReady, true, true, {Warning(ZDue)}}},
+                   Before{0, "", ConnectionState::Ready, false, false, true, Day + 1.5, Day, 5},
+                   {0, "", 0, ZDue, ConnectionState::Ready, true, true, {warning(ZDue)}}},
         StatusCase{
             "ErrorHidesRisingFlagMessages",
             "F001",
             1,
             "091",
-            Before{0, "", csReady, false, false, true},
+            Before{0, "", ConnectionState::Ready, false, false, true},
             {91,
              "",
              91,
              QStringLiteral("Παρουσιάσθηκε πρόβλημα στην εκτυπωτική κεφαλή"),
-             csDeviceError,
+             ConnectionState::DeviceError,
              true,
              false,
-             {Warning(QStringLiteral("(91) Παρουσιάσθηκε πρόβλημα στην εκτυπωτική κεφαλή"))}}},
-        StatusCase{
-            "NothingAfterTheHead", "F001", 1, "", {}, {0, "", 0, "", csReady, false, false, {}}}),
+             {warning(QStringLiteral("(91) Παρουσιάσθηκε πρόβλημα στην εκτυπωτική κεφαλή"))}}},
+        StatusCase{"NothingAfterTheHead",
+                   "F001",
+                   1,
+                   "",
+                   {},
+                   {0, "", 0, "", ConnectionState::Ready, false, false, {}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CasioTest, TheNeutralEvaluationClearsAnErrorAndKeepsTheFrame) {
-    device->FLastFrame = PrinterFrame("#021");
-    device->FLastError = 21;
-    device->FConnectionState = csDeviceError;
-    device->ParseResponseStatus(0, 0, "-");
-    EXPECT_EQ(device->FDeviceError, 0);
-    EXPECT_EQ(device->FResponseData, device->FLastFrame);
-    EXPECT_EQ(device->FLastError, 0);
-    EXPECT_EQ(device->FConnectionState, csReady);
-    EXPECT_TRUE(messages.Messages().empty());
+    driverState(*device_).lastFrame = printerFrame("#021");
+    deviceState(*device_).lastError = 21;
+    deviceState(*device_).connectionState = ConnectionState::DeviceError;
+    CasioDriverTestSeam::parseResponseStatus(*device_, 0, 0, "-");
+    EXPECT_EQ(driverState(*device_).deviceError, 0);
+    EXPECT_EQ(driverState(*device_).responseData, driverState(*device_).lastFrame);
+    EXPECT_EQ(deviceState(*device_).lastError, 0);
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::Ready);
+    EXPECT_TRUE(messages_.messages().empty());
 }
 
 TEST_F(CasioTest, AnErrorIsShownOnceAndAFlagOnceWhileItStaysSet) {
     const auto answer = [&](const QByteArray& text) {
-        device->FLastFrame = QByteArray(15, 'h') + text;
-        device->ParseResponseStatus(1, 15, "F001");
+        driverState(*device_).lastFrame = QByteArray(15, 'h') + text;
+        CasioDriverTestSeam::parseResponseStatus(*device_, 1, 15, "F001");
     };
     answer("010");
     answer("010");
     // The flag was stored set with the error, so the next clean answer announces nothing.
-    device->FLastZDate = Day + 2;
-    device->FLastZRecordDate = Day;
-    device->FLastZ = 3;
+    deviceState(*device_).lastZDate = Day + 2;
+    driverState(*device_).lastZRecordDate = Day;
+    deviceState(*device_).lastZ = 3;
     answer("000");
-    EXPECT_EQ(device->FConnectionState, csReady);
-    EXPECT_EQ(device->FLastErrorText, QString());
-    device->FFiscalFlag = true;
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(deviceState(*device_).lastErrorText, QString());
+    driverState(*device_).fiscalFlag = true;
     answer("000");
     answer("000");
-    EXPECT_EQ(device->FLastErrorText, QString());
-    EXPECT_EQ(messages.Messages(), (Messages{Warning("(10) " + ZDue), Warning(CmosReset)}));
+    EXPECT_EQ(deviceState(*device_).lastErrorText, QString());
+    EXPECT_EQ(messages_.messages(), (Messages{warning("(10) " + ZDue), warning(CmosReset)}));
 }
 
 // ---- Messages of rising flags ----
@@ -295,7 +311,7 @@ TEST_P(RisingFlagTest, TheLastRisingFlagInOrderSpeaks) {
     StatusFlags before{};
     for (int flag : GetParam().now) now[flag] = true;
     for (int flag : GetParam().before) before[flag] = true;
-    EXPECT_EQ(RisingFlagMessage(now, before), GetParam().message);
+    EXPECT_EQ(risingFlagMessage(now, before), GetParam().message);
 }
 
 const QString NearlyFull = QStringLiteral(
@@ -319,11 +335,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(DeviceErrorText, CodesWithoutTextAreEmpty) {
-    EXPECT_EQ(DeviceErrorText(10), ZDue);
-    EXPECT_EQ(DeviceErrorText(103),
+    EXPECT_EQ(deviceErrorText(10), ZDue);
+    EXPECT_EQ(deviceErrorText(103),
               QStringLiteral("Λανθασμένος χαρακτήρας στην μεταφορά δεδομένων στο Φορολ.Μηχ/σμό"));
-    EXPECT_EQ(DeviceErrorText(14), QString());
-    EXPECT_EQ(DeviceErrorText(123), QString());
+    EXPECT_EQ(deviceErrorText(14), QString());
+    EXPECT_EQ(deviceErrorText(123), QString());
 }
 
 // ---- Numbers ----
@@ -338,8 +354,8 @@ class StrToIntSafeTest : public CasioTest, public ::testing::WithParamInterface<
 
 TEST_P(StrToIntSafeTest, ConvertsDecimalOrWarns) {
     const NumberCase& c = GetParam();
-    EXPECT_EQ(device->StrToIntSafe(c.text), c.value.value_or(0));
-    EXPECT_EQ(messages.Messages(), c.value ? Messages{} : Messages{Warning(NumberError)});
+    EXPECT_EQ(device_->toIntOrZero(c.text), c.value.value_or(0));
+    EXPECT_EQ(messages_.messages(), c.value ? Messages{} : Messages{warning(NumberError)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StrToIntSafeTest,
@@ -366,31 +382,31 @@ struct StampCase {
     std::string name;
     int currentYear;
     QByteArray text;
-    std::optional<TDateTime> value;  // nullopt: the conversion fails
-    QString separated;               // shown with the failure
+    std::optional<DateTime> value;  // nullopt: the conversion fails
+    QString separated;              // shown with the failure
 };
 
 class DeviceDateTimeTest : public CasioTest, public ::testing::WithParamInterface<StampCase> {};
 
 TEST_P(DeviceDateTimeTest, ConvertsTheStamp) {
     const StampCase& c = GetParam();
-    SetNowSource([year = c.currentYear] { return At(year, 6, 15, 8, 0); });
-    EXPECT_EQ(device->DeviceDateTime(c.text), c.value.value_or(0));
+    setNowSource([year = c.currentYear] { return at(year, 6, 15, 8, 0); });
+    EXPECT_EQ(device_->deviceDateTime(c.text), c.value.value_or(0));
     const Messages expected =
         c.value ? Messages{} : Messages{{DateError + c.separated, MessageKind::Error}};
-    EXPECT_EQ(messages.Messages(), expected);
+    EXPECT_EQ(messages_.messages(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stamps, DeviceDateTimeTest,
     ::testing::Values(
-        StampCase{"Year99In2000", 2000, "311299235900", At(1999, 12, 31, 23, 59), {}},
-        StampCase{"Year99In2025", 2025, "311299235900", At(1999, 12, 31, 23, 59), {}},
-        StampCase{"Year99In2049", 2049, "311299235900", At(1999, 12, 31, 23, 59), {}},
-        StampCase{"Year05", 2025, "010105120000", At(2005, 1, 1, 12), {}},
-        StampCase{"LastYearOfTheWindow", 2025, "010174000000", At(2074, 1, 1), {}},
-        StampCase{"FirstYearOfTheWindow", 2025, "010175000000", At(1975, 1, 1), {}},
-        StampCase{"Seconds", 2025, "290224010203", At(2024, 2, 29, 1, 2, 3), {}},
+        StampCase{"Year99In2000", 2000, "311299235900", at(1999, 12, 31, 23, 59), {}},
+        StampCase{"Year99In2025", 2025, "311299235900", at(1999, 12, 31, 23, 59), {}},
+        StampCase{"Year99In2049", 2049, "311299235900", at(1999, 12, 31, 23, 59), {}},
+        StampCase{"Year05", 2025, "010105120000", at(2005, 1, 1, 12), {}},
+        StampCase{"LastYearOfTheWindow", 2025, "010174000000", at(2074, 1, 1), {}},
+        StampCase{"FirstYearOfTheWindow", 2025, "010175000000", at(1975, 1, 1), {}},
+        StampCase{"Seconds", 2025, "290224010203", at(2024, 2, 29, 1, 2, 3), {}},
         StampCase{"Day32", 2025, "320199120000", std::nullopt, "32/01/99 12:00:00"},
         StampCase{"NoFebruary29", 2025, "290223000000", std::nullopt, "29/02/23 00:00:00"},
         StampCase{"Hour24", 2025, "311299240000", std::nullopt, "31/12/99 24:00:00"},
@@ -405,23 +421,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CasioTest, DecodeStampAddsAnHourForFlag2) {
-    SetNowSource([] { return At(2025, 1, 1); });
+    setNowSource([] { return at(2025, 1, 1); });
     constexpr double Millisecond = 1.0 / 86'400'000;
-    EXPECT_NEAR(device->DecodeStamp("31", "12", "99", "2330", "2"), At(2000, 1, 1, 0, 30),
+    EXPECT_NEAR(device_->decodeStamp("31", "12", "99", "2330", "2"), at(2000, 1, 1, 0, 30),
                 Millisecond);
-    EXPECT_NEAR(device->DecodeStamp("31", "12", "99", "2330", "02"), At(2000, 1, 1, 0, 30),
+    EXPECT_NEAR(device_->decodeStamp("31", "12", "99", "2330", "02"), at(2000, 1, 1, 0, 30),
                 Millisecond);
-    EXPECT_EQ(device->DecodeStamp("31", "12", "99", "2330", "1"), At(1999, 12, 31, 23, 30));
-    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(device_->decodeStamp("31", "12", "99", "2330", "1"), at(1999, 12, 31, 23, 30));
+    EXPECT_TRUE(messages_.messages().empty());
     // A flag that does not convert says so and adds nothing.
-    EXPECT_EQ(device->DecodeStamp("31", "12", "99", "2330", ""), At(1999, 12, 31, 23, 30));
-    EXPECT_EQ(messages.Messages(), Messages{Warning(NumberError)});
+    EXPECT_EQ(device_->decodeStamp("31", "12", "99", "2330", ""), at(1999, 12, 31, 23, 30));
+    EXPECT_EQ(messages_.messages(), Messages{warning(NumberError)});
 }
 
 TEST_F(CasioTest, DecodeStampKeepsAFailedDateAtZero) {
-    SetNowSource([] { return At(2025, 1, 1); });
-    EXPECT_EQ(device->DecodeStamp("32", "12", "99", "2330", "2"), 0);
-    EXPECT_EQ(messages.Messages(),
+    setNowSource([] { return at(2025, 1, 1); });
+    EXPECT_EQ(device_->decodeStamp("32", "12", "99", "2330", "2"), 0);
+    EXPECT_EQ(messages_.messages(),
               (Messages{{DateError + "32/12/99 23:30:00", MessageKind::Error}}));
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/casio_commands/ScriptedDriver.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -16,7 +19,7 @@ class CommandStringTest : public ::testing::TestWithParam<CommandCase>,
                           public DriverHarness<Fp500> {};
 
 TEST_P(CommandStringTest, SendsTheCommandAndItsData) {
-    device->FLastZ = 57;
+    deviceState(*device).lastZ = 57;
     GetParam().run(*device);
     EXPECT_EQ(device->sent, GetParam().sent);
 }
@@ -24,78 +27,81 @@ TEST_P(CommandStringTest, SendsTheCommandAndItsData) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandStringTest,
     ::testing::Values(
-        CommandCase{"SelectFunction1", [](Fp500& d) { d.SelectFunction(1); }, {{"F", "001"}}},
+        CommandCase{"SelectFunction1", [](Fp500& d) { d.selectFunction(1); }, {{"F", "001"}}},
         CommandCase{
-            "SelectFunctionWide", [](Fp500& d) { d.SelectFunction(1234); }, {{"F", "1234"}}},
-        CommandCase{"Status", [](Fp500& d) { d.ReadStatus(); }, {{"S", ""}}},
-        CommandCase{"SerialNumber", [](Fp500& d) { d.ReadSerialNumber(); }, {{"K", ""}}},
-        CommandCase{
-            "DaySignatureCount", [](Fp500& d) { d.ReadDaySignatureCount(); }, {{"X0001", ""}}},
-        CommandCase{"LastZRecord", [](Fp500& d) { d.ReadLastZRecord(); }, {{"I", "00570057"}}},
+            "SelectFunctionWide", [](Fp500& d) { d.selectFunction(1234); }, {{"F", "1234"}}},
+        CommandCase{"Status", [](Fp500& d) { d.readStatus(); }, {{"S", ""}}},
+        CommandCase{"SerialNumber", [](Fp500& d) { d.readSerialNumber(); }, {{"K", ""}}},
+        CommandCase{"DaySignatureCount",
+                    [](Fp500& d) { CasioDriverTestSeam::readDaySignatureCount(d); },
+                    {{"X0001", ""}}},
+        CommandCase{"LastZRecord",
+                    [](Fp500& d) { CasioDriverTestSeam::readLastZRecord(d); },
+                    {{"I", "00570057"}}},
         CommandCase{"ZRange",
                     [](Fp500& d) {
-                        TZData z;
-                        d.ReadZRecords(1, 3, z);
+                        std::vector<ZRecord> z;
+                        d.readZRecords(1, 3, z);
                     },
                     {{"I", "00010003"}}},
         CommandCase{"ZRangeWide",
                     [](Fp500& d) {
-                        TZData z;
-                        d.ReadZRecords(12345, 3, z);
+                        std::vector<ZRecord> z;
+                        d.readZRecords(12345, 3, z);
                     },
                     {{"I", "123450003"}}},
         CommandCase{"HeaderChanges",
                     [](Fp500& d) {
-                        TMData m;
-                        d.ReadHeaderChanges(m);
+                        std::vector<HeaderChangeRecord> m;
+                        d.readHeaderChanges(m);
                     },
                     {{"L", ""}}},
         CommandCase{"Faults",
                     [](Fp500& d) {
-                        TNData n;
-                        d.ReadFaultRecords(n);
+                        std::vector<FaultRecord> n;
+                        d.readFaultRecords(n);
                     },
                     {{"N", ""}}},
         CommandCase{"SetHeaderLines",
                     [](Fp500& d) {
-                        d.FHeaderSlot = 4;
-                        d.SetHeaderLines("");
+                        driverState(d).headerSlot = 4;
+                        d.setHeaderLines("");
                     },
                     {{"M4", ""}}},
         CommandCase{"SignatureRecord",
                     [](Fp500& d) {
                         QByteArray s, serial;
                         std::int32_t day, total, next;
-                        TDateTime when;
-                        d.ReadSignatureRecord(12, s, day, total, when, serial, next);
+                        DateTime when;
+                        d.readSignatureRecord(12, s, day, total, when, serial, next);
                     },
                     {{"X0012", ""}}},
-        CommandCase{"Y", [](Fp500& d) { d.SendCommandY(); }, {{"Y", ""}}},
+        CommandCase{"Y", [](Fp500& d) { d.sendCommandY(); }, {{"Y", ""}}},
         CommandCase{
-            "ReportByZ", [](Fp500& d) { d.PrintReportByZ(1, 25); }, {{"B", "000100010025"}}},
+            "ReportByZ", [](Fp500& d) { d.printReportByZ(1, 25); }, {{"B", "000100010025"}}},
         CommandCase{
             "ReportByDate",
-            [](Fp500& d) { d.PrintReportByDate(At(2024, 3, 5, 18, 0), At(2024, 3, 7, 0, 0)); },
+            [](Fp500& d) { d.printReportByDate(at(2024, 3, 5, 18, 0), at(2024, 3, 7, 0, 0)); },
             {{"B", "0002240305240307"}}},
         CommandCase{
             "ReportByDateAcrossCenturies",
-            [](Fp500& d) { d.PrintReportByDate(At(1999, 12, 31, 0, 0), At(2000, 1, 2, 0, 0)); },
+            [](Fp500& d) { d.printReportByDate(at(1999, 12, 31, 0, 0), at(2000, 1, 2, 0, 0)); },
             {{"B", "0002991231000102"}}},
         CommandCase{"NoOperations",
                     [](Fp500& d) {
-                        EXPECT_FALSE(d.SetOption(1, "x"));
-                        EXPECT_FALSE(d.AbortSignBlock());
-                        EXPECT_FALSE(d.ReservedOperation());
+                        EXPECT_FALSE(d.setOption(1, "x"));
+                        EXPECT_FALSE(d.abortSignBlock());
+                        EXPECT_FALSE(d.reservedOperation());
                     },
                     {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReportCommands, ReturnTheTransactionsResult) {
     DriverHarness<Fp500> h;
-    h.device->answers = {{true, "", 123, csDeviceError}, NoAnswer, {true, ""}};
-    EXPECT_TRUE(h.device->PrintReportByZ(1, 2));  // a device error is the caller's to see
-    EXPECT_FALSE(h.device->SendCommandY());
-    EXPECT_TRUE(h.device->SelectFunction(1));
+    h.device->answers = {{true, "", 123, ConnectionState::DeviceError}, NoAnswer, {true, ""}};
+    EXPECT_TRUE(h.device->printReportByZ(1, 2));  // a device error is the caller's to see
+    EXPECT_FALSE(h.device->sendCommandY());
+    EXPECT_TRUE(h.device->selectFunction(1));
 }
 
 // Header lines.
@@ -109,11 +115,11 @@ struct SetHeaderCase {
 class SetHeaderTest : public ::testing::TestWithParam<SetHeaderCase>,
                       public DriverHarness<Fp500> {};
 
-QByteArray Padded(const QByteArray& text) {
+QByteArray padded(const QByteArray& text) {
     return text.leftJustified(24, ' ');
 }
 
-QByteArray TwelveLines(const std::vector<QByteArray>& even) {
+QByteArray twelveLines(const std::vector<QByteArray>& even) {
     QByteArray text;
     for (size_t i = 0; i < 6; ++i)
         text += "odd " + QByteArray::number(qulonglong(i)) + "\r\n" + even[i] + "\r\n";
@@ -124,26 +130,26 @@ const std::vector<QByteArray> SixLines{"FIRST", "SECOND", "THIRD", "FOURTH", "FI
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SetHeaderTest,
-    ::testing::Values(SetHeaderCase{"TwelveLines", TwelveLines(SixLines),
-                                    Padded("FIRST") + Padded("SECOND") + Padded("THIRD") +
-                                        Padded("FOURTH") + Padded("FIFTH") + Padded("SIXTH")},
+    ::testing::Values(SetHeaderCase{"TwelveLines", twelveLines(SixLines),
+                                    padded("FIRST") + padded("SECOND") + padded("THIRD") +
+                                        padded("FOURTH") + padded("FIFTH") + padded("SIXTH")},
                       SetHeaderCase{"CutAndPadded",
                                     "\r\n123456789012345678901234567890\r\n\r\nABCDE\r\n",
-                                    "123456789012345678901234" + Padded("ABCDE")},
+                                    "123456789012345678901234" + padded("ABCDE")},
                       SetHeaderCase{"CodePageBytesKept", "\r\n\xC5\xD4\xC1\xC9\xD1\xC5\xC9\xC1\r\n",
-                                    Padded("\xC5\xD4\xC1\xC9\xD1\xC5\xC9\xC1")},
+                                    padded("\xC5\xD4\xC1\xC9\xD1\xC5\xC9\xC1")},
                       SetHeaderCase{"NoLineEnd", "just one line", ""},
                       SetHeaderCase{"LastLineNeedsItsLineEnd", "odd\r\nEVEN", ""},
                       SetHeaderCase{"PastTwelveIgnored",
-                                    TwelveLines(SixLines) + "odd\r\nSEVENTH\r\n",
-                                    Padded("FIRST") + Padded("SECOND") + Padded("THIRD") +
-                                        Padded("FOURTH") + Padded("FIFTH") + Padded("SIXTH")}),
+                                    twelveLines(SixLines) + "odd\r\nSEVENTH\r\n",
+                                    padded("FIRST") + padded("SECOND") + padded("THIRD") +
+                                        padded("FOURTH") + padded("FIFTH") + padded("SIXTH")}),
     [](const auto& info) { return info.param.name; });
 
 TEST_P(SetHeaderTest, SendsTheEvenLinesAsTwentyFourCharacterFields) {
-    device->FHeaderSlot = 2;
+    driverState(*device).headerSlot = 2;
     device->answers = {{true, ""}};
-    EXPECT_TRUE(device->SetHeaderLines(GetParam().lines));
+    EXPECT_TRUE(device->setHeaderLines(GetParam().lines));
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"M2", GetParam().data}}));
 }
 
@@ -160,26 +166,27 @@ class HeaderSlotTest : public ::testing::TestWithParam<HeaderSlotCase>,
 
 TEST_P(HeaderSlotTest, TheSlotAdvancesOnlyOnAnErrorFreeAnswer) {
     const HeaderSlotCase& c = GetParam();
-    device->FHeaderSlot = std::uint8_t(c.slotBefore);
+    driverState(*device).headerSlot = std::uint8_t(c.slotBefore);
     device->answers = {c.answer};
-    EXPECT_EQ(device->SetHeaderLines(TwelveLines(SixLines)), c.result);
-    EXPECT_EQ(device->FHeaderSlot, c.slotAfter);
+    EXPECT_EQ(device->setHeaderLines(twelveLines(SixLines)), c.result);
+    EXPECT_EQ(driverState(*device).headerSlot, c.slotAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeaderSlotTest,
     ::testing::Values(HeaderSlotCase{"Advances", {true, ""}, 4, true, 5},
                       HeaderSlotCase{"NineGivesOne", {true, ""}, 9, true, 1},
-                      HeaderSlotCase{"DeviceError", {true, "", 11, csDeviceError}, 4, true, 4},
+                      HeaderSlotCase{
+                          "DeviceError", {true, "", 11, ConnectionState::DeviceError}, 4, true, 4},
                       HeaderSlotCase{"NoAnswer", NoAnswer, 4, false, 4}),
     [](const auto& info) { return info.param.name; });
 
-QByteArray HeaderAnswer(int blocks) {
+QByteArray headerAnswer(int blocks) {
     QByteArray answer;
     for (int b = 1; b <= blocks; ++b) {
-        answer += Digits(b, 4) + Digits(b, 2);
+        answer += digits(b, 4) + digits(b, 2);
         for (int line = 1; line <= 6; ++line)
-            answer += Padded("B" + QByteArray::number(b) + " LINE " + QByteArray::number(line));
+            answer += padded("B" + QByteArray::number(b) + " LINE " + QByteArray::number(line));
         answer += "~~";
     }
     return answer;
@@ -187,21 +194,21 @@ QByteArray HeaderAnswer(int blocks) {
 
 TEST(GetHeaderLines, ReadsTheBlockOfTheHeaderSlotOnTheEvenLines) {
     DriverHarness<Fp500> h;
-    h.device->FHeaderSlot = 3;
-    const QByteArray answer = HeaderAnswer(4);
-    ASSERT_EQ(answer.mid(310, 24), Padded("B3 LINE 1"));  // position 311
-    ASSERT_EQ(answer.mid(430, 24), Padded("B3 LINE 6"));  // position 431
+    driverState(*h.device).headerSlot = 3;
+    const QByteArray answer = headerAnswer(4);
+    ASSERT_EQ(answer.mid(310, 24), padded("B3 LINE 1"));  // position 311
+    ASSERT_EQ(answer.mid(430, 24), padded("B3 LINE 6"));  // position 431
     h.device->answers = {{true, answer}};
     QByteArray lines = "caller's text";
 
-    EXPECT_TRUE(h.device->GetHeaderLines(lines));
+    EXPECT_TRUE(h.device->getHeaderLines(lines));
 
     QByteArray expected;
     for (int line = 1; line <= 6; ++line)
-        expected += "\r\n" + Padded("B3 LINE " + QByteArray::number(line)) + "\r\n";
+        expected += "\r\n" + padded("B3 LINE " + QByteArray::number(line)) + "\r\n";
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(h.device->sent, (std::vector<Sent>{{"L", ""}}));
-    EXPECT_EQ(h.device->FHeaderSlot, 3);
+    EXPECT_EQ(driverState(*h.device).headerSlot, 3);
 }
 
 struct GetHeaderFailure {
@@ -216,29 +223,29 @@ class GetHeaderFailureTest : public ::testing::TestWithParam<GetHeaderFailure>,
 
 TEST_P(GetHeaderFailureTest, AppendsTwelveEmptyLinesAndFails) {
     const GetHeaderFailure& c = GetParam();
-    device->FHeaderSlot = std::uint8_t(c.slot);
+    driverState(*device).headerSlot = std::uint8_t(c.slot);
     device->answers = c.answers;
     QByteArray lines = "caller's text";
-    EXPECT_FALSE(device->GetHeaderLines(lines));
+    EXPECT_FALSE(device->getHeaderLines(lines));
     EXPECT_EQ(lines, "caller's text" + QByteArray("\r\n").repeated(12));
     EXPECT_EQ(device->sent.size(), c.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GetHeaderFailureTest,
-    ::testing::Values(GetHeaderFailure{"NoSlotYet", 0, {{true, HeaderAnswer(4)}}, 0},
+    ::testing::Values(GetHeaderFailure{"NoSlotYet", 0, {{true, headerAnswer(4)}}, 0},
                       GetHeaderFailure{"NoAnswer", 3, {NoAnswer}, 1},
-                      GetHeaderFailure{"SlotBlockMissing", 3, {{true, HeaderAnswer(2)}}, 1},
-                      GetHeaderFailure{"SlotBlockCut", 3, {{true, HeaderAnswer(3).chopped(3)}}, 1}),
+                      GetHeaderFailure{"SlotBlockMissing", 3, {{true, headerAnswer(2)}}, 1},
+                      GetHeaderFailure{"SlotBlockCut", 3, {{true, headerAnswer(3).chopped(3)}}, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(GetHeaderLines, ABlockWithoutItsLastTwoCharactersIsEnough) {
     DriverHarness<Fp500> h;
-    h.device->FHeaderSlot = 3;
-    h.device->answers = {{true, HeaderAnswer(3).chopped(2)}};
+    driverState(*h.device).headerSlot = 3;
+    h.device->answers = {{true, headerAnswer(3).chopped(2)}};
     QByteArray lines;
-    EXPECT_TRUE(h.device->GetHeaderLines(lines));
-    EXPECT_TRUE(lines.endsWith(Padded("B3 LINE 6") + "\r\n"));
+    EXPECT_TRUE(h.device->getHeaderLines(lines));
+    EXPECT_TRUE(lines.endsWith(padded("B3 LINE 6") + "\r\n"));
 }
 
 // Signing.
@@ -247,27 +254,27 @@ struct SignOutputs {
     QByteArray signature = "keep";
     std::int32_t day = -1;
     std::int32_t total = -2;
-    TDateTime when = 555.5;
+    DateTime when = 555.5;
     QByteArray serial = "keepserial";
     std::int32_t nextZ = -3;
     bool operator==(const SignOutputs&) const = default;
 };
 
-bool Sign(Fp500& d, const QByteArray& document, int kind, SignOutputs& o) {
-    return d.SignDocument(document, kind, o.signature, o.day, o.total, o.when, o.serial, o.nextZ);
+bool sign(Fp500& d, const QByteArray& document, int kind, SignOutputs& o) {
+    return d.signDocument(document, kind, o.signature, o.day, o.total, o.when, o.serial, o.nextZ);
 }
 
-bool ReadRecord(Fp500& d, int number, SignOutputs& o) {
-    return d.ReadSignatureRecord(number, o.signature, o.day, o.total, o.when, o.serial, o.nextZ);
+bool readRecord(Fp500& d, int number, SignOutputs& o) {
+    return d.readSignatureRecord(number, o.signature, o.day, o.total, o.when, o.serial, o.nextZ);
 }
 
 class SignTest : public DriverHarness<Fp500> {
   public:
     SignTest() {
-        device->FSerialNumber = "CAS12345678";
-        device->FLastZ = 57;
-        device->FNextZ = 58;
-        device->FSignSlot = 3;
+        deviceState(*device).serialNumber = "CAS12345678";
+        deviceState(*device).lastZ = 57;
+        deviceState(*device).nextZ = 58;
+        driverState(*device).signSlot = 3;
     }
 };
 
@@ -285,14 +292,14 @@ class SignSlotTest : public ::testing::TestWithParam<SignSlotCase>, public SignT
 
 TEST_P(SignSlotTest, SendsTheDocumentAndItsClosingCommandOnTheSignSlot) {
     const SignSlotCase& c = GetParam();
-    device->FSignSlot = std::uint8_t(c.slot);
-    device->FDaySignatures = c.daySignatures;
-    device->FSignCountAtZ = c.signCountAtZ;
-    device->answers = {{true, ""}, {true, SignatureAnswerText({})}};
+    driverState(*device).signSlot = std::uint8_t(c.slot);
+    deviceState(*device).daySignatures = c.daySignatures;
+    driverState(*device).signCountAtZ = c.signCountAtZ;
+    device->answers = {{true, ""}, {true, signatureAnswerText({})}};
     SignOutputs o;
-    EXPECT_EQ(Sign(*device, "DOCUMENT", c.kind, o), c.result);
+    EXPECT_EQ(sign(*device, "DOCUMENT", c.kind, o), c.result);
     EXPECT_EQ(device->sent, c.sent);
-    EXPECT_EQ(device->FSignSlot, c.slotAfter);
+    EXPECT_EQ(driverState(*device).signSlot, c.slotAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,23 +331,23 @@ TEST_F(SignDocumentTest, DecodesTheSignatureAndUpdatesTheDriver) {
     s.oneHourFlag = "2";
     s.day = 17;
     s.total = 4321;
-    device->answers = {{true, ""}, {true, SignatureAnswerText(s) + "\x11"}};
+    device->answers = {{true, ""}, {true, signatureAnswerText(s) + "\x11"}};
     SignOutputs o;
 
-    EXPECT_TRUE(Sign(*device, "DOCUMENT", 1, o));
+    EXPECT_TRUE(sign(*device, "DOCUMENT", 1, o));
 
-    EXPECT_EQ(o.signature, Signature40('s'));
+    EXPECT_EQ(o.signature, signature40('s'));
     EXPECT_EQ(o.day, 17);
     EXPECT_EQ(o.total, 4321);
-    EXPECT_EQ(Stamp(o.when), "2024-03-05 10:15:00");
+    EXPECT_EQ(stamp(o.when), "2024-03-05 10:15:00");
     EXPECT_EQ(o.serial, "CAS12345678");
     EXPECT_EQ(o.nextZ, 58);
-    EXPECT_EQ(device->FLastZDate, o.when);
-    EXPECT_EQ(device->FTotalSignatures, 4321);
-    EXPECT_EQ(device->FDaySignatures, 17);
-    EXPECT_EQ(device->FSignCountAtZ, 17);
-    EXPECT_EQ(device->FNextZ, 58);
-    EXPECT_EQ(device->FLastZ, 57);
+    EXPECT_EQ(deviceState(*device).lastZDate, o.when);
+    EXPECT_EQ(deviceState(*device).totalSignatures, 4321);
+    EXPECT_EQ(deviceState(*device).daySignatures, 17);
+    EXPECT_EQ(driverState(*device).signCountAtZ, 17);
+    EXPECT_EQ(deviceState(*device).nextZ, 58);
+    EXPECT_EQ(deviceState(*device).lastZ, 57);
 }
 
 TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
@@ -348,21 +355,21 @@ TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
     s.yymmdd = "000000";
     s.day = 0;
     s.total = 0;
-    device->FLastZDate = 100.5;
-    device->FTotalSignatures = 9;
-    device->FDaySignatures = 3;
-    device->FSignCountAtZ = 3;
-    device->answers = {{true, ""}, {true, SignatureAnswerText(s)}};
+    deviceState(*device).lastZDate = 100.5;
+    deviceState(*device).totalSignatures = 9;
+    deviceState(*device).daySignatures = 3;
+    driverState(*device).signCountAtZ = 3;
+    device->answers = {{true, ""}, {true, signatureAnswerText(s)}};
     SignOutputs o;
 
-    EXPECT_TRUE(Sign(*device, "DOCUMENT", 1, o));
+    EXPECT_TRUE(sign(*device, "DOCUMENT", 1, o));
     EXPECT_EQ(o.day, 0);
     EXPECT_EQ(o.total, 0);
     EXPECT_EQ(o.when, 0);
-    EXPECT_EQ(device->FLastZDate, 100.5);
-    EXPECT_EQ(device->FTotalSignatures, 9);
-    EXPECT_EQ(device->FDaySignatures, 3);
-    EXPECT_EQ(device->FSignCountAtZ, 3);
+    EXPECT_EQ(deviceState(*device).lastZDate, 100.5);
+    EXPECT_EQ(deviceState(*device).totalSignatures, 9);
+    EXPECT_EQ(deviceState(*device).daySignatures, 3);
+    EXPECT_EQ(driverState(*device).signCountAtZ, 3);
 }
 
 struct SignFailureCase {
@@ -379,48 +386,49 @@ TEST_P(SignFailureTest, FailsWithoutWritingTheOutputs) {
     const SignFailureCase& c = GetParam();
     device->answers = c.answers;
     SignOutputs o;
-    EXPECT_FALSE(Sign(*device, c.document, 0, o));
+    EXPECT_FALSE(sign(*device, c.document, 0, o));
     EXPECT_EQ(device->sent.size(), c.sent);
-    EXPECT_EQ(device->FSignSlot, c.slotAfter);
+    EXPECT_EQ(driverState(*device).signSlot, c.slotAfter);
     EXPECT_EQ(o, SignOutputs{});
-    EXPECT_EQ(device->FDaySignatures, 0);
+    EXPECT_EQ(deviceState(*device).daySignatures, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SignFailureTest,
     ::testing::Values(
-        SignFailureCase{"EmptyDocument", "", {{true, ""}, {true, SignatureAnswerText({})}}, 0, 3},
+        SignFailureCase{"EmptyDocument", "", {{true, ""}, {true, signatureAnswerText({})}}, 0, 3},
         SignFailureCase{"DocumentNotAnswered", "DOC", {NoAnswer}, 1, 3},
         SignFailureCase{"ClosingNotAnswered", "DOC", {{true, ""}, NoAnswer}, 2, 3},
-        SignFailureCase{"DeviceError",
-                        "DOC",
-                        {{true, ""}, {true, SignatureAnswerText({}), 21, csDeviceError}},
-                        2,
-                        4},
         SignFailureCase{
-            "ShortAnswer", "DOC", {{true, ""}, {true, SignatureAnswerText({}).left(63)}}, 2, 4}),
+            "DeviceError",
+            "DOC",
+            {{true, ""}, {true, signatureAnswerText({}), 21, ConnectionState::DeviceError}},
+            2,
+            4},
+        SignFailureCase{
+            "ShortAnswer", "DOC", {{true, ""}, {true, signatureAnswerText({}).left(63)}}, 2, 4}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SignDocumentTest, AnOpenSignBlockThatCannotBeAbortedStopsSigning) {
-    device->FStatusFlags[sfSignBlockOpen] = true;
-    device->answers = {{true, ""}, {true, SignatureAnswerText({})}};
+    deviceState(*device).statusFlags[StatusFlag::SignBlockOpen] = true;
+    device->answers = {{true, ""}, {true, signatureAnswerText({})}};
     SignOutputs o;
-    EXPECT_FALSE(Sign(*device, "DOCUMENT", 0, o));
-    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_FALSE(sign(*device, "DOCUMENT", 0, o));
+    EXPECT_TRUE(messages.messages().empty());
 
-    device->abortSignBlock = [] { return true; };  // says it aborted, but the block stays open
-    EXPECT_FALSE(Sign(*device, "DOCUMENT", 0, o));
-    EXPECT_EQ(messages.Messages(),
+    device->onAbortSignBlock = [] { return true; };  // says it aborted, but the block stays open
+    EXPECT_FALSE(sign(*device, "DOCUMENT", 0, o));
+    EXPECT_EQ(messages.messages(),
               (std::vector<MessageCapture::Message>{
                   {QStringLiteral("Σφάλμα φορ.μηχανισμού: cannot abort open sign block"),
                    MessageKind::Error}}));
 
-    device->abortSignBlock = [this] {
-        device->FStatusFlags[sfSignBlockOpen] = false;
+    device->onAbortSignBlock = [this] {
+        deviceState(*device).statusFlags[StatusFlag::SignBlockOpen] = false;
         return true;
     };
-    EXPECT_TRUE(Sign(*device, "DOCUMENT", 1, o));
-    EXPECT_EQ(device->Commands(), (std::vector<QByteArray>{"H3", "U311"}));
+    EXPECT_TRUE(sign(*device, "DOCUMENT", 1, o));
+    EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"H3", "U311"}));
 }
 
 struct RecordReadCase {
@@ -435,38 +443,38 @@ class SignatureRecordTest : public ::testing::TestWithParam<RecordReadCase>, pub
 
 TEST_P(SignatureRecordTest, ReadsARecordWithoutTouchingTheDriver) {
     const RecordReadCase& c = GetParam();
-    device->FDaySignatures = 2;
-    device->FTotalSignatures = 3;
-    device->FLastZDate = 4;
+    deviceState(*device).daySignatures = 2;
+    deviceState(*device).totalSignatures = 3;
+    deviceState(*device).lastZDate = 4;
     device->answers = {c.answer};
     SignOutputs o;
 
-    EXPECT_EQ(ReadRecord(*device, 7, o), c.result);
+    EXPECT_EQ(readRecord(*device, 7, o), c.result);
 
     SignOutputs expected;
-    if (c.signatureWritten) expected.signature = c.answer.Data.left(40);
+    if (c.signatureWritten) expected.signature = c.answer.data.left(40);
     if (c.restWritten) {
         expected.day = 17;
         expected.total = 4321;
-        expected.when = At(2024, 3, 5, 9, 15);
+        expected.when = at(2024, 3, 5, 9, 15);
         expected.serial = "CAS12345678";
         expected.nextZ = 58;
     }
-    EXPECT_EQ(Stamp(o.when), Stamp(expected.when));
+    EXPECT_EQ(stamp(o.when), stamp(expected.when));
     o.when = expected.when;
     EXPECT_EQ(o, expected);
-    EXPECT_EQ(device->FDaySignatures, 2);
-    EXPECT_EQ(device->FTotalSignatures, 3);
-    EXPECT_EQ(device->FLastZDate, 4);
+    EXPECT_EQ(deviceState(*device).daySignatures, 2);
+    EXPECT_EQ(deviceState(*device).totalSignatures, 3);
+    EXPECT_EQ(deviceState(*device).lastZDate, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SignatureRecordTest,
     ::testing::Values(
-        RecordReadCase{"Read", {true, SignatureAnswerText({})}, true, true, true},
+        RecordReadCase{"Read", {true, signatureAnswerText({})}, true, true, true},
         RecordReadCase{
-            "ZeroByteFirst", {true, '\0' + SignatureAnswerText({}).mid(1)}, false, true, false},
-        RecordReadCase{"ShortSignature", {true, Signature40('s').left(39)}, false, true, false},
+            "ZeroByteFirst", {true, '\0' + signatureAnswerText({}).mid(1)}, false, true, false},
+        RecordReadCase{"ShortSignature", {true, signature40('s').left(39)}, false, true, false},
         RecordReadCase{"NoAnswer", NoAnswer, false, false, false}),
     [](const auto& info) { return info.param.name; });
 
@@ -483,13 +491,13 @@ struct FakePrinter {
     bool fp700 = false;
     int zReports = 0;
 
-    ZFields Record(int zNo) const {
+    ZFields record(int zNo) const {
         ZFields z;
         z.zNo = zNo;
         z.yymmdd = "240307";
         z.hhnn = "1130";
-        z.ds = Signature40(char('a' + zNo % 20));
-        z.ds2 = Signature40(char('A' + zNo % 20));
+        z.ds = signature40(char('a' + zNo % 20));
+        z.ds2 = signature40(char('A' + zNo % 20));
         return z;
     }
 
@@ -503,7 +511,7 @@ struct FakePrinter {
                 s.slotDigits = "3" + zSlotDigit + "5";
                 s.yymmdd = clockDate;
                 s.hhnn = clockTime;
-                return {true, StatusAnswerText(s)};
+                return {true, statusAnswerText(s)};
             }
             case 'Z':
                 ++zReports;
@@ -514,8 +522,8 @@ struct FakePrinter {
                     --readBackFailures;
                     return NoAnswer;
                 }
-                return {true, fp700 ? ZBlock700(Record(data.left(4).toInt()))
-                                    : ZBlock500(Record(data.left(4).toInt()))};
+                return {true, fp700 ? zBlock700(record(data.left(4).toInt()))
+                                    : zBlock500(record(data.left(4).toInt()))};
             default:
                 return NoAnswer;
         }
@@ -526,19 +534,19 @@ struct ZOut {
     QByteArray signature = "keep";
     QByteArray signature2 = "keep2";
     std::int32_t zNo = -1;
-    TDateTime when = 333.5;
+    DateTime when = 333.5;
     bool due = true;
 };
 
 template <class Driver>
-bool IssueZ(Driver& d, int mode, ZOut& o) {
-    return d.IssueZReport(o.signature, o.signature2, o.zNo, o.when, o.due, mode);
+bool issueZ(Driver& d, int mode, ZOut& o) {
+    return d.issueZReport(o.signature, o.signature2, o.zNo, o.when, o.due, mode);
 }
 
 template <class Driver>
-void Prepare(Driver& d, FakePrinter& printer, TDateTime lastZRecordDate) {
-    d.FLastZ = printer.lastZ;
-    d.FLastZRecordDate = lastZRecordDate;
+void prepare(Driver& d, FakePrinter& printer, DateTime lastZRecordDate) {
+    deviceState(d).lastZ = printer.lastZ;
+    driverState(d).lastZRecordDate = lastZRecordDate;
     d.responder = [&printer](const QByteArray& cmd, const QByteArray& data) {
         return printer(cmd, data);
     };
@@ -559,14 +567,14 @@ TEST_P(ZDueTest, AReportTwoDaysLateIsIssuedOnlyInModeFourOrMore) {
     const DueCase& c = GetParam();
     FakePrinter printer;
     printer.lastZ = c.lastZ;
-    Prepare(*device, printer, At(2024, 3, 7, 12, 0) - c.daysSinceLastZ);
+    prepare(*device, printer, at(2024, 3, 7, 12, 0) - c.daysSinceLastZ);
     ZOut o;
     o.due = !c.due;
 
-    EXPECT_TRUE(IssueZ(*device, c.mode, o));
+    EXPECT_TRUE(issueZ(*device, c.mode, o));
     EXPECT_EQ(o.due, c.due);
     EXPECT_EQ(printer.zReports, c.issued ? 1 : 0);
-    EXPECT_EQ(device->FLastZ, c.lastZ + (c.issued ? 1 : 0));
+    EXPECT_EQ(deviceState(*device).lastZ, c.lastZ + (c.issued ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ZDueTest,
@@ -578,59 +586,59 @@ INSTANTIATE_TEST_SUITE_P(Table, ZDueTest,
                          [](const auto& info) { return info.param.name; });
 
 template <class Driver>
-void IssuesAndReadsBack(bool fp700) {
+void issuesAndReadsBack(bool fp700) {
     DriverHarness<Driver> h;
     FakePrinter printer;
     printer.fp700 = fp700;
-    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
-    h.device->FStatusFlags[sfCmosReset] = true;
-    h.device->FDaySignatures = 5;
-    h.device->FSignCountAtZ = 5;
+    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    deviceState(*h.device).statusFlags[StatusFlag::CmosReset] = true;
+    deviceState(*h.device).daySignatures = 5;
+    driverState(*h.device).signCountAtZ = 5;
     ZOut o;
 
-    EXPECT_TRUE(IssueZ(*h.device, 0, o));
+    EXPECT_TRUE(issueZ(*h.device, 0, o));
 
     EXPECT_EQ(h.device->sent,
               (std::vector<Sent>{
                   {"S", ""}, {"Z5", ""}, {"S", ""}, {"I", "00110011"}, {"I", "00110011"}}));
     EXPECT_FALSE(o.due);
     EXPECT_EQ(o.zNo, 11);
-    EXPECT_EQ(o.signature, printer.Record(11).ds);
-    EXPECT_EQ(o.signature2, fp700 ? printer.Record(11).ds2 : QByteArray("keep2"));
-    EXPECT_EQ(Stamp(o.when), "2024-03-07 11:30:00");
-    EXPECT_EQ(h.device->FZSlot, 6);  // seeded 5 from the printer's 4, then advanced
-    EXPECT_FALSE(h.device->FFiscalFlag);
-    EXPECT_FALSE(h.device->FStatusFlags[sfCmosReset]);
-    EXPECT_EQ(h.device->FDaySignatures, 0);
-    EXPECT_EQ(h.device->FSignCountAtZ, 0);
-    EXPECT_EQ(h.device->FLastZ, 11);
-    EXPECT_EQ(h.device->FNextZ, 12);
-    EXPECT_EQ(h.device->FLastZRecordDate, o.when);
-    EXPECT_TRUE(h.messages.Messages().empty());
+    EXPECT_EQ(o.signature, printer.record(11).ds);
+    EXPECT_EQ(o.signature2, fp700 ? printer.record(11).ds2 : QByteArray("keep2"));
+    EXPECT_EQ(stamp(o.when), "2024-03-07 11:30:00");
+    EXPECT_EQ(driverState(*h.device).zSlot, 6);  // seeded 5 from the printer's 4, then advanced
+    EXPECT_FALSE(driverState(*h.device).fiscalFlag);
+    EXPECT_FALSE(deviceState(*h.device).statusFlags[StatusFlag::CmosReset]);
+    EXPECT_EQ(deviceState(*h.device).daySignatures, 0);
+    EXPECT_EQ(driverState(*h.device).signCountAtZ, 0);
+    EXPECT_EQ(deviceState(*h.device).lastZ, 11);
+    EXPECT_EQ(deviceState(*h.device).nextZ, 12);
+    EXPECT_EQ(driverState(*h.device).lastZRecordDate, o.when);
+    EXPECT_TRUE(h.messages.messages().empty());
 }
 
 TEST(IssueZReport, IssuesAndReadsBackTheNewRecordFp500) {
-    IssuesAndReadsBack<Fp500>(false);
+    issuesAndReadsBack<Fp500>(false);
 }
 TEST(IssueZReport, IssuesAndReadsBackTheNewRecordFp700) {
-    IssuesAndReadsBack<Fp700>(true);
+    issuesAndReadsBack<Fp700>(true);
 }
 
 TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.zAdvances = false;
-    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
-    EXPECT_FALSE(IssueZ(*h.device, 4, o));
+    EXPECT_FALSE(issueZ(*h.device, 4, o));
 
     std::vector<QByteArray> expected{"S"};
     for (int i = 0; i < 7; ++i) expected.insert(expected.end(), {"Z5", "S"});
-    EXPECT_EQ(h.device->Commands(), expected);
-    EXPECT_EQ(h.device->FZSlot, 5);  // as the last status read seeded it
+    EXPECT_EQ(h.device->commands(), expected);
+    EXPECT_EQ(driverState(*h.device).zSlot, 5);  // as the last status read seeded it
     EXPECT_EQ(o.zNo, -1);
-    EXPECT_EQ(h.messages.Messages(),
+    EXPECT_EQ(h.messages.messages(),
               (std::vector<MessageCapture::Message>{
                   {QStringLiteral("Αποσύνδεση φορολογικού μηχανισμού. Η διαδικασία διακόπτεται"),
                    MessageKind::Warning}}));
@@ -640,40 +648,40 @@ TEST(IssueZReport, AFailedReadBackIsRetriedWithoutASecondZReport) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.readBackFailures = 2;  // the status read's record read and the first read-back
-    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
-    EXPECT_TRUE(IssueZ(*h.device, 4, o));
+    EXPECT_TRUE(issueZ(*h.device, 4, o));
     EXPECT_EQ(printer.zReports, 1);
-    EXPECT_EQ(h.device->Commands(), (std::vector<QByteArray>{"S", "Z5", "S", "I", "I", "I"}));
+    EXPECT_EQ(h.device->commands(), (std::vector<QByteArray>{"S", "Z5", "S", "I", "I", "I"}));
     EXPECT_EQ(o.zNo, 11);
-    EXPECT_EQ(h.device->FLastZ, 11);
+    EXPECT_EQ(deviceState(*h.device).lastZ, 11);
 }
 
 TEST(IssueZReport, AReadBackThatNeverComesEndsAfterSevenAttempts) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.readBackFailures = 100;
-    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
-    EXPECT_FALSE(IssueZ(*h.device, 4, o));
+    EXPECT_FALSE(issueZ(*h.device, 4, o));
     EXPECT_EQ(printer.zReports, 1);
     EXPECT_EQ(h.device->sent.size(), 3u + 1u + 7u);  // S, Z, S with its I, then 7 read-backs
-    EXPECT_EQ(h.messages.Messages().size(), 1u);
+    EXPECT_EQ(h.messages.messages().size(), 1u);
 }
 
 TEST(IssueZReport, AnUnansweredStatusFailsBeforeDeciding) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.statusAnswers = false;
-    Prepare(*h.device, printer, At(2024, 3, 6, 11, 0));
+    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
     o.due = true;
-    EXPECT_FALSE(IssueZ(*h.device, 4, o));
+    EXPECT_FALSE(issueZ(*h.device, 4, o));
     EXPECT_TRUE(o.due);  // not written
-    EXPECT_EQ(h.device->Commands(), (std::vector<QByteArray>{"S"}));
-    EXPECT_TRUE(h.messages.Messages().empty());
+    EXPECT_EQ(h.device->commands(), (std::vector<QByteArray>{"S"}));
+    EXPECT_TRUE(h.messages.messages().empty());
 }
 
 }  // namespace

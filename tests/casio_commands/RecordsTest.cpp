@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/casio_commands/ScriptedDriver.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -10,15 +13,15 @@ struct ZOutputs {
     QByteArray signature2 = "keep2";
     std::int32_t counter5 = -5;
     std::int32_t gpn = -6;
-    TDateTime zDateTime = 777.25;
+    DateTime zDateTime = 777.25;
     QByteArray serialNumber = "keepserial";
     std::int32_t zNo = -7;
     bool operator==(const ZOutputs&) const = default;
 };
 
 template <class Driver>
-bool ReadZ(Driver& device, std::int32_t zNumber, ZOutputs& o) {
-    return device.ReadZRecord(zNumber, o.signature, o.signature2, o.counter5, o.gpn, o.zDateTime,
+bool readZ(Driver& device, std::int32_t zNumber, ZOutputs& o) {
+    return device.readZRecord(zNumber, o.signature, o.signature2, o.counter5, o.gpn, o.zDateTime,
                               o.serialNumber, o.zNo);
 }
 
@@ -36,7 +39,7 @@ struct Fp500ZRecordCase {
 class Fp500ZRecordTest : public ::testing::TestWithParam<Fp500ZRecordCase>,
                          public DriverHarness<Fp500> {};
 
-ZFields RecordOf57() {
+ZFields recordOf57() {
     ZFields z;
     z.zNo = 57;
     z.yymmdd = "240305";
@@ -48,27 +51,27 @@ ZFields RecordOf57() {
 
 TEST_P(Fp500ZRecordTest, DecodesWhatTheAnswerHolds) {
     const Fp500ZRecordCase& c = GetParam();
-    device->FLastZ = 57;
-    device->FSerialNumber = "CAS12345678";
-    device->FLastZRecordDate = 42;
+    deviceState(*device).lastZ = 57;
+    deviceState(*device).serialNumber = "CAS12345678";
+    driverState(*device).lastZRecordDate = 42;
     device->answers = {c.answer};
     ZOutputs o;
 
-    EXPECT_EQ(ReadZ(*device, c.zNumber, o), c.result);
+    EXPECT_EQ(readZ(*device, c.zNumber, o), c.result);
 
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"I", "00570057"}}));
     ZOutputs expected;
     if (c.decoded) {
-        expected.signature = RecordOf57().ds;
+        expected.signature = recordOf57().ds;
         expected.gpn = 10203040;
         expected.serialNumber = "CAS12345678";
         expected.zNo = 57;
-        EXPECT_EQ(Stamp(o.zDateTime), c.zDate);
+        EXPECT_EQ(stamp(o.zDateTime), c.zDate);
         expected.zDateTime = o.zDateTime;
     }
     EXPECT_EQ(o, expected);  // Signature2 and Counter5 are never written by this family
-    EXPECT_EQ(device->FLastZRecordDate, c.setsLastZRecordDate ? o.zDateTime : 42);
-    EXPECT_EQ(messages.Messages().size(), c.numberErrors);
+    EXPECT_EQ(driverState(*device).lastZRecordDate, c.setsLastZRecordDate ? o.zDateTime : 42);
+    EXPECT_EQ(messages.messages().size(), c.numberErrors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Fp500ZRecordCase{"LastZ",
                          0,
-                         {true, ZBlock500(RecordOf57())},
+                         {true, zBlock500(recordOf57())},
                          true,
                          true,
                          "2024-03-06 00:30:00",
@@ -84,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                          0},
         Fp500ZRecordCase{"ByNumber",
                          57,
-                         {true, ZBlock500(RecordOf57())},
+                         {true, zBlock500(recordOf57())},
                          true,
                          true,
                          "2024-03-06 00:30:00",
@@ -92,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                          0},
         Fp500ZRecordCase{"WithoutTheHourFlag",
                          0,
-                         {true, ZBlock500(RecordOf57()).left(66)},
+                         {true, zBlock500(recordOf57()).left(66)},
                          true,
                          true,
                          "2024-03-05 23:30:00",
                          true,
                          1},
         Fp500ZRecordCase{
-            "TooShort", 0, {true, ZBlock500(RecordOf57()).left(65)}, false, false, "", false, 0},
+            "TooShort", 0, {true, zBlock500(recordOf57()).left(65)}, false, false, "", false, 0},
         Fp500ZRecordCase{"NoAnswer", 0, NoAnswer, false, false, "", false, 0}),
     [](const auto& info) { return info.param.name; });
 
@@ -110,8 +113,8 @@ TEST(ZRecordWithoutAnyZ, SendsZeroRangeAndDecodesNothing) {
     fp500.device->answers = {{true, "anything"}};
     fp700.device->answers = {{true, "anything"}};
 
-    EXPECT_TRUE(ReadZ(*fp500.device, 0, o500));   // the transaction's result
-    EXPECT_FALSE(ReadZ(*fp700.device, 0, o700));  // the FP-700 wants a Z report to read
+    EXPECT_TRUE(readZ(*fp500.device, 0, o500));   // the transaction's result
+    EXPECT_FALSE(readZ(*fp700.device, 0, o700));  // the FP-700 wants a Z report to read
     EXPECT_EQ(fp500.device->sent, (std::vector<Sent>{{"I", "00000000"}}));
     EXPECT_EQ(fp700.device->sent, (std::vector<Sent>{{"I", "00000000"}}));
     EXPECT_EQ(o500, ZOutputs{});
@@ -123,40 +126,40 @@ TEST(ZRecordWithoutAnyZ, SendsZeroRangeAndDecodesNothing) {
 class Fp700ZRecordTest : public ::testing::Test, public DriverHarness<Fp700> {
   protected:
     void SetUp() override {
-        device->FLastZ = 57;
-        device->FSerialNumber = "CAS12345678";
-        device->FLastZRecordDate = 42;
+        deviceState(*device).lastZ = 57;
+        deviceState(*device).serialNumber = "CAS12345678";
+        driverState(*device).lastZRecordDate = 42;
     }
-    static ZFields Record() {
-        ZFields z = RecordOf57();
+    static ZFields record() {
+        ZFields z = recordOf57();
         z.counter5 = 9876;
         return z;
     }
 };
 
 TEST_F(Fp700ZRecordTest, DecodesBothSignaturesAndTheFifthCounter) {
-    device->answers = {{true, ZBlock700(Record())}};
+    device->answers = {{true, zBlock700(record())}};
     ZOutputs o;
-    EXPECT_TRUE(ReadZ(*device, 0, o));
-    EXPECT_EQ(o.signature, Record().ds);
-    EXPECT_EQ(o.signature2, Record().ds2);
+    EXPECT_TRUE(readZ(*device, 0, o));
+    EXPECT_EQ(o.signature, record().ds);
+    EXPECT_EQ(o.signature2, record().ds2);
     EXPECT_EQ(o.counter5, 9876);
     EXPECT_EQ(o.gpn, 10203040);
     EXPECT_EQ(o.zNo, 57);
     EXPECT_EQ(o.serialNumber, "CAS12345678");
-    EXPECT_EQ(Stamp(o.zDateTime), "2024-03-06 00:30:00");
-    EXPECT_EQ(device->FLastZRecordDate, o.zDateTime);
-    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(stamp(o.zDateTime), "2024-03-06 00:30:00");
+    EXPECT_EQ(driverState(*device).lastZRecordDate, o.zDateTime);
+    EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateKeepsTheCallersDateAndTheLastZRecordDate) {
-    device->answers = {{true, ZBlock700(Record()).left(105)}};
+    device->answers = {{true, zBlock700(record()).left(105)}};
     ZOutputs o;
-    EXPECT_TRUE(ReadZ(*device, 0, o));
+    EXPECT_TRUE(readZ(*device, 0, o));
     EXPECT_EQ(o.zDateTime, 777.25);
-    EXPECT_EQ(device->FLastZRecordDate, 42);  // not a date the printer gave
-    EXPECT_EQ(o.signature, Record().ds);
-    EXPECT_EQ(o.signature2, Record().ds2);
+    EXPECT_EQ(driverState(*device).lastZRecordDate, 42);  // not a date the printer gave
+    EXPECT_EQ(o.signature, record().ds);
+    EXPECT_EQ(o.signature2, record().ds2);
     EXPECT_EQ(o.counter5, 9876);
     EXPECT_EQ(o.gpn, 1020304);  // 99-105: the part of the number that came
     EXPECT_EQ(o.zNo, 57);
@@ -165,7 +168,7 @@ TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateKeepsTheCallersDateAndTheLast
 TEST_F(Fp700ZRecordTest, AFailedReadEmptiesOnlyTheSignature) {
     device->answers = {NoAnswer};
     ZOutputs o;
-    EXPECT_FALSE(ReadZ(*device, 57, o));
+    EXPECT_FALSE(readZ(*device, 57, o));
     ZOutputs expected;
     expected.signature.clear();
     EXPECT_EQ(o, expected);
@@ -195,38 +198,38 @@ class RangeTest : public ::testing::TestWithParam<RangeCase> {
             z.zNo = c.fromZ + i;
             z.gpn = 1000 + i;
             z.disconnections = 10 + i;
-            z.ds = Signature40(char('k' + i));
-            z.ds2 = Signature40(char('K' + i));
+            z.ds = signature40(char('k' + i));
+            z.ds2 = signature40(char('K' + i));
             z.oneHourFlag = i == 0 ? "02" : "00";  // each record keeps its own flag
             answer += block(z);
         }
         answer.chop(c.lastBlockCut);
         h.device->answers = {c.answered ? Answer{true, answer} : NoAnswer};
-        TZData records(1);  // the read appends after what the caller holds
-        records[0].ZNo = -1;
+        std::vector<ZRecord> records(1);  // the read appends after what the caller holds
+        records[0].zNo = -1;
 
-        EXPECT_EQ(h.device->ReadZRecords(c.fromZ, c.toZ, records), c.result);
+        EXPECT_EQ(h.device->readZRecords(c.fromZ, c.toZ, records), c.result);
 
         EXPECT_EQ(h.device->sent,
-                  (std::vector<Sent>{{"I", Digits(c.fromZ, 4) + Digits(c.toZ, 4)}}));
+                  (std::vector<Sent>{{"I", digits(c.fromZ, 4) + digits(c.toZ, 4)}}));
         const qint64 expectedSize = c.toZ >= c.fromZ ? (c.toZ - c.fromZ + 1) * length : 0;
         EXPECT_EQ(h.device->expectedSizes, (std::vector<qint64>{expectedSize}));
-        EXPECT_EQ(h.device->FExpectedReadSize, 0);
+        EXPECT_EQ(driverState(*h.device).expectedReadSize, 0);
         ASSERT_EQ(records.size(), 1 + c.appended);
-        EXPECT_EQ(records[0].ZNo, -1);
+        EXPECT_EQ(records[0].zNo, -1);
         for (size_t i = 0; i < c.appended; ++i) {
-            const TZRecord& r = records[1 + i];
-            EXPECT_EQ(r.ZNo, c.fromZ + int(i));
-            EXPECT_EQ(r.GPN, 1000 + int(i));
-            EXPECT_EQ(r.Counter1, 1);
-            EXPECT_EQ(r.DisconnectionCount, 10 + int(i));
-            EXPECT_EQ(r.Counter3, 3);
-            EXPECT_EQ(r.Counter4, 4);
-            EXPECT_EQ(r.DS, Signature40(char('k' + i)));
-            EXPECT_EQ(r.DS2, c.fp700 ? Signature40(char('K' + i)) : QByteArray());
+            const ZRecord& r = records[1 + i];
+            EXPECT_EQ(r.zNo, c.fromZ + int(i));
+            EXPECT_EQ(r.gpn, 1000 + int(i));
+            EXPECT_EQ(r.counter1, 1);
+            EXPECT_EQ(r.disconnectionCount, 10 + int(i));
+            EXPECT_EQ(r.counter3, 3);
+            EXPECT_EQ(r.counter4, 4);
+            EXPECT_EQ(r.ds, signature40(char('k' + i)));
+            EXPECT_EQ(r.ds2, c.fp700 ? signature40(char('K' + i)) : QByteArray());
             // A block cut to 123 characters holds only the first digit of its flag.
             const bool hourAdded = i == 0 && !(c.fp700 && c.blocks == 1 && c.lastBlockCut >= 3);
-            EXPECT_EQ(Stamp(r.ZDate), hourAdded ? "2024-03-05 15:30:00" : "2024-03-05 14:30:00");
+            EXPECT_EQ(stamp(r.zDate), hourAdded ? "2024-03-05 15:30:00" : "2024-03-05 14:30:00");
         }
     }
 };
@@ -234,10 +237,10 @@ class RangeTest : public ::testing::TestWithParam<RangeCase> {
 TEST_P(RangeTest, AppendsOneRecordPerWholeBlock) {
     if (GetParam().fp700) {
         DriverHarness<Fp700> h;
-        Run(h, ZBlock700, 126);
+        Run(h, zBlock700, 126);
     } else {
         DriverHarness<Fp500> h;
-        Run(h, ZBlock500, 86);
+        Run(h, zBlock500, 86);
     }
 }
 
@@ -262,30 +265,30 @@ TEST(RangeOneHourFlag, AFlagOfTwoCarriesTheRecordIntoTheNextDay) {
     z.yymmdd = "241231";
     z.hhnn = "2330";
     z.oneHourFlag = "02";
-    h.device->answers = {{true, ZBlock500(z)}};
-    TZData records;
-    ASSERT_TRUE(h.device->ReadZRecords(1, 1, records));
+    h.device->answers = {{true, zBlock500(z)}};
+    std::vector<ZRecord> records;
+    ASSERT_TRUE(h.device->readZRecords(1, 1, records));
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(Stamp(records[0].ZDate), "2025-01-01 00:30:00");
+    EXPECT_EQ(stamp(records[0].zDate), "2025-01-01 00:30:00");
 }
 
 // Header-change and fault lists.
 
-QByteArray HeaderBlockText(int zNo, int count) {
-    return Digits(zNo, 4) + Digits(count, 2) + QByteArray(144, 'h') + "~~";
+QByteArray headerBlockText(int zNo, int count) {
+    return digits(zNo, 4) + digits(count, 2) + QByteArray(144, 'h') + "~~";
 }
 
-QByteArray FaultBlockText(int zNo, int faults, int interventions, int third) {
-    return Digits(zNo, 4) + QByteArray(16, '-') + Digits(faults, 4) + Digits(interventions, 4) +
-           Digits(third, 4) + "~~";
+QByteArray faultBlockText(int zNo, int faults, int interventions, int third) {
+    return digits(zNo, 4) + QByteArray(16, '-') + digits(faults, 4) + digits(interventions, 4) +
+           digits(third, 4) + "~~";
 }
 
 struct ListCase {
     const char* name;
     QByteArray headerAnswer;
-    TMData headers;
+    std::vector<HeaderChangeRecord> headers;
     QByteArray faultAnswer;
-    TNData faults;
+    std::vector<FaultRecord> faults;
 };
 
 class ListTest : public ::testing::TestWithParam<ListCase>, public DriverHarness<Fp500> {};
@@ -293,14 +296,14 @@ class ListTest : public ::testing::TestWithParam<ListCase>, public DriverHarness
 TEST_P(ListTest, ListsEndAtAShortBlockOrAZeroByteAndAreAppended) {
     const ListCase& c = GetParam();
     device->answers = {{true, c.headerAnswer}, {true, c.faultAnswer}};
-    TMData headers{{-1, -1}};
-    TNData faults{{-1, -1, -1, -1}};
-    EXPECT_TRUE(device->ReadHeaderChanges(headers));
-    EXPECT_TRUE(device->ReadFaultRecords(faults));
+    std::vector<HeaderChangeRecord> headers{{-1, -1}};
+    std::vector<FaultRecord> faults{{-1, -1, -1, -1}};
+    EXPECT_TRUE(device->readHeaderChanges(headers));
+    EXPECT_TRUE(device->readFaultRecords(faults));
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"L", ""}, {"N", ""}}));
-    TMData expectedHeaders{{-1, -1}};
+    std::vector<HeaderChangeRecord> expectedHeaders{{-1, -1}};
     expectedHeaders.insert(expectedHeaders.end(), c.headers.begin(), c.headers.end());
-    TNData expectedFaults{{-1, -1, -1, -1}};
+    std::vector<FaultRecord> expectedFaults{{-1, -1, -1, -1}};
     expectedFaults.insert(expectedFaults.end(), c.faults.begin(), c.faults.end());
     EXPECT_EQ(headers, expectedHeaders);
     EXPECT_EQ(faults, expectedFaults);
@@ -310,40 +313,40 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ListTest,
     ::testing::Values(ListCase{"Empty", "", {}, "", {}},
                       ListCase{"CountsInReverseOrder",
-                               HeaderBlockText(7, 2),
+                               headerBlockText(7, 2),
                                {{7, 2}},
-                               FaultBlockText(9, 3, 2, 1),
+                               faultBlockText(9, 3, 2, 1),
                                {{9, 1, 2, 3}}},
                       ListCase{"TwoBlocks",
-                               HeaderBlockText(7, 2) + HeaderBlockText(30, 3),
+                               headerBlockText(7, 2) + headerBlockText(30, 3),
                                {{7, 2}, {30, 3}},
-                               FaultBlockText(9, 3, 2, 1) + FaultBlockText(12, 4, 5, 6),
+                               faultBlockText(9, 3, 2, 1) + faultBlockText(12, 4, 5, 6),
                                {{9, 1, 2, 3}, {12, 6, 5, 4}}},
                       ListCase{
                           "ZeroByteEnds",
-                          HeaderBlockText(7, 2) + '\0' + HeaderBlockText(8, 1).mid(1),
+                          headerBlockText(7, 2) + '\0' + headerBlockText(8, 1).mid(1),
                           {{7, 2}},
-                          FaultBlockText(9, 3, 2, 1) + '\0' + FaultBlockText(1, 1, 1, 1).mid(1),
+                          faultBlockText(9, 3, 2, 1) + '\0' + faultBlockText(1, 1, 1, 1).mid(1),
                           {{9, 1, 2, 3}}},
                       ListCase{"ShortTailEnds",
-                               HeaderBlockText(7, 2) + HeaderBlockText(8, 1).left(151),
+                               headerBlockText(7, 2) + headerBlockText(8, 1).left(151),
                                {{7, 2}},
-                               FaultBlockText(9, 3, 2, 1) + FaultBlockText(1, 1, 1, 1).left(33),
+                               faultBlockText(9, 3, 2, 1) + faultBlockText(1, 1, 1, 1).left(33),
                                {{9, 1, 2, 3}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ListReads, ReadingTwiceDoublesTheRecordsAndAFailedReadLeavesThem) {
     DriverHarness<Fp500> h;
     h.device->answers = {
-        {true, HeaderBlockText(7, 2)}, {true, HeaderBlockText(7, 2)}, NoAnswer, NoAnswer};
-    TMData headers;
-    TNData faults{{1, 2, 3, 4}};
-    EXPECT_TRUE(h.device->ReadHeaderChanges(headers));
-    EXPECT_TRUE(h.device->ReadHeaderChanges(headers));
-    EXPECT_FALSE(h.device->ReadHeaderChanges(headers));
-    EXPECT_FALSE(h.device->ReadFaultRecords(faults));
-    EXPECT_EQ(headers, (TMData{{7, 2}, {7, 2}}));
-    EXPECT_EQ(faults, (TNData{{1, 2, 3, 4}}));
+        {true, headerBlockText(7, 2)}, {true, headerBlockText(7, 2)}, NoAnswer, NoAnswer};
+    std::vector<HeaderChangeRecord> headers;
+    std::vector<FaultRecord> faults{{1, 2, 3, 4}};
+    EXPECT_TRUE(h.device->readHeaderChanges(headers));
+    EXPECT_TRUE(h.device->readHeaderChanges(headers));
+    EXPECT_FALSE(h.device->readHeaderChanges(headers));
+    EXPECT_FALSE(h.device->readFaultRecords(faults));
+    EXPECT_EQ(headers, (std::vector<HeaderChangeRecord>{{7, 2}, {7, 2}}));
+    EXPECT_EQ(faults, (std::vector<FaultRecord>{{1, 2, 3, 4}}));
 }
 
 }  // namespace

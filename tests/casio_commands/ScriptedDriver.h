@@ -7,27 +7,30 @@
 #include <ostream>
 #include <vector>
 
+#include "casio/CasioFp500Driver.h"
+#include "casio/CasioFp700Driver.h"
 #include "casio/RecordLayout.h"
-#include "casio/TCasioFP500DM.h"
-#include "casio/TCasioFP700DM.h"
 #include "common/DateTime.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 // What a scripted transaction hands back: no answer at all, or the answer text as the status
-// evaluation leaves it in FResponseData, with the device error and connection state it sets.
+// evaluation leaves it in the response data, with the device error and connection state it sets.
 struct Answer {
-    bool Answered = true;
-    QByteArray Data;
-    std::uint8_t DeviceError = 0;
-    std::uint8_t State = csReady;
+    bool answered = true;
+    QByteArray data;
+    std::uint8_t deviceError = 0;
+    ConnectionState state = ConnectionState::Ready;
 };
-inline const Answer NoAnswer{false, {}, 0, 0};
+inline const Answer NoAnswer{false, {}, 0, ConnectionState::NotConnected};
 
 struct Sent {
-    QByteArray Cmd;
-    QByteArray Data;
+    QByteArray cmd;
+    QByteArray data;
     bool operator==(const Sent&) const = default;
 };
 
@@ -46,9 +49,9 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
 }
 
 inline void PrintTo(const Sent& sent, std::ostream* os) {
-    PrintTo(sent.Cmd, os);
+    PrintTo(sent.cmd, os);
     *os << " + ";
-    PrintTo(sent.Data, os);
+    PrintTo(sent.data, os);
 }
 
 // A CASIO driver whose transactions are answered from a script instead of a line.
@@ -58,41 +61,41 @@ class ScriptedDriver : public Driver {
     using Driver::Driver;
 
     std::vector<Sent> sent;
-    std::vector<qint64> expectedSizes;  // FExpectedReadSize as each transaction began
+    std::vector<qint64> expectedSizes;  // the expected read size as each transaction began
     std::deque<Answer> answers;         // used in order when no responder is set
     std::function<Answer(const QByteArray& cmd, const QByteArray& data)> responder;
-    std::function<bool()> abortSignBlock;  // replaces AbortSignBlock when set
+    std::function<bool()> onAbortSignBlock;  // replaces abortSignBlock() when set
 
-    bool ExecuteCommand(const QByteArray& Cmd, const QByteArray& Data) override {
-        sent.push_back({Cmd, Data});
-        expectedSizes.push_back(this->FExpectedReadSize);
+    bool executeCommand(const QByteArray& cmd, const QByteArray& data) override {
+        sent.push_back({cmd, data});
+        expectedSizes.push_back(driverState(*this).expectedReadSize);
         Answer answer = NoAnswer;
         if (responder) {
-            answer = responder(Cmd, Data);
+            answer = responder(cmd, data);
         } else if (!answers.empty()) {
             answer = answers.front();
             answers.pop_front();
         }
-        if (!answer.Answered) return false;
-        this->FResponseData = answer.Data;
-        this->FDeviceError = answer.DeviceError;
-        this->FConnectionState = answer.State;
+        if (!answer.answered) return false;
+        driverState(*this).responseData = answer.data;
+        driverState(*this).deviceError = answer.deviceError;
+        deviceState(*this).connectionState = answer.state;
         return true;
     }
 
-    bool AbortSignBlock() override {
-        return abortSignBlock ? abortSignBlock() : Driver::AbortSignBlock();
+    bool abortSignBlock() override {
+        return onAbortSignBlock ? onAbortSignBlock() : Driver::abortSignBlock();
     }
 
-    std::vector<QByteArray> Commands() const {
+    std::vector<QByteArray> commands() const {
         std::vector<QByteArray> commands;
-        for (const Sent& s : sent) commands.push_back(s.Cmd);
+        for (const Sent& s : sent) commands.push_back(s.cmd);
         return commands;
     }
 };
 
-using Fp500 = ScriptedDriver<TCasioFP500DM>;
-using Fp700 = ScriptedDriver<TCasioFP700DM>;
+using Fp500 = ScriptedDriver<CasioFp500Driver>;
+using Fp700 = ScriptedDriver<CasioFp700Driver>;
 
 // A driver on a scripted port, the test clock and a fixed "now" (the two-digit years of the
 // printer's stamps fall in 1974-2073).
@@ -100,12 +103,12 @@ template <class Driver>
 class DriverHarness {
   public:
     DriverHarness() {
-        SetNowSource([] { return *EncodeDateTime({2024, 6, 1, 12, 0, 0, 0}); });
-        device = TDigitalSignDM::CreateDevice<Driver>(nullptr, &messages, new ScriptedSerialPort);
+        setNowSource([] { return *encodeDateTime({2024, 6, 1, 12, 0, 0, 0}); });
+        device = SignatureDevice::createDevice<Driver>(nullptr, &messages, new ScriptedSerialPort);
     }
     ~DriverHarness() {
         delete device;
-        SetNowSource({});
+        setNowSource({});
     }
     DriverHarness(const DriverHarness&) = delete;
     DriverHarness& operator=(const DriverHarness&) = delete;
@@ -118,12 +121,12 @@ class DriverHarness {
 
 // Answer texts laid out field by field.
 
-inline QByteArray Digits(int value, int width) {
-    return ZeroFilled(value, width);
+inline QByteArray digits(int value, int width) {
+    return zeroFilled(value, width);
 }
 
 // 40 signature bytes as the printer sends them: code page 1253 letters, `tag` at the end.
-inline QByteArray Signature40(char tag) {
+inline QByteArray signature40(char tag) {
     QByteArray s = "\xD5\xD0\xCF\xC3";  // ΥΠΟΓ
     s += QByteArray(35, tag);
     s += '|';
@@ -134,24 +137,24 @@ struct ZFields {
     int zNo = 1;
     QByteArray yymmdd = "240305";
     QByteArray hhnn = "1430";
-    QByteArray ds = Signature40('a');
-    QByteArray ds2 = Signature40('b');  // FP-700 only
+    QByteArray ds = signature40('a');
+    QByteArray ds2 = signature40('b');  // FP-700 only
     int counter5 = 0;                   // FP-700 only
     int gpn = 12345678;
     int counter1 = 1, disconnections = 2, counter3 = 3, counter4 = 4;
     QByteArray oneHourFlag = "00";
 };
 
-inline QByteArray ZBlock500(const ZFields& z) {
-    return Digits(z.zNo, 4) + z.yymmdd + z.hhnn + z.ds + "----" + Digits(z.gpn, 8) +
-           Digits(z.counter1, 4) + Digits(z.disconnections, 4) + Digits(z.counter3, 4) +
-           Digits(z.counter4, 4) + z.oneHourFlag + "~~";
+inline QByteArray zBlock500(const ZFields& z) {
+    return digits(z.zNo, 4) + z.yymmdd + z.hhnn + z.ds + "----" + digits(z.gpn, 8) +
+           digits(z.counter1, 4) + digits(z.disconnections, 4) + digits(z.counter3, 4) +
+           digits(z.counter4, 4) + z.oneHourFlag + "~~";
 }
 
-inline QByteArray ZBlock700(const ZFields& z) {
-    return Digits(z.zNo, 4) + z.yymmdd + z.hhnn + z.ds + z.ds2 + Digits(z.counter5, 4) +
-           Digits(z.gpn, 8) + Digits(z.counter1, 4) + Digits(z.disconnections, 4) +
-           Digits(z.counter3, 4) + Digits(z.counter4, 4) + z.oneHourFlag + "~~";
+inline QByteArray zBlock700(const ZFields& z) {
+    return digits(z.zNo, 4) + z.yymmdd + z.hhnn + z.ds + z.ds2 + digits(z.counter5, 4) +
+           digits(z.gpn, 8) + digits(z.counter1, 4) + digits(z.disconnections, 4) +
+           digits(z.counter3, 4) + digits(z.counter4, 4) + z.oneHourFlag + "~~";
 }
 
 // Status answer; the trailing byte stands for the frame's checksum, which the status
@@ -166,15 +169,15 @@ struct StatusFields {
     QByteArray dayMark = "000000";
 };
 
-inline QByteArray StatusAnswerText(const StatusFields& s) {
-    return s.fiscal + Digits(s.lastZ, 4) + s.slotDigits + s.yymmdd + s.hhnn + s.oneHourFlag +
+inline QByteArray statusAnswerText(const StatusFields& s) {
+    return s.fiscal + digits(s.lastZ, 4) + s.slotDigits + s.yymmdd + s.hhnn + s.oneHourFlag +
            s.dayMark + "0000" + "\x5A";
 }
 
 // Answer to "T", "U" or "X": signature, stamp, day and total counts, one-hour flag, then the
 // day count of "X0001" at 64-67.
 struct SignatureFieldsText {
-    QByteArray signature = Signature40('s');
+    QByteArray signature = signature40('s');
     QByteArray yymmdd = "240305";
     QByteArray hhnn = "0915";
     int day = 17;
@@ -183,18 +186,18 @@ struct SignatureFieldsText {
     QByteArray tail = "0017";
 };
 
-inline QByteArray SignatureAnswerText(const SignatureFieldsText& s) {
-    return s.signature + s.yymmdd + s.hhnn + Digits(s.day, 4) + Digits(s.total, 8) + s.oneHourFlag +
+inline QByteArray signatureAnswerText(const SignatureFieldsText& s) {
+    return s.signature + s.yymmdd + s.hhnn + digits(s.day, 4) + digits(s.total, 8) + s.oneHourFlag +
            s.tail;
 }
 
-inline TDateTime At(int year, int month, int day, int hour, int minute) {
-    return *EncodeDateTime({year, month, day, hour, minute, 0, 0});
+inline DateTime at(int year, int month, int day, int hour, int minute) {
+    return *encodeDateTime({year, month, day, hour, minute, 0, 0});
 }
 
 // Readable form of a date-time for comparisons.
-inline QString Stamp(TDateTime value) {
-    return FormatDateTime(QStringLiteral("YYYY-MM-DD HH:NN:SS"), value);
+inline QString stamp(DateTime value) {
+    return formatDateTime(QStringLiteral("YYYY-MM-DD HH:NN:SS"), value);
 }
 
 inline const QString NumberError = QStringLiteral("Σφάλμα στη μετατροπή του αριθμού");

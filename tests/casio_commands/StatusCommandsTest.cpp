@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/casio_commands/ScriptedDriver.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -14,22 +17,22 @@ TEST_F(StatusCommandsTest, ReadStatusDecodesTheStatusAnswer) {
     s.yymmdd = "240305";
     s.hhnn = "2330";
     s.oneHourFlag = "2";  // one hour more carries the stamp past midnight
-    device->FLastZ = 57;
-    device->FDaySignatures = 7;
-    device->answers = {{true, StatusAnswerText(s)}};
+    deviceState(*device).lastZ = 57;
+    deviceState(*device).daySignatures = 7;
+    device->answers = {{true, statusAnswerText(s)}};
 
-    EXPECT_TRUE(device->ReadStatus());
+    EXPECT_TRUE(device->readStatus());
 
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}}));
-    EXPECT_TRUE(device->FFiscalFlag);
-    EXPECT_EQ(device->FLastZ, 57);
-    EXPECT_EQ(device->FNextZ, 58);
-    EXPECT_EQ(Stamp(device->FLastZDate), "2024-03-06 00:30:00");
-    EXPECT_EQ(device->FSignSlot, 1);
-    EXPECT_EQ(device->FZSlot, 1);
-    EXPECT_EQ(device->FHeaderSlot, 9);
-    EXPECT_EQ(device->FDaySignatures, 0);
-    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_TRUE(driverState(*device).fiscalFlag);
+    EXPECT_EQ(deviceState(*device).lastZ, 57);
+    EXPECT_EQ(deviceState(*device).nextZ, 58);
+    EXPECT_EQ(stamp(deviceState(*device).lastZDate), "2024-03-06 00:30:00");
+    EXPECT_EQ(driverState(*device).signSlot, 1);
+    EXPECT_EQ(driverState(*device).zSlot, 1);
+    EXPECT_EQ(driverState(*device).headerSlot, 9);
+    EXPECT_EQ(deviceState(*device).daySignatures, 0);
+    EXPECT_TRUE(messages.messages().empty());
 }
 
 struct SlotSeedCase {
@@ -45,13 +48,13 @@ TEST_P(SlotSeedTest, SlotsAreTheDigitPlusOneWithNineGivingOne) {
     const SlotSeedCase& c = GetParam();
     StatusFields s;
     s.slotDigits = c.digits;
-    device->FLastZ = s.lastZ;
-    device->answers = {{true, StatusAnswerText(s)}};
-    ASSERT_TRUE(device->ReadStatus());
-    EXPECT_EQ(device->FSignSlot, c.sign);
-    EXPECT_EQ(device->FZSlot, c.z);
-    EXPECT_EQ(device->FHeaderSlot, c.header);
-    EXPECT_EQ(messages.Messages().size(), c.numberErrors);
+    deviceState(*device).lastZ = s.lastZ;
+    device->answers = {{true, statusAnswerText(s)}};
+    ASSERT_TRUE(device->readStatus());
+    EXPECT_EQ(driverState(*device).signSlot, c.sign);
+    EXPECT_EQ(driverState(*device).zSlot, c.z);
+    EXPECT_EQ(driverState(*device).headerSlot, c.header);
+    EXPECT_EQ(messages.messages().size(), c.numberErrors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SlotSeedTest,
@@ -71,24 +74,24 @@ struct DayCountCase {
 
 class DayCountTest : public ::testing::TestWithParam<DayCountCase>, public DriverHarness<Fp500> {};
 
-QByteArray XAnswer(int day, qsizetype length) {
+QByteArray xAnswer(int day, qsizetype length) {
     SignatureFieldsText x;
-    x.tail = Digits(day, 4);
-    return SignatureAnswerText(x).left(length);
+    x.tail = digits(day, 4);
+    return signatureAnswerText(x).left(length);
 }
 
 TEST_P(DayCountTest, TheDayCountComesFromTheMarkOrFromX0001) {
     const DayCountCase& c = GetParam();
     StatusFields s;
     s.dayMark = c.dayMark;
-    device->FLastZ = s.lastZ;
-    device->FDaySignatures = 99;
-    device->answers = {{true, StatusAnswerText(s)}};
+    deviceState(*device).lastZ = s.lastZ;
+    deviceState(*device).daySignatures = 99;
+    device->answers = {{true, statusAnswerText(s)}};
     for (const Answer& a : c.xAnswers) device->answers.push_back(a);
 
-    EXPECT_TRUE(device->ReadStatus());  // whatever the day count read gave
+    EXPECT_TRUE(device->readStatus());  // whatever the day count read gave
     EXPECT_EQ(device->sent, c.sent);
-    EXPECT_EQ(device->FDaySignatures, c.daySignatures);
+    EXPECT_EQ(deviceState(*device).daySignatures, c.daySignatures);
 }
 
 const std::vector<Sent> StatusOnly{{"S", ""}};
@@ -98,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DayCountTest,
     ::testing::Values(
         DayCountCase{"NoSignatures", "000000", {}, StatusOnly, 0},
-        DayCountCase{"CountRead", "000012", {{true, XAnswer(12, 67)}}, StatusAndCount, 12},
-        DayCountCase{"ShortCountAnswer", "000012", {{true, XAnswer(12, 66)}}, StatusAndCount, 0},
+        DayCountCase{"CountRead", "000012", {{true, xAnswer(12, 67)}}, StatusAndCount, 12},
+        DayCountCase{"ShortCountAnswer", "000012", {{true, xAnswer(12, 66)}}, StatusAndCount, 0},
         DayCountCase{"CountNotAnswered", "000012", {NoAnswer}, StatusAndCount, 0}),
     [](const auto& info) { return info.param.name; });
 
@@ -115,13 +118,13 @@ TEST_F(StatusCommandsTest, ANewLastZReadsItsRecordAndKeepsTheStatusAnswerForTheD
         QByteArray(29, 'a');  // 20-25 of the block: 000012
     StatusFields s;
     s.lastZ = 58;
-    device->FLastZ = 57;
-    device->answers = {{true, StatusAnswerText(s)}, {true, ZBlock500(z)}};
+    deviceState(*device).lastZ = 57;
+    device->answers = {{true, statusAnswerText(s)}, {true, zBlock500(z)}};
 
-    EXPECT_TRUE(device->ReadStatus());
+    EXPECT_TRUE(device->readStatus());
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"I", "00580058"}}));
-    EXPECT_EQ(Stamp(device->FLastZRecordDate), "2024-03-06 21:00:00");
-    EXPECT_EQ(device->FDaySignatures, 0);
+    EXPECT_EQ(stamp(driverState(*device).lastZRecordDate), "2024-03-06 21:00:00");
+    EXPECT_EQ(deviceState(*device).daySignatures, 0);
 }
 
 TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordLooksEmpty) {
@@ -134,50 +137,50 @@ TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordL
     StatusFields s;
     s.lastZ = 58;
     s.dayMark = "000003";
-    device->FLastZ = -1;  // as at connection
-    device->answers = {{true, StatusAnswerText(s)}, {true, ZBlock500(z)}, {true, XAnswer(3, 67)}};
+    deviceState(*device).lastZ = -1;  // as at connection
+    device->answers = {{true, statusAnswerText(s)}, {true, zBlock500(z)}, {true, xAnswer(3, 67)}};
 
-    EXPECT_TRUE(device->ReadStatus());
-    EXPECT_EQ(device->Commands(), (std::vector<QByteArray>{"S", "I", "X0001"}));
-    EXPECT_EQ(device->FDaySignatures, 3);
+    EXPECT_TRUE(device->readStatus());
+    EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "I", "X0001"}));
+    EXPECT_EQ(deviceState(*device).daySignatures, 3);
 }
 
 TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
-    device->FLastZ = 12;
-    device->FNextZ = 13;
-    device->FSignSlot = 4;
-    device->FZSlot = 5;
-    device->FHeaderSlot = 6;
-    device->FLastZDate = 1234.5;
-    device->FDaySignatures = 8;
+    deviceState(*device).lastZ = 12;
+    deviceState(*device).nextZ = 13;
+    driverState(*device).signSlot = 4;
+    driverState(*device).zSlot = 5;
+    driverState(*device).headerSlot = 6;
+    deviceState(*device).lastZDate = 1234.5;
+    deviceState(*device).daySignatures = 8;
     device->answers = {NoAnswer};
 
-    EXPECT_FALSE(device->ReadStatus());
-    EXPECT_FALSE(device->RefreshStatus());
+    EXPECT_FALSE(device->readStatus());
+    EXPECT_FALSE(device->refreshStatus());
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"S", ""}}));
-    EXPECT_EQ(device->FLastZ, 12);
-    EXPECT_EQ(device->FNextZ, 13);
-    EXPECT_EQ(device->FSignSlot, 4);
-    EXPECT_EQ(device->FZSlot, 5);
-    EXPECT_EQ(device->FHeaderSlot, 6);
-    EXPECT_EQ(device->FLastZDate, 1234.5);
-    EXPECT_EQ(device->FDaySignatures, 8);
+    EXPECT_EQ(deviceState(*device).lastZ, 12);
+    EXPECT_EQ(deviceState(*device).nextZ, 13);
+    EXPECT_EQ(driverState(*device).signSlot, 4);
+    EXPECT_EQ(driverState(*device).zSlot, 5);
+    EXPECT_EQ(driverState(*device).headerSlot, 6);
+    EXPECT_EQ(deviceState(*device).lastZDate, 1234.5);
+    EXPECT_EQ(deviceState(*device).daySignatures, 8);
 }
 
 TEST_F(StatusCommandsTest, AShortStatusDecodesMissingFieldsAsZeroAndGoesOn) {
-    device->FLastZ = 57;
+    deviceState(*device).lastZ = 57;
     device->answers = {{true, "1"}, {true, "0000"}, NoAnswer};  // S, I for Z 0, X0001
 
-    EXPECT_TRUE(device->ReadStatus());
-    EXPECT_TRUE(device->FFiscalFlag);
-    EXPECT_EQ(device->FLastZ, 0);
-    EXPECT_EQ(device->FNextZ, 1);
-    EXPECT_EQ(device->FLastZDate, 0);
-    EXPECT_EQ(device->FSignSlot, 1);
-    EXPECT_EQ(device->FZSlot, 1);
-    EXPECT_EQ(device->FHeaderSlot, 1);
+    EXPECT_TRUE(device->readStatus());
+    EXPECT_TRUE(driverState(*device).fiscalFlag);
+    EXPECT_EQ(deviceState(*device).lastZ, 0);
+    EXPECT_EQ(deviceState(*device).nextZ, 1);
+    EXPECT_EQ(deviceState(*device).lastZDate, 0);
+    EXPECT_EQ(driverState(*device).signSlot, 1);
+    EXPECT_EQ(driverState(*device).zSlot, 1);
+    EXPECT_EQ(driverState(*device).headerSlot, 1);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"I", "00000000"}, {"X0001", ""}}));
-    EXPECT_FALSE(messages.Messages().empty());
+    EXPECT_FALSE(messages.messages().empty());
 }
 
 struct SerialCase {
@@ -192,11 +195,11 @@ class SerialNumberTest : public ::testing::TestWithParam<SerialCase>,
 
 TEST_P(SerialNumberTest, TheSerialIsTheFirstElevenCharactersOfAnErrorFreeAnswer) {
     const SerialCase& c = GetParam();
-    device->FSerialNumber = "OLD";
+    deviceState(*device).serialNumber = "OLD";
     device->answers = {c.answer};
-    EXPECT_EQ(device->ReadSerialNumber(), c.result);
+    EXPECT_EQ(device->readSerialNumber(), c.result);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"K", ""}}));
-    EXPECT_EQ(device->FSerialNumber, c.serial);
+    EXPECT_EQ(deviceState(*device).serialNumber, c.serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,30 +207,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SerialCase{"Read", {true, "CAS12345678\x41"}, true, "CAS12345678"},
                       SerialCase{"ExactlyEleven", {true, "CAS12345678"}, true, "CAS12345678"},
                       SerialCase{"Short", {true, "CAS1234567"}, false, "OLD"},
-                      SerialCase{"DeviceError", {true, "CAS12345678\x41", 21, 5}, false, "OLD"},
+                      SerialCase{"DeviceError",
+                                 {true, "CAS12345678\x41", 21, ConnectionState::DeviceError},
+                                 false,
+                                 "OLD"},
                       SerialCase{"NoAnswer", NoAnswer, false, "OLD"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(StatusCommandsTest, ResetStatusClearsAReportedErrorOnlyAfterAGoodStatusRead) {
-    device->FLastZ = 57;
-    device->FLastError = 21;
-    device->FConnectionState = csDeviceError;
+    deviceState(*device).lastZ = 57;
+    deviceState(*device).lastError = 21;
+    deviceState(*device).connectionState = ConnectionState::DeviceError;
     device->answers = {NoAnswer};
-    EXPECT_FALSE(device->ResetStatus());
-    EXPECT_EQ(device->FLastError, 21);
-    EXPECT_EQ(device->FConnectionState, csDeviceError);
+    EXPECT_FALSE(device->resetStatus());
+    EXPECT_EQ(deviceState(*device).lastError, 21);
+    EXPECT_EQ(deviceState(*device).connectionState, ConnectionState::DeviceError);
 
-    device->answers = {{true, StatusAnswerText({}), 0, csDeviceError}};
-    EXPECT_TRUE(device->ResetStatus());
-    EXPECT_EQ(device->FLastError, 0);
-    EXPECT_EQ(device->FConnectionState, csReady);
-    EXPECT_EQ(device->Commands(), (std::vector<QByteArray>{"S", "S"}));
+    device->answers = {{true, statusAnswerText({}), 0, ConnectionState::DeviceError}};
+    EXPECT_TRUE(device->resetStatus());
+    EXPECT_EQ(deviceState(*device).lastError, 0);
+    EXPECT_EQ(deviceState(*device).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S"}));
 }
 
 TEST_F(StatusCommandsTest, ClearExtraInfoEmptiesTheTextAndSendsNothing) {
-    device->FExtraInfo = "extra";
-    EXPECT_FALSE(device->ClearExtraInfo());
-    EXPECT_TRUE(device->FExtraInfo.isEmpty());
+    deviceState(*device).extraInfo = "extra";
+    EXPECT_FALSE(device->clearExtraInfo());
+    EXPECT_TRUE(deviceState(*device).extraInfo.isEmpty());
     EXPECT_TRUE(device->sent.empty());
 }
 

@@ -3,27 +3,45 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "common/MaintCursor.h"
+#include "common/CursorStack.h"
+
+using namespace korvalen;
 
 namespace {
 
-TEST(MaintCursorTest, PushesAndPopsNestAndAnEmptyPopChangesNothing) {
-    TMaintCursor stack;
-    ASSERT_EQ(ScreenCursor(), crDefault);
-    stack.PopCursor();
-    EXPECT_EQ(ScreenCursor(), crDefault);
+TEST(CursorStackTest, PushesAndPopsNestAndAnEmptyPopChangesNothing) {
+    CursorStack stack;
+    ASSERT_EQ(screenCursor(), CursorId::Default);
+    stack.popCursor();
+    EXPECT_EQ(screenCursor(), CursorId::Default);
 
-    stack.PushCursor(crHourGlass);
-    EXPECT_EQ(ScreenCursor(), crHourGlass);
+    stack.pushCursor(CursorId::HourGlass);
+    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    stack.PushCursor(crHourGlass);
-    stack.PopCursor();
-    EXPECT_EQ(ScreenCursor(), crHourGlass);
-    stack.PopCursor();
-    EXPECT_EQ(ScreenCursor(), crDefault);
+    stack.pushCursor(CursorId::HourGlass);
+    stack.popCursor();
+    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
+    stack.popCursor();
+    EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(stack.Cursors().empty());
+    EXPECT_TRUE(stack.cursors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CursorStackTest, LeavesTheApplicationsOwnOverrideCursorsAlone) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
+    CursorStack stack;
+    stack.pushCursor(CursorId::HourGlass);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    stack.popCursor();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

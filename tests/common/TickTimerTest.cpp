@@ -6,36 +6,38 @@
 #include "common/Wait.h"
 #include "tests/support/ManualTickSource.h"
 
+using namespace korvalen;
+
 namespace {
 
-constexpr std::uint32_t MsOfTick(std::int64_t tick) {
+constexpr std::uint32_t msOfTick(std::int64_t tick) {
     return std::uint32_t(tick * 55);
 }
 
 class TickTimerTest : public ::testing::Test {
   protected:
-    ManualTickSource clock{MsOfTick(1000)};
-    InstalledTickSource installed{clock};
+    ManualTickSource clock_{msOfTick(1000)};
+    InstalledTickSource installed_{clock_};
 };
 
 TEST_F(TickTimerTest, RunsOutInTheTickAfterItsExpireTick) {
     TickTimer timer;
-    StartTickTimer(timer, 3);
-    EXPECT_EQ(timer.StartTick, 1000);
-    EXPECT_EQ(timer.ExpireTick, 1003);
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(TickTimerExpired(timer)) << "same tick, asked again";
-    clock.Set(MsOfTick(1003) + 54);
-    EXPECT_FALSE(TickTimerExpired(timer)) << "still inside ExpireTick";
-    clock.Set(MsOfTick(1004));
-    EXPECT_TRUE(TickTimerExpired(timer));
+    startTickTimer(timer, 3);
+    EXPECT_EQ(timer.startTick, 1000);
+    EXPECT_EQ(timer.expireTick, 1003);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(tickTimerExpired(timer)) << "same tick, asked again";
+    clock_.set(msOfTick(1003) + 54);
+    EXPECT_FALSE(tickTimerExpired(timer)) << "still inside ExpireTick";
+    clock_.set(msOfTick(1004));
+    EXPECT_TRUE(tickTimerExpired(timer));
 }
 
 TEST_F(TickTimerTest, LengthIsCappedAtMaxTimerTicks) {
     TickTimer timer;
-    StartTickTimer(timer, MaxTimerTicks + 1);
-    EXPECT_EQ(timer.ExpireTick - timer.StartTick, MaxTimerTicks);
-    StartTickTimer(timer, -5);
-    EXPECT_EQ(timer.ExpireTick - timer.StartTick, -5) << "zero and negative lengths stay";
+    startTickTimer(timer, MaxTimerTicks + 1);
+    EXPECT_EQ(timer.expireTick - timer.startTick, MaxTimerTicks);
+    startTickTimer(timer, -5);
+    EXPECT_EQ(timer.expireTick - timer.startTick, -5) << "zero and negative lengths stay";
 }
 
 struct WrapCase {
@@ -50,18 +52,18 @@ class TickTimerWrapTest : public ::testing::TestWithParam<WrapCase> {};
 // ticks as anywhere else: the wrap neither ends it early nor prolongs it.
 TEST_P(TickTimerWrapTest, RunsOutAfterItsLengthAcrossTheWrap) {
     const WrapCase& c = GetParam();
-    ManualTickSource clock(MsOfTick(c.startTick));
+    ManualTickSource clock(msOfTick(c.startTick));
     InstalledTickSource installed(clock);
     TickTimer timer;
-    StartTickTimer(timer, c.length);
+    startTickTimer(timer, c.length);
     const std::int64_t lastTick = TicksPerClockCycle - 1;
     std::int64_t ticksSeen = 0;
     std::int64_t tick = c.startTick;
-    while (!TickTimerExpired(timer)) {
+    while (!tickTimerExpired(timer)) {
         ++tick;
         ++ticksSeen;
         if (tick > lastTick) tick = 0;
-        clock.Set(MsOfTick(tick));
+        clock.set(msOfTick(tick));
         ASSERT_LE(ticksSeen, c.length + 1) << c.legend;
     }
     EXPECT_EQ(ticksSeen, c.length + 1) << c.legend;
@@ -77,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TickTimerTest, MillisecondsUntilExpiryReachesTheNextTickBoundary) {
     TickTimer timer;
-    clock.Set(MsOfTick(1000) + 10);
-    StartTickTimer(timer, 2);
+    clock_.set(msOfTick(1000) + 10);
+    startTickTimer(timer, 2);
     // Runs out at the start of tick 1003.
-    EXPECT_EQ(MillisecondsUntilExpiry(timer), MsOfTick(1003) - (MsOfTick(1000) + 10));
-    clock.Set(MsOfTick(1003));
-    EXPECT_EQ(MillisecondsUntilExpiry(timer), 0);
+    EXPECT_EQ(millisecondsUntilExpiry(timer), msOfTick(1003) - (msOfTick(1000) + 10));
+    clock_.set(msOfTick(1003));
+    EXPECT_EQ(millisecondsUntilExpiry(timer), 0);
 }
 
 TEST_F(TickTimerTest, WaitTicksProcessesEventsAtLeastOnceEvenForNegativeLengths) {
@@ -90,27 +92,27 @@ TEST_F(TickTimerTest, WaitTicksProcessesEventsAtLeastOnceEvenForNegativeLengths)
         bool ran = false;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
-        const std::uint32_t before = clock.Milliseconds();
-        WaitTicks(ticks);
+        const std::uint32_t before = clock_.milliseconds();
+        waitTicks(ticks);
         EXPECT_TRUE(ran) << ticks;
-        EXPECT_LE(clock.Milliseconds() - before, 55u) << "returns by the next tick boundary";
+        EXPECT_LE(clock_.milliseconds() - before, 55u) << "returns by the next tick boundary";
     }
 }
 
 TEST_F(TickTimerTest, WaitTicksLastsItsLength) {
-    clock.Set(MsOfTick(2000));
-    WaitTicks(9);
-    EXPECT_EQ(CurrentTick(), 2010);
+    clock_.set(msOfTick(2000));
+    waitTicks(9);
+    EXPECT_EQ(currentTick(), 2010);
 }
 
 TEST_F(TickTimerTest, WaitUntilStopsOnTheConditionAfterAPassOfEvents) {
     TickTimer timer;
-    StartTickTimer(timer, 180);
+    startTickTimer(timer, 180);
     bool flag = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { flag = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(WaitUntil(timer, [&] { return flag; }));
-    EXPECT_FALSE(TickTimerExpired(timer));
+    EXPECT_TRUE(waitUntil(timer, [&] { return flag; }));
+    EXPECT_FALSE(tickTimerExpired(timer));
 }
 
 }  // namespace

@@ -5,121 +5,125 @@
 #include <stdexcept>
 
 #include "common/Wait.h"
-#include "device/TDigitalSignDM.h"
+#include "device/SignatureDevice.h"
 #include "tests/support/ManualTickSource.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
 
 namespace {
 
 // A device whose operations run what a test gives them.
-class ScriptedDevice : public TDigitalSignDM {
+class ScriptedDevice : public SignatureDevice {
   public:
-    using TDigitalSignDM::TDigitalSignDM;
+    using SignatureDevice::SignatureDevice;
 
-    std::function<bool()> openPort = [] { return true; };
+    std::function<bool()> onOpenPort = [] { return true; };
     std::function<bool()> initialize = [] { return true; };
     std::function<bool()> read = [] { return true; };
     int defaultsSet = 0;
     int initializeCalls = 0;
     int selectCalls = 0;
 
-    void SetDefaults() override {
-        TDigitalSignDM::SetDefaults();
+    void setDefaults() override {
+        SignatureDevice::setDefaults();
         ++defaultsSet;
-        FBaud = 38400;
+        state_.baud = 38400;
     }
-    bool OpenPort() override { return openPort(); }
-    bool InitializeDevice() override {
+    bool openPort() override { return onOpenPort(); }
+    bool initializeDevice() override {
         ++initializeCalls;
         return initialize();
     }
-    bool SelectFunction(std::int32_t) override {
+    bool selectFunction(std::int32_t) override {
         ++selectCalls;
         return true;
     }
-    bool ReadZRecords(std::int32_t, std::int32_t, TZData&) override { return read(); }
-    bool ReadHeaderChanges(TMData&) override { return read(); }
-    bool ReadFaultRecords(TNData&) override { return read(); }
+    bool readZRecords(std::int32_t, std::int32_t, std::vector<ZRecord>&) override { return read(); }
+    bool readHeaderChanges(std::vector<HeaderChangeRecord>&) override { return read(); }
+    bool readFaultRecords(std::vector<FaultRecord>&) override { return read(); }
 };
 
 class DeviceTest : public ::testing::Test {
   protected:
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
-    ScriptedDevice* device = TDigitalSignDM::CreateDevice<ScriptedDevice>(nullptr);
-    void TearDown() override { delete device; }
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
+    ScriptedDevice* device_ = SignatureDevice::createDevice<ScriptedDevice>(nullptr);
+    void TearDown() override { delete device_; }
 };
 
 TEST_F(DeviceTest, CreationRunsTheDriversDefaultsOnce) {
-    EXPECT_EQ(device->defaultsSet, 1);
-    EXPECT_EQ(device->FBaud, 38400);
-    EXPECT_EQ(device->FConnectionState, csNotConnected);
-    EXPECT_FALSE(device->FBusy);
+    EXPECT_EQ(device_->defaultsSet, 1);
+    EXPECT_EQ(deviceState(*device_).baud, 38400);
+    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::NotConnected);
+    EXPECT_FALSE(device_->busy());
 }
 
 TEST_F(DeviceTest, ConnectRunsInitializeOnlyAfterTheWorkingOpen) {
-    device->openPort = [] { return false; };
-    EXPECT_EQ(device->Connect(), grFailed);
-    EXPECT_EQ(device->initializeCalls, 0);
-    device->openPort = [] { return true; };
-    EXPECT_EQ(device->Connect(), grDone);
-    EXPECT_EQ(device->initializeCalls, 1);
-    device->initialize = [] { return false; };
-    EXPECT_EQ(device->Connect(), grFailed);
+    device_->onOpenPort = [] { return false; };
+    EXPECT_EQ(device_->connectDevice(), GuardResult::Failed);
+    EXPECT_EQ(device_->initializeCalls, 0);
+    device_->onOpenPort = [] { return true; };
+    EXPECT_EQ(device_->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(device_->initializeCalls, 1);
+    device_->initialize = [] { return false; };
+    EXPECT_EQ(device_->connectDevice(), GuardResult::Failed);
 }
 
 TEST_F(DeviceTest, TheBaseDeviceDoesNothing) {
-    TDigitalSignDM* base = TDigitalSignDM::CreateDevice<TDigitalSignDM>(nullptr);
-    TZData z;
-    TMData m;
-    TNData n;
-    EXPECT_EQ(base->Connect(), grFailed);
-    EXPECT_EQ(base->GuardedSelectFunction(1), grFailed);
-    EXPECT_EQ(base->GuardedReadZRecords(1, 3, z), grFailed);
-    EXPECT_EQ(base->GuardedReadHeaderChanges(m), grFailed);
-    EXPECT_EQ(base->GuardedReadFaultRecords(n), grFailed);
+    SignatureDevice* base = SignatureDevice::createDevice<SignatureDevice>(nullptr);
+    std::vector<ZRecord> z;
+    std::vector<HeaderChangeRecord> m;
+    std::vector<FaultRecord> n;
+    EXPECT_EQ(base->connectDevice(), GuardResult::Failed);
+    EXPECT_EQ(base->guardedSelectFunction(1), GuardResult::Failed);
+    EXPECT_EQ(base->guardedReadZRecords(1, 3, z), GuardResult::Failed);
+    EXPECT_EQ(base->guardedReadHeaderChanges(m), GuardResult::Failed);
+    EXPECT_EQ(base->guardedReadFaultRecords(n), GuardResult::Failed);
     delete base;
 }
 
 TEST_F(DeviceTest, AnEscapingExceptionClearsTheBusyFlag) {
-    device->read = []() -> bool { throw std::runtime_error("port gone"); };
-    TZData records;
-    EXPECT_THROW(device->GuardedReadZRecords(1, 2, records), std::runtime_error);
-    EXPECT_FALSE(device->FBusy);
-    device->read = [] { return true; };
-    EXPECT_EQ(device->GuardedReadZRecords(1, 2, records), grDone);
+    device_->read = []() -> bool { throw std::runtime_error("port gone"); };
+    std::vector<ZRecord> records;
+    EXPECT_THROW(device_->guardedReadZRecords(1, 2, records), std::runtime_error);
+    EXPECT_FALSE(device_->busy());
+    device_->read = [] { return true; };
+    EXPECT_EQ(device_->guardedReadZRecords(1, 2, records), GuardResult::Done);
 }
 
 // A guarded call made from an event handler while another operation waits.
 TEST_F(DeviceTest, NestedCallsWhileBusy) {
-    int nestedSelect = -1;
-    int nestedRead = -1;
+    GuardResult nestedSelect = GuardResult::Failed;
+    GuardResult nestedRead = GuardResult::Failed;
     std::uint32_t readWaitedMs = 0;
-    device->read = [&] {
+    device_->read = [&] {
         QTimer::singleShot(0, [&] {
-            nestedSelect = device->GuardedSelectFunction(1);
-            TMData records;
-            const std::uint32_t before = clock.Milliseconds();
-            nestedRead = device->GuardedReadHeaderChanges(records);
-            readWaitedMs = clock.Milliseconds() - before;
+            nestedSelect = device_->guardedSelectFunction(1);
+            std::vector<HeaderChangeRecord> records;
+            const std::uint32_t before = clock_.milliseconds();
+            nestedRead = device_->guardedReadHeaderChanges(records);
+            readWaitedMs = clock_.milliseconds() - before;
         });
-        WaitTicks(2);
+        waitTicks(2);
         return true;
     };
-    TZData records;
-    EXPECT_EQ(device->GuardedReadZRecords(1, 1, records), grDone);
-    EXPECT_EQ(nestedSelect, grBusy);
-    EXPECT_EQ(device->selectCalls, 0) << "the select did not run";
-    EXPECT_EQ(nestedRead, grBusy) << "the outer operation cannot finish under the nested wait";
+    std::vector<ZRecord> records;
+    EXPECT_EQ(device_->guardedReadZRecords(1, 1, records), GuardResult::Done);
+    EXPECT_EQ(nestedSelect, GuardResult::Busy);
+    EXPECT_EQ(device_->selectCalls, 0) << "the select did not run";
+    EXPECT_EQ(nestedRead, GuardResult::Busy)
+        << "the outer operation cannot finish under the nested wait";
     EXPECT_GE(readWaitedMs, 29u * 9 * 55) << "it waited 29 rounds of 9 ticks";
-    EXPECT_FALSE(device->FBusy);
+    EXPECT_FALSE(device_->busy());
 }
 
 TEST_F(DeviceTest, WaitWhileBusyReturnsAtOnceWhenTheFlagClears) {
-    device->FBusy = true;
-    QTimer::singleShot(0, [&] { device->FBusy = false; });
-    const std::uint32_t before = clock.Milliseconds();
-    EXPECT_FALSE(device->WaitWhileBusy());
-    EXPECT_LE(clock.Milliseconds() - before, 10u * 55);
+    SignatureDeviceTestSeam::setBusy(*device_, true);
+    QTimer::singleShot(0, [&] { SignatureDeviceTestSeam::setBusy(*device_, false); });
+    const std::uint32_t before = clock_.milliseconds();
+    EXPECT_FALSE(device_->waitWhileBusy());
+    EXPECT_LE(clock_.milliseconds() - before, 10u * 55);
 }
 
 }  // namespace

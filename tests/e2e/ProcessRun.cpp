@@ -4,22 +4,22 @@
 #include <QProcessEnvironment>
 
 EmulatorProcess::EmulatorProcess(const QStringList& arguments) {
-    FProcess.setProgram(QStringLiteral(KORVALEN_EMU_PATH));
-    FProcess.setArguments(arguments);
-    FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-    FProcess.start();
-    if (!FProcess.waitForStarted(10'000)) return;
-    while (!FProcess.canReadLine() && FProcess.waitForReadyRead(10'000)) {
+    process_.setProgram(QStringLiteral(KORVALEN_EMU_PATH));
+    process_.setArguments(arguments);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start();
+    if (!process_.waitForStarted(10'000)) return;
+    while (!process_.canReadLine() && process_.waitForReadyRead(10'000)) {
     }
-    FAddress = QString::fromUtf8(FProcess.readLine()).trimmed();
+    address_ = QString::fromUtf8(process_.readLine()).trimmed();
 }
 
 EmulatorProcess::~EmulatorProcess() {
-    FProcess.kill();
-    FProcess.waitForFinished(10'000);
+    process_.kill();
+    process_.waitForFinished(10'000);
 }
 
-ReaderRun RunReader(const QStringList& arguments, const QStringList& extraEnvironment) {
+ReaderRun runReader(const QStringList& arguments, const QStringList& extraEnvironment) {
     QProcess reader;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& setting : extraEnvironment) {
@@ -40,7 +40,7 @@ ReaderRun RunReader(const QStringList& arguments, const QStringList& extraEnviro
     return run;
 }
 
-QByteArray ReadFileBytes(const QString& path) {
+QByteArray readFileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }

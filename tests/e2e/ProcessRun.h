@@ -14,11 +14,11 @@ class EmulatorProcess {
     EmulatorProcess& operator=(const EmulatorProcess&) = delete;
 
     // rfc2217://127.0.0.1:PORT, empty when the program did not start.
-    const QString& Address() const { return FAddress; }
+    const QString& address() const { return address_; }
 
   private:
-    QProcess FProcess;
-    QString FAddress;
+    QProcess process_;
+    QString address_;
 };
 
 struct ReaderRun {
@@ -28,6 +28,6 @@ struct ReaderRun {
 };
 
 // Runs korvalen-read to its end.
-ReaderRun RunReader(const QStringList& arguments, const QStringList& extraEnvironment = {});
+ReaderRun runReader(const QStringList& arguments, const QStringList& extraEnvironment = {});
 
-QByteArray ReadFileBytes(const QString& path);
+QByteArray readFileBytes(const QString& path);

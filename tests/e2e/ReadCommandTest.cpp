@@ -13,7 +13,7 @@ namespace {
 const QString FixtureDir = QStringLiteral(KORVALEN_SOURCE_DIR "/emulator/fixtures/");
 const QByteArray OldContent = "an older export that must survive a failed read\r\n";
 
-QString WrongPortText() {
+QString wrongPortText() {
     return QStringLiteral(
         "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
         "θύρα ΘΑΦΜ");
@@ -32,10 +32,10 @@ class ReadSucceeds : public ::testing::TestWithParam<SuccessCase> {};
 TEST_P(ReadSucceeds, WritesTheFixturesExportByteForByte) {
     const SuccessCase& c = GetParam();
     EmulatorProcess emulator(QStringList{"--fixture", c.fixture} + c.emulatorOptions);
-    ASSERT_FALSE(emulator.Address().isEmpty()) << c.legend;
+    ASSERT_FALSE(emulator.address().isEmpty()) << c.legend;
     QTemporaryDir dir;
     const QString out = dir.filePath("export.log");
-    QStringList arguments{"--model", c.model, "--port", emulator.Address()};
+    QStringList arguments{"--model", c.model, "--port", emulator.address()};
     if (c.toFile) {
         QFile old(out);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -43,10 +43,10 @@ TEST_P(ReadSucceeds, WritesTheFixturesExportByteForByte) {
         old.close();
         arguments << "--out" << out;
     }
-    const ReaderRun run = RunReader(arguments);
+    const ReaderRun run = runReader(arguments);
     ASSERT_EQ(run.exitCode, 0) << c.legend << "\n" << run.err.constData();
-    const QByteArray expected = ReadFileBytes(FixtureDir + c.fixture + ".export");
-    EXPECT_EQ(c.toFile ? ReadFileBytes(out) : run.out, expected) << c.legend;
+    const QByteArray expected = readFileBytes(FixtureDir + c.fixture + ".export");
+    EXPECT_EQ(c.toFile ? readFileBytes(out) : run.out, expected) << c.legend;
     if (c.toFile) {
         EXPECT_TRUE(run.out.isEmpty());
     }
@@ -87,8 +87,8 @@ TEST_P(ReadFails, ExitsWithItsStatusAndKeepsTheOldFile) {
     QString port = c.port;
     if (!c.emulatorOptions.isEmpty()) {
         emulator = std::make_unique<EmulatorProcess>(c.emulatorOptions);
-        ASSERT_FALSE(emulator->Address().isEmpty());
-        port = emulator->Address();
+        ASSERT_FALSE(emulator->address().isEmpty());
+        port = emulator->address();
     }
     QTemporaryDir dir;
     const QString out = dir.filePath("export.log");
@@ -98,11 +98,11 @@ TEST_P(ReadFails, ExitsWithItsStatusAndKeepsTheOldFile) {
     old.close();
 
     const ReaderRun run =
-        RunReader({"--model", "fp700", "--port", port, "--out", out}, c.environment);
+        runReader({"--model", "fp700", "--port", port, "--out", out}, c.environment);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.legend << "\n" << run.err.constData();
     EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message)) << c.legend << "\n"
                                                                 << run.err.constData();
-    EXPECT_EQ(ReadFileBytes(out), OldContent) << c.legend;
+    EXPECT_EQ(readFileBytes(out), OldContent) << c.legend;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no stray temporary file";
 }
 
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Memory + QStringList{"--wrong-port", "error"},
                     {},
                     3,
-                    WrongPortText(),
+                    wrongPortText(),
                     {}},
         FailureCase{"connection dropped in the middle of the Z read",
                     Memory + QStringList{"--chunk", "40", "--drop-after", "20"},
@@ -136,26 +136,26 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     SilentPrinter, ReadFails,
     ::testing::Values(FailureCase{
-        "silent printer", Memory + QStringList{"--silent"}, {}, 3, WrongPortText(), {}}));
+        "silent printer", Memory + QStringList{"--silent"}, {}, 3, wrongPortText(), {}}));
 INSTANTIATE_TEST_SUITE_P(
     NoCts, ReadFails,
     ::testing::Values(FailureCase{
-        "CTS never rises", Memory + QStringList{"--no-cts"}, {}, 3, WrongPortText(), {}}));
+        "CTS never rises", Memory + QStringList{"--no-cts"}, {}, 3, wrongPortText(), {}}));
 INSTANTIATE_TEST_SUITE_P(WrongPortSilent, ReadFails,
                          ::testing::Values(FailureCase{
                              "wrong port leaving F unanswered",
                              Memory + QStringList{"--wrong-port", "unanswered"},
                              {},
                              3,
-                             WrongPortText(),
+                             wrongPortText(),
                              {}}));
 
 TEST(ReadCommandLine, UsageAndUnwritableFile) {
-    EXPECT_EQ(RunReader({}).exitCode, 1);
-    EXPECT_EQ(RunReader({"--model", "fp900", "--port", "COM1"}).exitCode, 1);
+    EXPECT_EQ(runReader({}).exitCode, 1);
+    EXPECT_EQ(runReader({"--model", "fp900", "--port", "COM1"}).exitCode, 1);
     EmulatorProcess emulator(Memory);
-    ASSERT_FALSE(emulator.Address().isEmpty());
-    const ReaderRun run = RunReader({"--model", "fp700", "--port", emulator.Address(), "--out",
+    ASSERT_FALSE(emulator.address().isEmpty());
+    const ReaderRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--out",
                                      "/nonexistent-korvalen-dir/export.log"});
     EXPECT_EQ(run.exitCode, 5) << run.err.constData();
     EXPECT_TRUE(run.err.contains("/nonexistent-korvalen-dir/export.log"));

@@ -3,92 +3,95 @@
 #include "emulator/CasioEmulator.h"
 #include "tests/emulator/HostFrames.h"
 
+using namespace korvalen;
+using namespace korvalen::emu;
+
 namespace {
 
-using host::Build;
-using host::Exchange;
+using host::build;
+using host::exchange;
 
-CasioEmulator SmallPrinter() {
-    return CasioEmulator(*FiscalMemory::LoadBuiltIn("fp500-small"));
+CasioEmulator smallPrinter() {
+    return CasioEmulator(*FiscalMemory::loadBuiltIn("fp500-small"));
 }
 
 TEST(ModemLines, CtsFollowsRtsAndDsrFollowsPower) {
-    CasioEmulator engine = SmallPrinter();
+    CasioEmulator engine = smallPrinter();
     int changes = 0;
-    engine.OnModemLines = [&] { ++changes; };
-    EXPECT_FALSE(engine.Cts());
-    EXPECT_TRUE(engine.Dsr());
-    engine.SetRts(true);
-    EXPECT_TRUE(engine.Cts());
-    engine.SetRts(false);
-    EXPECT_FALSE(engine.Cts());
+    engine.onModemLines = [&] { ++changes; };
+    EXPECT_FALSE(engine.cts());
+    EXPECT_TRUE(engine.dsr());
+    engine.setRts(true);
+    EXPECT_TRUE(engine.cts());
+    engine.setRts(false);
+    EXPECT_FALSE(engine.cts());
     EXPECT_EQ(changes, 2);
-    engine.SetRts(true);
-    engine.SetPowered(false);
-    EXPECT_FALSE(engine.Cts());
-    EXPECT_FALSE(engine.Dsr());
-    engine.SetPowered(true);
-    EXPECT_TRUE(engine.Cts());
+    engine.setRts(true);
+    engine.setPowered(false);
+    EXPECT_FALSE(engine.cts());
+    EXPECT_FALSE(engine.dsr());
+    engine.setPowered(true);
+    EXPECT_TRUE(engine.cts());
 }
 
 TEST(ModemLines, CtsNeverRisesWhenSwitchedSo) {
-    CasioEmulator engine = SmallPrinter();
+    CasioEmulator engine = smallPrinter();
     EmulatorFaults faults;
-    faults.CtsNeverRises = true;
-    engine.SetFaults(faults);
-    engine.SetRts(true);
-    EXPECT_FALSE(engine.Cts());
-    EXPECT_TRUE(engine.Dsr());
+    faults.ctsNeverRises = true;
+    engine.setFaults(faults);
+    engine.setRts(true);
+    EXPECT_FALSE(engine.cts());
+    EXPECT_TRUE(engine.dsr());
 }
 
 TEST(Faults, APrinterSwitchedOffHearsNothing) {
-    CasioEmulator engine = SmallPrinter();
-    engine.Receive(Build({}, {}, {}, 1).Bytes.left(4));
-    engine.SetPowered(false);
-    EXPECT_TRUE(Exchange(engine, Build({}, {}, {}, 1).Bytes).isEmpty());
-    engine.SetPowered(true);
+    CasioEmulator engine = smallPrinter();
+    engine.receive(build({}, {}, {}, 1).bytes.left(4));
+    engine.setPowered(false);
+    EXPECT_TRUE(exchange(engine, build({}, {}, {}, 1).bytes).isEmpty());
+    engine.setPowered(true);
     // The half frame from before is gone too.
-    EXPECT_EQ(Exchange(engine, Build({}, {}, {}, 1).Bytes).size(), 9);
-    EXPECT_EQ(engine.Stats().FramesReceived, 1);
+    EXPECT_EQ(exchange(engine, build({}, {}, {}, 1).bytes).size(), 9);
+    EXPECT_EQ(engine.stats().framesReceived, 1);
 }
 
 TEST(Faults, ASilentPrinterAnswersNoFrame) {
-    CasioEmulator engine = SmallPrinter();
+    CasioEmulator engine = smallPrinter();
     EmulatorFaults faults;
-    faults.Silent = true;
-    engine.SetFaults(faults);
-    EXPECT_TRUE(host::SingleCommand(engine, "K").isEmpty());
-    EXPECT_FALSE(engine.HasOutput());
-    EXPECT_EQ(engine.Stats().FramesReceived, 2);
-    EXPECT_EQ(engine.Stats().Unanswered, 2);
-    faults.Silent = false;
-    engine.SetFaults(faults);
-    EXPECT_EQ(host::SingleCommand(engine, "K"), "CAS50012345");
+    faults.silent = true;
+    engine.setFaults(faults);
+    EXPECT_TRUE(host::singleCommand(engine, "K").isEmpty());
+    EXPECT_FALSE(engine.hasOutput());
+    EXPECT_EQ(engine.stats().framesReceived, 2);
+    EXPECT_EQ(engine.stats().unanswered, 2);
+    faults.silent = false;
+    engine.setFaults(faults);
+    EXPECT_EQ(host::singleCommand(engine, "K"), "CAS50012345");
 }
 
 TEST(Faults, OnTheWrongPortTheFunctionSelectIsNotAnswered) {
-    CasioEmulator engine = SmallPrinter();
+    CasioEmulator engine = smallPrinter();
     EmulatorFaults faults;
-    faults.WrongPortMode = EmulatorFaults::WrongPort::Unanswered;
-    engine.SetFaults(faults);
-    EXPECT_EQ(Exchange(engine, Build({}, {}, {}, 1).Bytes).size(), 9);
-    const QByteArray f = Build(host::Single, "wF", "001", 2).Bytes;
-    EXPECT_TRUE(Exchange(engine, f).isEmpty());
-    EXPECT_TRUE(Exchange(engine, f).isEmpty());  // nor when sent again
-    EXPECT_EQ(engine.Commands().size(), 1u);
-    EXPECT_EQ(host::SingleCommand(engine, "K"), "CAS50012345");
+    faults.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
+    engine.setFaults(faults);
+    EXPECT_EQ(exchange(engine, build({}, {}, {}, 1).bytes).size(), 9);
+    const QByteArray f = build(host::Single, "wF", "001", 2).bytes;
+    EXPECT_TRUE(exchange(engine, f).isEmpty());
+    EXPECT_TRUE(exchange(engine, f).isEmpty());  // nor when sent again
+    EXPECT_EQ(engine.commands().size(), 1u);
+    EXPECT_EQ(host::singleCommand(engine, "K"), "CAS50012345");
 }
 
 TEST(Faults, OnTheWrongPortTheFunctionSelectGetsTheErrorCode) {
-    CasioEmulator engine = SmallPrinter();
+    CasioEmulator engine = smallPrinter();
     EmulatorFaults faults;
-    faults.WrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
-    engine.SetFaults(faults);
-    EXPECT_EQ(host::SingleCommand(engine, "F", "001"), "#123");
-    faults.WrongPortCode = 21;
-    engine.SetFaults(faults);
-    EXPECT_EQ(host::SingleCommand(engine, "F", "001"), "#021");
-    EXPECT_EQ(host::SingleCommand(engine, "S").size(), 29);
+    faults.wrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
+    engine.setFaults(faults);
+    EXPECT_EQ(host::singleCommand(engine, "F", "001"), "#123");
+    faults.wrongPortCode = 21;
+    engine.setFaults(faults);
+    EXPECT_EQ(host::singleCommand(engine, "F", "001"), "#021");
+    EXPECT_EQ(host::singleCommand(engine, "S").size(), 29);
 }
 
 struct FailureCase {
@@ -103,11 +106,11 @@ class CommandFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(CommandFailure, IsAnsweredWithTheCodeTheGivenNumberOfTimes) {
     const FailureCase& c = GetParam();
-    CasioEmulator engine = SmallPrinter();
-    engine.FailCommand(c.prefix, 92, 2);
-    EXPECT_EQ(host::SingleCommand(engine, c.command, c.data), "#092");
-    EXPECT_EQ(host::SingleCommand(engine, c.command, c.data), "#092");
-    EXPECT_EQ(host::SingleCommand(engine, c.command, c.data), c.normal);
+    CasioEmulator engine = smallPrinter();
+    engine.failCommand(c.prefix, 92, 2);
+    EXPECT_EQ(host::singleCommand(engine, c.command, c.data), "#092");
+    EXPECT_EQ(host::singleCommand(engine, c.command, c.data), "#092");
+    EXPECT_EQ(host::singleCommand(engine, c.command, c.data), c.normal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandFailure,
@@ -128,61 +131,61 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandFailure,
                          [](const auto& info) { return std::string(info.param.legend); });
 
 TEST(Faults, ACommandFailureMatchesItsPrefixOnly) {
-    CasioEmulator engine = SmallPrinter();
-    engine.FailCommand("F002", 21);
-    EXPECT_EQ(host::SingleCommand(engine, "F", "001"), "000");
-    EXPECT_EQ(host::SingleCommand(engine, "F", "002"), "#021");
-    EXPECT_EQ(host::SingleCommand(engine, "F", "002"), "#021");
-    engine.ClearCommandFailures();
-    EXPECT_EQ(host::SingleCommand(engine, "F", "002"), "000");
+    CasioEmulator engine = smallPrinter();
+    engine.failCommand("F002", 21);
+    EXPECT_EQ(host::singleCommand(engine, "F", "001"), "000");
+    EXPECT_EQ(host::singleCommand(engine, "F", "002"), "#021");
+    EXPECT_EQ(host::singleCommand(engine, "F", "002"), "#021");
+    engine.clearCommandFailures();
+    EXPECT_EQ(host::singleCommand(engine, "F", "002"), "000");
 }
 
 TEST(Faults, ARefusedBlockReadEndsAtOnce) {
-    CasioEmulator engine = SmallPrinter();
-    engine.FailCommand("I", 91);
-    const host::ReadResult read = host::BlockRead(engine, "I", "00010007");
-    EXPECT_EQ(read.CommandAnswer, "#091");
-    EXPECT_TRUE(read.Data.isEmpty());
-    EXPECT_EQ(read.Polls, 1);
+    CasioEmulator engine = smallPrinter();
+    engine.failCommand("I", 91);
+    const host::ReadResult read = host::blockRead(engine, "I", "00010007");
+    EXPECT_EQ(read.commandAnswer, "#091");
+    EXPECT_TRUE(read.data.isEmpty());
+    EXPECT_EQ(read.polls, 1);
 }
 
 TEST(Faults, ARefusedBlockWriteKeepsNoDocument) {
-    CasioEmulator engine = SmallPrinter();
-    engine.FailCommand("H", 93, 1);
-    EXPECT_EQ(host::BlockWrite(engine, "H5", "refused"), "#093");
-    EXPECT_EQ(host::BlockWrite(engine, "H5", "taken"), "000");
-    EXPECT_EQ(engine.Commands().back().Data, "taken");
+    CasioEmulator engine = smallPrinter();
+    engine.failCommand("H", 93, 1);
+    EXPECT_EQ(host::blockWrite(engine, "H5", "refused"), "#093");
+    EXPECT_EQ(host::blockWrite(engine, "H5", "taken"), "000");
+    EXPECT_EQ(engine.commands().back().data, "taken");
 }
 
 TEST(Noise, CorruptsTheGivenShareOfAnswersWhereTheChecksumCatchesIt) {
-    CasioEmulator engine = SmallPrinter();
+    CasioEmulator engine = smallPrinter();
     EmulatorFaults faults;
-    faults.CorruptionRate = 0.3;
-    faults.NoiseSeed = 7;
-    engine.SetFaults(faults);
-    const QByteArray frame = Build({}, {}, {}, 1).Bytes;
+    faults.corruptionRate = 0.3;
+    faults.noiseSeed = 7;
+    engine.setFaults(faults);
+    const QByteArray frame = build({}, {}, {}, 1).bytes;
     int corrupted = 0;
     for (int i = 0; i < 1000; ++i) {
-        const QByteArray answer = Exchange(engine, frame);
+        const QByteArray answer = exchange(engine, frame);
         ASSERT_EQ(answer.size(), 9);
-        EXPECT_EQ(answer.left(5), host::Bytes({0xAA, 0x22, 0xFD, 0x04, 0x00}));
-        if (!host::ChecksumRight(answer)) ++corrupted;
+        EXPECT_EQ(answer.left(5), host::bytes({0xAA, 0x22, 0xFD, 0x04, 0x00}));
+        if (!host::checksumRight(answer)) ++corrupted;
     }
-    EXPECT_EQ(corrupted, engine.Stats().AnswersCorrupted);
+    EXPECT_EQ(corrupted, engine.stats().answersCorrupted);
     EXPECT_GT(corrupted, 240);
     EXPECT_LT(corrupted, 360);
 }
 
 TEST(Noise, RepeatsWithTheSameSeed) {
     auto run = [](std::uint64_t seed) {
-        CasioEmulator engine = SmallPrinter();
+        CasioEmulator engine = smallPrinter();
         EmulatorFaults faults;
-        faults.CorruptionRate = 0.5;
-        faults.LossRate = 0.1;
-        faults.NoiseSeed = seed;
-        engine.SetFaults(faults);
+        faults.corruptionRate = 0.5;
+        faults.lossRate = 0.1;
+        faults.noiseSeed = seed;
+        engine.setFaults(faults);
         QByteArray all;
-        for (int i = 0; i < 50; ++i) all += host::SingleCommand(engine, "S") + '|';
+        for (int i = 0; i < 50; ++i) all += host::singleCommand(engine, "S") + '|';
         return all;
     };
     EXPECT_EQ(run(3), run(3));
@@ -190,29 +193,29 @@ TEST(Noise, RepeatsWithTheSameSeed) {
 }
 
 TEST(Noise, ALostAnswerComesWithTheRetransmission) {
-    CasioEmulator engine = SmallPrinter();
+    CasioEmulator engine = smallPrinter();
     EmulatorFaults faults;
-    faults.LossRate = 0.5;
-    engine.SetFaults(faults);
-    Exchange(engine, Build({}, {}, {}, 1).Bytes);
-    const QByteArray z = Build(host::Single, "wZ8", {}, 2).Bytes;
+    faults.lossRate = 0.5;
+    engine.setFaults(faults);
+    exchange(engine, build({}, {}, {}, 1).bytes);
+    const QByteArray z = build(host::Single, "wZ8", {}, 2).bytes;
     QByteArray answer;
-    for (int attempt = 0; attempt < 40 && answer.isEmpty(); ++attempt) answer = Exchange(engine, z);
+    for (int attempt = 0; attempt < 40 && answer.isEmpty(); ++attempt) answer = exchange(engine, z);
     EXPECT_FALSE(answer.isEmpty());
-    EXPECT_EQ(engine.Memory().LastZ(), 8);
-    EXPECT_EQ(engine.Commands().size(), 1u);
+    EXPECT_EQ(engine.memory().lastZ(), 8);
+    EXPECT_EQ(engine.commands().size(), 1u);
 }
 
 TEST(Noise, CanHitTheHeaderWhenAskedTo) {
-    CasioEmulator engine = SmallPrinter();
+    CasioEmulator engine = smallPrinter();
     EmulatorFaults faults;
-    faults.CorruptionRate = 1;
-    faults.CorruptAnyByte = true;
-    engine.SetFaults(faults);
+    faults.corruptionRate = 1;
+    faults.corruptAnyByte = true;
+    engine.setFaults(faults);
     int headerHits = 0;
     for (int i = 0; i < 200; ++i) {
-        const QByteArray answer = Exchange(engine, Build({}, {}, {}, 1).Bytes);
-        if (answer.left(5) != host::Bytes({0xAA, 0x22, 0xFD, 0x04, 0x00})) ++headerHits;
+        const QByteArray answer = exchange(engine, build({}, {}, {}, 1).bytes);
+        if (answer.left(5) != host::bytes({0xAA, 0x22, 0xFD, 0x04, 0x00})) ++headerHits;
     }
     EXPECT_GT(headerHits, 0);
 }

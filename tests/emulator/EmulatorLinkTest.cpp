@@ -6,9 +6,12 @@
 #include "tests/emulator/HostFrames.h"
 #include "tests/support/EmulatorLink.h"
 
+using namespace korvalen;
+using namespace korvalen::emu;
+
 namespace {
 
-QByteArray ReadAll(ScriptedSerialPort& port) {
+QByteArray readAll(ScriptedSerialPort& port) {
     QByteArray bytes;
     while (port.bytesWaiting() > 0) bytes.append(char(port.readByte()));
     return bytes;
@@ -16,46 +19,46 @@ QByteArray ReadAll(ScriptedSerialPort& port) {
 
 class Link : public ::testing::Test {
   protected:
-    void SetUp() override { port->open(); }
-    void TearDown() override { delete port; }
+    void SetUp() override { port_->open(); }
+    void TearDown() override { delete port_; }
 
-    CasioEmulator engine{*FiscalMemory::LoadBuiltIn("fp500-small")};
-    ScriptedSerialPort* port = new ScriptedSerialPort;
+    CasioEmulator engine_{*FiscalMemory::loadBuiltIn("fp500-small")};
+    ScriptedSerialPort* port_ = new ScriptedSerialPort;
 };
 
 TEST_F(Link, CarriesLinesBothWays) {
-    EmulatorLink link(*port, engine);
-    EXPECT_TRUE(port->dsr());
-    EXPECT_FALSE(port->cts());
-    port->setRts(true);
-    EXPECT_TRUE(engine.Rts());
-    EXPECT_TRUE(port->cts());
-    engine.SetPowered(false);
-    EXPECT_FALSE(port->cts());
-    EXPECT_FALSE(port->dsr());
-    engine.SetPowered(true);
+    EmulatorLink link(*port_, engine_);
+    EXPECT_TRUE(port_->dsr());
+    EXPECT_FALSE(port_->cts());
+    port_->setRts(true);
+    EXPECT_TRUE(engine_.rts());
+    EXPECT_TRUE(port_->cts());
+    engine_.setPowered(false);
+    EXPECT_FALSE(port_->cts());
+    EXPECT_FALSE(port_->dsr());
+    engine_.setPowered(true);
     EmulatorFaults faults;
-    faults.CtsNeverRises = true;
-    engine.SetFaults(faults);
-    EXPECT_FALSE(port->cts());
+    faults.ctsNeverRises = true;
+    engine_.setFaults(faults);
+    EXPECT_FALSE(port_->cts());
 }
 
 TEST_F(Link, AnswersArriveFromTheEventLoopInBursts) {
-    EmulatorLink link(*port, engine);
-    link.SetBurstSize(4);
-    QSignalSpy available(port, &SerialPort::dataAvailable);
-    port->write(host::Build({}, {}, {}, 1).Bytes);
-    EXPECT_EQ(port->bytesWaiting(), 0);  // never inside the write
-    for (int i = 0; i < 10; ++i) ProcessPendingEvents();
+    EmulatorLink link(*port_, engine_);
+    link.setBurstSize(4);
+    QSignalSpy available(port_, &SerialPort::dataAvailable);
+    port_->write(host::build({}, {}, {}, 1).bytes);
+    EXPECT_EQ(port_->bytesWaiting(), 0);  // never inside the write
+    for (int i = 0; i < 10; ++i) processPendingEvents();
     EXPECT_EQ(available.count(), 3);  // 4 + 4 + 1 bytes
-    EXPECT_EQ(ReadAll(*port), host::Bytes({0xAA, 0x22, 0xFD, 0x04, 0x00, 0x04, 0x00, 0x01, 0x74}));
+    EXPECT_EQ(readAll(*port_), host::bytes({0xAA, 0x22, 0xFD, 0x04, 0x00, 0x04, 0x00, 0x01, 0x74}));
 }
 
 TEST_F(Link, StopsWhenTheDriverFreesItsPort) {
-    EmulatorLink link(*port, engine);
-    delete port;
-    port = nullptr;
-    engine.SetPowered(false);  // would reach the port through the modem lines
+    EmulatorLink link(*port_, engine_);
+    delete port_;
+    port_ = nullptr;
+    engine_.setPowered(false);  // would reach the port through the modem lines
     SUCCEED();
 }
 

@@ -7,36 +7,39 @@
 #include "emulator/FiscalMemory.h"
 #include "emulator/MemoryGenerator.h"
 
+using namespace korvalen;
+using namespace korvalen::emu;
+
 namespace {
 
-FiscalMemory Fixture(const QString& name) {
+FiscalMemory fixture(const QString& name) {
     QString error;
-    const auto memory = FiscalMemory::LoadBuiltIn(name, &error);
+    const auto memory = FiscalMemory::loadBuiltIn(name, &error);
     EXPECT_TRUE(memory) << error.toStdString();
     return memory.value_or(FiscalMemory{});
 }
 
-ZReportRecord SampleZ() {
+ZReportRecord sampleZ() {
     ZReportRecord r;
-    r.ZNo = 57;
-    r.Stamp = MakeStamp(2024, 3, 5, 23, 30);
-    r.HourFlag = 2;
-    r.Signature = QByteArray("0123456789").repeated(4);
-    r.Signature2 = QByteArray("ABCDEFGHIJ").repeated(4);
-    r.Counter5 = 42;
-    r.GPN = 12345678;
-    r.Counter1 = 1;
-    r.Disconnections = 2;
-    r.Counter3 = 3;
-    r.Counter4 = 4;
-    r.Spare = "9876";
-    r.Tail = "XY";
+    r.zNo = 57;
+    r.stamp = makeStamp(2024, 3, 5, 23, 30);
+    r.hourFlag = 2;
+    r.signature = QByteArray("0123456789").repeated(4);
+    r.signature2 = QByteArray("ABCDEFGHIJ").repeated(4);
+    r.counter5 = 42;
+    r.gpn = 12345678;
+    r.counter1 = 1;
+    r.disconnections = 2;
+    r.counter3 = 3;
+    r.counter4 = 4;
+    r.spare = "9876";
+    r.tail = "XY";
     return r;
 }
 
 TEST(RecordBlocks, FP500ZBlockHasItsFieldsAtTheirPositions) {
     FiscalMemory m;
-    const QByteArray block = m.ZBlock(SampleZ());
+    const QByteArray block = m.zBlock(sampleZ());
     ASSERT_EQ(block.size(), 86);
     EXPECT_EQ(block,
               "0057"
@@ -54,8 +57,8 @@ TEST(RecordBlocks, FP500ZBlockHasItsFieldsAtTheirPositions) {
 
 TEST(RecordBlocks, FP700ZBlockCarriesTheSecondSignature) {
     FiscalMemory m;
-    m.Model = PrinterModel::FP700;
-    const QByteArray block = m.ZBlock(SampleZ());
+    m.model = PrinterModel::FP700;
+    const QByteArray block = m.zBlock(sampleZ());
     ASSERT_EQ(block.size(), 126);
     EXPECT_EQ(block,
               "0057"
@@ -73,31 +76,31 @@ TEST(RecordBlocks, FP700ZBlockCarriesTheSecondSignature) {
 
 TEST(RecordBlocks, ShortTextsArePaddedAndRawBlocksSentAsTheyAre) {
     FiscalMemory m;
-    ZReportRecord r = SampleZ();
-    r.Signature = "SHORT";
-    EXPECT_EQ(m.ZBlock(r).mid(14, 40), QByteArray("SHORT").leftJustified(40, ' '));
-    r.Raw = "0057240305";
-    EXPECT_EQ(m.ZBlock(r), "0057240305");
+    ZReportRecord r = sampleZ();
+    r.signature = "SHORT";
+    EXPECT_EQ(m.zBlock(r).mid(14, 40), QByteArray("SHORT").leftJustified(40, ' '));
+    r.raw = "0057240305";
+    EXPECT_EQ(m.zBlock(r), "0057240305");
 }
 
 TEST(RecordBlocks, HeaderAndFaultBlocks) {
-    HeaderChangeRecord h;
-    h.ZNo = 5;
-    h.Count = 2;
-    h.Lines = {"LINE ONE", QByteArray(30, 'L'), "", "", "", "SIX"};
-    const QByteArray header = FiscalMemory::HeaderBlock(h);
+    emu::HeaderChangeRecord h;
+    h.zNo = 5;
+    h.count = 2;
+    h.lines = {"LINE ONE", QByteArray(30, 'L'), "", "", "", "SIX"};
+    const QByteArray header = FiscalMemory::headerBlock(h);
     ASSERT_EQ(header.size(), 152);
     EXPECT_EQ(header, "000502" + QByteArray("LINE ONE").leftJustified(24, ' ') +
                           QByteArray(24, 'L') + QByteArray(72, ' ') +
                           QByteArray("SIX").leftJustified(24, ' ') + "00");
 
-    FaultRecord f;
-    f.ZNo = 3;
-    f.Info = "2402281012000000";
-    f.FaultCount = 3;
-    f.InterventionCount = 2;
-    f.ThirdCount = 1;
-    EXPECT_EQ(FiscalMemory::FaultBlock(f),
+    emu::FaultRecord f;
+    f.zNo = 3;
+    f.info = "2402281012000000";
+    f.faultCount = 3;
+    f.interventionCount = 2;
+    f.thirdCount = 1;
+    EXPECT_EQ(FiscalMemory::faultBlock(f),
               "0003"
               "2402281012000000"
               "0003"
@@ -107,8 +110,8 @@ TEST(RecordBlocks, HeaderAndFaultBlocks) {
 }
 
 TEST(RecordBlocks, StatusAnswer) {
-    FiscalMemory m = Fixture("fp700-small");
-    EXPECT_EQ(m.StatusAnswer(),
+    FiscalMemory m = fixture("fp700-small");
+    EXPECT_EQ(m.statusAnswer(),
               "0"
               "0005"
               "951"
@@ -116,9 +119,9 @@ TEST(RecordBlocks, StatusAnswer) {
               "2"
               "000000"
               "0000");
-    m.CmosReset = true;
-    m.DaySignatures.resize(12);
-    EXPECT_EQ(m.StatusAnswer(),
+    m.cmosReset = true;
+    m.daySignatures.resize(12);
+    EXPECT_EQ(m.statusAnswer(),
               "1"
               "0005"
               "951"
@@ -126,67 +129,67 @@ TEST(RecordBlocks, StatusAnswer) {
               "2"
               "000012"
               "0000");
-    m.StatusRaw = "anything";
-    EXPECT_EQ(m.StatusAnswer(), "anything");
+    m.statusRaw = "anything";
+    EXPECT_EQ(m.statusAnswer(), "anything");
 }
 
 TEST(Fixtures, AllBuiltInOnesLoadAndSurviveARoundTrip) {
-    const QStringList names = FiscalMemory::BuiltInNames();
+    const QStringList names = FiscalMemory::builtInNames();
     EXPECT_TRUE(names.contains("fp500-small"));
     EXPECT_TRUE(names.contains("fp700-small"));
     EXPECT_TRUE(names.contains("fp600-fresh"));
     for (const QString& name : names) {
-        const FiscalMemory m = Fixture(name);
-        EXPECT_EQ(m.Check(), QString()) << name.toStdString();
+        const FiscalMemory m = fixture(name);
+        EXPECT_EQ(m.check(), QString()) << name.toStdString();
         QString error;
-        const auto again = FiscalMemory::FromJson(m.ToJson(), &error);
+        const auto again = FiscalMemory::fromJson(m.toJson(), &error);
         ASSERT_TRUE(again) << name.toStdString() << ": " << error.toStdString();
         EXPECT_EQ(*again, m) << name.toStdString();
     }
 }
 
 TEST(Fixtures, KeepSignatureBytesThatAreNoText) {
-    const FiscalMemory fp500 = Fixture("fp500-small");
-    ASSERT_EQ(fp500.ZReports.size(), 7u);
-    EXPECT_TRUE(fp500.ZReports[3].Signature.startsWith("\xC1\xC2\x81\xFF"));
-    EXPECT_EQ(fp500.ZReports[3].Signature.size(), 40);
-    const FiscalMemory fp700 = Fixture("fp700-small");
-    EXPECT_EQ(fp700.Model, PrinterModel::FP700);
-    EXPECT_TRUE(fp700.ZReports[1].Signature2.startsWith("\xFF\x81\xE1\xE2"));
-    EXPECT_TRUE(FiscalMemory::FromJson(fp700.ToJson())->ZReports[1].Signature2.startsWith("\xFF"));
+    const FiscalMemory fp500 = fixture("fp500-small");
+    ASSERT_EQ(fp500.zReports.size(), 7u);
+    EXPECT_TRUE(fp500.zReports[3].signature.startsWith("\xC1\xC2\x81\xFF"));
+    EXPECT_EQ(fp500.zReports[3].signature.size(), 40);
+    const FiscalMemory fp700 = fixture("fp700-small");
+    EXPECT_EQ(fp700.model, PrinterModel::FP700);
+    EXPECT_TRUE(fp700.zReports[1].signature2.startsWith("\xFF\x81\xE1\xE2"));
+    EXPECT_TRUE(FiscalMemory::fromJson(fp700.toJson())->zReports[1].signature2.startsWith("\xFF"));
 }
 
 TEST(Fixtures, KeepGreekHeaderLinesInCodePage1253) {
-    const FiscalMemory m = Fixture("fp500-small");
-    ASSERT_EQ(m.HeaderChanges.size(), 2u);
+    const FiscalMemory m = fixture("fp500-small");
+    ASSERT_EQ(m.headerChanges.size(), 2u);
     // "ΚΑΦΕΤΕΡΙΑ" in code page 1253.
-    EXPECT_TRUE(m.HeaderChanges[0].Lines[0].startsWith("\xCA\xC1\xD6\xC5\xD4\xC5\xD1\xC9\xC1"));
+    EXPECT_TRUE(m.headerChanges[0].lines[0].startsWith("\xCA\xC1\xD6\xC5\xD4\xC5\xD1\xC9\xC1"));
     // A line longer than 24 characters is cut in the block.
-    EXPECT_EQ(FiscalMemory::HeaderBlock(m.HeaderChanges[1]).mid(6, 24),
-              m.HeaderChanges[1].Lines[0].left(24));
+    EXPECT_EQ(FiscalMemory::headerBlock(m.headerChanges[1]).mid(6, 24),
+              m.headerChanges[1].lines[0].left(24));
 }
 
 // The export recorded next to each fixture: one line per Z report with its stamp (one-hour flag
 // applied), number, GPN and signatures where the export puts them.
 TEST(Fixtures, RecordedExportsAgreeWithTheirZReports) {
-    for (const QString& name : FiscalMemory::BuiltInNames()) {
-        const FiscalMemory m = Fixture(name);
+    for (const QString& name : FiscalMemory::builtInNames()) {
+        const FiscalMemory m = fixture(name);
         QFile file(QStringLiteral(":/emulator/fixtures/%1.export").arg(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         const QByteArray text = file.readAll();
         QList<QByteArray> lines = text.split('\n');
         ASSERT_TRUE(lines.takeLast().isEmpty());
-        ASSERT_EQ(lines.size(), qsizetype(m.ZReports.size())) << name.toStdString();
-        for (size_t i = 0; i < m.ZReports.size(); ++i) {
-            const ZReportRecord& z = m.ZReports[i];
+        ASSERT_EQ(lines.size(), qsizetype(m.zReports.size())) << name.toStdString();
+        for (size_t i = 0; i < m.zReports.size(); ++i) {
+            const ZReportRecord& z = m.zReports[i];
             const QByteArray& line = lines[qsizetype(i)];
             ASSERT_EQ(line.size(), 123) << name.toStdString();
-            const QDateTime shown = z.HourFlag == 2 ? z.Stamp.addSecs(3600) : z.Stamp;
+            const QDateTime shown = z.hourFlag == 2 ? z.stamp.addSecs(3600) : z.stamp;
             EXPECT_EQ(line.left(10), shown.toString("yyMMddHHmm").toLatin1());
-            EXPECT_EQ(line.mid(11, 4).toInt(), z.ZNo);
-            EXPECT_EQ(line.mid(16, 8).toInt(), z.GPN);
-            EXPECT_EQ(line.mid(25, 40), z.Signature.rightJustified(40, ' '));
-            const QByteArray ds2 = m.Model == PrinterModel::FP700 ? z.Signature2 : QByteArray();
+            EXPECT_EQ(line.mid(11, 4).toInt(), z.zNo);
+            EXPECT_EQ(line.mid(16, 8).toInt(), z.gpn);
+            EXPECT_EQ(line.mid(25, 40), z.signature.rightJustified(40, ' '));
+            const QByteArray ds2 = m.model == PrinterModel::FP700 ? z.signature2 : QByteArray();
             EXPECT_EQ(line.mid(66, 40), ds2.rightJustified(40, ' '));
             EXPECT_TRUE(line.endsWith('\r'));
         }
@@ -202,7 +205,7 @@ class RejectedFixture : public ::testing::TestWithParam<BadFixture> {};
 
 TEST_P(RejectedFixture, SaysWhatIsWrong) {
     QString error;
-    EXPECT_FALSE(FiscalMemory::FromJson(GetParam().json, &error));
+    EXPECT_FALSE(FiscalMemory::fromJson(GetParam().json, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -236,73 +239,73 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cp1253, GreekLettersGoBothWays) {
     const QString greek =
         QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθικλμνξοπρςστυφχψωάέήίόύώΆΈΉΊΌΎΏ");
-    const QByteArray bytes = ToCp1253(greek);
+    const QByteArray bytes = emu::toCp1253(greek);
     EXPECT_EQ(bytes.size(), greek.size());
-    EXPECT_EQ(FromCp1253(bytes), greek);
-    EXPECT_EQ(ToCp1253(QStringLiteral("Ω")), "\xD9");
-    EXPECT_EQ(ToCp1253(QStringLiteral("Ά")), "\xA2");
-    EXPECT_TRUE(IsPlainCp1253(bytes));
-    EXPECT_FALSE(IsPlainCp1253("\x81"));
-    EXPECT_FALSE(IsPlainCp1253("\xFF"));
-    EXPECT_EQ(ToCp1253(QStringLiteral("中")), "?");
+    EXPECT_EQ(emu::fromCp1253(bytes), greek);
+    EXPECT_EQ(emu::toCp1253(QStringLiteral("Ω")), "\xD9");
+    EXPECT_EQ(emu::toCp1253(QStringLiteral("Ά")), "\xA2");
+    EXPECT_TRUE(isPlainCp1253(bytes));
+    EXPECT_FALSE(isPlainCp1253("\x81"));
+    EXPECT_FALSE(isPlainCp1253("\xFF"));
+    EXPECT_EQ(emu::toCp1253(QStringLiteral("中")), "?");
 }
 
 class Generator : public ::testing::TestWithParam<PrinterModel> {};
 
 TEST_P(Generator, MakesARealisticMemory) {
     GeneratorOptions options;
-    options.Model = GetParam();
-    options.ZReports = 3000;
-    options.Seed = 42;
-    const FiscalMemory m = GenerateFiscalMemory(options);
-    EXPECT_EQ(m.Check(), QString());
-    ASSERT_EQ(m.ZReports.size(), 3000u);
-    EXPECT_EQ(m.SerialNumber.size(), 11);
+    options.model = GetParam();
+    options.zReports = 3000;
+    options.seed = 42;
+    const FiscalMemory m = generateFiscalMemory(options);
+    EXPECT_EQ(m.check(), QString());
+    ASSERT_EQ(m.zReports.size(), 3000u);
+    EXPECT_EQ(m.serialNumber.size(), 11);
     const QRegularExpression hex40(QStringLiteral("^[0-9A-F]{40}$"));
     std::set<QDate> days;
     QDateTime previous;
     int previousGpn = -1;
-    for (size_t i = 0; i < m.ZReports.size(); ++i) {
-        const ZReportRecord& z = m.ZReports[i];
-        ASSERT_EQ(z.ZNo, int(i) + 1);
-        const QDateTime shown = z.HourFlag == 2 ? z.Stamp.addSecs(3600) : z.Stamp;
-        EXPECT_TRUE(IsWorkingDay(shown.date()));
+    for (size_t i = 0; i < m.zReports.size(); ++i) {
+        const ZReportRecord& z = m.zReports[i];
+        ASSERT_EQ(z.zNo, int(i) + 1);
+        const QDateTime shown = z.hourFlag == 2 ? z.stamp.addSecs(3600) : z.stamp;
+        EXPECT_TRUE(isWorkingDay(shown.date()));
         EXPECT_GE(shown.time().hour(), 19);
         EXPECT_TRUE(days.insert(shown.date()).second);  // one Z per day
         EXPECT_GT(shown, previous);
         previous = shown;
-        EXPECT_EQ(z.HourFlag == 2, IsSummerTime(shown.date()));
-        EXPECT_TRUE(hex40.match(QString::fromLatin1(z.Signature)).hasMatch());
-        EXPECT_EQ(hex40.match(QString::fromLatin1(z.Signature2)).hasMatch(),
+        EXPECT_EQ(z.hourFlag == 2, isSummerTime(shown.date()));
+        EXPECT_TRUE(hex40.match(QString::fromLatin1(z.signature)).hasMatch());
+        EXPECT_EQ(hex40.match(QString::fromLatin1(z.signature2)).hasMatch(),
                   GetParam() == PrinterModel::FP700);
-        EXPECT_GT(z.GPN, previousGpn);
-        previousGpn = z.GPN;
+        EXPECT_GT(z.gpn, previousGpn);
+        previousGpn = z.gpn;
     }
-    ASSERT_FALSE(m.HeaderChanges.empty());
-    EXPECT_EQ(m.HeaderChanges.front().ZNo, 1);
-    EXPECT_GT(m.HeaderChanges.size(), 10u);
-    EXPECT_GT(m.Faults.size(), 20u);
-    for (size_t i = 1; i < m.Faults.size(); ++i) {
-        EXPECT_GT(m.Faults[i].ZNo, m.Faults[i - 1].ZNo);
-        EXPECT_GE(m.Faults[i].FaultCount, m.Faults[i - 1].FaultCount);
+    ASSERT_FALSE(m.headerChanges.empty());
+    EXPECT_EQ(m.headerChanges.front().zNo, 1);
+    EXPECT_GT(m.headerChanges.size(), 10u);
+    EXPECT_GT(m.faults.size(), 20u);
+    for (size_t i = 1; i < m.faults.size(); ++i) {
+        EXPECT_GT(m.faults[i].zNo, m.faults[i - 1].zNo);
+        EXPECT_GE(m.faults[i].faultCount, m.faults[i - 1].faultCount);
     }
     const QDateTime lastZ = previous;
-    const QDateTime clock = m.ClockHourFlag == 2 ? m.Clock.addSecs(3600) : m.Clock;
+    const QDateTime clock = m.clockHourFlag == 2 ? m.clock.addSecs(3600) : m.clock;
     EXPECT_GT(clock, lastZ);
     EXPECT_LT(lastZ.secsTo(clock), 24 * 3600);
-    EXPECT_EQ(m.ZBlocks(1, 3000).size(), 3000 * m.ZBlockLength());
+    EXPECT_EQ(m.zBlocks(1, 3000).size(), 3000 * m.zBlockLength());
 }
 
 TEST_P(Generator, RepeatsWithItsSeed) {
     GeneratorOptions options;
-    options.Model = GetParam();
-    options.ZReports = 500;
-    options.Seed = 9;
-    EXPECT_EQ(GenerateFiscalMemory(options), GenerateFiscalMemory(options));
-    const FiscalMemory nine = GenerateFiscalMemory(options);
-    options.Seed = 10;
-    EXPECT_NE(GenerateFiscalMemory(options).ZReports[0].Signature, nine.ZReports[0].Signature);
-    const auto again = FiscalMemory::FromJson(nine.ToJson());
+    options.model = GetParam();
+    options.zReports = 500;
+    options.seed = 9;
+    EXPECT_EQ(generateFiscalMemory(options), generateFiscalMemory(options));
+    const FiscalMemory nine = generateFiscalMemory(options);
+    options.seed = 10;
+    EXPECT_NE(generateFiscalMemory(options).zReports[0].signature, nine.zReports[0].signature);
+    const auto again = FiscalMemory::fromJson(nine.toJson());
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, nine);
 }

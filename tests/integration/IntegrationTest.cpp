@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "casio/TCasioFP500DM.h"
-#include "casio/TCasioFP700DM.h"
+#include "casio/CasioFp500Driver.h"
+#include "casio/CasioFp700Driver.h"
 #include "common/DateTime.h"
 #include "emulator/CasioEmulator.h"
 #include "emulator/MemoryGenerator.h"
@@ -11,59 +11,63 @@
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
+using namespace korvalen::emu;
 
 // Whole driver operations against the emulated printer, over the scripted port.
 
 namespace {
 
-TDateTime Shown(const QDateTime& stamp, int hourFlag) {
+DateTime shown(const QDateTime& stamp, int hourFlag) {
     const QDate d = stamp.date();
     const QTime t = stamp.time();
-    const TDateTime value =
-        EncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), 0, 0}).value();
+    const DateTime value =
+        encodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), 0, 0}).value();
     return hourFlag == 2 ? value + OneHour : value;
 }
 
 // What the driver should make of the printer's records.
-TZData ExpectedZ(const FiscalMemory& m) {
-    TZData records;
-    for (const ZReportRecord& z : m.ZReports) {
-        TZRecord r;
-        r.ZNo = z.ZNo;
-        r.ZDate = Shown(z.Stamp, z.HourFlag);
-        r.DS = z.Signature;
-        if (m.Model == PrinterModel::FP700) r.DS2 = z.Signature2;
-        r.GPN = z.GPN;
-        r.Counter1 = z.Counter1;
-        r.DisconnectionCount = z.Disconnections;
-        r.Counter3 = z.Counter3;
-        r.Counter4 = z.Counter4;
+std::vector<ZRecord> expectedZ(const FiscalMemory& m) {
+    std::vector<ZRecord> records;
+    for (const ZReportRecord& z : m.zReports) {
+        ZRecord r;
+        r.zNo = z.zNo;
+        r.zDate = shown(z.stamp, z.hourFlag);
+        r.ds = z.signature;
+        if (m.model == PrinterModel::FP700) r.ds2 = z.signature2;
+        r.gpn = z.gpn;
+        r.counter1 = z.counter1;
+        r.disconnectionCount = z.disconnections;
+        r.counter3 = z.counter3;
+        r.counter4 = z.counter4;
         records.push_back(r);
     }
     return records;
 }
 
-TMData ExpectedHeaders(const FiscalMemory& m) {
-    TMData records;
-    for (const HeaderChangeRecord& h : m.HeaderChanges) records.push_back({h.ZNo, h.Count});
+std::vector<korvalen::HeaderChangeRecord> expectedHeaders(const FiscalMemory& m) {
+    std::vector<korvalen::HeaderChangeRecord> records;
+    for (const emu::HeaderChangeRecord& h : m.headerChanges) records.push_back({h.zNo, h.count});
     return records;
 }
 
-TNData ExpectedFaults(const FiscalMemory& m) {
-    TNData records;
-    for (const FaultRecord& f : m.Faults)
-        records.push_back({f.ZNo, f.ThirdCount, f.InterventionCount, f.FaultCount});
+std::vector<korvalen::FaultRecord> expectedFaults(const FiscalMemory& m) {
+    std::vector<korvalen::FaultRecord> records;
+    for (const emu::FaultRecord& f : m.faults)
+        records.push_back({f.zNo, f.thirdCount, f.interventionCount, f.faultCount});
     return records;
 }
 
 // Date-times are compared to the millisecond; everything else exactly.
-void ExpectSameZ(const TZData& actual, const TZData& expected) {
+void expectSameZ(const std::vector<ZRecord>& actual, const std::vector<ZRecord>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
-        TZRecord a = actual[i];
-        EXPECT_NEAR(a.ZDate, expected[i].ZDate, 1e-8) << "Z " << expected[i].ZNo;
-        a.ZDate = expected[i].ZDate;
-        EXPECT_EQ(a, expected[i]) << "Z " << expected[i].ZNo;
+        ZRecord a = actual[i];
+        EXPECT_NEAR(a.zDate, expected[i].zDate, 1e-8) << "Z " << expected[i].zNo;
+        a.zDate = expected[i].zDate;
+        EXPECT_EQ(a, expected[i]) << "Z " << expected[i].zNo;
     }
 }
 
@@ -73,9 +77,10 @@ class Rig {
     Rig(FiscalMemory memory, bool fp700) : engine(std::move(memory)) {
         port = new ScriptedSerialPort;
         link = std::make_unique<EmulatorLink>(*port, engine);
-        device = fp700 ? static_cast<TCasioFP500DM*>(
-                             TDigitalSignDM::CreateDevice<TCasioFP700DM>(nullptr, &messages, port))
-                       : TDigitalSignDM::CreateDevice<TCasioFP500DM>(nullptr, &messages, port);
+        device =
+            fp700 ? static_cast<CasioFp500Driver*>(
+                        SignatureDevice::createDevice<CasioFp700Driver>(nullptr, &messages, port))
+                  : SignatureDevice::createDevice<CasioFp500Driver>(nullptr, &messages, port);
     }
     ~Rig() {
         delete device;  // frees the port too
@@ -83,11 +88,14 @@ class Rig {
     }
 
     // The window's read: function select, then the three reads, each only after the last.
-    bool ReadAll(TZData& z, TMData& m, TNData& n) {
-        if (device->GuardedSelectFunction(1) != grDone || device->FLastError != 0) return false;
-        return device->GuardedReadZRecords(1, device->FLastZ, z) == grDone &&
-               device->GuardedReadHeaderChanges(m) == grDone &&
-               device->GuardedReadFaultRecords(n) == grDone;
+    bool readAll(std::vector<ZRecord>& z, std::vector<korvalen::HeaderChangeRecord>& m,
+                 std::vector<korvalen::FaultRecord>& n) {
+        if (device->guardedSelectFunction(1) != GuardResult::Done ||
+            deviceState(*device).lastError != 0)
+            return false;
+        return device->guardedReadZRecords(1, deviceState(*device).lastZ, z) == GuardResult::Done &&
+               device->guardedReadHeaderChanges(m) == GuardResult::Done &&
+               device->guardedReadFaultRecords(n) == GuardResult::Done;
     }
 
     ManualTickSource clock;
@@ -96,7 +104,7 @@ class Rig {
     CasioEmulator engine;
     ScriptedSerialPort* port = nullptr;
     std::unique_ptr<EmulatorLink> link;
-    TCasioFP500DM* device = nullptr;
+    CasioFp500Driver* device = nullptr;
 };
 
 struct PrinterCase {
@@ -110,72 +118,74 @@ struct PrinterCase {
     double loss = 0;
 };
 
-FiscalMemory MemoryOf(const PrinterCase& c) {
-    if (*c.fixture) return *FiscalMemory::LoadBuiltIn(c.fixture);
+FiscalMemory memoryOf(const PrinterCase& c) {
+    if (*c.fixture) return *FiscalMemory::loadBuiltIn(c.fixture);
     GeneratorOptions options;
-    options.Model = c.fp700 ? PrinterModel::FP700 : PrinterModel::FP500;
-    options.ZReports = 1200;
-    options.Seed = 2024;
-    options.FirstDay = QDate(2019, 1, 2);
-    return GenerateFiscalMemory(options);
+    options.model = c.fp700 ? PrinterModel::FP700 : PrinterModel::FP500;
+    options.zReports = 1200;
+    options.seed = 2024;
+    options.firstDay = QDate(2019, 1, 2);
+    return generateFiscalMemory(options);
 }
 
 class WholeRead : public ::testing::TestWithParam<PrinterCase> {};
 
 TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     const PrinterCase& c = GetParam();
-    const FiscalMemory memory = MemoryOf(c);
+    const FiscalMemory memory = memoryOf(c);
     Rig rig(memory, c.fp700);
-    rig.engine.SetHeaderOrder(c.header);
-    rig.engine.SetReadChunkSize(c.chunk);
-    rig.link->SetBurstSize(c.burst);
+    rig.engine.setHeaderOrder(c.header);
+    rig.engine.setReadChunkSize(c.chunk);
+    rig.link->setBurstSize(c.burst);
     EmulatorFaults faults;
-    faults.CorruptionRate = c.corruption;
-    faults.LossRate = c.loss;
-    faults.NoiseSeed = 11;
-    rig.engine.SetFaults(faults);
+    faults.corruptionRate = c.corruption;
+    faults.lossRate = c.loss;
+    faults.noiseSeed = 11;
+    rig.engine.setFaults(faults);
 
-    ASSERT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->FConnectionState, csReady);
-    EXPECT_EQ(rig.device->FSerialNumber, memory.SerialNumber);
-    EXPECT_EQ(rig.device->FLastZ, memory.LastZ());
-    EXPECT_EQ(rig.device->FNextZ, memory.LastZ() + 1);
-    EXPECT_NEAR(rig.device->FLastZDate, Shown(memory.Clock, memory.ClockHourFlag), 1e-8);
-    if (memory.LastZ() > 0) {
-        const ZReportRecord& last = memory.ZReports.back();
-        EXPECT_NEAR(rig.device->FLastZRecordDate, Shown(last.Stamp, last.HourFlag), 1e-8);
+    ASSERT_EQ(rig.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig.device).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(deviceState(*rig.device).serialNumber, memory.serialNumber);
+    EXPECT_EQ(deviceState(*rig.device).lastZ, memory.lastZ());
+    EXPECT_EQ(deviceState(*rig.device).nextZ, memory.lastZ() + 1);
+    EXPECT_NEAR(deviceState(*rig.device).lastZDate, shown(memory.clock, memory.clockHourFlag),
+                1e-8);
+    if (memory.lastZ() > 0) {
+        const ZReportRecord& last = memory.zReports.back();
+        EXPECT_NEAR(driverState(*rig.device).lastZRecordDate, shown(last.stamp, last.hourFlag),
+                    1e-8);
     }
-    EXPECT_EQ(rig.device->FZSlot, memory.ZSlot % 9 + 1);
-    EXPECT_EQ(rig.device->FSignSlot, memory.SignSlot % 9 + 1);
-    EXPECT_EQ(rig.device->FHeaderSlot, memory.HeaderSlot % 9 + 1);
+    EXPECT_EQ(driverState(*rig.device).zSlot, memory.zSlot % 9 + 1);
+    EXPECT_EQ(driverState(*rig.device).signSlot, memory.signSlot % 9 + 1);
+    EXPECT_EQ(driverState(*rig.device).headerSlot, memory.headerSlot % 9 + 1);
 
-    TZData z;
-    TMData m;
-    TNData n;
-    ASSERT_TRUE(rig.ReadAll(z, m, n));
-    ExpectSameZ(z, ExpectedZ(memory));
-    EXPECT_EQ(m, ExpectedHeaders(memory));
-    EXPECT_EQ(n, ExpectedFaults(memory));
-    EXPECT_EQ(rig.device->FLastError, 0);
+    std::vector<ZRecord> z;
+    std::vector<korvalen::HeaderChangeRecord> m;
+    std::vector<korvalen::FaultRecord> n;
+    ASSERT_TRUE(rig.readAll(z, m, n));
+    expectSameZ(z, expectedZ(memory));
+    EXPECT_EQ(m, expectedHeaders(memory));
+    EXPECT_EQ(n, expectedFaults(memory));
+    EXPECT_EQ(deviceState(*rig.device).lastError, 0);
     // A CMOS reset in the status answer is announced by the next evaluated answer.
     const std::vector<MessageCapture::Message> cmosReset{
         {QStringLiteral("Μηδενισμός μνήμης CMOS"), MessageKind::Warning}};
-    EXPECT_EQ(rig.messages.Messages(),
-              memory.CmosReset ? cmosReset : std::vector<MessageCapture::Message>{});
+    EXPECT_EQ(rig.messages.messages(),
+              memory.cmosReset ? cmosReset : std::vector<MessageCapture::Message>{});
 
     // What went over the line, retransmissions left out.
     std::vector<CasioEmulator::Command> expected{
         {"K", {}},
         {"S", {}},
-        {"I", QByteArray::number(memory.LastZ()).rightJustified(4, '0').repeated(2)}};
+        {"I", QByteArray::number(memory.lastZ()).rightJustified(4, '0').repeated(2)}};
     expected.push_back({"F", "001"});
-    expected.push_back({"I", "0001" + QByteArray::number(memory.LastZ()).rightJustified(4, '0')});
+    expected.push_back({"I", "0001" + QByteArray::number(memory.lastZ()).rightJustified(4, '0')});
     expected.push_back({"L", {}});
     expected.push_back({"N", {}});
-    EXPECT_EQ(rig.engine.Commands(), expected);
+    EXPECT_EQ(rig.engine.commands(), expected);
     if (c.corruption > 0) {
-        EXPECT_GT(rig.engine.Stats().AnswersCorrupted, 0);
-        EXPECT_GT(rig.engine.Stats().Retransmissions, 0);
+        EXPECT_GT(rig.engine.stats().answersCorrupted, 0);
+        EXPECT_GT(rig.engine.stats().retransmissions, 0);
     }
 }
 
@@ -197,151 +207,154 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Failure : public ::testing::Test {
   protected:
-    Rig rig{*FiscalMemory::LoadBuiltIn("fp500-small"), false};
+    Rig rig_{*FiscalMemory::loadBuiltIn("fp500-small"), false};
 
-    void Switch(const EmulatorFaults& faults) { rig.engine.SetFaults(faults); }
+    void Switch(const EmulatorFaults& faults) { rig_.engine.setFaults(faults); }
 };
 
 TEST_F(Failure, ASilentPrinterLeavesTheDeviceUninitialised) {
     EmulatorFaults faults;
-    faults.Silent = true;
+    faults.silent = true;
     Switch(faults);
-    EXPECT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->FConnectionState, csNotInitialised);
-    EXPECT_EQ(rig.device->FLastZ, -1);
-    EXPECT_EQ(rig.device->GuardedSelectFunction(1), grFailed);
+    EXPECT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(deviceState(*rig_.device).lastZ, -1);
+    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Failed);
     // The opening frame was sent 8 times in each of the two transactions.
-    EXPECT_EQ(rig.engine.Stats().FramesReceived, 16);
-    EXPECT_FALSE(rig.port->Rts());
+    EXPECT_EQ(rig_.engine.stats().framesReceived, 16);
+    EXPECT_FALSE(rig_.port->rts());
 }
 
 TEST_F(Failure, APrinterThatNeverRaisesCtsGetsNoFrame) {
     EmulatorFaults faults;
-    faults.CtsNeverRises = true;
+    faults.ctsNeverRises = true;
     Switch(faults);
-    EXPECT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->FConnectionState, csNotInitialised);
-    EXPECT_EQ(rig.device->GuardedSelectFunction(1), grFailed);
-    EXPECT_TRUE(rig.port->Writes().empty());
-    EXPECT_EQ(rig.port->RtsChanges(), (std::vector<bool>{false, true, false, true, false}));
+    EXPECT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Failed);
+    EXPECT_TRUE(rig_.port->writes().empty());
+    EXPECT_EQ(rig_.port->rtsChanges(), (std::vector<bool>{false, true, false, true, false}));
 }
 
 TEST_F(Failure, APrinterSwitchedOffIsNotInitialised) {
-    rig.engine.SetPowered(false);
-    EXPECT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->FConnectionState, csNotInitialised);
-    EXPECT_FALSE(rig.device->CheckConnection());  // DSR is off
-    rig.engine.SetPowered(true);
-    EXPECT_TRUE(rig.device->CheckConnection());
-    EXPECT_EQ(rig.device->FConnectionState, csReady);
-    EXPECT_EQ(rig.device->FLastZ, 7);
+    rig_.engine.setPowered(false);
+    EXPECT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
+    EXPECT_FALSE(rig_.device->checkConnection());  // DSR is off
+    rig_.engine.setPowered(true);
+    EXPECT_TRUE(rig_.device->checkConnection());
+    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(deviceState(*rig_.device).lastZ, 7);
 }
 
 TEST_F(Failure, OnTheWrongPortTheFunctionSelectFails) {
     EmulatorFaults faults;
-    faults.WrongPortMode = EmulatorFaults::WrongPort::Unanswered;
+    faults.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
     Switch(faults);
-    ASSERT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->FConnectionState, csReady);
-    EXPECT_EQ(rig.device->GuardedSelectFunction(1), grFailed);
+    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Failed);
 }
 
 TEST_F(Failure, OnTheWrongPortTheErrorCodeIsRecordedWithoutAMessage) {
     EmulatorFaults faults;
-    faults.WrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
+    faults.wrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
     Switch(faults);
-    ASSERT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->GuardedSelectFunction(1), grDone);
-    EXPECT_EQ(rig.device->FLastError, 123);
-    EXPECT_EQ(rig.device->FConnectionState, csDeviceError);
-    EXPECT_TRUE(rig.messages.Messages().empty());
+    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig_.device).lastError, 123);
+    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
+    EXPECT_TRUE(rig_.messages.messages().empty());
 }
 
 TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
-    rig.engine.FailCommand("F", 21);
-    ASSERT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->GuardedSelectFunction(1), grDone);
-    EXPECT_EQ(rig.device->FLastError, 21);
-    EXPECT_EQ(rig.device->FLastErrorText, QStringLiteral("Απαιτείται Initialize"));
-    EXPECT_EQ(rig.device->FConnectionState, csDeviceError);
-    ASSERT_EQ(rig.messages.Messages().size(), 1u);
-    EXPECT_EQ(rig.messages.Messages()[0],
+    rig_.engine.failCommand("F", 21);
+    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig_.device).lastError, 21);
+    EXPECT_EQ(deviceState(*rig_.device).lastErrorText, QStringLiteral("Απαιτείται Initialize"));
+    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
+    ASSERT_EQ(rig_.messages.messages().size(), 1u);
+    EXPECT_EQ(rig_.messages.messages()[0],
               (MessageCapture::Message{QStringLiteral("(21) Απαιτείται Initialize"),
                                        MessageKind::Warning}));
 }
 
 TEST_F(Failure, ADeviceErrorOnTheSerialNumberLeavesTheDeviceUninitialised) {
-    rig.engine.FailCommand("K", 17);
-    EXPECT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->FConnectionState, csNotInitialised);
-    EXPECT_TRUE(rig.device->FSerialNumber.isEmpty());
-    EXPECT_EQ(rig.device->FLastError, 17);
-    ASSERT_EQ(rig.messages.Messages().size(), 1u);
-    EXPECT_EQ(rig.messages.Messages()[0].text,
+    rig_.engine.failCommand("K", 17);
+    EXPECT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
+    EXPECT_TRUE(deviceState(*rig_.device).serialNumber.isEmpty());
+    EXPECT_EQ(deviceState(*rig_.device).lastError, 17);
+    ASSERT_EQ(rig_.messages.messages().size(), 1u);
+    EXPECT_EQ(rig_.messages.messages()[0].text,
               QStringLiteral("(17) Δεν έχει ορισθεί το Serial Number του μηχανισμού"));
 }
 
 TEST_F(Failure, ARefusedZReadFails) {
-    ASSERT_EQ(rig.device->Connect(), grDone);
-    rig.engine.FailCommand("I", 91);
-    TZData z;
-    EXPECT_EQ(rig.device->GuardedReadZRecords(1, rig.device->FLastZ, z), grFailed);
+    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    rig_.engine.failCommand("I", 91);
+    std::vector<ZRecord> z;
+    EXPECT_EQ(rig_.device->guardedReadZRecords(1, deviceState(*rig_.device).lastZ, z),
+              GuardResult::Failed);
     EXPECT_TRUE(z.empty());
 }
 
 TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
-    ASSERT_EQ(rig.device->Connect(), grDone);
-    rig.engine.SetReadChunkSize(50);
+    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    rig_.engine.setReadChunkSize(50);
     int answers = 0;
-    rig.engine.OnOutput = [&] {
+    rig_.engine.onOutput = [&] {
         if (++answers == 5) {  // opening, command, three polls
             EmulatorFaults faults;
-            faults.Silent = true;
-            rig.engine.SetFaults(faults);
+            faults.silent = true;
+            rig_.engine.setFaults(faults);
         }
     };
-    TZData z;
-    EXPECT_EQ(rig.device->GuardedReadZRecords(1, rig.device->FLastZ, z), grFailed);
+    std::vector<ZRecord> z;
+    EXPECT_EQ(rig_.device->guardedReadZRecords(1, deviceState(*rig_.device).lastZ, z),
+              GuardResult::Failed);
     EXPECT_TRUE(z.empty());
-    EXPECT_FALSE(rig.port->Rts());
+    EXPECT_FALSE(rig_.port->rts());
 }
 
 TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
-    Rig rig(*FiscalMemory::LoadBuiltIn("fp700-small"), true);
-    ASSERT_EQ(rig.device->Connect(), grDone);
+    Rig rig(*FiscalMemory::loadBuiltIn("fp700-small"), true);
+    ASSERT_EQ(rig.device->connectDevice(), GuardResult::Done);
     QByteArray signature;
     std::int32_t day = 0, total = 0, nextZ = 0;
-    TDateTime signedAt = 0;
+    DateTime signedAt = 0;
     QByteArray serial;
-    ASSERT_TRUE(rig.device->SignDocument("A document to sign", 0, signature, day, total, signedAt,
+    ASSERT_TRUE(rig.device->signDocument("A document to sign", 0, signature, day, total, signedAt,
                                          serial, nextZ));
-    ASSERT_EQ(rig.engine.Memory().DaySignatures.size(), 1u);
-    EXPECT_EQ(signature, rig.engine.Memory().DaySignatures[0].Signature);
+    ASSERT_EQ(rig.engine.memory().daySignatures.size(), 1u);
+    EXPECT_EQ(signature, rig.engine.memory().daySignatures[0].signature);
     EXPECT_EQ(day, 1);
-    EXPECT_EQ(total, rig.engine.Memory().TotalSignatures);
+    EXPECT_EQ(total, rig.engine.memory().totalSignatures);
     EXPECT_EQ(serial, "CAS70054321");
     EXPECT_EQ(nextZ, 6);
     // Identity, status, last Z record; then the document and its signing.
-    ASSERT_EQ(rig.engine.Commands().size(), 5u);
-    EXPECT_EQ(rig.engine.Commands()[3], (CasioEmulator::Command{"H1", "A document to sign"}));
-    EXPECT_EQ(rig.engine.Commands()[4].Text, "T111");
+    ASSERT_EQ(rig.engine.commands().size(), 5u);
+    EXPECT_EQ(rig.engine.commands()[3], (CasioEmulator::Command{"H1", "A document to sign"}));
+    EXPECT_EQ(rig.engine.commands()[4].text, "T111");
 
     QByteArray zSignature, zSignature2;
     std::int32_t zNo = 0;
-    TDateTime zAt = 0;
+    DateTime zAt = 0;
     bool due = true;
-    ASSERT_TRUE(rig.device->IssueZReport(zSignature, zSignature2, zNo, zAt, due, 4));
+    ASSERT_TRUE(rig.device->issueZReport(zSignature, zSignature2, zNo, zAt, due, 4));
     EXPECT_EQ(zNo, 6);
-    EXPECT_EQ(rig.device->FLastZ, 6);
-    EXPECT_EQ(rig.engine.Memory().LastZ(), 6);
-    EXPECT_EQ(zSignature, rig.engine.Memory().ZReports.back().Signature);
-    EXPECT_EQ(zSignature2, rig.engine.Memory().ZReports.back().Signature2);
-    EXPECT_NEAR(zAt, Shown(rig.engine.Memory().Clock, 2), 1e-8);
+    EXPECT_EQ(deviceState(*rig.device).lastZ, 6);
+    EXPECT_EQ(rig.engine.memory().lastZ(), 6);
+    EXPECT_EQ(zSignature, rig.engine.memory().zReports.back().signature);
+    EXPECT_EQ(zSignature2, rig.engine.memory().zReports.back().signature2);
+    EXPECT_NEAR(zAt, shown(rig.engine.memory().clock, 2), 1e-8);
 
-    TZData z;
-    EXPECT_EQ(rig.device->GuardedReadZRecords(1, rig.device->FLastZ, z), grDone);
-    ExpectSameZ(z, ExpectedZ(rig.engine.Memory()));
-    EXPECT_EQ(z.back().Counter1, 1);
+    std::vector<ZRecord> z;
+    EXPECT_EQ(rig.device->guardedReadZRecords(1, deviceState(*rig.device).lastZ, z),
+              GuardResult::Done);
+    expectSameZ(z, expectedZ(rig.engine.memory()));
+    EXPECT_EQ(z.back().counter1, 1);
 }
 
 }  // namespace
@@ -349,15 +362,15 @@ TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
 namespace {
 
 TEST(PrinterState, SignaturesOfTheDayAreCountedAtConnect) {
-    FiscalMemory memory = *FiscalMemory::LoadBuiltIn("fp500-small");
+    FiscalMemory memory = *FiscalMemory::loadBuiltIn("fp500-small");
     for (int i = 1; i <= 3; ++i)
-        memory.DaySignatures.push_back(
-            {QByteArray(40, char('A' + i)), memory.Clock, 0, i, memory.TotalSignatures + i});
+        memory.daySignatures.push_back(
+            {QByteArray(40, char('A' + i)), memory.clock, 0, i, memory.totalSignatures + i});
     Rig rig(memory, false);
-    ASSERT_EQ(rig.device->Connect(), grDone);
-    EXPECT_EQ(rig.device->FDaySignatures, 3);
-    EXPECT_EQ(rig.device->FSignCountAtZ, 3);
-    EXPECT_EQ(rig.engine.Commands().back(), (CasioEmulator::Command{"X0001", {}}));
+    ASSERT_EQ(rig.device->connectDevice(), GuardResult::Done);
+    EXPECT_EQ(deviceState(*rig.device).daySignatures, 3);
+    EXPECT_EQ(driverState(*rig.device).signCountAtZ, 3);
+    EXPECT_EQ(rig.engine.commands().back(), (CasioEmulator::Command{"X0001", {}}));
 }
 
 }  // namespace

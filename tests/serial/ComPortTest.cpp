@@ -8,6 +8,8 @@
 #include "serial/PortNames.h"
 #include "tests/serial/SerialTestSupport.h"
 
+using namespace korvalen;
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -30,7 +32,7 @@ TEST_P(ResolvePortNameTest, LeadsComNumbersWhereTheyShould) {
     const NameCase& c = GetParam();
     const QByteArray name = "KORVALEN_COM" + QByteArray::number(c.number);
     ScopedEnvironment variable(name.constData(), c.variable);
-    EXPECT_EQ(ResolvePortName(c.number).toStdString(), c.expected);
+    EXPECT_EQ(resolvePortName(c.number).toStdString(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,18 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"an empty variable counts as unset", 5, "", "/dev/ttyS4"}));
 
 TEST(PortNames, KnowsNetworkAddressesByTheirScheme) {
-    EXPECT_TRUE(IsRfc2217Address("rfc2217://host:2217"));
-    EXPECT_TRUE(IsRfc2217Address("RFC2217://host:2217"));
-    EXPECT_FALSE(IsRfc2217Address("/dev/ttyS0"));
-    EXPECT_FALSE(IsRfc2217Address("rfc2217:/host:2217"));
-    EXPECT_FALSE(IsRfc2217Address("telnet://host:23"));
+    EXPECT_TRUE(isRfc2217Address("rfc2217://host:2217"));
+    EXPECT_TRUE(isRfc2217Address("RFC2217://host:2217"));
+    EXPECT_FALSE(isRfc2217Address("/dev/ttyS0"));
+    EXPECT_FALSE(isRfc2217Address("rfc2217:/host:2217"));
+    EXPECT_FALSE(isRfc2217Address("telnet://host:23"));
 }
 
 TEST(ComPort, DeviceThatDoesNotExistFailsWithTheSystemsReason) {
     ScopedEnvironment variable("KORVALEN_COM7", QByteArray("/nonexistent"));
     ComPort port;
     port.setPortNumber(7);
-    const auto failure = OpenFailure(port);
+    const auto failure = openFailure(port);
     ASSERT_TRUE(failure.has_value());
     EXPECT_THAT(*failure, HasSubstr("/nonexistent"));
     EXPECT_THAT(*failure, HasSubstr(std::strerror(ENOENT)));
@@ -70,10 +72,10 @@ TEST(ComPort, SuccessfulOpenClearsTheLastReason) {
     ScriptedTelnetPeer peer;
     ComPort port;
     port.setPortName(QStringLiteral("/nonexistent"));
-    ASSERT_TRUE(OpenFailure(port).has_value());
+    ASSERT_TRUE(openFailure(port).has_value());
     ASSERT_FALSE(port.lastOpenError().isEmpty());
-    port.setPortName(peer.Address());
-    ASSERT_EQ(OpenFailure(port), std::nullopt);
+    port.setPortName(peer.address());
+    ASSERT_EQ(openFailure(port), std::nullopt);
     EXPECT_TRUE(port.lastOpenError().isEmpty());
     EXPECT_TRUE(port.isOpen());
 }

@@ -9,38 +9,40 @@
 #include "serial/Rfc2217Line.h"
 #include "tests/serial/SerialTestSupport.h"
 
+using namespace korvalen;
+
 namespace {
 
 using ::testing::HasSubstr;
 
 // Writes `bytes` and reads back as many, as far as they come.
-QByteArray RoundTrip(SerialPort& port, const QByteArray& bytes) {
+QByteArray roundTrip(SerialPort& port, const QByteArray& bytes) {
     port.write(bytes);
-    WaitReal([&] { return port.bytesWaiting() >= bytes.size(); }, std::chrono::seconds(20));
-    return ReadAll(port);
+    waitReal([&] { return port.bytesWaiting() >= bytes.size(); }, std::chrono::seconds(20));
+    return readAll(port);
 }
 
 class PySerialPeer {
   protected:
-    void StartServer() {
-        if (!PySerialServer::Installed())
+    void startServer() {
+        if (!PySerialServer::installed())
             GTEST_SKIP() << "pyserial's RFC 2217 example server is not installed ("
                          << PySerialServer::Script << ", Debian package python3-serial)";
         QString why;
-        ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+        ASSERT_TRUE(server_.start(&why)) << why.toStdString();
     }
 
-    PySerialServer server;
+    PySerialServer server_;
 };
 
 class PySerialPeerTest : public ::testing::Test, protected PySerialPeer {
   protected:
-    void SetUp() override { StartServer(); }
+    void SetUp() override { startServer(); }
 };
 
 TEST_F(PySerialPeerTest, OpensWithTheModemLinesAsTheServerHasThem) {
-    Rfc2217Line line(server.Address());
-    ASSERT_EQ(OpenFailure(line), std::nullopt);
+    Rfc2217Line line(server_.address());
+    ASSERT_EQ(openFailure(line), std::nullopt);
     EXPECT_TRUE(line.isOpen());
     EXPECT_TRUE(line.lastOpenError().isEmpty());
     // The server raises RTS and DTR for a new client; its loop shows them as CTS and DSR.
@@ -53,15 +55,15 @@ TEST_F(PySerialPeerTest, OpensWithTheModemLinesAsTheServerHasThem) {
 }
 
 TEST_F(PySerialPeerTest, EchoesEveryByteValueAndRunsOfIac) {
-    Rfc2217Line line(server.Address());
-    ASSERT_EQ(OpenFailure(line), std::nullopt);
+    Rfc2217Line line(server_.address());
+    ASSERT_EQ(openFailure(line), std::nullopt);
     QSignalSpy available(&line, &SerialPort::dataAvailable);
     QByteArray all;
     for (int value = 0; value < 256; ++value) all.append(char(value));
     const QByteArray data = all + QByteArray(300, char(0xFF)) + "\x02tail\xFF";
-    EXPECT_EQ(RoundTrip(line, data).toHex(), data.toHex());
+    EXPECT_EQ(roundTrip(line, data).toHex(), data.toHex());
     EXPECT_FALSE(available.isEmpty());
-    EXPECT_EQ(RoundTrip(line, QByteArray(1, char(0xFF))).toHex(), "ff") << "a lone IAC";
+    EXPECT_EQ(roundTrip(line, QByteArray(1, char(0xFF))).toHex(), "ff") << "a lone IAC";
 }
 
 struct LineCase {
@@ -77,16 +79,16 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 
 class PySerialModemLineTest : public ::testing::TestWithParam<LineCase>, protected PySerialPeer {
   protected:
-    void SetUp() override { StartServer(); }
+    void SetUp() override { startServer(); }
 };
 
 TEST_P(PySerialModemLineTest, ServerNotifiesTheMirroredLine) {
     const LineCase& c = GetParam();
-    Rfc2217Line line(server.Address());
-    ASSERT_EQ(OpenFailure(line), std::nullopt);
+    Rfc2217Line line(server_.address());
+    ASSERT_EQ(openFailure(line), std::nullopt);
     for (const bool on : {false, true, false, true}) {
         (line.*c.set)(on);
-        EXPECT_TRUE(WaitReal([&] { return (line.*c.seen)() == on; })) << "set to " << on;
+        EXPECT_TRUE(waitReal([&] { return (line.*c.seen)() == on; })) << "set to " << on;
         EXPECT_TRUE((line.*c.other)()) << "the other line stays on";
     }
 }
@@ -111,19 +113,19 @@ void PrintTo(const SettingsCase& c, std::ostream* os) {
 
 class PySerialSettingsTest : public ::testing::TestWithParam<SettingsCase>, protected PySerialPeer {
   protected:
-    void SetUp() override { StartServer(); }
+    void SetUp() override { startServer(); }
 };
 
 // The line opens only when the server confirms each setting as asked.
 TEST_P(PySerialSettingsTest, ServerConfirmsTheSettings) {
     const SettingsCase& c = GetParam();
-    Rfc2217Line line(server.Address());
+    Rfc2217Line line(server_.address());
     line.setBaudRate(c.baud);
     line.setDataBits(c.dataBits);
     line.setParity(c.parity);
     line.setStopBits(c.stopBits);
-    ASSERT_EQ(OpenFailure(line), std::nullopt);
-    EXPECT_EQ(RoundTrip(line, "\xFFok"), "\xFFok");
+    ASSERT_EQ(openFailure(line), std::nullopt);
+    EXPECT_EQ(roundTrip(line, "\xFFok"), "\xFFok");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PySerialSettingsTest,
@@ -133,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, PySerialSettingsTest,
                                            SettingsCase{"150 6N2", 150, 6, Parity::None, 2}));
 
 TEST_F(PySerialPeerTest, KilledServerReadsAsAClosedPort) {
-    Rfc2217Line line(server.Address());
-    ASSERT_EQ(OpenFailure(line), std::nullopt);
+    Rfc2217Line line(server_.address());
+    ASSERT_EQ(openFailure(line), std::nullopt);
     QSignalSpy lost(&line, &SerialPort::lineLost);
-    server.Kill();
-    ASSERT_TRUE(WaitReal([&] { return !lost.isEmpty(); }));
+    server_.kill();
+    ASSERT_TRUE(waitReal([&] { return !lost.isEmpty(); }));
     EXPECT_FALSE(line.isOpen());
     EXPECT_FALSE(line.cts());
     EXPECT_FALSE(line.dsr());
@@ -147,13 +149,13 @@ TEST_F(PySerialPeerTest, KilledServerReadsAsAClosedPort) {
 }
 
 TEST_F(PySerialPeerTest, ComPortTakesTheNetworkPortNamedForItsNumber) {
-    ScopedEnvironment variable("KORVALEN_COM9", server.Address().toUtf8());
+    ScopedEnvironment variable("KORVALEN_COM9", server_.address().toUtf8());
     ComPort port;
     port.setPortNumber(9);
-    EXPECT_EQ(port.portName(), server.Address());
-    ASSERT_EQ(OpenFailure(port), std::nullopt);
+    EXPECT_EQ(port.portName(), server_.address());
+    ASSERT_EQ(openFailure(port), std::nullopt);
     EXPECT_TRUE(port.cts());
-    EXPECT_EQ(RoundTrip(port, "COM9\xFF"), "COM9\xFF");
+    EXPECT_EQ(roundTrip(port, "COM9\xFF"), "COM9\xFF");
     port.close();
     EXPECT_FALSE(port.isOpen());
 }

@@ -11,78 +11,80 @@
 #include "serial/ComPort.h"
 #include "tests/serial/SerialTestSupport.h"
 
+using namespace korvalen;
+
 namespace {
 
 class Pty {
   public:
     Pty() {
         char name[256] = {};
-        if (openpty(&FMaster, &FSlave, name, nullptr, nullptr) == 0) {
-            FName = QString::fromLocal8Bit(name);
-            fcntl(FMaster, F_SETFL, fcntl(FMaster, F_GETFL) | O_NONBLOCK);
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
+            name_ = QString::fromLocal8Bit(name);
+            fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         }
     }
     ~Pty() {
-        CloseMaster();
-        if (FSlave >= 0) ::close(FSlave);
+        closeMaster();
+        if (slave_ >= 0) ::close(slave_);
     }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
-    bool Ok() const { return !FName.isEmpty(); }
-    const QString& DeviceName() const { return FName; }
-    void Write(const QByteArray& bytes) {
-        ASSERT_EQ(::write(FMaster, bytes.data(), bytes.size()), bytes.size());
+    bool ok() const { return !name_.isEmpty(); }
+    const QString& deviceName() const { return name_; }
+    void write(const QByteArray& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), bytes.size());
     }
-    QByteArray Read() {
+    QByteArray read() {
         QByteArray bytes;
         char buffer[256];
-        for (ssize_t n; (n = ::read(FMaster, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
         return bytes;
     }
     // Hangs up the line under the open device, as unplugging a USB adapter would.
-    void CloseMaster() {
-        if (FMaster >= 0) ::close(FMaster);
-        FMaster = -1;
+    void closeMaster() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
     }
 
   private:
-    int FMaster = -1;
-    int FSlave = -1;
-    QString FName;
+    int master_ = -1;
+    int slave_ = -1;
+    QString name_;
 };
 
 class QtSerialLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal";
-        port.setPortName(pty.DeviceName());
-        port.setBaudRate(38400);
-        ASSERT_EQ(OpenFailure(port), std::nullopt);
+        ASSERT_TRUE(pty_.ok()) << "no pseudo-terminal";
+        port_.setPortName(pty_.deviceName());
+        port_.setBaudRate(38400);
+        ASSERT_EQ(openFailure(port_), std::nullopt);
     }
 
-    Pty pty;
-    ComPort port;
+    Pty pty_;
+    ComPort port_;
 };
 
 TEST_F(QtSerialLineTest, CarriesBytesBothWaysAndAnnouncesThemFromTheEventLoop) {
-    QSignalSpy available(&port, &SerialPort::dataAvailable);
-    pty.Write(
+    QSignalSpy available(&port_, &SerialPort::dataAvailable);
+    pty_.write(
         "\x02"
         "abc\xFF");
-    ASSERT_TRUE(WaitReal([&] { return port.bytesWaiting() == 5 && !available.isEmpty(); }));
+    ASSERT_TRUE(waitReal([&] { return port_.bytesWaiting() == 5 && !available.isEmpty(); }));
     EXPECT_EQ(available.last().at(0).toInt(), 5);
     QByteArray read;
-    while (port.bytesWaiting() > 0) read.append(char(port.readByte()));
+    while (port_.bytesWaiting() > 0) read.append(char(port_.readByte()));
     EXPECT_EQ(read,
               "\x02"
               "abc\xFF");
-    EXPECT_EQ(port.readByte(), 0) << "nothing left";
+    EXPECT_EQ(port_.readByte(), 0) << "nothing left";
 
-    port.write("to the printer");
+    port_.write("to the printer");
     QByteArray sent;
-    ASSERT_TRUE(WaitReal([&] {
-        sent += pty.Read();
+    ASSERT_TRUE(waitReal([&] {
+        sent += pty_.read();
         return sent.size() >= 14;
     }));
     EXPECT_EQ(sent, "to the printer");
@@ -91,15 +93,15 @@ TEST_F(QtSerialLineTest, CarriesBytesBothWaysAndAnnouncesThemFromTheEventLoop) {
 // The program frees its device, and so the port, from handlers: the line must survive that.
 TEST_F(QtSerialLineTest, PortClosedFromItsOwnDataHandlerLeavesNothingBehind) {
     bool handled = false;
-    QObject::connect(&port, &SerialPort::dataAvailable, &port, [&] {
+    QObject::connect(&port_, &SerialPort::dataAvailable, &port_, [&] {
         handled = true;
-        port.close();
+        port_.close();
     });
-    pty.Write("data");
-    ASSERT_TRUE(WaitReal([&] { return handled; }));
-    EXPECT_FALSE(port.isOpen());
-    pty.Write("more");
-    WaitReal([] { return false; }, std::chrono::milliseconds(50));
+    pty_.write("data");
+    ASSERT_TRUE(waitReal([&] { return handled; }));
+    EXPECT_FALSE(port_.isOpen());
+    pty_.write("more");
+    waitReal([] { return false; }, std::chrono::milliseconds(50));
 }
 
 }  // namespace
@@ -108,14 +110,14 @@ namespace {
 
 // A hung-up tty reads as end of file for ever; left open, the event loop would spin on it.
 TEST_F(QtSerialLineTest, HungUpLineReadsAsAClosedPort) {
-    QSignalSpy lost(&port, &SerialPort::lineLost);
-    pty.CloseMaster();
-    ASSERT_TRUE(WaitReal([&] { return !lost.isEmpty(); }, std::chrono::seconds(5)));
-    EXPECT_FALSE(port.isOpen());
-    EXPECT_FALSE(port.cts());
+    QSignalSpy lost(&port_, &SerialPort::lineLost);
+    pty_.closeMaster();
+    ASSERT_TRUE(waitReal([&] { return !lost.isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(port_.isOpen());
+    EXPECT_FALSE(port_.cts());
     EXPECT_THAT(lost.first().at(0).toString().toStdString(),
-                ::testing::HasSubstr(pty.DeviceName().toStdString()));
-    EXPECT_THROW(port.write("x"), SerialPortError);
+                ::testing::HasSubstr(pty_.deviceName().toStdString()));
+    EXPECT_THROW(port_.write("x"), SerialPortError);
 }
 
 }  // namespace

@@ -12,13 +12,15 @@
 #include "tests/serial/SerialTestSupport.h"
 #include "tests/support/ManualTickSource.h"
 
+using namespace korvalen;
+
 namespace {
 
 namespace R = Rfc2217;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 
-const QByteArray ClientGreeting = Bytes({255, R::WILL, 44, 255, R::WILL, 0, 255, R::DO, 0});
+const QByteArray ClientGreeting = bytes({255, R::WILL, 44, 255, R::WILL, 0, 255, R::DO, 0});
 
 struct SettingsCase {
     const char* legend;
@@ -34,22 +36,22 @@ void PrintTo(const SettingsCase& c, std::ostream* os) {
 }
 
 // Mask (CTS, DSR and their changes), modem state request, no flow control, then the line.
-const QByteArray SettingsPrefix = Bytes(
+const QByteArray SettingsPrefix = bytes(
     {255, 250, 44, 11, 0x33, 255, 240, 255, 250, 44, 7, 255, 240, 255, 250, 44, 5, 1, 255, 240});
 
 const std::vector<SettingsCase> SettingsCases = {
     {"driver default 38400 8N1", 38400, 8, Parity::None, 1,
-     SettingsPrefix + Bytes({255, 250, 44, 1, 0, 0,   0x96, 0x00, 255, 240,  //
+     SettingsPrefix + bytes({255, 250, 44, 1, 0, 0,   0x96, 0x00, 255, 240,  //
                              255, 250, 44, 2, 8, 255, 240,                   //
                              255, 250, 44, 3, 1, 255, 240,                   //
                              255, 250, 44, 4, 1, 255, 240})},
     {"9600 7E2", 9600, 7, Parity::Even, 2,
-     SettingsPrefix + Bytes({255, 250, 44, 1, 0, 0,   0x25, 0x80, 255, 240,  //
+     SettingsPrefix + bytes({255, 250, 44, 1, 0, 0,   0x25, 0x80, 255, 240,  //
                              255, 250, 44, 2, 7, 255, 240,                   //
                              255, 250, 44, 3, 3, 255, 240,                   //
                              255, 250, 44, 4, 2, 255, 240})},
     {"a speed with 0xFF in it goes doubled, 5O1", 0x0001FFFF, 5, Parity::Odd, 1,
-     SettingsPrefix + Bytes({255, 250, 44, 1, 0, 0x01, 255, 255, 255, 255, 255, 240,  //
+     SettingsPrefix + bytes({255, 250, 44, 1, 0, 0x01, 255, 255, 255, 255, 255, 240,  //
                              255, 250, 44, 2, 5, 255,  240,                           //
                              255, 250, 44, 3, 2, 255,  240,                           //
                              255, 250, 44, 4, 1, 255,  240})},
@@ -60,16 +62,16 @@ class Rfc2217LineSettingsTest : public ::testing::TestWithParam<SettingsCase> {}
 TEST_P(Rfc2217LineSettingsTest, OpensWithTheNegotiationAndSettingsByteExact) {
     const SettingsCase& c = GetParam();
     ScriptedTelnetPeer peer;
-    Rfc2217Line line(peer.Address());
+    Rfc2217Line line(peer.address());
     line.setBaudRate(c.baud);
     line.setDataBits(c.dataBits);
     line.setParity(c.parity);
     line.setStopBits(c.stopBits);
 
-    ASSERT_EQ(OpenFailure(line), std::nullopt);
+    ASSERT_EQ(openFailure(line), std::nullopt);
     EXPECT_TRUE(line.isOpen());
     EXPECT_TRUE(line.lastOpenError().isEmpty());
-    EXPECT_EQ(peer.Received().toHex(' '), (ClientGreeting + c.settings).toHex(' '));
+    EXPECT_EQ(peer.received().toHex(' '), (ClientGreeting + c.settings).toHex(' '));
     EXPECT_TRUE(line.cts()) << "the modem state answer is in by the end of open";
     EXPECT_TRUE(line.dsr());
 }
@@ -79,80 +81,80 @@ INSTANTIATE_TEST_SUITE_P(Lines, Rfc2217LineSettingsTest, ::testing::ValuesIn(Set
 class Rfc2217LineTest : public ::testing::Test {
   protected:
     // Opens `line` on `peer` and forgets what was said during the set-up.
-    void OpenOn(Rfc2217Line& line) {
-        ASSERT_EQ(OpenFailure(line), std::nullopt);
-        sentBeforeUse = peer.Received().size();
+    void openOn(Rfc2217Line& line) {
+        ASSERT_EQ(openFailure(line), std::nullopt);
+        sentBeforeUse_ = peer_.received().size();
     }
-    QByteArray SentSinceOpen() const { return peer.Received().mid(sentBeforeUse); }
+    QByteArray sentSinceOpen() const { return peer_.received().mid(sentBeforeUse_); }
 
-    ScriptedTelnetPeer peer;
-    qsizetype sentBeforeUse = 0;
+    ScriptedTelnetPeer peer_;
+    qsizetype sentBeforeUse_ = 0;
 };
 
 TEST_F(Rfc2217LineTest, RefusesOptionsItDoesNotSpeakAndTakesSuppressGoAhead) {
-    peer.Rules().greeting =
-        Bytes({255, R::WILL, 1, 255, R::DO, 24, 255, R::WILL, 3, 255, R::DO, 31, 255, R::WILL, 44});
-    Rfc2217Line line(peer.Address());
-    ASSERT_EQ(OpenFailure(line), std::nullopt);
-    const QByteArray sent = peer.Received();
-    EXPECT_TRUE(sent.contains(Bytes({255, R::DONT, 1}))) << "no echo";
-    EXPECT_TRUE(sent.contains(Bytes({255, R::WONT, 24}))) << "no terminal type";
-    EXPECT_TRUE(sent.contains(Bytes({255, R::DO, 3}))) << "suppress go-ahead is harmless";
-    EXPECT_TRUE(sent.contains(Bytes({255, R::WONT, 31}))) << "no window size";
-    EXPECT_TRUE(sent.contains(Bytes({255, R::DO, 44}))) << "a server offering the option";
+    peer_.rules().greeting =
+        bytes({255, R::WILL, 1, 255, R::DO, 24, 255, R::WILL, 3, 255, R::DO, 31, 255, R::WILL, 44});
+    Rfc2217Line line(peer_.address());
+    ASSERT_EQ(openFailure(line), std::nullopt);
+    const QByteArray sent = peer_.received();
+    EXPECT_TRUE(sent.contains(bytes({255, R::DONT, 1}))) << "no echo";
+    EXPECT_TRUE(sent.contains(bytes({255, R::WONT, 24}))) << "no terminal type";
+    EXPECT_TRUE(sent.contains(bytes({255, R::DO, 3}))) << "suppress go-ahead is harmless";
+    EXPECT_TRUE(sent.contains(bytes({255, R::WONT, 31}))) << "no window size";
+    EXPECT_TRUE(sent.contains(bytes({255, R::DO, 44}))) << "a server offering the option";
 }
 
 TEST_F(Rfc2217LineTest, SendsRtsAndDtrAsSetControlEachFollowedByAModemStateRequest) {
-    Rfc2217Line line(peer.Address());
-    OpenOn(line);
+    Rfc2217Line line(peer_.address());
+    openOn(line);
     line.setRts(true);
     line.setRts(false);
     line.setDtr(true);
     line.setDtr(false);
-    const QByteArray poll = Bytes({255, 250, 44, 7, 255, 240});
-    const QByteArray expected = Bytes({255, 250, 44, 5, 11, 255, 240}) + poll +
-                                Bytes({255, 250, 44, 5, 12, 255, 240}) + poll +
-                                Bytes({255, 250, 44, 5, 8, 255, 240}) + poll +
-                                Bytes({255, 250, 44, 5, 9, 255, 240}) + poll;
-    ASSERT_TRUE(WaitReal([&] { return SentSinceOpen().size() >= expected.size(); }));
-    EXPECT_EQ(SentSinceOpen().toHex(' '), expected.toHex(' '));
+    const QByteArray poll = bytes({255, 250, 44, 7, 255, 240});
+    const QByteArray expected = bytes({255, 250, 44, 5, 11, 255, 240}) + poll +
+                                bytes({255, 250, 44, 5, 12, 255, 240}) + poll +
+                                bytes({255, 250, 44, 5, 8, 255, 240}) + poll +
+                                bytes({255, 250, 44, 5, 9, 255, 240}) + poll;
+    ASSERT_TRUE(waitReal([&] { return sentSinceOpen().size() >= expected.size(); }));
+    EXPECT_EQ(sentSinceOpen().toHex(' '), expected.toHex(' '));
 }
 
 TEST_F(Rfc2217LineTest, WritesDataWithIacDoubled) {
-    Rfc2217Line line(peer.Address());
-    OpenOn(line);
-    line.write(Bytes({0x02, 255, 0x03, 255, 255}));
-    const QByteArray expected = Bytes({0x02, 255, 255, 0x03, 255, 255, 255, 255});
-    ASSERT_TRUE(WaitReal([&] { return SentSinceOpen().size() >= expected.size(); }));
-    EXPECT_EQ(SentSinceOpen().toHex(' '), expected.toHex(' '));
+    Rfc2217Line line(peer_.address());
+    openOn(line);
+    line.write(bytes({0x02, 255, 0x03, 255, 255}));
+    const QByteArray expected = bytes({0x02, 255, 255, 0x03, 255, 255, 255, 255});
+    ASSERT_TRUE(waitReal([&] { return sentSinceOpen().size() >= expected.size(); }));
+    EXPECT_EQ(sentSinceOpen().toHex(' '), expected.toHex(' '));
 }
 
 TEST_F(Rfc2217LineTest, TakesDataAndNotificationsCutIntoSingleBytes) {
-    Rfc2217Line line(peer.Address());
-    OpenOn(line);
+    Rfc2217Line line(peer_.address());
+    openOn(line);
     QSignalSpy available(&line, &SerialPort::dataAvailable);
-    peer.SendByteByByte(Bytes({'A', 255, 255, 'B', 255, 250, 44, 107, 0x01, 255, 240}));
-    ASSERT_TRUE(WaitReal([&] { return !line.cts(); }));
+    peer_.sendByteByByte(bytes({'A', 255, 255, 'B', 255, 250, 44, 107, 0x01, 255, 240}));
+    ASSERT_TRUE(waitReal([&] { return !line.cts(); }));
     EXPECT_FALSE(line.dsr()) << "each notification carries both lines";
-    peer.SendByteByByte(
-        Bytes({255, 241, 255, 255, 255, 255, 255, 250, 44, 107, 0x33, 255, 240, 'C'}));
-    ASSERT_TRUE(WaitReal([&] { return line.bytesWaiting() == 6; }));
+    peer_.sendByteByByte(
+        bytes({255, 241, 255, 255, 255, 255, 255, 250, 44, 107, 0x33, 255, 240, 'C'}));
+    ASSERT_TRUE(waitReal([&] { return line.bytesWaiting() == 6; }));
     EXPECT_TRUE(line.cts());
     EXPECT_TRUE(line.dsr());
-    EXPECT_EQ(ReadAll(line), Bytes({'A', 255, 'B', 255, 255, 'C'}));
+    EXPECT_EQ(readAll(line), bytes({'A', 255, 'B', 255, 255, 'C'}));
     ASSERT_FALSE(available.isEmpty());
     EXPECT_EQ(available.last().at(0).toInt(), 6) << "the count is what waits to be read";
 }
 
 TEST_F(Rfc2217LineTest, AnnouncesDataThatCameDuringTheSetUpFromTheEventLoop) {
-    peer.Rules().greeting = "early";
-    Rfc2217Line line(peer.Address());
+    peer_.rules().greeting = "early";
+    Rfc2217Line line(peer_.address());
     QSignalSpy available(&line, &SerialPort::dataAvailable);
-    OpenOn(line);
+    openOn(line);
     EXPECT_TRUE(available.isEmpty()) << "not from inside open()";
-    ASSERT_TRUE(WaitReal([&] { return !available.isEmpty(); }));
+    ASSERT_TRUE(waitReal([&] { return !available.isEmpty(); }));
     EXPECT_EQ(available.first().at(0).toInt(), 5);
-    EXPECT_EQ(ReadAll(line), "early");
+    EXPECT_EQ(readAll(line), "early");
 }
 
 struct FailureCase {
@@ -170,7 +172,7 @@ const std::vector<FailureCase> FailureCases = {
      [](ScriptedTelnetPeer::Script& s) { s.acceptComPort = false; },
      "the server refuses the COM port option"},
     {"server keeps another speed",
-     [](ScriptedTelnetPeer::Script& s) { s.replies[1] = R::BaudRateValue(9600); },
+     [](ScriptedTelnetPeer::Script& s) { s.replies[1] = R::baudRateValue(9600); },
      "the server keeps 9600 bit/s instead of 38400"},
     {"server keeps other data bits",
      [](ScriptedTelnetPeer::Script& s) { s.replies[2] = QByteArray(1, 7); },
@@ -192,10 +194,10 @@ TEST_P(Rfc2217LineFailureTest, OpenFailsWithTheReasonKept) {
     ScriptedTelnetPeer::Script script;
     GetParam().script(script);
     ScriptedTelnetPeer peer(script);
-    Rfc2217Line line(peer.Address());
+    Rfc2217Line line(peer.address());
     line.setBaudRate(38400);
-    const auto failure = OpenFailure(line);
-    const std::string expected = peer.Address().toStdString() + ": " + GetParam().reason;
+    const auto failure = openFailure(line);
+    const std::string expected = peer.address().toStdString() + ": " + GetParam().reason;
     EXPECT_THAT(failure, Optional(expected));
     EXPECT_EQ(line.lastOpenError().toStdString(), expected);
     EXPECT_FALSE(line.isOpen());
@@ -208,20 +210,20 @@ INSTANTIATE_TEST_SUITE_P(Servers, Rfc2217LineFailureTest, ::testing::ValuesIn(Fa
 // Servers that say nothing: the test clock jumps to the deadline, so the time-outs run at once.
 class Rfc2217LineTimeoutTest : public ::testing::Test {
   protected:
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
 };
 
 TEST_F(Rfc2217LineTimeoutTest, SilentListenerTimesOutWithTheReasonKept) {
     ScriptedTelnetPeer::Script silent;
     silent.answer = false;
     ScriptedTelnetPeer peer(silent);
-    Rfc2217Line line(peer.Address());
-    const auto failure = OpenFailure(line);
+    Rfc2217Line line(peer.address());
+    const auto failure = openFailure(line);
     ASSERT_TRUE(failure.has_value());
     // Connecting may itself be what runs out on a busy machine; both are time-outs.
     EXPECT_THAT(*failure, HasSubstr("within 5 s"));
-    EXPECT_THAT(*failure, HasSubstr(peer.Address().toStdString()));
+    EXPECT_THAT(*failure, HasSubstr(peer.address().toStdString()));
     EXPECT_EQ(line.lastOpenError().toStdString(), *failure);
     EXPECT_FALSE(line.isOpen());
 }
@@ -230,17 +232,17 @@ TEST_F(Rfc2217LineTimeoutTest, ServerThatNeverConfirmsTheSettingsTimesOut) {
     ScriptedTelnetPeer::Script unconfirmed;
     unconfirmed.confirmSettings = false;
     ScriptedTelnetPeer peer(unconfirmed);
-    Rfc2217Line line(peer.Address());
+    Rfc2217Line line(peer.address());
     line.setOpenTimeout(std::chrono::seconds(3));
-    const auto failure = OpenFailure(line);
+    const auto failure = openFailure(line);
     ASSERT_TRUE(failure.has_value());
     EXPECT_THAT(*failure, HasSubstr("within 3 s"));
     EXPECT_FALSE(line.isOpen());
 }
 
 TEST(Rfc2217LineOpen, ClosedPortIsRefusedWithTheSystemsReason) {
-    Rfc2217Line line(QStringLiteral("rfc2217://127.0.0.1:%1").arg(FreeLoopbackPort()));
-    const auto failure = OpenFailure(line);
+    Rfc2217Line line(QStringLiteral("rfc2217://127.0.0.1:%1").arg(freeLoopbackPort()));
+    const auto failure = openFailure(line);
     ASSERT_TRUE(failure.has_value());
     EXPECT_THAT(*failure, HasSubstr("Connection refused"));
     EXPECT_EQ(line.lastOpenError().toStdString(), *failure);
@@ -250,82 +252,82 @@ TEST(Rfc2217LineOpen, RefusesAddressesAndSettingsItCannotCarry) {
     for (const char* address : {"rfc2217://127.0.0.1", "rfc2217://:2217", "rfc2217://host:2217/x",
                                 "rfc2217://host:port", "rfc2217://host:70000"}) {
         Rfc2217Line line(QString::fromLatin1(address));
-        EXPECT_THAT(OpenFailure(line), Optional(HasSubstr("rfc2217://HOST:PORT"))) << address;
+        EXPECT_THAT(openFailure(line), Optional(HasSubstr("rfc2217://HOST:PORT"))) << address;
     }
     Rfc2217Line nineBits(QStringLiteral("rfc2217://127.0.0.1:1"));
     nineBits.setDataBits(9);
-    EXPECT_THAT(OpenFailure(nineBits), Optional(HasSubstr("9 data bits cannot be set")));
+    EXPECT_THAT(openFailure(nineBits), Optional(HasSubstr("9 data bits cannot be set")));
 }
 
 TEST_F(Rfc2217LineTest, DroppedConnectionReadsAsAClosedPort) {
-    Rfc2217Line line(peer.Address());
-    OpenOn(line);
+    Rfc2217Line line(peer_.address());
+    openOn(line);
     ASSERT_TRUE(line.cts());
     QSignalSpy lost(&line, &SerialPort::lineLost);
-    peer.Drop();
-    ASSERT_TRUE(WaitReal([&] { return !lost.isEmpty(); }));
+    peer_.drop();
+    ASSERT_TRUE(waitReal([&] { return !lost.isEmpty(); }));
     EXPECT_FALSE(line.isOpen());
     EXPECT_FALSE(line.cts());
     EXPECT_FALSE(line.dsr());
     EXPECT_THAT(lost.first().at(0).toString().toStdString(),
-                HasSubstr(peer.Address().toStdString()));
+                HasSubstr(peer_.address().toStdString()));
     try {
         line.write("after");
         ADD_FAILURE() << "a write after the drop must throw";
     } catch (const SerialPortError& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()), lost.first().at(0).toString());
     }
-    WaitReal([] { return false; }, std::chrono::milliseconds(50));
+    waitReal([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(lost.size(), 1) << "one loss, one signal";
 }
 
 TEST_F(Rfc2217LineTest, CloseFromAHandlerDuringOpenEndsTheOpen) {
-    peer.Rules().answer = false;
-    Rfc2217Line line(peer.Address());
+    peer_.rules().answer = false;
+    Rfc2217Line line(peer_.address());
     QTimer::singleShot(20, &line, [&] { line.close(); });
-    EXPECT_THAT(OpenFailure(line), Optional(HasSubstr("closed while it was being opened")));
+    EXPECT_THAT(openFailure(line), Optional(HasSubstr("closed while it was being opened")));
     EXPECT_FALSE(line.isOpen());
 }
 
 TEST_F(Rfc2217LineTest, ComPortClosedFromAHandlerDuringOpenFreesTheLineAfterwards) {
-    peer.Rules().answer = false;
+    peer_.rules().answer = false;
     ComPort port;
-    port.setPortName(peer.Address());
+    port.setPortName(peer_.address());
     QTimer::singleShot(20, &port, [&] {
-        EXPECT_THAT(OpenFailure(port), Optional(HasSubstr("being opened"))) << "no second open";
+        EXPECT_THAT(openFailure(port), Optional(HasSubstr("being opened"))) << "no second open";
         port.close();
     });
-    EXPECT_THAT(OpenFailure(port), Optional(HasSubstr("closed while it was being opened")));
+    EXPECT_THAT(openFailure(port), Optional(HasSubstr("closed while it was being opened")));
     EXPECT_FALSE(port.isOpen());
 }
 
 // The program frees its device, and so the port, from handlers: the line must survive that.
 TEST_F(Rfc2217LineTest, PortClosedFromItsOwnDataHandlerLeavesNothingBehind) {
     ComPort port;
-    port.setPortName(peer.Address());
-    ASSERT_EQ(OpenFailure(port), std::nullopt);
+    port.setPortName(peer_.address());
+    ASSERT_EQ(openFailure(port), std::nullopt);
     bool handled = false;
     QObject::connect(&port, &SerialPort::dataAvailable, &port, [&] {
         handled = true;
         port.close();
     });
-    peer.Send("data");
-    ASSERT_TRUE(WaitReal([&] { return handled; }));
+    peer_.send("data");
+    ASSERT_TRUE(waitReal([&] { return handled; }));
     EXPECT_FALSE(port.isOpen());
-    WaitReal([] { return false; }, std::chrono::milliseconds(50));
+    waitReal([] { return false; }, std::chrono::milliseconds(50));
 }
 
 TEST_F(Rfc2217LineTest, LineFreedFromItsOwnDataHandlerLeavesNothingBehind) {
-    auto* line = new Rfc2217Line(peer.Address());
-    ASSERT_EQ(OpenFailure(*line), std::nullopt);
+    auto* line = new Rfc2217Line(peer_.address());
+    ASSERT_EQ(openFailure(*line), std::nullopt);
     bool freed = false;
     QObject::connect(line, &SerialPort::dataAvailable, [&] {
         delete line;
         freed = true;
     });
-    peer.Send("data");
-    ASSERT_TRUE(WaitReal([&] { return freed; }));
-    WaitReal([] { return false; }, std::chrono::milliseconds(50));
+    peer_.send("data");
+    ASSERT_TRUE(waitReal([&] { return freed; }));
+    waitReal([] { return false; }, std::chrono::milliseconds(50));
 }
 
 }  // namespace

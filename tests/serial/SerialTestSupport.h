@@ -16,24 +16,28 @@
 
 #include "serial/Rfc2217Protocol.h"
 
+using namespace korvalen;
+
+namespace korvalen {
 class SerialPort;
+}
 
 // The bytes of the given values, 0 to 255.
-QByteArray Bytes(std::initializer_list<int> values);
+QByteArray bytes(std::initializer_list<int> values);
 
 // Every byte the port has received and not yet handed out.
-QByteArray ReadAll(SerialPort& port);
+QByteArray readAll(SerialPort& port);
 
 // Processes events on the real clock until `done` holds or `longest` has passed; true when `done`
 // ended it. For waits on a real peer; the limit only keeps a broken run from hanging.
-bool WaitReal(const std::function<bool()>& done,
+bool waitReal(const std::function<bool()>& done,
               std::chrono::milliseconds longest = std::chrono::seconds(10));
 
 // A loopback TCP port that nothing listens on at the moment of asking.
-quint16 FreeLoopbackPort();
+quint16 freeLoopbackPort();
 
 // The message of the SerialPortError that port.open() throws, or nothing when it opens.
-std::optional<std::string> OpenFailure(SerialPort& port);
+std::optional<std::string> openFailure(SerialPort& port);
 
 // Sets (or, given nothing, unsets) an environment variable for the life of the object and puts
 // the old state back.
@@ -45,8 +49,8 @@ class ScopedEnvironment {
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
   private:
-    QByteArray FName;
-    std::optional<QByteArray> FOld;
+    QByteArray name_;
+    std::optional<QByteArray> old_;
 };
 
 // What a ScriptedTelnetPeer does.
@@ -69,31 +73,31 @@ class ScriptedTelnetPeer final : public QObject {
 
     explicit ScriptedTelnetPeer(Script script = {});
 
-    QString Address() const;
-    bool HasClient() const { return FClient != nullptr; }
+    QString address() const;
+    bool hasClient() const { return client_ != nullptr; }
     // Everything the client sent, as it came.
-    const QByteArray& Received() const { return FReceived; }
+    const QByteArray& received() const { return received_; }
     // The same, cut into Telnet events.
-    const std::vector<Rfc2217::TelnetEvent>& Events() const { return FEvents; }
-    Script& Rules() { return FScript; }
+    const std::vector<Rfc2217::TelnetEvent>& events() const { return events_; }
+    Script& rules() { return script_; }
 
-    void Send(const QByteArray& raw);
+    void send(const QByteArray& raw);
     // One byte per write, each given time to arrive on its own.
-    void SendByteByByte(const QByteArray& raw);
+    void sendByteByByte(const QByteArray& raw);
     // Closes the client's connection from this end.
-    void Drop();
+    void drop();
 
   private:
-    void Accept();
-    void Readable();
-    void Answer(const Rfc2217::TelnetEvent& event);
+    void accept();
+    void readable();
+    void answer(const Rfc2217::TelnetEvent& event);
 
-    Script FScript;
-    QTcpServer FServer;
-    QTcpSocket* FClient = nullptr;
-    Rfc2217::TelnetReader FReader;
-    QByteArray FReceived;
-    std::vector<Rfc2217::TelnetEvent> FEvents;
+    Script script_;
+    QTcpServer server_;
+    QTcpSocket* client_ = nullptr;
+    Rfc2217::TelnetReader reader_;
+    QByteArray received_;
+    std::vector<Rfc2217::TelnetEvent> events_;
 };
 
 // pyserial's example RFC 2217 server serving its loop:// port (data echoes back, RTS shows as
@@ -103,7 +107,7 @@ class PySerialServer {
   public:
     static constexpr const char* Script =
         "/usr/share/doc/python3-serial/examples/rfc2217_server.py";
-    static bool Installed();
+    static bool installed();
 
     PySerialServer() = default;
     ~PySerialServer();
@@ -111,13 +115,13 @@ class PySerialServer {
     PySerialServer& operator=(const PySerialServer&) = delete;
 
     // Starts the server and waits until it listens; false with the reason in `why` otherwise.
-    bool Start(QString* why);
+    bool start(QString* why);
     // Ends the server at once, as a crash or a pulled cable would.
-    void Kill();
-    QString Address() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(FPort); }
+    void kill();
+    QString address() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port_); }
 
   private:
-    QProcess FProcess;
-    QByteArray FLog;
-    quint16 FPort = 0;
+    QProcess process_;
+    QByteArray log_;
+    quint16 port_ = 0;
 };

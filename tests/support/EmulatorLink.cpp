@@ -1,38 +1,41 @@
 #include "tests/support/EmulatorLink.h"
 
+using namespace korvalen;
+using namespace korvalen::emu;
+
 EmulatorLink::EmulatorLink(ScriptedSerialPort& port, CasioEmulator& engine)
-    : FPort(&port), FEngine(engine) {
-    port.SetCtsFollowsRts(false);
-    port.OnWrite = [this](const QByteArray& bytes) {
-        FEngine.Receive(bytes);
-        Deliver();
+    : port_(&port), engine_(engine) {
+    port.setCtsFollowsRts(false);
+    port.onWrite = [this](const QByteArray& bytes) {
+        engine_.receive(bytes);
+        deliver();
     };
-    port.OnRts = [this](bool on) {
-        FEngine.SetRts(on);
-        SyncLines();
+    port.onRts = [this](bool on) {
+        engine_.setRts(on);
+        syncLines();
     };
-    FEngine.OnModemLines = [this] { SyncLines(); };
-    FEngine.SetRts(port.Rts());
-    SyncLines();
+    engine_.onModemLines = [this] { syncLines(); };
+    engine_.setRts(port.rts());
+    syncLines();
 }
 
 EmulatorLink::~EmulatorLink() {
-    FEngine.OnModemLines = nullptr;
-    if (FPort) {
-        FPort->OnWrite = nullptr;
-        FPort->OnRts = nullptr;
+    engine_.onModemLines = nullptr;
+    if (port_) {
+        port_->onWrite = nullptr;
+        port_->onRts = nullptr;
     }
 }
 
-void EmulatorLink::SyncLines() {
-    if (!FPort) return;
-    FPort->SetCts(FEngine.Cts());
-    FPort->SetDsr(FEngine.Dsr());
+void EmulatorLink::syncLines() {
+    if (!port_) return;
+    port_->setCts(engine_.cts());
+    port_->setDsr(engine_.dsr());
 }
 
-void EmulatorLink::Deliver() {
-    const QByteArray output = FEngine.TakeOutput();
-    if (!FPort || output.isEmpty()) return;
-    const qsizetype step = FBurstSize > 0 ? FBurstSize : output.size();
-    for (qsizetype at = 0; at < output.size(); at += step) FPort->Feed(output.mid(at, step));
+void EmulatorLink::deliver() {
+    const QByteArray output = engine_.takeOutput();
+    if (!port_ || output.isEmpty()) return;
+    const qsizetype step = burstSize_ > 0 ? burstSize_ : output.size();
+    for (qsizetype at = 0; at < output.size(); at += step) port_->feed(output.mid(at, step));
 }

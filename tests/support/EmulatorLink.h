@@ -5,6 +5,9 @@
 #include "emulator/CasioEmulator.h"
 #include "tests/support/ScriptedSerialPort.h"
 
+using namespace korvalen;
+using namespace korvalen::emu;
+
 // Puts an emulated printer on the other end of a scripted port: what the driver writes goes to
 // the engine, the engine's answers come back as received bursts (through the event loop), RTS
 // goes to the engine and its CTS and DSR come back to the port. The port may be owned and freed
@@ -18,15 +21,15 @@ class EmulatorLink {
 
     // Answers arrive in bursts of at most `bytes` bytes, each its own data-available event;
     // 0 delivers each answer whole.
-    void SetBurstSize(int bytes) { FBurstSize = bytes; }
+    void setBurstSize(int bytes) { burstSize_ = bytes; }
 
     // Carries the engine's modem lines over to the port now (after a power or fault change).
-    void SyncLines();
+    void syncLines();
 
   private:
-    void Deliver();
+    void deliver();
 
-    QPointer<ScriptedSerialPort> FPort;
-    CasioEmulator& FEngine;
-    int FBurstSize = 0;
+    QPointer<ScriptedSerialPort> port_;
+    CasioEmulator& engine_;
+    int burstSize_ = 0;
 };

@@ -5,6 +5,8 @@
 
 #include "device/DeviceMessages.h"
 
+using namespace korvalen;
+
 // Keeps every device message for a test to look at.
 class MessageCapture final : public DeviceMessages {
   public:
@@ -14,13 +16,13 @@ class MessageCapture final : public DeviceMessages {
         bool operator==(const Message&) const = default;
     };
 
-    void ShowTransientMessage(const QString& text, MessageKind kind) override {
-        FMessages.push_back({text, kind});
+    void showTransientMessage(const QString& text, MessageKind kind) override {
+        messages_.push_back({text, kind});
     }
 
-    const std::vector<Message>& Messages() const { return FMessages; }
-    void Clear() { FMessages.clear(); }
+    const std::vector<Message>& messages() const { return messages_; }
+    void clear() { messages_.clear(); }
 
   private:
-    std::vector<Message> FMessages;
+    std::vector<Message> messages_;
 };

@@ -2,82 +2,84 @@
 
 #include <QMetaObject>
 
-void ScriptedSerialPort::FailOpen(int times, const QString& reason) {
-    FOpenFailures = times;
-    FOpenFailureReason = reason;
+using namespace korvalen;
+
+void ScriptedSerialPort::failOpen(int times, const QString& reason) {
+    openFailures_ = times;
+    openFailureReason_ = reason;
 }
 
-void ScriptedSerialPort::Feed(const QByteArray& burst) {
-    FBursts.push_back(burst);
-    QMetaObject::invokeMethod(this, &ScriptedSerialPort::Deliver, Qt::QueuedConnection);
+void ScriptedSerialPort::feed(const QByteArray& burst) {
+    bursts_.push_back(burst);
+    QMetaObject::invokeMethod(this, &ScriptedSerialPort::deliver, Qt::QueuedConnection);
 }
 
-void ScriptedSerialPort::Deliver() {
-    if (FBursts.empty()) return;
-    const QByteArray burst = FBursts.front();
-    FBursts.pop_front();
-    if (!FOpen) return;  // a closed port hears nothing
-    FReceived.insert(FReceived.end(), burst.begin(), burst.end());
+void ScriptedSerialPort::deliver() {
+    if (bursts_.empty()) return;
+    const QByteArray burst = bursts_.front();
+    bursts_.pop_front();
+    if (!open_) return;  // a closed port hears nothing
+    received_.insert(received_.end(), burst.begin(), burst.end());
     emit dataAvailable(bytesWaiting());
 }
 
 void ScriptedSerialPort::open() {
-    ++FOpenAttempts;
-    if (FOpenFailures > 0) {
-        --FOpenFailures;
-        setLastOpenError(FOpenFailureReason);
-        throw SerialPortError(FOpenFailureReason.toStdString());
+    ++openAttempts_;
+    if (openFailures_ > 0) {
+        --openFailures_;
+        setLastOpenError(openFailureReason_);
+        throw SerialPortError(openFailureReason_.toStdString());
     }
-    FOpen = true;
+    open_ = true;
     setLastOpenError({});
-    FEvents.push_back({EventKind::Open, {}, true});
+    events_.push_back({EventKind::Open, {}, true});
 }
 
 void ScriptedSerialPort::close() {
-    if (!FOpen) return;
-    FOpen = false;
-    FReceived.clear();
-    FEvents.push_back({EventKind::Close, {}, false});
+    if (!open_) return;
+    open_ = false;
+    received_.clear();
+    events_.push_back({EventKind::Close, {}, false});
 }
 
 void ScriptedSerialPort::setRts(bool on) {
-    FRts = on;
-    FEvents.push_back({EventKind::Rts, {}, on});
-    if (FCtsFollowsRts) FCts = on;
-    if (OnRts) OnRts(on);
+    rts_ = on;
+    events_.push_back({EventKind::Rts, {}, on});
+    if (ctsFollowsRts_) cts_ = on;
+    if (onRts) onRts(on);
 }
 
 void ScriptedSerialPort::setDtr(bool on) {
-    FDtr = on;
-    FEvents.push_back({EventKind::Dtr, {}, on});
+    dtr_ = on;
+    events_.push_back({EventKind::Dtr, {}, on});
 }
 
 std::uint8_t ScriptedSerialPort::readByte() {
-    if (FReceived.empty()) return 0;
-    const auto byte = static_cast<std::uint8_t>(FReceived.front());
-    FReceived.pop_front();
+    if (received_.empty()) return 0;
+    const auto byte = static_cast<std::uint8_t>(received_.front());
+    received_.pop_front();
     return byte;
 }
 
 void ScriptedSerialPort::write(const QByteArray& bytes) {
-    if (!FWriteFailure.isEmpty()) {
-        const QString reason = std::exchange(FWriteFailure, QString());
+    if (!writeFailure_.isEmpty()) {
+        const QString reason = std::exchange(writeFailure_, QString());
         throw SerialPortError(reason.toStdString());
     }
-    FEvents.push_back({EventKind::Write, bytes, false});
-    if (OnWrite) OnWrite(bytes);
+    events_.push_back({EventKind::Write, bytes, false});
+    if (onWrite) onWrite(bytes);
 }
 
-std::vector<QByteArray> ScriptedSerialPort::Writes() const {
+std::vector<QByteArray> ScriptedSerialPort::writes() const {
     std::vector<QByteArray> writes;
-    for (const Event& event : FEvents)
+    for (const Event& event : events_)
         if (event.kind == EventKind::Write) writes.push_back(event.bytes);
     return writes;
 }
 
-std::vector<bool> ScriptedSerialPort::RtsChanges() const {
+std::vector<bool> ScriptedSerialPort::rtsChanges() const {
     std::vector<bool> changes;
-    for (const Event& event : FEvents)
+    for (const Event& event : events_)
         if (event.kind == EventKind::Rts) changes.push_back(event.on);
     return changes;
 }

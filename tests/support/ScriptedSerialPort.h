@@ -8,6 +8,8 @@
 
 #include "serial/SerialPort.h"
 
+using namespace korvalen;
+
 // A serial port that a test scripts: it delivers chosen bursts of received bytes, sets CTS and
 // DSR, fails to open a given number of times, and records every write and line change.
 class ScriptedSerialPort final : public SerialPort {
@@ -24,52 +26,52 @@ class ScriptedSerialPort final : public SerialPort {
     explicit ScriptedSerialPort(QObject* parent = nullptr) : SerialPort(parent) {}
 
     // Script.
-    void FailOpen(int times, const QString& reason = QStringLiteral("No such file or directory"));
-    void FailNextWrite(const QString& reason) { FWriteFailure = reason; }
+    void failOpen(int times, const QString& reason = QStringLiteral("No such file or directory"));
+    void failNextWrite(const QString& reason) { writeFailure_ = reason; }
     // Each burst arrives as one data-available event, from the event loop.
-    void Feed(const QByteArray& burst);
-    void SetCts(bool on) { FCts = on; }
-    void SetDsr(bool on) { FDsr = on; }
-    void SetCtsFollowsRts(bool follows) { FCtsFollowsRts = follows; }
+    void feed(const QByteArray& burst);
+    void setCts(bool on) { cts_ = on; }
+    void setDsr(bool on) { dsr_ = on; }
+    void setCtsFollowsRts(bool follows) { ctsFollowsRts_ = follows; }
     // Called with every write and every RTS change, after they are recorded.
-    std::function<void(const QByteArray&)> OnWrite;
-    std::function<void(bool)> OnRts;
+    std::function<void(const QByteArray&)> onWrite;
+    std::function<void(bool)> onRts;
 
     // Record.
-    const std::vector<Event>& Events() const { return FEvents; }
-    std::vector<QByteArray> Writes() const;
-    std::vector<bool> RtsChanges() const;
-    int OpenAttempts() const { return FOpenAttempts; }
-    bool Rts() const { return FRts; }
-    bool Dtr() const { return FDtr; }
-    void ClearEvents() { FEvents.clear(); }
+    const std::vector<Event>& events() const { return events_; }
+    std::vector<QByteArray> writes() const;
+    std::vector<bool> rtsChanges() const;
+    int openAttempts() const { return openAttempts_; }
+    bool rts() const { return rts_; }
+    bool dtr() const { return dtr_; }
+    void clearEvents() { events_.clear(); }
 
     // SerialPort.
     void open() override;
     void close() override;
-    bool isOpen() const override { return FOpen; }
+    bool isOpen() const override { return open_; }
     void setRts(bool on) override;
     void setDtr(bool on) override;
-    bool cts() const override { return FOpen && FCts; }
-    bool dsr() const override { return FOpen && FDsr; }
-    int bytesWaiting() const override { return int(FReceived.size()); }
+    bool cts() const override { return open_ && cts_; }
+    bool dsr() const override { return open_ && dsr_; }
+    int bytesWaiting() const override { return int(received_.size()); }
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
 
   private:
-    void Deliver();
+    void deliver();
 
-    bool FOpen = false;
-    bool FRts = false;
-    bool FDtr = false;
-    bool FCts = false;
-    bool FDsr = true;
-    bool FCtsFollowsRts = false;
-    int FOpenFailures = 0;
-    int FOpenAttempts = 0;
-    QString FOpenFailureReason;
-    QString FWriteFailure;
-    std::deque<QByteArray> FBursts;
-    std::deque<char> FReceived;
-    std::vector<Event> FEvents;
+    bool open_ = false;
+    bool rts_ = false;
+    bool dtr_ = false;
+    bool cts_ = false;
+    bool dsr_ = true;
+    bool ctsFollowsRts_ = false;
+    int openFailures_ = 0;
+    int openAttempts_ = 0;
+    QString openFailureReason_;
+    QString writeFailure_;
+    std::deque<QByteArray> bursts_;
+    std::deque<char> received_;
+    std::vector<Event> events_;
 };

@@ -2,6 +2,8 @@
 
 #include "common/Cp1253.h"
 
+using namespace korvalen;
+
 namespace {
 
 struct CodeCase {
@@ -14,8 +16,8 @@ class Cp1253 : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(Cp1253, DecodesAndEncodesBack) {
     const CodeCase& c = GetParam();
-    EXPECT_EQ(DecodeCp1253(c.bytes), c.text);
-    EXPECT_EQ(EncodeCp1253(c.text), c.bytes);
+    EXPECT_EQ(decodeCp1253(c.bytes), c.text);
+    EXPECT_EQ(encodeCp1253(c.text), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,13 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cp1253Encoding, CharactersOutsideTheCodePageBecomeQuestionMarks) {
-    EXPECT_EQ(EncodeCp1253(QStringLiteral("Жx中")), QByteArray("?x?"));
+    EXPECT_EQ(encodeCp1253(QStringLiteral("Жx中")), QByteArray("?x?"));
 }
 
 TEST(Cp1253Encoding, EveryByteSurvivesARoundTrip) {
     QByteArray all;
     for (int b = 0; b < 256; ++b) all.append(char(b));
-    EXPECT_EQ(EncodeCp1253(DecodeCp1253(all)), all);
+    EXPECT_EQ(encodeCp1253(decodeCp1253(all)), all);
 }
 
 }  // namespace

@@ -10,19 +10,23 @@
 #include <QTest>
 #include <QTimer>
 
-#include "casio/TCasioFP700DM.h"
-#include "common/MaintCursor.h"
+#include "casio/CasioFp700Driver.h"
+#include "common/CursorStack.h"
 #include "emulator/MemoryGenerator.h"
+#include "readout/ZExport.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/TestSeams.h"
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MessageDialogs.h"
-#include "ui/ZExport.h"
 #include "ui/ZGrid.h"
+
+using namespace korvalen;
+using namespace korvalen::emu;
 
 namespace {
 
-QByteArray FixtureExport(const QString& name) {
+QByteArray fixtureExport(const QString& name) {
     QFile file(QStringLiteral(":/emulator/fixtures/%1.export").arg(name));
     if (!file.open(QIODevice::ReadOnly)) return "<no fixture>";
     return file.readAll();
@@ -32,37 +36,37 @@ QByteArray FixtureExport(const QString& name) {
 class EmulatorReadTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        form.reset();
-        printer.reset();
-        DestroyMessageWindows();
+        form_.reset();
+        printer_.reset();
+        destroyMessageWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void Start(const QString& fixture, PrinterType type) {
-        printer = std::make_unique<EmulatedPrinter>(fixture);
-        StartWith(type);
+    void start(const QString& fixture, PrinterType type) {
+        printer_ = std::make_unique<EmulatedPrinter>(fixture);
+        startWith(type);
     }
-    void Start(FiscalMemory memory, PrinterType type) {
-        printer = std::make_unique<EmulatedPrinter>(QStringLiteral("fp500-small"));
-        printer->engine.Memory() = std::move(memory);
-        StartWith(type);
+    void start(FiscalMemory memory, PrinterType type) {
+        printer_ = std::make_unique<EmulatedPrinter>(QStringLiteral("fp500-small"));
+        printer_->engine.memory() = std::move(memory);
+        startWith(type);
     }
-    void StartWith(PrinterType type) {
-        CreateMessageWindows();
-        form = std::make_unique<TForm1>();
-        form->SetDeviceMessages(&deviceMessages);
-        form->SetMessageDialog([this](const QString& text, MessageKind kind) {
-            shown.push_back({text, kind});
+    void startWith(PrinterType type) {
+        createMessageWindows();
+        form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMessages(&deviceMessages_);
+        form_->setMessageDialog([this](const QString& text, MessageKind kind) {
+            shown_.push_back({text, kind});
             return 1;
         });
-        form->ComboBox3->setCurrentIndex(type);
-        form->ComboBox1Change();
+        form_->printerTypeList->setCurrentIndex(int(type));
+        form_->applyDeviceSelection();
     }
 
     // Runs `action` once, from the event loop, as soon as the first block of a read has come.
-    void OnFirstBlock(std::function<void()> action) {
+    void onFirstBlock(std::function<void()> action) {
         auto done = std::make_shared<bool>(false);
-        QObject::connect(form->FDevice, &TDigitalSignDM::ReadProgress, form.get(),
+        QObject::connect(form_->device_, &SignatureDevice::readProgress, form_.get(),
                          [done, action = std::move(action)] {
                              if (*done) return;
                              *done = true;
@@ -70,21 +74,21 @@ class EmulatorReadTest : public ::testing::Test {
                          });
     }
 
-    QByteArray SavedExport() {
-        const QString path = dir.filePath("export.LOG");
-        form->SetSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
-        form->Button1Click();
+    QByteArray savedExport() {
+        const QString path = dir_.filePath("export.LOG");
+        form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+        form_->saveToFile();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not saved>");
     }
 
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
-    std::unique_ptr<EmulatedPrinter> printer;
-    MessageCapture deviceMessages;
-    std::unique_ptr<TForm1> form;
-    std::vector<ShownMessage> shown;
-    QTemporaryDir dir;
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
+    std::unique_ptr<EmulatedPrinter> printer_;
+    MessageCapture deviceMessages_;
+    std::unique_ptr<MainWindow> form_;
+    std::vector<ShownMessage> shown_;
+    QTemporaryDir dir_;
 };
 
 struct FixtureCase {
@@ -97,35 +101,35 @@ class FullRead : public EmulatorReadTest, public ::testing::WithParamInterface<F
 
 TEST_P(FullRead, FillsTheTableAndExportsItByteForByte) {
     const FixtureCase& c = GetParam();
-    Start(QString::fromLatin1(c.fixture), c.type);
-    ASSERT_TRUE(form->Label1->isHidden());
-    form->ReadButtonClick();
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(form->zMDS->RowCount(), c.rows);
-    EXPECT_EQ(form->Grid->model()->rowCount(), c.rows);
-    EXPECT_EQ(form->Grid->isColumnHidden(zcDS2), c.type != ptCasioFP700);
-    const QByteArray expected = FixtureExport(QString::fromLatin1(c.fixture));
-    EXPECT_EQ(ExportZTable(*form->zMDS), expected);
-    EXPECT_EQ(SavedExport(), expected);
-    EXPECT_EQ(ScreenCursor(), crDefault);
-    EXPECT_TRUE(form->ReadProgressBar->isHidden());
+    start(QString::fromLatin1(c.fixture), c.type);
+    ASSERT_TRUE(form_->portErrorLabel->isHidden());
+    form_->readFiscalMemory();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(form_->zTable->rowCount(), c.rows);
+    EXPECT_EQ(form_->grid->model()->rowCount(), c.rows);
+    EXPECT_EQ(form_->grid->isColumnHidden(ZColumn::Ds2), c.type != PrinterType::CasioFp700);
+    const QByteArray expected = fixtureExport(QString::fromLatin1(c.fixture));
+    EXPECT_EQ(exportZTable(*form_->zTable), expected);
+    EXPECT_EQ(savedExport(), expected);
+    EXPECT_EQ(screenCursor(), CursorId::Default);
+    EXPECT_TRUE(form_->readProgressBar->isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FullRead,
-                         ::testing::Values(FixtureCase{"fp500-small", ptCasioFP500, 7},
-                                           FixtureCase{"fp700-small", ptCasioFP700, 5},
-                                           FixtureCase{"fp600-fresh", ptCasioFP500, 0}),
+                         ::testing::Values(FixtureCase{"fp500-small", PrinterType::CasioFp500, 7},
+                                           FixtureCase{"fp700-small", PrinterType::CasioFp700, 5},
+                                           FixtureCase{"fp600-fresh", PrinterType::CasioFp500, 0}),
                          [](const auto& info) {
                              QString name = QString::fromLatin1(info.param.fixture);
                              return name.remove(QLatin1Char('-')).toStdString();
                          });
 
 TEST_F(EmulatorReadTest, AFP700ReadKeepsTheSecondSignaturesBytes) {
-    Start(QStringLiteral("fp700-small"), ptCasioFP700);
-    form->ReadButtonClick();
-    const std::vector<ZRow> rows = form->zMDS->Rows();
+    start(QStringLiteral("fp700-small"), PrinterType::CasioFp700);
+    form_->readFiscalMemory();
+    const std::vector<ZRow> rows = form_->zTable->rows();
     ASSERT_GE(rows.size(), 2u);
-    EXPECT_TRUE(rows[1].DS2.startsWith(QByteArray("\xFF\x81\xE1\xE2", 4)));
+    EXPECT_TRUE(rows[1].ds2.startsWith(QByteArray("\xFF\x81\xE1\xE2", 4)));
 }
 
 // The failures of the read against a printer that misbehaves after a good connection.
@@ -139,36 +143,36 @@ class ReadAgainstAFailingPrinter : public EmulatorReadTest,
                                    public ::testing::WithParamInterface<PrinterFailure> {};
 
 TEST_P(ReadAgainstAFailingPrinter, ShowsItsMessageAndAnEmptyTable) {
-    Start(QStringLiteral("fp500-small"), ptCasioFP500);
-    form->zMDS->Insert(ZRow{});
-    GetParam().arrange(printer->engine, *form);
-    form->ReadButtonClick();
-    EXPECT_EQ(shown, std::vector<ShownMessage>{GetParam().message});
-    EXPECT_EQ(form->zMDS->RowCount(), 0);
-    EXPECT_EQ(form->Grid->model()->rowCount(), 0);
-    EXPECT_EQ(ScreenCursor(), crDefault);
-    EXPECT_TRUE(MaintCursor.Cursors().empty());
-    EXPECT_FALSE(form->zMDS->UpdatesSuspended());
+    start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
+    form_->zTable->insert(ZRow{});
+    GetParam().arrange(printer_->engine, *form_);
+    form_->readFiscalMemory();
+    EXPECT_EQ(shown_, std::vector<ShownMessage>{GetParam().message});
+    EXPECT_EQ(form_->zTable->rowCount(), 0);
+    EXPECT_EQ(form_->grid->model()->rowCount(), 0);
+    EXPECT_EQ(screenCursor(), CursorId::Default);
+    EXPECT_TRUE(screenCursors.cursors().empty());
+    EXPECT_FALSE(form_->zTable->updatesSuspended());
 }
 
-const ShownMessage WrongPort{TForm1::WrongPortText(), MessageKind::Warning};
-const ShownMessage Communication{TForm1::CommunicationProblemText(), MessageKind::Error};
+const ShownMessage WrongPort{MainWindow::wrongPortText(), MessageKind::Warning};
+const ShownMessage Communication{MainWindow::communicationProblemText(), MessageKind::Error};
 
-EmulatorFaults Faults(std::function<void(EmulatorFaults&)> set) {
+EmulatorFaults faults(std::function<void(EmulatorFaults&)> set) {
     EmulatorFaults faults;
     set(faults);
     return faults;
 }
 
 // The printer falls silent once it has started to answer the command `prefix`.
-std::function<void(CasioEmulator&, QObject&)> SilentOnceAsked(const QByteArray& prefix) {
+std::function<void(CasioEmulator&, QObject&)> silentOnceAsked(const QByteArray& prefix) {
     return [prefix](CasioEmulator& engine, QObject& scope) {
-        engine.ClearCommands();  // the connect asked for the last Z record already
+        engine.clearCommands();  // the connect asked for the last Z record already
         auto* watch = new QTimer(&scope);
         QObject::connect(watch, &QTimer::timeout, [watch, &engine, prefix] {
-            const auto& commands = engine.Commands();
-            if (commands.empty() || !commands.back().Text.startsWith(prefix)) return;
-            engine.SetFaults(Faults([](EmulatorFaults& f) { f.Silent = true; }));
+            const auto& commands = engine.commands();
+            if (commands.empty() || !commands.back().text.startsWith(prefix)) return;
+            engine.setFaults(faults([](EmulatorFaults& f) { f.silent = true; }));
             watch->deleteLater();
         });
         watch->start(0);
@@ -180,110 +184,110 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PrinterFailure{"SilentLine",
                        [](CasioEmulator& e, QObject&) {
-                           e.SetFaults(Faults([](EmulatorFaults& f) { f.Silent = true; }));
+                           e.setFaults(faults([](EmulatorFaults& f) { f.silent = true; }));
                        },
                        WrongPort},
         PrinterFailure{"NoCts",
                        [](CasioEmulator& e, QObject&) {
-                           e.SetFaults(Faults([](EmulatorFaults& f) { f.CtsNeverRises = true; }));
+                           e.setFaults(faults([](EmulatorFaults& f) { f.ctsNeverRises = true; }));
                        },
                        WrongPort},
         PrinterFailure{"OtherPortUnanswered",
                        [](CasioEmulator& e, QObject&) {
-                           e.SetFaults(Faults([](EmulatorFaults& f) {
-                               f.WrongPortMode = EmulatorFaults::WrongPort::Unanswered;
+                           e.setFaults(faults([](EmulatorFaults& f) {
+                               f.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
                            }));
                        },
                        WrongPort},
         PrinterFailure{"OtherPortWithAnErrorCode",
                        [](CasioEmulator& e, QObject&) {
-                           e.SetFaults(Faults([](EmulatorFaults& f) {
-                               f.WrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
+                           e.setFaults(faults([](EmulatorFaults& f) {
+                               f.wrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
                            }));
                        },
                        WrongPort},
-        PrinterFailure{"ZRecordsRefused", [](CasioEmulator& e, QObject&) { e.FailCommand("I", 5); },
+        PrinterFailure{"ZRecordsRefused", [](CasioEmulator& e, QObject&) { e.failCommand("I", 5); },
                        Communication},
-        PrinterFailure{"LineLostDuringTheZRecords", SilentOnceAsked("I"), Communication},
-        PrinterFailure{"LineLostDuringTheHeaderChanges", SilentOnceAsked("L"), Communication},
-        PrinterFailure{"LineLostDuringTheFaultRecords", SilentOnceAsked("N"), Communication},
+        PrinterFailure{"LineLostDuringTheZRecords", silentOnceAsked("I"), Communication},
+        PrinterFailure{"LineLostDuringTheHeaderChanges", silentOnceAsked("L"), Communication},
+        PrinterFailure{"LineLostDuringTheFaultRecords", silentOnceAsked("N"), Communication},
         PrinterFailure{"PrinterSwitchedOff",
-                       [](CasioEmulator& e, QObject&) { e.SetPowered(false); }, WrongPort}),
+                       [](CasioEmulator& e, QObject&) { e.setPowered(false); }, WrongPort}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmulatorReadTest, ASecondClickDuringTheReadIsToldTheDeviceIsBusy) {
-    Start(QStringLiteral("fp500-small"), ptCasioFP500);
-    printer->burstSize = 16;
-    OnFirstBlock([this] { QTest::mouseClick(form->ReadButton, Qt::LeftButton); });
-    form->ReadButtonClick();
-    EXPECT_EQ(shown, std::vector<ShownMessage>{WrongPort});
-    EXPECT_EQ(ExportZTable(*form->zMDS), FixtureExport(QStringLiteral("fp500-small")));
-    EXPECT_EQ(ScreenCursor(), crDefault);
-    EXPECT_TRUE(MaintCursor.Cursors().empty());
+    start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
+    printer_->burstSize = 16;
+    onFirstBlock([this] { QTest::mouseClick(form_->readButton, Qt::LeftButton); });
+    form_->readFiscalMemory();
+    EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
+    EXPECT_EQ(exportZTable(*form_->zTable), fixtureExport(QStringLiteral("fp500-small")));
+    EXPECT_EQ(screenCursor(), CursorId::Default);
+    EXPECT_TRUE(screenCursors.cursors().empty());
 }
 
 TEST_F(EmulatorReadTest, ListChangesDuringTheReadAreCarriedOutAfterIt) {
-    Start(QStringLiteral("fp500-small"), ptCasioFP500);
-    const QPointer<TDigitalSignDM> reading = form->FDevice;
+    start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
+    const QPointer<SignatureDevice> reading = form_->device_;
     bool alive = false;
-    OnFirstBlock([&] {
-        QTest::keyClick(form->ComboBox3, Qt::Key_Down);
-        QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-        QTest::keyClick(form->ComboBox2, Qt::Key_Down);
-        alive = !reading.isNull() && form->FDevice == reading;
+    onFirstBlock([&] {
+        QTest::keyClick(form_->printerTypeList, Qt::Key_Down);
+        QTest::keyClick(form_->portList, Qt::Key_Down);
+        QTest::keyClick(form_->speedList, Qt::Key_Down);
+        alive = !reading.isNull() && form_->device_ == reading;
     });
-    form->ReadButtonClick();
+    form_->readFiscalMemory();
     EXPECT_TRUE(alive);
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(ExportZTable(*form->zMDS), FixtureExport(QStringLiteral("fp500-small")));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(exportZTable(*form_->zTable), fixtureExport(QStringLiteral("fp500-small")));
     EXPECT_TRUE(reading.isNull());
-    EXPECT_NE(dynamic_cast<TCasioFP700DM*>(form->FDevice), nullptr);
-    EXPECT_EQ(form->FDevice->FComNumber, 2);
-    EXPECT_EQ(printer->ports.size(), 2u) << "one new device for the three changes";
+    EXPECT_NE(dynamic_cast<CasioFp700Driver*>(form_->device_), nullptr);
+    EXPECT_EQ(deviceState(*form_->device_).comNumber, 2);
+    EXPECT_EQ(printer_->ports.size(), 2u) << "one new device for the three changes";
 }
 
 TEST_F(EmulatorReadTest, ClosingDuringTheReadEndsTheProgramOnceTheReadHasReturned) {
-    Start(QStringLiteral("fp700-small"), ptCasioFP700);
-    QSignalSpy closed(form.get(), &TForm1::Closed);
+    start(QStringLiteral("fp700-small"), PrinterType::CasioFp700);
+    QSignalSpy closed(form_.get(), &MainWindow::closed);
     bool openAfterClose = false;
-    OnFirstBlock([&] {
-        form->close();
+    onFirstBlock([&] {
+        form_->close();
         openAfterClose = closed.isEmpty();
     });
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->ReadButtonClick();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_->readFiscalMemory();
     EXPECT_TRUE(openAfterClose);
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(ExportZTable(*form->zMDS), FixtureExport(QStringLiteral("fp700-small")));
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(exportZTable(*form_->zTable), fixtureExport(QStringLiteral("fp700-small")));
     // What the program does at its end: the window goes, and with it the device and its port.
-    form.reset();
-    EXPECT_TRUE(printer->ports.back().isNull());
+    form_.reset();
+    EXPECT_TRUE(printer_->ports.back().isNull());
 }
 
 TEST_F(EmulatorReadTest, ThousandsOfZReportsWithProgress) {
     GeneratorOptions options;
-    options.Model = PrinterModel::FP700;
-    options.ZReports = 2500;
-    Start(GenerateFiscalMemory(options), ptCasioFP700);
+    options.model = PrinterModel::FP700;
+    options.zReports = 2500;
+    start(generateFiscalMemory(options), PrinterType::CasioFp700);
     int progressShown = 0;
     qint64 lastReceived = 0;
-    QObject::connect(form->FDevice, &TDigitalSignDM::ReadProgress, form.get(),
+    QObject::connect(form_->device_, &SignatureDevice::readProgress, form_.get(),
                      [&](qint64 received, qint64) {
-                         if (!form->ReadProgressBar->isHidden()) ++progressShown;
+                         if (!form_->readProgressBar->isHidden()) ++progressShown;
                          lastReceived = received;
                      });
-    form->ReadButtonClick();
-    EXPECT_TRUE(shown.empty());
-    const std::vector<ZRow> rows = form->zMDS->Rows();
+    form_->readFiscalMemory();
+    EXPECT_TRUE(shown_.empty());
+    const std::vector<ZRow> rows = form_->zTable->rows();
     ASSERT_EQ(rows.size(), 2500u);
-    EXPECT_EQ(rows.front().Z, 1);
-    EXPECT_EQ(rows.back().Z, 2500);
+    EXPECT_EQ(rows.front().z, 1);
+    EXPECT_EQ(rows.back().z, 2500);
     EXPECT_GT(progressShown, 10);
     EXPECT_GT(lastReceived, 0);
-    EXPECT_TRUE(form->ReadProgressBar->isHidden());
-    EXPECT_EQ(ExportZTable(*form->zMDS).size(), 2500 * 124);
+    EXPECT_TRUE(form_->readProgressBar->isHidden());
+    EXPECT_EQ(exportZTable(*form_->zTable).size(), 2500 * 124);
 }
 
 }  // namespace

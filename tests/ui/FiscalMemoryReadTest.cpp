@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "readout/FiscalMemoryRead.h"
+#include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/FiscalMemoryRead.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -9,16 +12,16 @@ using Counts = std::array<std::int32_t, 4>;
 
 struct MergeCase {
     const char* name;
-    TZData z;
-    TMData m;
-    TNData n;
+    std::vector<ZRecord> z;
+    std::vector<HeaderChangeRecord> m;
+    std::vector<FaultRecord> n;
     std::vector<std::pair<std::int32_t, Counts>> expected;  // Z and ERR1..ERR4 per row
 };
 
-TZData ZWithDisconnections(std::initializer_list<std::int32_t> counts) {
-    TZData data;
+std::vector<ZRecord> zWithDisconnections(std::initializer_list<std::int32_t> counts) {
+    std::vector<ZRecord> data;
     std::int32_t z = 0;
-    for (const std::int32_t count : counts) data.push_back(ZRecord(++z, count));
+    for (const std::int32_t count : counts) data.push_back(zRecord(++z, count));
     return data;
 }
 
@@ -27,10 +30,10 @@ class FillZTableCases : public ::testing::TestWithParam<MergeCase> {};
 TEST_P(FillZTableCases, MergesAndCarriesForward) {
     const MergeCase& c = GetParam();
     ZTable table;
-    table.Open();
-    FillZTable(table, c.z, c.m, c.n);
+    table.open();
+    fillZTable(table, c.z, c.m, c.n);
     std::vector<std::pair<std::int32_t, Counts>> rows;
-    for (const ZRow& row : table.Rows()) rows.emplace_back(row.Z, row.ERR);
+    for (const ZRow& row : table.rows()) rows.emplace_back(row.z, row.err);
     EXPECT_EQ(rows, c.expected);
 }
 
@@ -38,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FillZTableCases,
     ::testing::Values(
         MergeCase{"FaultCountsCarriedOverRowsWithout",
-                  ZWithDisconnections({0, 0, 0, 0, 0, 0}),
+                  zWithDisconnections({0, 0, 0, 0, 0, 0}),
                   {},
                   {{2, 0, 0, 3}, {5, 0, 0, 5}},
                   {{1, {0, 0, 0, 0}},
@@ -48,42 +51,42 @@ INSTANTIATE_TEST_SUITE_P(
                    {5, {0, 5, 0, 0}},
                    {6, {0, 5, 0, 0}}}},
         MergeCase{"NegativeCountStaysAndIsNotPassedOn",
-                  ZWithDisconnections({-1, 0}),
+                  zWithDisconnections({-1, 0}),
                   {},
                   {},
                   {{1, {-1, 0, 0, 0}}, {2, {0, 0, 0, 0}}}},
         MergeCase{"ZeroAfterAPositiveAfterANegative",
-                  ZWithDisconnections({2, -1, 0}),
+                  zWithDisconnections({2, -1, 0}),
                   {},
                   {},
                   {{1, {2, 0, 0, 0}}, {2, {-1, 0, 0, 0}}, {3, {0, 0, 0, 0}}}},
         MergeCase{"EachColumnCarriedOnItsOwn",
-                  ZWithDisconnections({1, 0, 0, 4}),
+                  zWithDisconnections({1, 0, 0, 4}),
                   {{2, 7}},
                   {{3, 0, 9, 2}},
                   {{1, {1, 0, 0, 0}}, {2, {1, 0, 7, 0}}, {3, {1, 2, 7, 9}}, {4, {4, 2, 7, 9}}}},
         MergeCase{"LaterRecordForTheSameZWins",
-                  ZWithDisconnections({0, 0}),
+                  zWithDisconnections({0, 0}),
                   {{1, 3}, {1, 8}},
                   {{2, 0, 1, 1}, {2, 0, 6, 5}},
                   {{1, {0, 0, 8, 0}}, {2, {0, 5, 8, 6}}}},
         MergeCase{"RecordsOfUnknownZAreSkipped",
-                  ZWithDisconnections({0, 0}),
+                  zWithDisconnections({0, 0}),
                   {{9, 4}},
                   {{0, 0, 1, 1}, {3, 0, 2, 2}},
                   {{1, {0, 0, 0, 0}}, {2, {0, 0, 0, 0}}}},
         MergeCase{"FirstRowNeverTakesACarriedValue",
-                  ZWithDisconnections({0, 3}),
+                  zWithDisconnections({0, 3}),
                   {},
                   {},
                   {{1, {0, 0, 0, 0}}, {2, {3, 0, 0, 0}}}},
         MergeCase{"ThirdCountIsNotShown",
-                  ZWithDisconnections({0}),
+                  zWithDisconnections({0}),
                   {},
                   {{1, 77, 2, 3}},
                   {{1, {0, 3, 0, 2}}}},
         MergeCase{"RowsFollowZOrderNotArrayOrder",
-                  TZData{ZRecord(3, 0), ZRecord(1, 2), ZRecord(2, 0)},
+                  std::vector<ZRecord>{zRecord(3, 0), zRecord(1, 2), zRecord(2, 0)},
                   {},
                   {},
                   {{1, {2, 0, 0, 0}}, {2, {2, 0, 0, 0}}, {3, {2, 0, 0, 0}}}},
@@ -91,38 +94,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillZTable, CopiesTheZRecordsFields) {
-    TZRecord record = ZRecord(12, 4);
-    record.ZDate = 45347.884722;
-    record.DS = QByteArray("\xC1\xC2 sig", 6);
-    record.DS2 = "second";
-    record.GPN = 98765432;
-    record.Counter1 = 11;
-    record.Counter3 = 33;
-    record.Counter4 = 44;
+    ZRecord record = zRecord(12, 4);
+    record.zDate = 45347.884722;
+    record.ds = QByteArray("\xC1\xC2 sig", 6);
+    record.ds2 = "second";
+    record.gpn = 98765432;
+    record.counter1 = 11;
+    record.counter3 = 33;
+    record.counter4 = 44;
     ZTable table;
-    table.Open();
-    FillZTable(table, {record}, {}, {});
-    const ZRow row = table.Rows().at(0);
-    EXPECT_EQ(row.Z, 12);
-    EXPECT_DOUBLE_EQ(row.ZDATE, 45347.884722);
-    EXPECT_EQ(row.DS, record.DS);
-    EXPECT_EQ(row.DS2, QByteArray("second"));
-    EXPECT_EQ(row.GPN, 98765432);
-    EXPECT_EQ(row.ERR, (Counts{4, 0, 0, 0}));
+    table.open();
+    fillZTable(table, {record}, {}, {});
+    const ZRow row = table.rows().at(0);
+    EXPECT_EQ(row.z, 12);
+    EXPECT_DOUBLE_EQ(row.zdate, 45347.884722);
+    EXPECT_EQ(row.ds, record.ds);
+    EXPECT_EQ(row.ds2, QByteArray("second"));
+    EXPECT_EQ(row.gpn, 98765432);
+    EXPECT_EQ(row.err, (Counts{4, 0, 0, 0}));
 }
 
 TEST(FillZTable, ThousandsOfRowsInOneGo) {
-    TZData records;
-    for (int z = 1; z <= 5000; ++z) records.push_back(ZRecord(z, z % 7 == 0 ? 1 : 0));
-    TNData faults;
+    std::vector<ZRecord> records;
+    for (int z = 1; z <= 5000; ++z) records.push_back(zRecord(z, z % 7 == 0 ? 1 : 0));
+    std::vector<FaultRecord> faults;
     for (int z = 10; z <= 5000; z += 10) faults.push_back({z, 0, 1, z / 10});
     ZTable table;
-    table.Open();
-    FillZTable(table, records, {}, faults);
-    const std::vector<ZRow> rows = table.Rows();
+    table.open();
+    fillZTable(table, records, {}, faults);
+    const std::vector<ZRow> rows = table.rows();
     ASSERT_EQ(rows.size(), 5000u);
-    EXPECT_EQ(rows[4998].ERR[1], 499);  // Z 4999 carries the fault count of Z 4990
-    EXPECT_EQ(rows[6].ERR[0], 1);
+    EXPECT_EQ(rows[4998].err[1], 499);  // Z 4999 carries the fault count of Z 4990
+    EXPECT_EQ(rows[6].err[0], 1);
 }
 
 // --- The read, on a device that answers as told.
@@ -141,32 +144,32 @@ struct ReadCase {
 
 class ReadFiscalMemoryCases : public ::testing::TestWithParam<ReadCase> {
   protected:
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
 };
 
 TEST_P(ReadFiscalMemoryCases, StopsWhereTheDeviceFails) {
     const ReadCase& c = GetParam();
     ZTable table;
-    table.Open();
-    table.Insert(ZRow{});  // an old row that every read removes
+    table.open();
+    table.insert(ZRow{});  // an old row that every read removes
     FakeDevice device(nullptr);
-    device.FLastZ = 2;
-    device.selectFunction = [&](std::int32_t) {
-        device.FLastError = c.lastError;
+    deviceState(device).lastZ = 2;
+    device.onSelectFunction = [&](std::int32_t) {
+        deviceState(device).lastError = c.lastError;
         return c.select;
     };
-    device.readZRecords = [&](std::int32_t, std::int32_t, TZData& records) {
-        records.push_back(ZRecord(1));
-        if (c.z) records.push_back(ZRecord(2));
+    device.onReadZRecords = [&](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
+        records.push_back(zRecord(1));
+        if (c.z) records.push_back(zRecord(2));
         return c.z;
     };
-    device.readHeaderChanges = [&](TMData&) { return c.m; };
-    device.readFaultRecords = [&](TNData&) { return c.n; };
-    device.FBusy = c.busy;
-    EXPECT_EQ(ReadFiscalMemory(device, table), c.expected);
+    device.onReadHeaderChanges = [&](std::vector<HeaderChangeRecord>&) { return c.m; };
+    device.onReadFaultRecords = [&](std::vector<FaultRecord>&) { return c.n; };
+    SignatureDeviceTestSeam::setBusy(device, c.busy);
+    EXPECT_EQ(runFiscalMemoryRead(device, table), c.expected);
     EXPECT_EQ(device.calls, c.calls);
-    EXPECT_EQ(table.RowCount(), c.expected == ReadResult::Done ? 2 : 0);
+    EXPECT_EQ(table.rowCount(), c.expected == ReadResult::Done ? 2 : 0);
 }
 
 const QStringList AllCalls = {"SelectFunction 1", "ReadZRecords 1 2", "ReadHeaderChanges",
@@ -191,57 +194,57 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReadFiscalMemoryTest : public ::testing::Test {
   protected:
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
-    ZTable table;
-    FakeDevice device{nullptr};
-    void SetUp() override { table.Open(); }
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
+    ZTable table_;
+    FakeDevice device_{nullptr};
+    void SetUp() override { table_.open(); }
 };
 
 TEST_F(ReadFiscalMemoryTest, APrinterWithoutZReportsGivesAnEmptyTable) {
-    device.FLastZ = 0;
-    device.readHeaderChanges = [](TMData& records) {
+    deviceState(device_).lastZ = 0;
+    device_.onReadHeaderChanges = [](std::vector<HeaderChangeRecord>& records) {
         records.push_back({1, 4});
         return true;
     };
-    EXPECT_EQ(ReadFiscalMemory(device, table), ReadResult::Done);
-    EXPECT_EQ(device.calls, (QStringList{"SelectFunction 1", "ReadZRecords 1 0",
-                                         "ReadHeaderChanges", "ReadFaultRecords"}));
-    EXPECT_EQ(table.RowCount(), 0);
+    EXPECT_EQ(runFiscalMemoryRead(device_, table_), ReadResult::Done);
+    EXPECT_EQ(device_.calls, (QStringList{"SelectFunction 1", "ReadZRecords 1 0",
+                                          "ReadHeaderChanges", "ReadFaultRecords"}));
+    EXPECT_EQ(table_.rowCount(), 0);
 }
 
 TEST_F(ReadFiscalMemoryTest, RowsFollowTheLastZAsTheDeviceKnowsItAfterTheReads) {
-    device.FLastZ = 3;
-    device.readZRecords = [](std::int32_t, std::int32_t, TZData& records) {
-        for (int z = 1; z <= 3; ++z) records.push_back(ZRecord(z));
+    deviceState(device_).lastZ = 3;
+    device_.onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
+        for (int z = 1; z <= 3; ++z) records.push_back(zRecord(z));
         return true;
     };
-    device.readFaultRecords = [&](TNData&) {
-        device.FLastZ = 2;
+    device_.onReadFaultRecords = [&](std::vector<FaultRecord>&) {
+        deviceState(device_).lastZ = 2;
         return true;
     };
-    EXPECT_EQ(ReadFiscalMemory(device, table), ReadResult::Done);
-    EXPECT_EQ(ZColumnOf(table), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(runFiscalMemoryRead(device_, table_), ReadResult::Done);
+    EXPECT_EQ(zColumnOf(table_), (std::vector<std::int32_t>{1, 2}));
 }
 
 TEST_F(ReadFiscalMemoryTest, NeverReadsPastTheRecordsItGot) {
-    device.FLastZ = 5;
-    device.readZRecords = [](std::int32_t, std::int32_t, TZData& records) {
-        records.push_back(ZRecord(1));
+    deviceState(device_).lastZ = 5;
+    device_.onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
+        records.push_back(zRecord(1));
         return true;
     };
-    EXPECT_EQ(ReadFiscalMemory(device, table), ReadResult::Done);
-    EXPECT_EQ(ZColumnOf(table), std::vector<std::int32_t>{1});
+    EXPECT_EQ(runFiscalMemoryRead(device_, table_), ReadResult::Done);
+    EXPECT_EQ(zColumnOf(table_), std::vector<std::int32_t>{1});
 }
 
 TEST_F(ReadFiscalMemoryTest, AFP500ReadLeavesDS2Empty) {
-    device.FLastZ = 2;
-    device.readZRecords = [](std::int32_t, std::int32_t, TZData& records) {
-        records = {ZRecord(1), ZRecord(2)};
+    deviceState(device_).lastZ = 2;
+    device_.onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
+        records = {zRecord(1), zRecord(2)};
         return true;
     };
-    ASSERT_EQ(ReadFiscalMemory(device, table), ReadResult::Done);
-    for (const ZRow& row : table.Rows()) EXPECT_TRUE(row.DS2.isEmpty());
+    ASSERT_EQ(runFiscalMemoryRead(device_, table_), ReadResult::Done);
+    for (const ZRow& row : table_.rows()) EXPECT_TRUE(row.ds2.isEmpty());
 }
 
 }  // namespace

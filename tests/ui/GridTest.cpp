@@ -5,12 +5,14 @@
 #include <QTest>
 
 #include "common/Wait.h"
+#include "readout/ZExport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
 #include "ui/MessageDialogs.h"
-#include "ui/ZExport.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -18,157 +20,158 @@ namespace {
 class GridTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        CreateMessageWindows();
-        table.Open();
-        grid.SetTable(&table);
+        createMessageWindows();
+        table_.open();
+        grid_.setTable(&table_);
         // As the window does: the message waits until the editor has let go.
         const auto show = [](const QString& message) {
-            ShowMessageDialog(message, MessageKind::Warning);
+            showMessageDialog(message, MessageKind::Warning);
         };
-        QObject::connect(grid.Display(), &ZTableDisplay::EditRefused, &grid, show,
+        QObject::connect(grid_.display(), &ZTableDisplay::editRefused, &grid_, show,
                          Qt::QueuedConnection);
-        QObject::connect(table.Model(), &ZTableModel::EditRefused, &grid, show,
+        QObject::connect(table_.model(), &ZTableModel::editRefused, &grid_, show,
                          Qt::QueuedConnection);
-        grid.resize(900, 300);
-        grid.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        grid_.resize(900, 300);
+        grid_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
     }
     void TearDown() override {
-        DestroyMessageWindows();
+        destroyMessageWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void Insert(std::int32_t z, TDateTime date = 45347.5) {
+    void insert(std::int32_t z, DateTime date = 45347.5) {
         ZRow row;
-        row.Z = z;
-        row.ZDATE = date;
-        row.DS = QByteArray("\xC1\xE2\xE3", 3);
-        table.Insert(row);
+        row.z = z;
+        row.zdate = date;
+        row.ds = QByteArray("\xC1\xE2\xE3", 3);
+        table_.insert(row);
     }
-    QString Shown(int row, int column) const {
-        return grid.model()->data(grid.model()->index(row, column)).toString();
+    QString shown(int row, int column) const {
+        return grid_.model()->data(grid_.model()->index(row, column)).toString();
     }
-    void Type(int row, int column, const QString& text) {
-        grid.setCurrentIndex(grid.model()->index(row, column));
-        QTest::keyClick(&grid, Qt::Key_F2);
+    void type(int row, int column, const QString& text) {
+        grid_.setCurrentIndex(grid_.model()->index(row, column));
+        QTest::keyClick(&grid_, Qt::Key_F2);
         QLineEdit* editor = nullptr;
-        for (QLineEdit* child : grid.findChildren<QLineEdit*>())
+        for (QLineEdit* child : grid_.findChildren<QLineEdit*>())
             if (child->isVisible()) editor = child;
         ASSERT_NE(editor, nullptr);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
         // The commit, then the resort it asks for, each come from the event loop.
-        for (int pass = 0; pass < 3; ++pass) ProcessPendingEvents();
+        for (int pass = 0; pass < 3; ++pass) processPendingEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    ZTable table;
-    ZGrid grid;
+    ZTable table_;
+    ZGrid grid_;
 };
 
 TEST_F(GridTest, ShowsDateTimesSignaturesAndNumbersAsTheUserReadsThem) {
-    Insert(1, *EncodeDateTime({2024, 2, 26, 21, 14, 0, 0}));
-    EXPECT_EQ(Shown(0, zcZDATE), QStringLiteral("26/02/2024 21:14"));
-    EXPECT_EQ(Shown(0, zcDS), QStringLiteral("Αβγ"));
-    EXPECT_EQ(Shown(0, zcZ), QStringLiteral("1"));
-    EXPECT_EQ(Shown(0, zcGPN), QStringLiteral("0"));
-    EXPECT_TRUE(Shown(0, zcDS2).isEmpty());
-    EXPECT_TRUE(grid.isColumnHidden(zcID));
-    EXPECT_EQ(grid.model()->headerData(zcDS, Qt::Horizontal).toString(),
+    insert(1, *encodeDateTime({2024, 2, 26, 21, 14, 0, 0}));
+    EXPECT_EQ(shown(0, ZColumn::ZDate), QStringLiteral("26/02/2024 21:14"));
+    EXPECT_EQ(shown(0, ZColumn::Ds), QStringLiteral("Αβγ"));
+    EXPECT_EQ(shown(0, ZColumn::Z), QStringLiteral("1"));
+    EXPECT_EQ(shown(0, ZColumn::Gpn), QStringLiteral("0"));
+    EXPECT_TRUE(shown(0, ZColumn::Ds2).isEmpty());
+    EXPECT_TRUE(grid_.isColumnHidden(ZColumn::Id));
+    EXPECT_EQ(grid_.model()->headerData(ZColumn::Ds, Qt::Horizontal).toString(),
               QStringLiteral("Γενική Ημερήσια Υπογραφή "));
 }
 
 TEST_F(GridTest, ColumnsAreAsWideAsTheirDisplayWidths) {
-    const int digit = QFontMetrics(grid.font()).horizontalAdvance(QLatin1Char('0'));
-    EXPECT_GE(grid.columnWidth(zcDS), 40 * digit);
-    EXPECT_GE(grid.columnWidth(zcZ), 6 * digit);
-    EXPECT_LT(grid.columnWidth(zcZ), grid.columnWidth(zcDS));
-    const QFontMetrics titles(grid.horizontalHeader()->font());
-    EXPECT_GE(grid.columnWidth(zcERR3), titles.horizontalAdvance(QStringLiteral("Αλλ. Λεκτικών")));
+    const int digit = QFontMetrics(grid_.font()).horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GE(grid_.columnWidth(ZColumn::Ds), 40 * digit);
+    EXPECT_GE(grid_.columnWidth(ZColumn::Z), 6 * digit);
+    EXPECT_LT(grid_.columnWidth(ZColumn::Z), grid_.columnWidth(ZColumn::Ds));
+    const QFontMetrics titles(grid_.horizontalHeader()->font());
+    EXPECT_GE(grid_.columnWidth(ZColumn::Err3),
+              titles.horizontalAdvance(QStringLiteral("Αλλ. Λεκτικών")));
 }
 
 TEST_F(GridTest, AChangedZMovesTheRowToItsPlaceAndKeepsItCurrent) {
-    for (const int z : {1, 2, 3}) Insert(z);
-    Type(0, zcZ, QStringLiteral("9"));
-    EXPECT_EQ(ZColumnOf(table), (std::vector<std::int32_t>{2, 3, 9}));
-    EXPECT_EQ(Shown(2, zcZ), QStringLiteral("9"));
-    EXPECT_EQ(grid.currentIndex().row(), 2);
+    for (const int z : {1, 2, 3}) insert(z);
+    type(0, ZColumn::Z, QStringLiteral("9"));
+    EXPECT_EQ(zColumnOf(table_), (std::vector<std::int32_t>{2, 3, 9}));
+    EXPECT_EQ(shown(2, ZColumn::Z), QStringLiteral("9"));
+    EXPECT_EQ(grid_.currentIndex().row(), 2);
 }
 
 TEST_F(GridTest, InsertAddsARowThatIsPostedWithWhatWasEntered) {
-    Insert(3);
-    Insert(9);
-    grid.setCurrentIndex(grid.model()->index(1, zcZ));
-    QTest::keyClick(&grid, Qt::Key_Insert);
-    EXPECT_EQ(grid.model()->rowCount(), 3);
-    EXPECT_EQ(grid.currentIndex().row(), 1);
-    Type(1, zcZ, QStringLiteral("7"));
-    EXPECT_EQ(ZColumnOf(table), (std::vector<std::int32_t>{3, 7, 9}));
+    insert(3);
+    insert(9);
+    grid_.setCurrentIndex(grid_.model()->index(1, ZColumn::Z));
+    QTest::keyClick(&grid_, Qt::Key_Insert);
+    EXPECT_EQ(grid_.model()->rowCount(), 3);
+    EXPECT_EQ(grid_.currentIndex().row(), 1);
+    type(1, ZColumn::Z, QStringLiteral("7"));
+    EXPECT_EQ(zColumnOf(table_), (std::vector<std::int32_t>{3, 7, 9}));
     const QByteArray blanks(40, ' ');
-    EXPECT_EQ(ExportLine(table.Rows()[1]),
+    EXPECT_EQ(exportLine(table_.rows()[1]),
               "9912300000 0007 00000000 " + blanks + " " + blanks + " 000 000 000 000\r\n");
 }
 
 TEST_F(GridTest, AnInsertedRowLeftEmptyIsDropped) {
-    Insert(3);
-    Insert(9);
-    grid.setCurrentIndex(grid.model()->index(0, zcZ));
-    QTest::keyClick(&grid, Qt::Key_Insert);
-    EXPECT_EQ(grid.model()->rowCount(), 3);
-    QTest::keyClick(&grid, Qt::Key_Down);
-    ProcessPendingEvents();
-    EXPECT_EQ(grid.model()->rowCount(), 2);
-    EXPECT_EQ(table.RowCount(), 2);
+    insert(3);
+    insert(9);
+    grid_.setCurrentIndex(grid_.model()->index(0, ZColumn::Z));
+    QTest::keyClick(&grid_, Qt::Key_Insert);
+    EXPECT_EQ(grid_.model()->rowCount(), 3);
+    QTest::keyClick(&grid_, Qt::Key_Down);
+    processPendingEvents();
+    EXPECT_EQ(grid_.model()->rowCount(), 2);
+    EXPECT_EQ(table_.rowCount(), 2);
 }
 
 TEST_F(GridTest, ControlDeleteDeletesTheCurrentRow) {
-    for (const int z : {1, 2, 3}) Insert(z);
-    grid.setCurrentIndex(grid.model()->index(1, zcZ));
-    QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(ZColumnOf(table), (std::vector<std::int32_t>{1, 3}));
-    EXPECT_EQ(grid.model()->rowCount(), 2);
-    EXPECT_EQ(grid.currentIndex().row(), 1);
+    for (const int z : {1, 2, 3}) insert(z);
+    grid_.setCurrentIndex(grid_.model()->index(1, ZColumn::Z));
+    QTest::keyClick(&grid_, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(zColumnOf(table_), (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(grid_.model()->rowCount(), 2);
+    EXPECT_EQ(grid_.currentIndex().row(), 1);
 }
 
 TEST_F(GridTest, AValueOutsideTheColumnsRangeIsRefusedWithAMessage) {
-    Insert(5);
-    ModalAnswer answer(PressOK);
-    Type(0, zcERR2, QStringLiteral("40000"));
-    for (int i = 0; i < 20 && !answer.Answered(); ++i) QTest::qWait(10);
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_TRUE(answer.Seen().text.contains(QStringLiteral("40000")));
-    EXPECT_TRUE(answer.Seen().text.contains(QStringLiteral("32767")));
-    EXPECT_EQ(table.Rows()[0].ERR[1], 0);
+    insert(5);
+    ModalAnswer answer(pressOk);
+    type(0, ZColumn::Err2, QStringLiteral("40000"));
+    for (int i = 0; i < 20 && !answer.answered(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(answer.answered());
+    EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("40000")));
+    EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("32767")));
+    EXPECT_EQ(table_.rows()[0].err[1], 0);
 }
 
 TEST_F(GridTest, TextThatIsNoNumberIsRefusedWithAMessage) {
-    Insert(5);
-    ModalAnswer answer(PressOK);
-    Type(0, zcZ, QStringLiteral("abc"));
-    for (int i = 0; i < 20 && !answer.Answered(); ++i) QTest::qWait(10);
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_TRUE(answer.Seen().text.contains(QStringLiteral("abc")));
-    EXPECT_EQ(table.Rows()[0].Z, 5);
+    insert(5);
+    ModalAnswer answer(pressOk);
+    type(0, ZColumn::Z, QStringLiteral("abc"));
+    for (int i = 0; i < 20 && !answer.answered(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(answer.answered());
+    EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("abc")));
+    EXPECT_EQ(table_.rows()[0].z, 5);
 }
 
 TEST_F(GridTest, EditedSignaturesAndDatesAreStoredAsTheTableKeepsThem) {
-    Insert(5);
-    Type(0, zcDS, QStringLiteral("Ωμέγα"));
-    Type(0, zcZDATE, QStringLiteral("01/03/2024 08:05"));
-    const ZRow row = table.Rows().at(0);
-    EXPECT_EQ(row.DS, QByteArray("\xD9\xEC\xDD\xE3\xE1", 5));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("YYMMDDHHNN"), row.ZDATE),
+    insert(5);
+    type(0, ZColumn::Ds, QStringLiteral("Ωμέγα"));
+    type(0, ZColumn::ZDate, QStringLiteral("01/03/2024 08:05"));
+    const ZRow row = table_.rows().at(0);
+    EXPECT_EQ(row.ds, QByteArray("\xD9\xEC\xDD\xE3\xE1", 5));
+    EXPECT_EQ(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.zdate),
               QStringLiteral("2403010805"));
-    Type(0, zcDS, QString());
-    EXPECT_TRUE(table.Rows().at(0).DS.isEmpty());
+    type(0, ZColumn::Ds, QString());
+    EXPECT_TRUE(table_.rows().at(0).ds.isEmpty());
 }
 
 TEST_F(GridTest, TheRowHeaderMarksTheCurrentRow) {
-    Insert(1);
-    Insert(2);
-    grid.setCurrentIndex(grid.model()->index(1, zcZ));
-    EXPECT_EQ(grid.model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("▶"));
-    EXPECT_TRUE(grid.model()->headerData(0, Qt::Vertical).toString().isEmpty());
+    insert(1);
+    insert(2);
+    grid_.setCurrentIndex(grid_.model()->index(1, ZColumn::Z));
+    EXPECT_EQ(grid_.model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("▶"));
+    EXPECT_TRUE(grid_.model()->headerData(0, Qt::Vertical).toString().isEmpty());
 }
 
 }  // namespace

@@ -7,131 +7,134 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "casio/TCasioFP500DM.h"
-#include "casio/TCasioFP700DM.h"
+#include "casio/CasioFp500Driver.h"
+#include "casio/CasioFp700Driver.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/TestSeams.h"
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MessageDialogs.h"
 #include "ui/ZGrid.h"
+
+using namespace korvalen;
 
 namespace {
 
 // The window with the CASIO drivers, on an emulated FP-500 behind every port.
 class MainWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override { CreateMessageWindows(); }
+    void SetUp() override { createMessageWindows(); }
     void TearDown() override {
-        form.reset();
-        DestroyMessageWindows();
+        form_.reset();
+        destroyMessageWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Program start: the window, then the first device selection.
-    void Start() {
-        form = std::make_unique<TForm1>();
-        form->SetDeviceMessages(&deviceMessages);
-        form->ComboBox1Change();
+    void start() {
+        form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMessages(&deviceMessages_);
+        form_->applyDeviceSelection();
     }
 
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
-    EmulatedPrinter printer{QStringLiteral("fp500-small")};
-    MessageCapture deviceMessages;
-    std::unique_ptr<TForm1> form;
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
+    EmulatedPrinter printer_{QStringLiteral("fp500-small")};
+    MessageCapture deviceMessages_;
+    std::unique_ptr<MainWindow> form_;
 };
 
-QStringList Items(const QComboBox* list) {
+QStringList items(const QComboBox* list) {
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
     return items;
 }
 
 TEST_F(MainWindowTest, StartsWithTheFirstDeviceConnected) {
-    Start();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvalen"));
-    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(form->ComboBox3->currentText(), QStringLiteral("Casio FP500 / FP600"));
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("COM1:"));
-    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("38400"));
+    start();
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Korvalen"));
+    EXPECT_TRUE(form_->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form_->printerTypeList->currentText(), QStringLiteral("Casio FP500 / FP600"));
+    EXPECT_EQ(form_->portList->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(form_->speedList->currentText(), QStringLiteral("38400"));
 
-    ASSERT_NE(form->FDevice, nullptr);
-    EXPECT_NE(dynamic_cast<TCasioFP500DM*>(form->FDevice), nullptr);
-    EXPECT_EQ(dynamic_cast<TCasioFP700DM*>(form->FDevice), nullptr);
-    EXPECT_EQ(form->FDevice->parent(), form.get());
-    EXPECT_EQ(form->FDevice->FComNumber, 1);
-    ASSERT_EQ(printer.ports.size(), 1u);
-    EXPECT_EQ(printer.LastPort()->OpenAttempts(), 1);
-    EXPECT_EQ(form->FDevice->FConnectionState, csReady);
-    EXPECT_TRUE(form->Label1->isHidden());
-    EXPECT_TRUE(form->Grid->isColumnHidden(zcDS2));
-    EXPECT_EQ(form->SaveFileName(), QStringLiteral("FP500-600.LOG"));
-    EXPECT_EQ(form->zMDS->RowCount(), 0);
-    EXPECT_TRUE(form->zMDS->IsOpen());
+    ASSERT_NE(form_->device_, nullptr);
+    EXPECT_NE(dynamic_cast<CasioFp500Driver*>(form_->device_), nullptr);
+    EXPECT_EQ(dynamic_cast<CasioFp700Driver*>(form_->device_), nullptr);
+    EXPECT_EQ(form_->device_->parent(), form_.get());
+    EXPECT_EQ(deviceState(*form_->device_).comNumber, 1);
+    ASSERT_EQ(printer_.ports.size(), 1u);
+    EXPECT_EQ(printer_.lastPort()->openAttempts(), 1);
+    EXPECT_EQ(deviceState(*form_->device_).connectionState, ConnectionState::Ready);
+    EXPECT_TRUE(form_->portErrorLabel->isHidden());
+    EXPECT_TRUE(form_->grid->isColumnHidden(ZColumn::Ds2));
+    EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP500-600.LOG"));
+    EXPECT_EQ(form_->zTable->rowCount(), 0);
+    EXPECT_TRUE(form_->zTable->isOpen());
 }
 
 TEST_F(MainWindowTest, ListsAndControlsAsDesigned) {
-    Start();
-    const QStringList ports = Items(form->ComboBox1);
+    start();
+    const QStringList ports = items(form_->portList);
     ASSERT_EQ(ports.size(), 255);
     EXPECT_EQ(ports.front(), QStringLiteral("COM1:"));
     EXPECT_EQ(ports[9], QStringLiteral("COM10:"));
     EXPECT_EQ(ports.back(), QStringLiteral("COM255:"));
-    EXPECT_EQ(Items(form->ComboBox2), (QStringList{"150", "300", "600", "1200", "2400", "4800",
-                                                   "9600", "19200", "38400", "57600", "115200"}));
-    EXPECT_EQ(Items(form->ComboBox3), (QStringList{"Casio FP500 / FP600", "Casio FP700"}));
-    for (const QComboBox* list : {form->ComboBox1, form->ComboBox2, form->ComboBox3})
+    EXPECT_EQ(items(form_->speedList), (QStringList{"150", "300", "600", "1200", "2400", "4800",
+                                                    "9600", "19200", "38400", "57600", "115200"}));
+    EXPECT_EQ(items(form_->printerTypeList), (QStringList{"Casio FP500 / FP600", "Casio FP700"}));
+    for (const QComboBox* list : {form_->portList, form_->speedList, form_->printerTypeList})
         EXPECT_FALSE(list->isEditable());
 
-    EXPECT_EQ(form->Label5->text(), QStringLiteral("Τύπος Φ/Μ"));
-    EXPECT_EQ(form->Label2->text(), QStringLiteral("Θύρα επικοινωνίας"));
-    EXPECT_EQ(form->Label3->text(), QStringLiteral("Ταχύτητα Επικοινωνίας"));
-    EXPECT_EQ(form->ReadButton->text(), QStringLiteral("Ανάγνωση"));
-    EXPECT_EQ(form->Button1->text(), QStringLiteral("Αποθήκευση σε αρχείο"));
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("COM PORT ERROR"));
-    EXPECT_EQ(form->Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_EQ(form->label4->text(), QStringLiteral("Data"));
+    EXPECT_EQ(form_->printerTypeCaption->text(), QStringLiteral("Τύπος Φ/Μ"));
+    EXPECT_EQ(form_->portCaption->text(), QStringLiteral("Θύρα επικοινωνίας"));
+    EXPECT_EQ(form_->speedCaption->text(), QStringLiteral("Ταχύτητα Επικοινωνίας"));
+    EXPECT_EQ(form_->readButton->text(), QStringLiteral("Ανάγνωση"));
+    EXPECT_EQ(form_->saveButton->text(), QStringLiteral("Αποθήκευση σε αρχείο"));
+    EXPECT_EQ(form_->portErrorLabel->text(), QStringLiteral("COM PORT ERROR"));
+    EXPECT_EQ(form_->portErrorLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(form_->dataCaption->text(), QStringLiteral("Data"));
 
-    EXPECT_EQ(form->Label5->pos(), QPoint(12, 8));
-    EXPECT_EQ(form->ComboBox3->geometry().topLeft(), QPoint(12, 24));
-    EXPECT_EQ(form->ComboBox3->width(), 145);
-    EXPECT_EQ(form->Label2->pos(), QPoint(172, 8));
-    EXPECT_EQ(form->ComboBox1->geometry().topLeft(), QPoint(172, 24));
-    EXPECT_EQ(form->Label3->pos(), QPoint(332, 8));
-    EXPECT_EQ(form->ComboBox2->geometry(), QRect(332, 24, 145, 21));
-    EXPECT_EQ(form->ReadButton->geometry(), QRect(492, 24, 75, 25));
-    EXPECT_EQ(form->Button1->geometry(), QRect(580, 24, 137, 25));
-    EXPECT_EQ(form->Label1->pos(), QPoint(172, 48));
-    EXPECT_EQ(form->label4->pos(), QPoint(4, 0));
+    EXPECT_EQ(form_->printerTypeCaption->pos(), QPoint(12, 8));
+    EXPECT_EQ(form_->printerTypeList->geometry().topLeft(), QPoint(12, 24));
+    EXPECT_EQ(form_->printerTypeList->width(), 145);
+    EXPECT_EQ(form_->portCaption->pos(), QPoint(172, 8));
+    EXPECT_EQ(form_->portList->geometry().topLeft(), QPoint(172, 24));
+    EXPECT_EQ(form_->speedCaption->pos(), QPoint(332, 8));
+    EXPECT_EQ(form_->speedList->geometry(), QRect(332, 24, 145, 21));
+    EXPECT_EQ(form_->readButton->geometry(), QRect(492, 24, 75, 25));
+    EXPECT_EQ(form_->saveButton->geometry(), QRect(580, 24, 137, 25));
+    EXPECT_EQ(form_->portErrorLabel->pos(), QPoint(172, 48));
+    EXPECT_EQ(form_->dataCaption->pos(), QPoint(4, 0));
 
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    EXPECT_EQ(form->Panel3->height(), 65);
-    EXPECT_EQ(form->Panel2->height(), 16);
-    EXPECT_EQ(form->Panel3->geometry().top(), 0);
-    EXPECT_EQ(form->Panel2->geometry().top(), 65);
-    EXPECT_EQ(form->Panel1->geometry().top(), 81);
-    EXPECT_EQ(form->Grid->parentWidget(), form->Panel1);
-    EXPECT_EQ(form->Grid->geometry(), form->Panel1->rect());
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    EXPECT_EQ(form_->selectionStrip->height(), 65);
+    EXPECT_EQ(form_->dataStrip->height(), 16);
+    EXPECT_EQ(form_->selectionStrip->geometry().top(), 0);
+    EXPECT_EQ(form_->dataStrip->geometry().top(), 65);
+    EXPECT_EQ(form_->gridFrame->geometry().top(), 81);
+    EXPECT_EQ(form_->grid->parentWidget(), form_->gridFrame);
+    EXPECT_EQ(form_->grid->geometry(), form_->gridFrame->rect());
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheTabPositions) {
-    Start();
+    start();
     QStringList order;
-    QWidget* widget = form->ComboBox1;
+    QWidget* widget = form_->portList;
     for (int i = 0; i < 40 && order.size() < 6; ++i, widget = widget->nextInFocusChain())
         if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
-    EXPECT_EQ(order, (QStringList{"ComboBox1", "ComboBox2", "ReadButton", "Button1", "ComboBox3",
-                                  "Grid"}));
+    EXPECT_EQ(order, (QStringList{"portList", "speedList", "readButton", "saveButton",
+                                  "printerTypeList", "grid"}));
 }
 
 TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {
-    Start();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QHeaderView* header = form->Grid->horizontalHeader();
+    start();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    QHeaderView* header = form_->grid->horizontalHeader();
     const QImage image = header->grab().toImage();
-    const int right = header->sectionSize(zcZDATE) - 3;
+    const int right = header->sectionSize(ZColumn::ZDate) - 3;
     EXPECT_EQ(QColor(image.pixel(right, 2)), QColor(0, 128, 192));
     bool white = false;  // somewhere in the title text
     for (int x = 0; x < right && !white; ++x)
@@ -141,78 +144,78 @@ TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {
 }
 
 TEST_F(MainWindowTest, ChoosingTheFP700MakesItsDriverAndShowsDS2) {
-    Start();
-    const QPointer<TDigitalSignDM> first = form->FDevice;
-    QTest::keyClick(form->ComboBox3, Qt::Key_Down);
+    start();
+    const QPointer<SignatureDevice> first = form_->device_;
+    QTest::keyClick(form_->printerTypeList, Qt::Key_Down);
     EXPECT_TRUE(first.isNull()) << "the old device object is freed";
-    ASSERT_NE(dynamic_cast<TCasioFP700DM*>(form->FDevice), nullptr);
-    EXPECT_EQ(form->FDevice->FComNumber, 1);
-    EXPECT_EQ(printer.ports.size(), 2u);
-    EXPECT_TRUE(printer.ports[0].isNull()) << "the old port is released";
-    EXPECT_FALSE(form->Grid->isColumnHidden(zcDS2));
-    EXPECT_EQ(form->SaveFileName(), QStringLiteral("FP700.LOG"));
+    ASSERT_NE(dynamic_cast<CasioFp700Driver*>(form_->device_), nullptr);
+    EXPECT_EQ(deviceState(*form_->device_).comNumber, 1);
+    EXPECT_EQ(printer_.ports.size(), 2u);
+    EXPECT_TRUE(printer_.ports[0].isNull()) << "the old port is released";
+    EXPECT_FALSE(form_->grid->isColumnHidden(ZColumn::Ds2));
+    EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP700.LOG"));
 
-    QTest::keyClick(form->ComboBox3, Qt::Key_Up);
-    EXPECT_EQ(dynamic_cast<TCasioFP700DM*>(form->FDevice), nullptr);
-    EXPECT_TRUE(form->Grid->isColumnHidden(zcDS2));
-    EXPECT_EQ(form->SaveFileName(), QStringLiteral("FP500-600.LOG"));
+    QTest::keyClick(form_->printerTypeList, Qt::Key_Up);
+    EXPECT_EQ(dynamic_cast<CasioFp700Driver*>(form_->device_), nullptr);
+    EXPECT_TRUE(form_->grid->isColumnHidden(ZColumn::Ds2));
+    EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP500-600.LOG"));
 }
 
 TEST_F(MainWindowTest, ChoosingCOM255SetsPort255) {
-    Start();
-    QTest::keyClick(form->ComboBox1, Qt::Key_End);
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("COM255:"));
-    EXPECT_EQ(form->FDevice->FComNumber, 255);
-    EXPECT_EQ(printer.LastPort()->portNumber(), 255);
+    start();
+    QTest::keyClick(form_->portList, Qt::Key_End);
+    EXPECT_EQ(form_->portList->currentText(), QStringLiteral("COM255:"));
+    EXPECT_EQ(deviceState(*form_->device_).comNumber, 255);
+    EXPECT_EQ(printer_.lastPort()->portNumber(), 255);
 }
 
 TEST_F(MainWindowTest, ChoosingASpeedReconnectsAtTheDriversOwnSpeed) {
-    Start();
-    const QPointer<TDigitalSignDM> first = form->FDevice;
-    QTest::keyClick(form->ComboBox2, Qt::Key_Home);
-    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("150"));
+    start();
+    const QPointer<SignatureDevice> first = form_->device_;
+    QTest::keyClick(form_->speedList, Qt::Key_Home);
+    EXPECT_EQ(form_->speedList->currentText(), QStringLiteral("150"));
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(printer.ports.size(), 2u);
-    EXPECT_EQ(form->FDevice->FBaud, 38400);
-    EXPECT_EQ(printer.LastPort()->baudRate(), 38400);
-    EXPECT_EQ(form->FDevice->FComNumber, 1);
+    EXPECT_EQ(printer_.ports.size(), 2u);
+    EXPECT_EQ(deviceState(*form_->device_).baud, 38400);
+    EXPECT_EQ(printer_.lastPort()->baudRate(), 38400);
+    EXPECT_EQ(deviceState(*form_->device_).comNumber, 1);
 }
 
 TEST_F(MainWindowTest, SelectingFromCodeChangesNoDevice) {
-    Start();
-    form->ComboBox1->setCurrentIndex(4);
-    form->ComboBox3->setCurrentIndex(1);
-    EXPECT_EQ(printer.ports.size(), 1u);
-    EXPECT_EQ(form->FDevice->FComNumber, 1);
+    start();
+    form_->portList->setCurrentIndex(4);
+    form_->printerTypeList->setCurrentIndex(1);
+    EXPECT_EQ(printer_.ports.size(), 1u);
+    EXPECT_EQ(deviceState(*form_->device_).comNumber, 1);
 }
 
 TEST_F(MainWindowTest, APortThatCannotBeOpenedShowsTheNoticeWithTheReason) {
-    printer.failOpens = 2;  // the driver tries twice
-    printer.failReason = QStringLiteral("No such file or directory");
-    Start();
-    EXPECT_FALSE(form->Label1->isHidden());
-    EXPECT_EQ(form->Label1->toolTip(), QStringLiteral("No such file or directory"));
-    ASSERT_NE(form->FDevice, nullptr) << "the device object stays";
+    printer_.failOpens = 2;  // the driver tries twice
+    printer_.failReason = QStringLiteral("No such file or directory");
+    start();
+    EXPECT_FALSE(form_->portErrorLabel->isHidden());
+    EXPECT_EQ(form_->portErrorLabel->toolTip(), QStringLiteral("No such file or directory"));
+    ASSERT_NE(form_->device_, nullptr) << "the device object stays";
 
-    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-    EXPECT_TRUE(form->Label1->isHidden());
-    EXPECT_TRUE(form->Label1->toolTip().isEmpty());
-    EXPECT_EQ(form->FDevice->FComNumber, 2);
+    QTest::keyClick(form_->portList, Qt::Key_Down);
+    EXPECT_TRUE(form_->portErrorLabel->isHidden());
+    EXPECT_TRUE(form_->portErrorLabel->toolTip().isEmpty());
+    EXPECT_EQ(deviceState(*form_->device_).comNumber, 2);
 }
 
 TEST_F(MainWindowTest, DeviceChangesLeaveTheRowsAlone) {
-    Start();
-    form->zMDS->Insert(ZRow{});
-    QTest::keyClick(form->ComboBox3, Qt::Key_Down);
-    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-    EXPECT_EQ(form->zMDS->RowCount(), 1);
+    start();
+    form_->zTable->insert(ZRow{});
+    QTest::keyClick(form_->printerTypeList, Qt::Key_Down);
+    QTest::keyClick(form_->portList, Qt::Key_Down);
+    EXPECT_EQ(form_->zTable->rowCount(), 1);
 }
 
 TEST_F(MainWindowTest, ADeviceMessageOfTheFirstConnectionReachesTheMessageWindow) {
-    printer.engine.FailCommand("S", 3, 1);  // the status read of the connect reports an error
-    Start();
-    ASSERT_FALSE(deviceMessages.Messages().empty());
-    EXPECT_EQ(deviceMessages.Messages()[0].kind, MessageKind::Warning);
+    printer_.engine.failCommand("S", 3, 1);  // the status read of the connect reports an error
+    start();
+    ASSERT_FALSE(deviceMessages_.messages().empty());
+    EXPECT_EQ(deviceMessages_.messages()[0].kind, MessageKind::Warning);
 }
 
 }  // namespace

@@ -8,13 +8,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "common/MaintCursor.h"
+#include "common/CursorStack.h"
 #include "common/Wait.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
 #include "ui/MessageDialogs.h"
 #include "ui/ZGrid.h"
+
+using namespace korvalen;
 
 namespace {
 
@@ -23,86 +26,87 @@ namespace {
 class ReadActionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        CreateMessageWindows();
-        form = std::make_unique<TForm1>();
-        form->SetDeviceMessages(&deviceMessages);
-        form->SetMessageDialog([this](const QString& text, MessageKind kind) {
-            shown.push_back({text, kind});
-            if (onMessage) onMessage();
+        createMessageWindows();
+        form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMessages(&deviceMessages_);
+        form_->setMessageDialog([this](const QString& text, MessageKind kind) {
+            shown_.push_back({text, kind});
+            if (onMessage_) onMessage_();
             return 1;
         });
-        form->SetDeviceMaker([this](PrinterType type, QObject* owner, DeviceMessages* messages) {
-            auto* device = TDigitalSignDM::CreateDevice<FakeDevice>(owner, messages);
-            const std::size_t index = made.size();
-            made.push_back({type, device, 0});
-            device->openPort = [this, device, index] {
-                made[index].comNumberAtConnect = device->FComNumber;
-                return !onOpen || onOpen(*device);
+        form_->setDeviceMaker([this](PrinterType type, QObject* owner, DeviceMessages* messages) {
+            auto* device = SignatureDevice::createDevice<FakeDevice>(owner, messages);
+            const std::size_t index = made_.size();
+            made_.push_back({type, device, 0});
+            device->onOpenPort = [this, device, index] {
+                made_[index].comNumberAtConnect = deviceState(*device).comNumber;
+                return !onOpen_ || onOpen_(*device);
             };
-            device->FLastZ = 3;
-            device->readZRecords = [this](std::int32_t, std::int32_t, TZData& records) {
-                for (int z = 1; z <= 3; ++z) records.push_back(ZRecord(z));
-                return !onReadZ || onReadZ();
+            deviceState(*device).lastZ = 3;
+            device->onReadZRecords = [this](std::int32_t, std::int32_t,
+                                            std::vector<ZRecord>& records) {
+                for (int z = 1; z <= 3; ++z) records.push_back(zRecord(z));
+                return !onReadZ_ || onReadZ_();
             };
             return device;
         });
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->ComboBox1Change();
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        form_->applyDeviceSelection();
     }
     void TearDown() override {
-        form.reset();
-        DestroyMessageWindows();
+        form_.reset();
+        destroyMessageWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    FakeDevice& Device() const { return *static_cast<FakeDevice*>(form->FDevice); }
+    FakeDevice& device() const { return *static_cast<FakeDevice*>(form_->device_); }
 
     // Runs `action` from the event loop inside the device's next wait, as a user would act then.
-    static void DuringTheWait(std::function<void()> action) {
+    static void duringTheWait(std::function<void()> action) {
         QTimer::singleShot(0, std::move(action));
-        WaitTicks(3);
+        waitTicks(3);
     }
 
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
-    MessageCapture deviceMessages;
-    std::unique_ptr<TForm1> form;
-    std::vector<MadeDevice> made;
-    std::vector<ShownMessage> shown;
-    std::function<bool(FakeDevice&)> onOpen;
-    std::function<bool()> onReadZ;
-    std::function<void()> onMessage;
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
+    MessageCapture deviceMessages_;
+    std::unique_ptr<MainWindow> form_;
+    std::vector<MadeDevice> made_;
+    std::vector<ShownMessage> shown_;
+    std::function<bool(FakeDevice&)> onOpen_;
+    std::function<bool()> onReadZ_;
+    std::function<void()> onMessage_;
 };
 
-const ShownMessage WrongPort{TForm1::WrongPortText(), MessageKind::Warning};
-const ShownMessage Communication{TForm1::CommunicationProblemText(), MessageKind::Error};
+const ShownMessage WrongPort{MainWindow::wrongPortText(), MessageKind::Warning};
+const ShownMessage Communication{MainWindow::communicationProblemText(), MessageKind::Error};
 
 TEST_F(ReadActionTest, FillsTheTableAndShowsItsFirstRow) {
-    form->Grid->setCurrentIndex(form->Grid->model()->index(0, 0));
-    form->ReadButtonClick();
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(ZColumnOf(*form->zMDS), (std::vector<std::int32_t>{1, 2, 3}));
-    EXPECT_EQ(form->Grid->model()->rowCount(), 3);
-    EXPECT_EQ(form->Grid->currentIndex().row(), 0);
-    EXPECT_EQ(Device().calls.mid(2), (QStringList{"SelectFunction 1", "ReadZRecords 1 3",
+    form_->grid->setCurrentIndex(form_->grid->model()->index(0, 0));
+    form_->readFiscalMemory();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(zColumnOf(*form_->zTable), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(form_->grid->model()->rowCount(), 3);
+    EXPECT_EQ(form_->grid->currentIndex().row(), 0);
+    EXPECT_EQ(device().calls.mid(2), (QStringList{"SelectFunction 1", "ReadZRecords 1 3",
                                                   "ReadHeaderChanges", "ReadFaultRecords"}));
 }
 
 TEST_F(ReadActionTest, SuspendsTheGridAndShowsTheHourglassWhileItRuns) {
     bool suspended = false;
-    std::int16_t cursor = crDefault;
-    onReadZ = [&] {
-        suspended = form->zMDS->UpdatesSuspended();
-        cursor = ScreenCursor();
+    std::int16_t cursor = CursorId::Default;
+    onReadZ_ = [&] {
+        suspended = form_->zTable->updatesSuspended();
+        cursor = screenCursor();
         return true;
     };
-    form->ReadButtonClick();
+    form_->readFiscalMemory();
     EXPECT_TRUE(suspended);
-    EXPECT_EQ(cursor, crHourGlass);
-    EXPECT_FALSE(form->zMDS->UpdatesSuspended());
-    EXPECT_EQ(ScreenCursor(), crDefault);
-    EXPECT_TRUE(MaintCursor.Cursors().empty());
+    EXPECT_EQ(cursor, CursorId::HourGlass);
+    EXPECT_FALSE(form_->zTable->updatesSuspended());
+    EXPECT_EQ(screenCursor(), CursorId::Default);
+    EXPECT_TRUE(screenCursors.cursors().empty());
 }
 
 // Each failure: its message, an empty table, the cursor and the grid back as they were.
@@ -115,170 +119,177 @@ struct FailureCase {
 class ReadFailures : public ReadActionTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ReadFailures, ShowTheirMessageAndLeaveTheTableEmpty) {
-    form->zMDS->Insert(ZRow{});  // rows of an earlier read
-    GetParam().arrange(Device());
-    form->ReadButtonClick();
-    EXPECT_EQ(shown, std::vector<ShownMessage>{GetParam().message});
-    EXPECT_EQ(form->zMDS->RowCount(), 0);
-    EXPECT_EQ(form->Grid->model()->rowCount(), 0);
-    EXPECT_FALSE(form->zMDS->UpdatesSuspended());
-    EXPECT_EQ(ScreenCursor(), crDefault);
-    EXPECT_TRUE(MaintCursor.Cursors().empty());
+    form_->zTable->insert(ZRow{});  // rows of an earlier read
+    GetParam().arrange(device());
+    form_->readFiscalMemory();
+    EXPECT_EQ(shown_, std::vector<ShownMessage>{GetParam().message});
+    EXPECT_EQ(form_->zTable->rowCount(), 0);
+    EXPECT_EQ(form_->grid->model()->rowCount(), 0);
+    EXPECT_FALSE(form_->zTable->updatesSuspended());
+    EXPECT_EQ(screenCursor(), CursorId::Default);
+    EXPECT_TRUE(screenCursors.cursors().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadFailures,
     ::testing::Values(
-        FailureCase{"DeviceBusy", [](FakeDevice& d) { d.FBusy = true; }, WrongPort},
+        FailureCase{"DeviceBusy", [](FakeDevice& d) { SignatureDeviceTestSeam::setBusy(d, true); },
+                    WrongPort},
         FailureCase{"SelectFails",
-                    [](FakeDevice& d) { d.selectFunction = [](std::int32_t) { return false; }; },
+                    [](FakeDevice& d) { d.onSelectFunction = [](std::int32_t) { return false; }; },
                     WrongPort},
         FailureCase{"SelectWithDeviceError",
                     [](FakeDevice& d) {
-                        d.selectFunction = [&d](std::int32_t) {
-                            d.FLastError = 15;
+                        d.onSelectFunction = [&d](std::int32_t) {
+                            deviceState(d).lastError = 15;
                             return true;
                         };
                     },
                     WrongPort},
         FailureCase{"ZRecordsFail",
                     [](FakeDevice& d) {
-                        d.readZRecords = [](std::int32_t, std::int32_t, TZData& r) {
-                            r.push_back(ZRecord(1));
+                        d.onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& r) {
+                            r.push_back(zRecord(1));
                             return false;
                         };
                     },
                     Communication},
         FailureCase{"HeaderChangesFail",
-                    [](FakeDevice& d) { d.readHeaderChanges = [](TMData&) { return false; }; },
+                    [](FakeDevice& d) {
+                        d.onReadHeaderChanges = [](std::vector<HeaderChangeRecord>&) {
+                            return false;
+                        };
+                    },
                     Communication},
         FailureCase{"FaultRecordsFail",
-                    [](FakeDevice& d) { d.readFaultRecords = [](TNData&) { return false; }; },
+                    [](FakeDevice& d) {
+                        d.onReadFaultRecords = [](std::vector<FaultRecord>&) { return false; };
+                    },
                     Communication}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadActionTest, ATableErrorReachesTheErrorHookAndKeepsTheRowsSoFar) {
-    Device().readZRecords = [](std::int32_t, std::int32_t, TZData& records) {
-        records = {ZRecord(1), ZRecord(2), ZRecord(40000)};
+    device().onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
+        records = {zRecord(1), zRecord(2), zRecord(40000)};
         return true;
     };
-    ModalAnswer answer(PressOK);
-    form->ReadButtonClick();
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_TRUE(answer.Seen().text.contains(QStringLiteral("40000")));
-    EXPECT_EQ(answer.Seen().image, 3);  // the warning icon
-    EXPECT_EQ(ZColumnOf(*form->zMDS), (std::vector<std::int32_t>{1, 2}));
-    EXPECT_EQ(form->Grid->model()->rowCount(), 2);
-    EXPECT_EQ(ScreenCursor(), crDefault);
-    EXPECT_FALSE(form->zMDS->UpdatesSuspended());
+    ModalAnswer answer(pressOk);
+    form_->readFiscalMemory();
+    ASSERT_TRUE(answer.answered());
+    EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("40000")));
+    EXPECT_EQ(answer.seen().image, 3);  // the warning icon
+    EXPECT_EQ(zColumnOf(*form_->zTable), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(form_->grid->model()->rowCount(), 2);
+    EXPECT_EQ(screenCursor(), CursorId::Default);
+    EXPECT_FALSE(form_->zTable->updatesSuspended());
 }
 
 TEST_F(ReadActionTest, ASecondClickDuringTheReadGetsTheWiringMessageAndTheFirstGoesOn) {
     QStringList callsWhenShown;
-    onMessage = [&] { callsWhenShown = Device().calls; };
-    onReadZ = [&] {
-        DuringTheWait([&] { QTest::mouseClick(form->ReadButton, Qt::LeftButton); });
+    onMessage_ = [&] { callsWhenShown = device().calls; };
+    onReadZ_ = [&] {
+        duringTheWait([&] { QTest::mouseClick(form_->readButton, Qt::LeftButton); });
         return true;
     };
-    form->ReadButtonClick();
-    EXPECT_EQ(shown, std::vector<ShownMessage>{WrongPort});
+    form_->readFiscalMemory();
+    EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
     EXPECT_EQ(callsWhenShown.last(), QStringLiteral("ReadZRecords 1 3"));
-    EXPECT_EQ(Device().calls.last(), QStringLiteral("ReadFaultRecords"));
-    EXPECT_EQ(ZColumnOf(*form->zMDS), (std::vector<std::int32_t>{1, 2, 3}));
-    EXPECT_EQ(form->Grid->model()->rowCount(), 3);
-    EXPECT_EQ(ScreenCursor(), crDefault);
-    EXPECT_TRUE(MaintCursor.Cursors().empty());
+    EXPECT_EQ(device().calls.last(), QStringLiteral("ReadFaultRecords"));
+    EXPECT_EQ(zColumnOf(*form_->zTable), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(form_->grid->model()->rowCount(), 3);
+    EXPECT_EQ(screenCursor(), CursorId::Default);
+    EXPECT_TRUE(screenCursors.cursors().empty());
 }
 
 TEST_F(ReadActionTest, AListChangeDuringTheReadWaitsUntilTheReadIsOver) {
-    const QPointer<FakeDevice> reading = &Device();
+    const QPointer<FakeDevice> reading = &device();
     bool faultsRead = false;
-    reading->readFaultRecords = [&](TNData&) {
+    reading->onReadFaultRecords = [&](std::vector<FaultRecord>&) {
         faultsRead = true;
         return true;
     };
     bool sameDeviceAfterChange = false;
     QString shownDuringRead;
-    onReadZ = [&] {
-        DuringTheWait([&] {
-            QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-            QTest::keyClick(form->ComboBox3, Qt::Key_Down);
+    onReadZ_ = [&] {
+        duringTheWait([&] {
+            QTest::keyClick(form_->portList, Qt::Key_Down);
+            QTest::keyClick(form_->printerTypeList, Qt::Key_Down);
         });
-        sameDeviceAfterChange = form->FDevice == reading && !reading.isNull();
-        shownDuringRead = form->ComboBox1->currentText();
+        sameDeviceAfterChange = form_->device_ == reading && !reading.isNull();
+        shownDuringRead = form_->portList->currentText();
         return true;
     };
-    form->ReadButtonClick();
+    form_->readFiscalMemory();
     EXPECT_TRUE(sameDeviceAfterChange);
     EXPECT_EQ(shownDuringRead, QStringLiteral("COM2:"));
     EXPECT_TRUE(faultsRead) << "the read went on";
-    EXPECT_EQ(ZColumnOf(*form->zMDS), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(zColumnOf(*form_->zTable), (std::vector<std::int32_t>{1, 2, 3}));
     // Then the choice is carried out once, as it stands.
-    ASSERT_EQ(made.size(), 2u);
+    ASSERT_EQ(made_.size(), 2u);
     EXPECT_TRUE(reading.isNull());
-    EXPECT_EQ(made[1].type, ptCasioFP700);
-    EXPECT_EQ(made[1].comNumberAtConnect, 2);
-    EXPECT_EQ(form->FDevice, made[1].device.data());
-    EXPECT_FALSE(form->Grid->isColumnHidden(zcDS2));
-    EXPECT_EQ(form->SaveFileName(), QStringLiteral("FP700.LOG"));
+    EXPECT_EQ(made_[1].type, PrinterType::CasioFp700);
+    EXPECT_EQ(made_[1].comNumberAtConnect, 2);
+    EXPECT_EQ(form_->device_, made_[1].device.data());
+    EXPECT_FALSE(form_->grid->isColumnHidden(ZColumn::Ds2));
+    EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP700.LOG"));
 }
 
 TEST_F(ReadActionTest, AListChangeDuringAConnectIsCarriedOutAfterIt) {
     bool changed = false;
-    onOpen = [&](FakeDevice&) {
+    onOpen_ = [&](FakeDevice&) {
         if (!changed) {
             changed = true;
-            DuringTheWait([&] { QTest::keyClick(form->ComboBox3, Qt::Key_Down); });
+            duringTheWait([&] { QTest::keyClick(form_->printerTypeList, Qt::Key_Down); });
         }
         return true;
     };
-    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-    ASSERT_EQ(made.size(), 3u);
-    EXPECT_EQ(made[1].type, ptCasioFP500);
-    EXPECT_EQ(made[1].comNumberAtConnect, 2);
-    EXPECT_TRUE(made[1].device.isNull());
-    EXPECT_EQ(made[2].type, ptCasioFP700);
-    EXPECT_EQ(made[2].comNumberAtConnect, 2);
-    EXPECT_EQ(form->FDevice, made[2].device.data());
+    QTest::keyClick(form_->portList, Qt::Key_Down);
+    ASSERT_EQ(made_.size(), 3u);
+    EXPECT_EQ(made_[1].type, PrinterType::CasioFp500);
+    EXPECT_EQ(made_[1].comNumberAtConnect, 2);
+    EXPECT_TRUE(made_[1].device.isNull());
+    EXPECT_EQ(made_[2].type, PrinterType::CasioFp700);
+    EXPECT_EQ(made_[2].comNumberAtConnect, 2);
+    EXPECT_EQ(form_->device_, made_[2].device.data());
 }
 
 TEST_F(ReadActionTest, AReadDuringAConnectFindsTheDeviceBusy) {
     bool clicked = false;
-    onOpen = [&](FakeDevice&) {
+    onOpen_ = [&](FakeDevice&) {
         if (!clicked) {
             clicked = true;
-            DuringTheWait([&] { QTest::mouseClick(form->ReadButton, Qt::LeftButton); });
+            duringTheWait([&] { QTest::mouseClick(form_->readButton, Qt::LeftButton); });
         }
         return true;
     };
-    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-    EXPECT_EQ(shown, std::vector<ShownMessage>{WrongPort});
-    EXPECT_EQ(made.size(), 2u);
+    QTest::keyClick(form_->portList, Qt::Key_Down);
+    EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
+    EXPECT_EQ(made_.size(), 2u);
 }
 
 TEST_F(ReadActionTest, ClosingDuringTheReadEndsTheWindowAfterTheRead) {
-    QSignalSpy closed(form.get(), &TForm1::Closed);
+    QSignalSpy closed(form_.get(), &MainWindow::closed);
     bool visibleAfterClose = false;
-    onReadZ = [&] {
-        DuringTheWait([&] {
-            form->close();
-            QTest::keyClick(form->ComboBox1, Qt::Key_Down);
+    onReadZ_ = [&] {
+        duringTheWait([&] {
+            form_->close();
+            QTest::keyClick(form_->portList, Qt::Key_Down);
         });
-        visibleAfterClose = form->isVisible() && closed.isEmpty();
+        visibleAfterClose = form_->isVisible() && closed.isEmpty();
         return true;
     };
-    form->ReadButtonClick();
+    form_->readFiscalMemory();
     EXPECT_TRUE(visibleAfterClose);
-    EXPECT_EQ(Device().calls.last(), QStringLiteral("ReadFaultRecords"));
+    EXPECT_EQ(device().calls.last(), QStringLiteral("ReadFaultRecords"));
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(made.size(), 1u) << "a program that ends makes no new device";
-    EXPECT_EQ(ScreenCursor(), crDefault);
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(made_.size(), 1u) << "a program that ends makes no new device";
+    EXPECT_EQ(screenCursor(), CursorId::Default);
 }
 
 TEST_F(ReadActionTest, ClosingWhenIdleClosesAtOnce) {
-    QSignalSpy closed(form.get(), &TForm1::Closed);
-    EXPECT_TRUE(form->close());
+    QSignalSpy closed(form_.get(), &MainWindow::closed);
+    EXPECT_TRUE(form_->close());
     EXPECT_EQ(closed.count(), 1);
 }
 
@@ -286,39 +297,39 @@ TEST_F(ReadActionTest, ShowsTheProgressOfABlockReadUntilTheReadEnds) {
     bool visible = false;
     int value = -1;
     int maximum = -1;
-    onReadZ = [&] {
-        emit Device().ReadProgress(100, 400);
-        visible = form->ReadProgressBar->isVisible();
-        value = form->ReadProgressBar->value();
-        maximum = form->ReadProgressBar->maximum();
+    onReadZ_ = [&] {
+        emit device().readProgress(100, 400);
+        visible = form_->readProgressBar->isVisible();
+        value = form_->readProgressBar->value();
+        maximum = form_->readProgressBar->maximum();
         return true;
     };
-    EXPECT_FALSE(form->ReadProgressBar->isVisible());
-    form->ReadButtonClick();
+    EXPECT_FALSE(form_->readProgressBar->isVisible());
+    form_->readFiscalMemory();
     EXPECT_TRUE(visible);
     EXPECT_EQ(value, 100);
     EXPECT_EQ(maximum, 400);
-    EXPECT_FALSE(form->ReadProgressBar->isVisible());
-    EXPECT_EQ(form->ReadProgressBar->parentWidget(), form->Panel2);
+    EXPECT_FALSE(form_->readProgressBar->isVisible());
+    EXPECT_EQ(form_->readProgressBar->parentWidget(), form_->dataStrip);
 }
 
 TEST_F(ReadActionTest, TheGridTakesNoEditsWhileTheTableIsRefilled) {
-    form->zMDS->Insert(ZRow{});
+    form_->zTable->insert(ZRow{});
     bool editable = true;
     int rowsAfterInsertKey = -1;
-    onReadZ = [&] {
-        form->Grid->setFocus();
-        form->Grid->setCurrentIndex(form->Grid->model()->index(0, zcZ));
-        form->Grid->edit(form->Grid->currentIndex());
-        editable = form->Grid->findChild<QLineEdit*>() != nullptr;
-        QTest::keyClick(form->Grid, Qt::Key_Insert);
-        rowsAfterInsertKey = form->Grid->model()->rowCount();
+    onReadZ_ = [&] {
+        form_->grid->setFocus();
+        form_->grid->setCurrentIndex(form_->grid->model()->index(0, ZColumn::Z));
+        form_->grid->edit(form_->grid->currentIndex());
+        editable = form_->grid->findChild<QLineEdit*>() != nullptr;
+        QTest::keyClick(form_->grid, Qt::Key_Insert);
+        rowsAfterInsertKey = form_->grid->model()->rowCount();
         return true;
     };
-    form->ReadButtonClick();
+    form_->readFiscalMemory();
     EXPECT_FALSE(editable);
     EXPECT_EQ(rowsAfterInsertKey, 1);
-    EXPECT_EQ(form->zMDS->RowCount(), 3);
+    EXPECT_EQ(form_->zTable->rowCount(), 3);
 }
 
 }  // namespace

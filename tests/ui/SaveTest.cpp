@@ -7,21 +7,23 @@
 #include <csignal>
 
 #include "common/WriteTextFile.h"
+#include "readout/ZExport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
 #include "ui/MessageDialogs.h"
-#include "ui/ZExport.h"
 #include "ui/ZGrid.h"
+
+using namespace korvalen;
 
 namespace {
 
-QByteArray Contents(const QString& path) {
+QByteArray contents(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return "<missing>";
     return file.readAll();
 }
 
-void Put(const QString& path, const QByteArray& bytes) {
+void put(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
@@ -32,25 +34,25 @@ class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit limit = FOld;
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
 
   private:
-    rlimit FOld{};
+    rlimit old_{};
 };
 
 TEST(WriteTextFile, WritesTheBytesAsTheWholeFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.LOG");
-    Put(path, QByteArray(500, 'o'));  // longer than the new text: nothing of it may remain
-    EXPECT_EQ(WriteTextFile(path, QByteArray("ab\r\n\x81\xFF", 6)), wtfDone);
-    EXPECT_EQ(Contents(path), QByteArray("ab\r\n\x81\xFF", 6));
-    EXPECT_EQ(WriteTextFile(path, {}), wtfDone);
-    EXPECT_EQ(Contents(path), QByteArray());
+    put(path, QByteArray(500, 'o'));  // longer than the new text: nothing of it may remain
+    EXPECT_EQ(writeTextFile(path, QByteArray("ab\r\n\x81\xFF", 6)), WriteResult::Done);
+    EXPECT_EQ(contents(path), QByteArray("ab\r\n\x81\xFF", 6));
+    EXPECT_EQ(writeTextFile(path, {}), WriteResult::Done);
+    EXPECT_EQ(contents(path), QByteArray());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.LOG"});
 }
 
@@ -58,17 +60,17 @@ TEST(WriteTextFile, AFailureIsNegativeWithTheReasonAndLeavesTheOldFileWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.LOG");
     const QByteArray old(300, 'o');
-    Put(path, old);
+    put(path, old);
     QString reason;
     {
         FileSizeLimit limit(100);
-        EXPECT_LT(WriteTextFile(path, QByteArray(4000, 'n'), &reason), 0);
+        EXPECT_NE(writeTextFile(path, QByteArray(4000, 'n'), &reason), WriteResult::Done);
     }
     EXPECT_FALSE(reason.isEmpty());
-    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(contents(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.LOG"});
 
-    EXPECT_LT(WriteTextFile(dir.filePath("no/such/dir/out.LOG"), "x", &reason), 0);
+    EXPECT_NE(writeTextFile(dir.filePath("no/such/dir/out.LOG"), "x", &reason), WriteResult::Done);
     EXPECT_FALSE(reason.isEmpty());
 }
 
@@ -76,93 +78,94 @@ TEST(WriteTextFile, AFailureIsNegativeWithTheReasonAndLeavesTheOldFileWhole) {
 class SaveButtonTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        CreateMessageWindows();
-        form = std::make_unique<TForm1>();
-        form->SetDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
-            return TDigitalSignDM::CreateDevice<FakeDevice>(owner, messages);
+        createMessageWindows();
+        form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
+            return SignatureDevice::createDevice<FakeDevice>(owner, messages);
         });
-        form->SetSaveDialog([this](QWidget* parent, const QString& directory, const QString& name) {
-            asked.push_back({directory, name});
-            EXPECT_EQ(parent, form.get());
-            return answer;
-        });
-        form->ComboBox1Change();
+        form_->setSaveDialog(
+            [this](QWidget* parent, const QString& directory, const QString& name) {
+                asked_.push_back({directory, name});
+                EXPECT_EQ(parent, form_.get());
+                return answer_;
+            });
+        form_->applyDeviceSelection();
         ZRow row;
-        row.Z = 1;
-        row.ZDATE = 45347.5;
-        row.DS = "SIGNATURE";
-        form->zMDS->Insert(row);
-        row.Z = 2;
-        form->zMDS->Insert(row);
+        row.z = 1;
+        row.zdate = 45347.5;
+        row.ds = "SIGNATURE";
+        form_->zTable->insert(row);
+        row.z = 2;
+        form_->zTable->insert(row);
     }
     void TearDown() override {
-        form.reset();
-        DestroyMessageWindows();
+        form_.reset();
+        destroyMessageWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
-    QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
-    std::vector<std::pair<QString, QString>> asked;
-    QString answer;
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
+    QTemporaryDir dir_;
+    std::unique_ptr<MainWindow> form_;
+    std::vector<std::pair<QString, QString>> asked_;
+    QString answer_;
 };
 
 TEST_F(SaveButtonTest, WritesTheExportToTheChosenFile) {
-    answer = dir.filePath("FP500-600.LOG");
-    Put(answer, QByteArray(1000, 'o'));
-    form->Button1Click();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("."), QStringLiteral("FP500-600.LOG")));
-    EXPECT_EQ(Contents(answer), ExportZTable(*form->zMDS));
-    EXPECT_EQ(Contents(answer).size(), 2 * 124);
-    EXPECT_EQ(form->Grid->currentIndex().row(), 1) << "the export leaves the last row current";
+    answer_ = dir_.filePath("FP500-600.LOG");
+    put(answer_, QByteArray(1000, 'o'));
+    form_->saveToFile();
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0], std::make_pair(QStringLiteral("."), QStringLiteral("FP500-600.LOG")));
+    EXPECT_EQ(contents(answer_), exportZTable(*form_->zTable));
+    EXPECT_EQ(contents(answer_).size(), 2 * 124);
+    EXPECT_EQ(form_->grid->currentIndex().row(), 1) << "the export leaves the last row current";
 }
 
 TEST_F(SaveButtonTest, CancellingLeavesTheFileUntouched) {
-    const QString path = dir.filePath("FP500-600.LOG");
-    Put(path, "old contents");
-    answer.clear();
-    form->Button1Click();
-    EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(Contents(path), QByteArray("old contents"));
+    const QString path = dir_.filePath("FP500-600.LOG");
+    put(path, "old contents");
+    answer_.clear();
+    form_->saveToFile();
+    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(contents(path), QByteArray("old contents"));
 }
 
 TEST_F(SaveButtonTest, AnEmptyTableReplacesTheFileWithNoBytes) {
-    form->zMDS->Close();
-    form->zMDS->Open();
-    answer = dir.filePath("x.LOG");
-    Put(answer, "old contents");
-    form->Button1Click();
-    EXPECT_EQ(Contents(answer), QByteArray());
+    form_->zTable->close();
+    form_->zTable->open();
+    answer_ = dir_.filePath("x.LOG");
+    put(answer_, "old contents");
+    form_->saveToFile();
+    EXPECT_EQ(contents(answer_), QByteArray());
 }
 
 TEST_F(SaveButtonTest, TheChosenNameIsProposedUntilTheNextDeviceSelection) {
-    answer = dir.filePath("mine.txt");
-    form->Button1Click();
-    form->Button1Click();
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].second, answer);
-    form->ComboBox1Change();
-    form->Button1Click();
-    EXPECT_EQ(asked[2].second, QStringLiteral("FP500-600.LOG"));
+    answer_ = dir_.filePath("mine.txt");
+    form_->saveToFile();
+    form_->saveToFile();
+    ASSERT_EQ(asked_.size(), 2u);
+    EXPECT_EQ(asked_[1].second, answer_);
+    form_->applyDeviceSelection();
+    form_->saveToFile();
+    EXPECT_EQ(asked_[2].second, QStringLiteral("FP500-600.LOG"));
 }
 
 TEST_F(SaveButtonTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
-    answer = dir.filePath("FP500-600.LOG");
+    answer_ = dir_.filePath("FP500-600.LOG");
     const QByteArray old(600, 'o');
-    Put(answer, old);
-    ModalAnswer dialog(PressOK);
+    put(answer_, old);
+    ModalAnswer dialog(pressOk);
     {
         FileSizeLimit limit(100);
-        form->Button1Click();
+        form_->saveToFile();
     }
-    ASSERT_TRUE(dialog.Answered());
-    EXPECT_EQ(dialog.Seen().image, 4);  // the error icon
-    EXPECT_TRUE(dialog.Seen().text.contains(answer));
-    EXPECT_GT(dialog.Seen().text.size(), TForm1::SaveFailedText(answer, {}).size());
-    EXPECT_EQ(Contents(answer), old);
+    ASSERT_TRUE(dialog.answered());
+    EXPECT_EQ(dialog.seen().image, 4);  // the error icon
+    EXPECT_TRUE(dialog.seen().text.contains(answer_));
+    EXPECT_GT(dialog.seen().text.size(), MainWindow::saveFailedText(answer_, {}).size());
+    EXPECT_EQ(contents(answer_), old);
 }
 
 }  // namespace

@@ -7,48 +7,53 @@
 #include <memory>
 #include <vector>
 
-#include "device/TDigitalSignDM.h"
+#include "device/SignatureDevice.h"
+#include "readout/ZTable.h"
 #include "tests/support/ManualTickSource.h"
-#include "ui/TForm1.h"
-#include "ui/ZTable.h"
+#include "ui/MainWindow.h"
+
+using namespace korvalen;
 
 // A device whose operations do what the test says, so that a read can fail at any step, take
 // time (waiting by processing events, as a real one does) or let the user act in the middle.
-class FakeDevice : public TDigitalSignDM {
+class FakeDevice : public SignatureDevice {
   public:
-    using TDigitalSignDM::TDigitalSignDM;
+    using SignatureDevice::SignatureDevice;
 
-    std::function<bool()> openPort = [] { return true; };
-    std::function<bool(std::int32_t)> selectFunction = [](std::int32_t) { return true; };
-    std::function<bool(std::int32_t, std::int32_t, TZData&)> readZRecords =
-        [](std::int32_t, std::int32_t, TZData&) { return true; };
-    std::function<bool(TMData&)> readHeaderChanges = [](TMData&) { return true; };
-    std::function<bool(TNData&)> readFaultRecords = [](TNData&) { return true; };
+    std::function<bool()> onOpenPort = [] { return true; };
+    std::function<bool(std::int32_t)> onSelectFunction = [](std::int32_t) { return true; };
+    std::function<bool(std::int32_t, std::int32_t, std::vector<ZRecord>&)> onReadZRecords =
+        [](std::int32_t, std::int32_t, std::vector<ZRecord>&) { return true; };
+    std::function<bool(std::vector<korvalen::HeaderChangeRecord>&)> onReadHeaderChanges =
+        [](std::vector<korvalen::HeaderChangeRecord>&) { return true; };
+    std::function<bool(std::vector<korvalen::FaultRecord>&)> onReadFaultRecords =
+        [](std::vector<korvalen::FaultRecord>&) { return true; };
     QStringList calls;
 
-    bool OpenPort() override {
+    bool openPort() override {
         calls << QStringLiteral("OpenPort");
-        return openPort();
+        return onOpenPort();
     }
-    bool InitializeDevice() override {
+    bool initializeDevice() override {
         calls << QStringLiteral("InitializeDevice");
         return true;
     }
-    bool SelectFunction(std::int32_t number) override {
+    bool selectFunction(std::int32_t number) override {
         calls << QStringLiteral("SelectFunction %1").arg(number);
-        return selectFunction(number);
+        return onSelectFunction(number);
     }
-    bool ReadZRecords(std::int32_t fromZ, std::int32_t toZ, TZData& records) override {
+    bool readZRecords(std::int32_t fromZ, std::int32_t toZ,
+                      std::vector<ZRecord>& records) override {
         calls << QStringLiteral("ReadZRecords %1 %2").arg(fromZ).arg(toZ);
-        return readZRecords(fromZ, toZ, records);
+        return onReadZRecords(fromZ, toZ, records);
     }
-    bool ReadHeaderChanges(TMData& records) override {
+    bool readHeaderChanges(std::vector<korvalen::HeaderChangeRecord>& records) override {
         calls << QStringLiteral("ReadHeaderChanges");
-        return readHeaderChanges(records);
+        return onReadHeaderChanges(records);
     }
-    bool ReadFaultRecords(TNData& records) override {
+    bool readFaultRecords(std::vector<korvalen::FaultRecord>& records) override {
         calls << QStringLiteral("ReadFaultRecords");
-        return readFaultRecords(records);
+        return onReadFaultRecords(records);
     }
 };
 
@@ -67,18 +72,18 @@ struct ShownMessage {
     bool operator==(const ShownMessage&) const = default;
 };
 
-inline TZRecord ZRecord(std::int32_t zNo, std::int32_t disconnections = 0) {
-    TZRecord record;
-    record.ZNo = zNo;
-    record.ZDate = 45000 + zNo + 0.5;
-    record.DS = QByteArray("SIG") + QByteArray::number(zNo);
-    record.GPN = 1000 + zNo;
-    record.DisconnectionCount = disconnections;
+inline ZRecord zRecord(std::int32_t zNo, std::int32_t disconnections = 0) {
+    ZRecord record;
+    record.zNo = zNo;
+    record.zDate = 45000 + zNo + 0.5;
+    record.ds = QByteArray("SIG") + QByteArray::number(zNo);
+    record.gpn = 1000 + zNo;
+    record.disconnectionCount = disconnections;
     return record;
 }
 
-inline std::vector<std::int32_t> ZColumnOf(const ZTable& table) {
+inline std::vector<std::int32_t> zColumnOf(const ZTable& table) {
     std::vector<std::int32_t> values;
-    for (const ZRow& row : table.Rows()) values.push_back(row.Z);
+    for (const ZRow& row : table.rows()) values.push_back(row.z);
     return values;
 }

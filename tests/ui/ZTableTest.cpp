@@ -4,17 +4,19 @@
 #include <QSqlRecord>
 
 #include "common/Wait.h"
+#include "readout/ZTable.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/ZTable.h"
+
+using namespace korvalen;
 
 namespace {
 
-ZRow Row(std::int32_t z) {
+ZRow row(std::int32_t z) {
     ZRow row;
-    row.Z = z;
-    row.ZDATE = 45000.25;
-    row.GPN = 123456;
-    row.DS = "DS";
+    row.z = z;
+    row.zdate = 45000.25;
+    row.gpn = 123456;
+    row.ds = "DS";
     return row;
 }
 
@@ -31,129 +33,130 @@ TEST(ZTableColumns, NamesAndLabelsInTableOrder) {
         {"ERR3", QStringLiteral("Αλλ. Λεκτικών")},
         {"ERR4", QStringLiteral("Επεμβάσεις")},
     };
-    ZTableModel* model = table.Model();
+    ZTableModel* model = table.model();
     for (int c = 0; c < ZFieldCount; ++c) {
         EXPECT_EQ(model->record().fieldName(c), expected[std::size_t(c)].first);
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), expected[std::size_t(c)].second);
     }
     EXPECT_EQ(expected[4].second.at(0), QLatin1Char('H'));  // a Latin capital H
-    EXPECT_EQ(ZColumnInfoOf(zcZ).displayWidth, 6);
-    EXPECT_EQ(ZColumnInfoOf(zcGPN).displayWidth, 6);
+    EXPECT_EQ(zColumnInfoOf(ZColumn::Z).displayWidth, 6);
+    EXPECT_EQ(zColumnInfoOf(ZColumn::Gpn).displayWidth, 6);
 }
 
 TEST(ZTable, KeepsItsRowsInAscendingOrderOfZ) {
     ZTable table;
-    table.Open();
-    for (const int z : {5, 1, 3, 1, -2}) table.Insert(Row(z));
-    EXPECT_EQ(ZColumnOf(table), (std::vector<std::int32_t>{-2, 1, 1, 3, 5}));
-    ZTableModel* model = table.Model();
+    table.open();
+    for (const int z : {5, 1, 3, 1, -2}) table.insert(row(z));
+    EXPECT_EQ(zColumnOf(table), (std::vector<std::int32_t>{-2, 1, 1, 3, 5}));
+    ZTableModel* model = table.model();
     ASSERT_EQ(model->rowCount(), 5);
     for (int r = 0; r < 5; ++r)
-        EXPECT_EQ(model->data(model->index(r, zcZ)).toInt(), ZColumnOf(table)[std::size_t(r)]);
+        EXPECT_EQ(model->data(model->index(r, ZColumn::Z)).toInt(),
+                  zColumnOf(table)[std::size_t(r)]);
 }
 
 TEST(ZTable, APostedRowTakesItsPlace) {
     ZTable table;
-    table.Open();
-    for (const int z : {1, 2, 3}) table.Insert(Row(z));
-    ZTableModel* model = table.Model();
-    ASSERT_TRUE(model->setData(model->index(0, zcZ), 10));
-    ProcessPendingEvents();
-    EXPECT_EQ(ZColumnOf(table), (std::vector<std::int32_t>{2, 3, 10}));
-    EXPECT_EQ(model->data(model->index(2, zcZ)).toInt(), 10);
+    table.open();
+    for (const int z : {1, 2, 3}) table.insert(row(z));
+    ZTableModel* model = table.model();
+    ASSERT_TRUE(model->setData(model->index(0, ZColumn::Z), 10));
+    processPendingEvents();
+    EXPECT_EQ(zColumnOf(table), (std::vector<std::int32_t>{2, 3, 10}));
+    EXPECT_EQ(model->data(model->index(2, ZColumn::Z)).toInt(), 10);
 }
 
 TEST(ZTable, ClosingDiscardsTheRowsAndOpeningGivesAnEmptyTable) {
     ZTable table;
-    table.Open();
-    table.Insert(Row(1));
-    table.Close();
-    EXPECT_FALSE(table.IsOpen());
-    EXPECT_EQ(table.RowCount(), 0);
-    EXPECT_THROW(table.Insert(Row(2)), ZTableError);
-    table.Open();
-    EXPECT_EQ(table.RowCount(), 0);
-    EXPECT_EQ(table.Model()->rowCount(), 0);
+    table.open();
+    table.insert(row(1));
+    table.close();
+    EXPECT_FALSE(table.isOpen());
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_THROW(table.insert(row(2)), ZTableError);
+    table.open();
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_EQ(table.model()->rowCount(), 0);
 }
 
 TEST(ZTable, EveryTableHasItsOwnDatabase) {
     ZTable first;
     ZTable second;
-    first.Open();
-    second.Open();
-    first.Insert(Row(1));
-    EXPECT_EQ(first.RowCount(), 1);
-    EXPECT_EQ(second.RowCount(), 0);
-    EXPECT_NE(first.Database().connectionName(), second.Database().connectionName());
+    first.open();
+    second.open();
+    first.insert(row(1));
+    EXPECT_EQ(first.rowCount(), 1);
+    EXPECT_EQ(second.rowCount(), 0);
+    EXPECT_NE(first.database().connectionName(), second.database().connectionName());
 }
 
 TEST(ZTable, FindsTheFirstRowOfAZ) {
     ZTable table;
-    table.Open();
-    table.Insert(Row(4));
-    const qint64 first = table.Insert(Row(7));
-    table.Insert(Row(7));
-    EXPECT_EQ(table.FindZ(7), first);
-    EXPECT_EQ(table.FindZ(8), std::nullopt);
+    table.open();
+    table.insert(row(4));
+    const qint64 first = table.insert(row(7));
+    table.insert(row(7));
+    EXPECT_EQ(table.findZ(7), first);
+    EXPECT_EQ(table.findZ(8), std::nullopt);
 }
 
 TEST(ZTable, EmptyCellsReadAsZeroAndEmptyText) {
     ZTable table;
-    table.Open();
-    const qint64 id = table.InsertEmpty();
-    table.SetField(id, zcZ, 7);
-    const std::vector<ZRow> rows = table.Rows();
+    table.open();
+    const qint64 id = table.insertEmpty();
+    table.setField(id, ZColumn::Z, 7);
+    const std::vector<ZRow> rows = table.rows();
     ASSERT_EQ(rows.size(), 1u);
     ZRow expected;
-    expected.Id = id;
-    expected.Z = 7;
+    expected.id = id;
+    expected.z = 7;
     EXPECT_EQ(rows[0], expected);
-    EXPECT_TRUE(table.Model()->data(table.Model()->index(0, zcGPN)).isNull());
+    EXPECT_TRUE(table.model()->data(table.model()->index(0, ZColumn::Gpn)).isNull());
 }
 
 TEST(ZTable, SignaturesAreKeptToFortyBytes) {
     ZTable table;
-    table.Open();
-    ZRow row = Row(1);
-    row.DS = QByteArray(45, 'x');
-    table.Insert(row);
-    EXPECT_EQ(table.Rows()[0].DS, QByteArray(40, 'x'));
+    table.open();
+    ZRow first = row(1);
+    first.ds = QByteArray(45, 'x');
+    table.insert(first);
+    EXPECT_EQ(table.rows()[0].ds, QByteArray(40, 'x'));
 }
 
 TEST(ZTable, SuspendedUpdatesReachTheModelOnceWhenTheLastSuspensionEnds) {
     ZTable table;
-    table.Open();
-    QSignalSpy resets(table.Model(), &QAbstractItemModel::modelReset);
-    table.BeginUpdate();
-    table.BeginUpdate();
-    table.Insert(Row(1));
-    table.Insert(Row(2));
-    table.EndUpdate();
-    EXPECT_EQ(table.Model()->rowCount(), 0);
+    table.open();
+    QSignalSpy resets(table.model(), &QAbstractItemModel::modelReset);
+    table.beginUpdate();
+    table.beginUpdate();
+    table.insert(row(1));
+    table.insert(row(2));
+    table.endUpdate();
+    EXPECT_EQ(table.model()->rowCount(), 0);
     EXPECT_EQ(resets.count(), 0);
-    table.EndUpdate();
-    EXPECT_EQ(table.Model()->rowCount(), 2);
+    table.endUpdate();
+    EXPECT_EQ(table.model()->rowCount(), 2);
     EXPECT_EQ(resets.count(), 1);
 }
 
 TEST(ZTable, ABatchKeepsWhatItDidWhenAnErrorEndsIt) {
     ZTable table;
-    table.Open();
+    table.open();
     try {
         ZTable::Batch batch(table);
-        table.Insert(Row(1));
-        table.Insert(Row(40000));
+        table.insert(row(1));
+        table.insert(row(40000));
         FAIL() << "the out-of-range row was stored";
     } catch (const ZTableError&) {
     }
-    EXPECT_EQ(ZColumnOf(table), std::vector<std::int32_t>{1});
-    EXPECT_EQ(table.Model()->rowCount(), 1);
+    EXPECT_EQ(zColumnOf(table), std::vector<std::int32_t>{1});
+    EXPECT_EQ(table.model()->rowCount(), 1);
 }
 
 // The 16-bit columns take -32768 to 32767, GPN the 32-bit range.
 struct RangeCase {
     const char* name;
-    ZColumn column;
+    int column;
     qlonglong value;
     bool accepted;
 };
@@ -163,13 +166,13 @@ class ZTableRange : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(ZTableRange, StoresOrRefusesWithAnError) {
     const RangeCase& c = GetParam();
     ZTable table;
-    table.Open();
-    const qint64 id = table.Insert(Row(1));
+    table.open();
+    const qint64 id = table.insert(row(1));
     if (c.accepted) {
-        EXPECT_NO_THROW(table.SetField(id, c.column, c.value));
+        EXPECT_NO_THROW(table.setField(id, c.column, c.value));
     } else {
         try {
-            table.SetField(id, c.column, c.value);
+            table.setField(id, c.column, c.value);
             FAIL() << "accepted " << c.value;
         } catch (const ZTableError& error) {
             EXPECT_TRUE(error.message().contains(QString::number(c.value))) << error.what();
@@ -177,32 +180,32 @@ TEST_P(ZTableRange, StoresOrRefusesWithAnError) {
         }
     }
     // The grid's model refuses the same values and says why.
-    ZTableModel* model = table.Model();
-    QSignalSpy refused(model, &ZTableModel::EditRefused);
+    ZTableModel* model = table.model();
+    QSignalSpy refused(model, &ZTableModel::editRefused);
     EXPECT_EQ(model->setData(model->index(0, c.column), c.value), c.accepted);
     EXPECT_EQ(refused.count(), c.accepted ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ZTableRange,
-                         ::testing::Values(RangeCase{"ZLowest", zcZ, -32768, true},
-                                           RangeCase{"ZHighest", zcZ, 32767, true},
-                                           RangeCase{"ZTooHigh", zcZ, 32768, false},
-                                           RangeCase{"ZTooLow", zcZ, -32769, false},
-                                           RangeCase{"Err1TooHigh", zcERR1, 40000, false},
-                                           RangeCase{"Err4TooLow", zcERR4, -40000, false},
-                                           RangeCase{"Err3Highest", zcERR3, 32767, true}),
+                         ::testing::Values(RangeCase{"ZLowest", ZColumn::Z, -32768, true},
+                                           RangeCase{"ZHighest", ZColumn::Z, 32767, true},
+                                           RangeCase{"ZTooHigh", ZColumn::Z, 32768, false},
+                                           RangeCase{"ZTooLow", ZColumn::Z, -32769, false},
+                                           RangeCase{"Err1TooHigh", ZColumn::Err1, 40000, false},
+                                           RangeCase{"Err4TooLow", ZColumn::Err4, -40000, false},
+                                           RangeCase{"Err3Highest", ZColumn::Err3, 32767, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZTableRangeGpn, TakesTheThirtyTwoBitRange) {
     ZTable table;
-    table.Open();
-    const qint64 id = table.Insert(Row(1));
-    EXPECT_NO_THROW(table.SetField(id, zcGPN, 2147483647LL));
-    EXPECT_THROW(table.SetField(id, zcGPN, 2147483648LL), ZTableError);
-    ZRow tooBig = Row(2);
-    tooBig.ERR[1] = 32768;
-    EXPECT_THROW(table.Insert(tooBig), ZTableError);
-    EXPECT_EQ(table.RowCount(), 1);
+    table.open();
+    const qint64 id = table.insert(row(1));
+    EXPECT_NO_THROW(table.setField(id, ZColumn::Gpn, 2147483647LL));
+    EXPECT_THROW(table.setField(id, ZColumn::Gpn, 2147483648LL), ZTableError);
+    ZRow tooBig = row(2);
+    tooBig.err[1] = 32768;
+    EXPECT_THROW(table.insert(tooBig), ZTableError);
+    EXPECT_EQ(table.rowCount(), 1);
 }
 
 }  // namespace

@@ -6,123 +6,125 @@
 #include <stdexcept>
 
 #include "ModalAnswer.h"
-#include "app/KorvalenApplication.h"
+#include "ui/KorvalenApplication.h"
+#include "ui/MessageDialog.h"
 #include "ui/MessageDialogs.h"
-#include "ui/TDialogForm.h"
+
+using namespace korvalen;
 
 namespace {
 
 class ErrorHookTest : public ::testing::Test {
   protected:
-    void SetUp() override { CreateMessageWindows(); }
+    void SetUp() override { createMessageWindows(); }
     void TearDown() override {
-        DestroyMessageWindows();
+        destroyMessageWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
 TEST(ErrorHookInstallTest, TheDialogInstallsTheHookForItsLifetime) {
-    ASSERT_EQ(KorvalenApplication::ErrorHook(), nullptr);
+    ASSERT_EQ(KorvalenApplication::errorHook(), nullptr);
     {
-        T_DialogForm dialog;
-        EXPECT_EQ(KorvalenApplication::ErrorHook(), &ReportApplicationError);
-        { T_DialogForm nested(false); }
-        EXPECT_EQ(KorvalenApplication::ErrorHook(), &ReportApplicationError);
+        MessageDialog dialog(&reportApplicationError);
+        EXPECT_EQ(KorvalenApplication::errorHook(), &reportApplicationError);
+        { MessageDialog nested; }
+        EXPECT_EQ(KorvalenApplication::errorHook(), &reportApplicationError);
     }
-    EXPECT_EQ(KorvalenApplication::ErrorHook(), nullptr);
+    EXPECT_EQ(KorvalenApplication::errorHook(), nullptr);
 
-    CreateMessageWindows();
-    EXPECT_EQ(KorvalenApplication::ErrorHook(), &ReportApplicationError);
-    DestroyMessageWindows();
-    EXPECT_EQ(KorvalenApplication::ErrorHook(), nullptr);
+    createMessageWindows();
+    EXPECT_EQ(KorvalenApplication::errorHook(), &reportApplicationError);
+    destroyMessageWindows();
+    EXPECT_EQ(KorvalenApplication::errorHook(), nullptr);
 }
 
 TEST_F(ErrorHookTest, AnExceptionInAClickHandlerShowsItsMessageWithTheWarningIcon) {
     QPushButton button(QStringLiteral("Ανάγνωση"));
     bool after = false;
-    QObject::connect(&button, &QPushButton::clicked, KorvalenApplication::GuardedHandler([] {
+    QObject::connect(&button, &QPushButton::clicked, KorvalenApplication::guardedHandler([] {
         throw std::runtime_error("Η θύρα COM1 δεν ανοίγει");
     }));
     QObject::connect(&button, &QPushButton::clicked, [&] { after = true; });
-    ModalAnswer answer(PressOK);
+    ModalAnswer answer(pressOk);
 
     button.click();
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_EQ(answer.Seen().text, QStringLiteral("Η θύρα COM1 δεν ανοίγει"));
-    EXPECT_EQ(answer.Seen().image, 3);
-    EXPECT_EQ(answer.Seen().title, ApplicationTitle());
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(answer.seen().text, QStringLiteral("Η θύρα COM1 δεν ανοίγει"));
+    EXPECT_EQ(answer.seen().image, 3);
+    EXPECT_EQ(answer.seen().title, applicationTitle());
     EXPECT_TRUE(after) << "the click goes on to its other handlers";
 }
 
 TEST_F(ErrorHookTest, TheApplicationsDeliveryCatchesWhatAnEventHandlerLetsEscape) {
-    ModalAnswer answer(PressOK);
+    ModalAnswer answer(pressOk);
     // What KorvalenApplication::notify runs around every event delivery.
-    const bool delivered = KorvalenApplication::DeliverGuarded(
+    const bool delivered = KorvalenApplication::deliverGuarded(
         []() -> bool { throw std::length_error("Εκτός ορίων"); });
     EXPECT_FALSE(delivered);
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_EQ(answer.Seen().text, QStringLiteral("Εκτός ορίων"));
-    EXPECT_EQ(answer.Seen().image, 3);
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(answer.seen().text, QStringLiteral("Εκτός ορίων"));
+    EXPECT_EQ(answer.seen().image, 3);
 
-    EXPECT_TRUE(KorvalenApplication::DeliverGuarded([] { return true; }));
+    EXPECT_TRUE(KorvalenApplication::deliverGuarded([] { return true; }));
 }
 
 TEST_F(ErrorHookTest, AnErrorWithoutAMessageOfItsOwnIsStillShown) {
-    ModalAnswer answer(PressOK);
-    KorvalenApplication::DeliverGuarded([] { throw 42; });
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_EQ(answer.Seen().text, KorvalenApplication::UnknownErrorText());
-    EXPECT_FALSE(answer.Seen().text.isEmpty());
+    ModalAnswer answer(pressOk);
+    KorvalenApplication::deliverGuarded([] { throw 42; });
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(answer.seen().text, KorvalenApplication::unknownErrorText());
+    EXPECT_FALSE(answer.seen().text.isEmpty());
 }
 
 TEST_F(ErrorHookTest, AnEmptyMessageIsDropped) {
-    ModalAnswer answer(PressOK);
-    KorvalenApplication::DeliverGuarded([] { throw std::runtime_error(""); });
-    ReportApplicationError(QString());
+    ModalAnswer answer(pressOk);
+    KorvalenApplication::deliverGuarded([] { throw std::runtime_error(""); });
+    reportApplicationError(QString());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(answer.Answered());
+    EXPECT_FALSE(answer.answered());
 }
 
 TEST(ErrorHookWithoutDialogTest, ErrorsAreNotShownOnceTheDialogIsGone) {
-    CreateMessageWindows();
-    DestroyMessageWindows();
-    ModalAnswer answer(PressOK);
+    createMessageWindows();
+    destroyMessageWindows();
+    ModalAnswer answer(pressOk);
     EXPECT_FALSE(
-        KorvalenApplication::DeliverGuarded([] { throw std::runtime_error("after the end"); }));
+        KorvalenApplication::deliverGuarded([] { throw std::runtime_error("after the end"); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(answer.Answered());
+    EXPECT_FALSE(answer.answered());
 }
 
 TEST_F(ErrorHookTest, AMessageRaisedWhileTheDialogIsOpenGetsADialogOfItsOwn) {
     bool innerAnswered = false;
     QString innerText;
     bool outerStillOpen = false;
-    ModalAnswer outer([&](T_DialogForm& open) {
-        ModalAnswer inner(PressOK, &open);
+    ModalAnswer outer([&](MessageDialog& open) {
+        ModalAnswer inner(pressOk, &open);
         // An error escaping a handler that runs inside the open dialog's event loop.
-        KorvalenApplication::DeliverGuarded([] { throw std::runtime_error("δεύτερο"); });
-        innerAnswered = inner.Answered();
-        if (innerAnswered) innerText = inner.Seen().text;
-        outerStillOpen = open.isVisible() && open.Parts.LblMessage->text() == "πρώτο";
+        KorvalenApplication::deliverGuarded([] { throw std::runtime_error("δεύτερο"); });
+        innerAnswered = inner.answered();
+        if (innerAnswered) innerText = inner.seen().text;
+        outerStillOpen = open.isVisible() && open.parts.messageLabel->text() == "πρώτο";
         open.close();
     });
 
-    EXPECT_EQ(ShowMessageDialog(QStringLiteral("πρώτο"), MessageKind::Warning), 2);
+    EXPECT_EQ(showMessageDialog(QStringLiteral("πρώτο"), MessageKind::Warning), 2);
     EXPECT_TRUE(innerAnswered);
     EXPECT_EQ(innerText, QStringLiteral("δεύτερο"));
     EXPECT_TRUE(outerStillOpen);
 
-    ModalAnswer again(PressOK);
-    EXPECT_EQ(ShowMessageDialog(QStringLiteral("τρίτο"), MessageKind::Warning), 1);
-    ASSERT_TRUE(again.Answered());
-    EXPECT_EQ(again.Seen().text, QStringLiteral("τρίτο"));
+    ModalAnswer again(pressOk);
+    EXPECT_EQ(showMessageDialog(QStringLiteral("τρίτο"), MessageKind::Warning), 1);
+    ASSERT_TRUE(again.answered());
+    EXPECT_EQ(again.seen().text, QStringLiteral("τρίτο"));
 }
 
 TEST_F(ErrorHookTest, DestroyingTheWindowsWhileTheDialogIsOpenClosesIt) {
-    ModalAnswer answer([](T_DialogForm&) { DestroyMessageWindows(); });
-    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Μήνυμα"), MessageKind::Warning), 2);
+    ModalAnswer answer([](MessageDialog&) { destroyMessageWindows(); });
+    EXPECT_EQ(showMessageDialog(QStringLiteral("Μήνυμα"), MessageKind::Warning), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(KorvalenApplication::ErrorHook(), nullptr);
+    EXPECT_EQ(KorvalenApplication::errorHook(), nullptr);
 }
 
 }  // namespace

@@ -8,30 +8,32 @@
 #include <memory>
 
 #include "ModalAnswer.h"
+#include "ui/MessageDialog.h"
 #include "ui/MessageDialogs.h"
-#include "ui/TDialog2Form.h"
-#include "ui/TDialogForm.h"
+#include "ui/NoticeWindow.h"
+
+using namespace korvalen;
 
 namespace {
 
 constexpr int Unbounded = 1'000'000;
 
-QFontMetrics LabelMetrics(const TMessagePanel& parts) {
-    return parts.LblMessage->fontMetrics();
+QFontMetrics labelMetrics(const MessagePanel& parts) {
+    return parts.messageLabel->fontMetrics();
 }
 
 // Shows `text` in a modal dialog of its own and closes it with OK once it has been looked at.
-ModalSnapshot ShowModal(T_DialogForm& dialog, const QString& text, MessageKind kind,
+ModalSnapshot showModal(MessageDialog& dialog, const QString& text, MessageKind kind,
                         int* result = nullptr) {
-    ModalAnswer answer(PressOK);
-    const int shown = dialog.ShowMessage(text, kind);
+    ModalAnswer answer(pressOk);
+    const int shown = dialog.showMessage(text, kind);
     if (result) *result = shown;
-    EXPECT_TRUE(answer.Answered());
-    return answer.Answered() ? answer.Seen() : ModalSnapshot{};
+    EXPECT_TRUE(answer.answered());
+    return answer.answered() ? answer.seen() : ModalSnapshot{};
 }
 
 // A Greek line that the message font draws wider than `pixels`.
-QString LineWiderThan(const QFontMetrics& metrics, int pixels) {
+QString lineWiderThan(const QFontMetrics& metrics, int pixels) {
     QString line = QStringLiteral("Η σύνδεση με τον εκτυπωτή διακόπηκε");
     while (metrics.horizontalAdvance(line) <= pixels)
         line += QStringLiteral(" και ο εκτυπωτής δεν απαντά");
@@ -39,61 +41,61 @@ QString LineWiderThan(const QFontMetrics& metrics, int pixels) {
 }
 
 TEST(MessageWindowsTest, OneWordGivesTheSmallestWindows) {
-    T_DialogForm dialog(false);
-    T_Dialog2Form transient;
+    MessageDialog dialog;
+    NoticeWindow transient;
     const QString word = QStringLiteral("Σφάλμα");
-    ASSERT_LT(LabelMetrics(dialog.Parts).horizontalAdvance(word), TMessagePanel::MinLabelWidth);
+    ASSERT_LT(labelMetrics(dialog.parts).horizontalAdvance(word), MessagePanel::MinLabelWidth);
 
     int result = 0;
-    const ModalSnapshot seen = ShowModal(dialog, word, MessageKind::Warning, &result);
+    const ModalSnapshot seen = showModal(dialog, word, MessageKind::Warning, &result);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(seen.text, word);
     EXPECT_EQ(seen.label, QRect(8, 16, 225, 41));
     EXPECT_EQ(seen.client, QSize(297, 98));
-    EXPECT_EQ(seen.panOK, QRect((297 - 259) / 2, 57, 259, 41));
-    EXPECT_EQ(seen.btnOK, QRect(92, 9, 75, 24));
+    EXPECT_EQ(seen.buttonStrip, QRect((297 - 259) / 2, 57, 259, 41));
+    EXPECT_EQ(seen.okButton, QRect(92, 9, 75, 24));
     EXPECT_TRUE(seen.okIsDefault);
     EXPECT_TRUE(seen.okHasFocus);
-    EXPECT_EQ(seen.title, ApplicationTitle());
-    EXPECT_TRUE(dialog.PanOK->isHidden()) << "the button panel rests hidden between messages";
+    EXPECT_EQ(seen.title, applicationTitle());
+    EXPECT_TRUE(dialog.panOk->isHidden()) << "the button panel rests hidden between messages";
 
-    transient.ShowMessage(word, MessageKind::Warning);
+    transient.showMessage(word, MessageKind::Warning);
     EXPECT_EQ(transient.size(), QSize(297, 74));
-    EXPECT_EQ(transient.Parts.LblMessage->geometry(), QRect(8, 16, 225, 41));
-    EXPECT_EQ(transient.Parts.PanMsg->geometry(), QRect(48, 0, 241, 57));
-    EXPECT_EQ(transient.windowTitle(), ApplicationTitle());
+    EXPECT_EQ(transient.parts.messageLabel->geometry(), QRect(8, 16, 225, 41));
+    EXPECT_EQ(transient.parts.messageFrame->geometry(), QRect(48, 0, 241, 57));
+    EXPECT_EQ(transient.windowTitle(), applicationTitle());
 }
 
 TEST(MessageWindowsTest, LineWiderThan400PixelsWrapsTo400) {
-    T_DialogForm dialog(false);
-    const QFontMetrics metrics = LabelMetrics(dialog.Parts);
-    const QString line = LineWiderThan(metrics, 2 * TMessagePanel::MaxLabelWidth);
+    MessageDialog dialog;
+    const QFontMetrics metrics = labelMetrics(dialog.parts);
+    const QString line = lineWiderThan(metrics, 2 * MessagePanel::MaxLabelWidth);
     const int wrappedHeight =
         metrics.boundingRect(QRect(0, 0, 400, Unbounded), Qt::TextWordWrap, line).height();
     ASSERT_GE(wrappedHeight, 2 * metrics.height());
     const int height = std::max(wrappedHeight, 41);
 
-    const ModalSnapshot seen = ShowModal(dialog, line, MessageKind::Error);
+    const ModalSnapshot seen = showModal(dialog, line, MessageKind::Error);
     EXPECT_TRUE(seen.wordWrap);
     EXPECT_EQ(seen.label, QRect(8, 16, 400, height));
     EXPECT_EQ(seen.client, QSize(472, height + 57));
-    EXPECT_EQ(seen.panOK, QRect((472 - 259) / 2, height + 16, 259, 41));
+    EXPECT_EQ(seen.buttonStrip, QRect((472 - 259) / 2, height + 16, 259, 41));
 
-    T_Dialog2Form transient;
-    transient.ShowMessage(line, MessageKind::Error);
+    NoticeWindow transient;
+    transient.showMessage(line, MessageKind::Error);
     EXPECT_EQ(transient.size(), QSize(472, 74));
 }
 
 TEST(MessageWindowsTest, LineBreaksStartNewLinesAndTheWidestLineSetsTheWidth) {
-    T_DialogForm dialog(false);
-    const QFontMetrics metrics = LabelMetrics(dialog.Parts);
+    MessageDialog dialog;
+    const QFontMetrics metrics = labelMetrics(dialog.parts);
     QString wide = QStringLiteral("Ο εκτυπωτής δεν είναι συνδεδεμένος");
     while (metrics.horizontalAdvance(wide) <= 260) wide += QStringLiteral(" ξανά");
     ASSERT_LT(metrics.horizontalAdvance(wide), 400);
 
     for (const QString& lineBreak : {QStringLiteral("\r\n"), QStringLiteral("\n")}) {
         const ModalSnapshot seen =
-            ShowModal(dialog, QStringLiteral("Σφάλμα") + lineBreak + wide, MessageKind::Warning);
+            showModal(dialog, QStringLiteral("Σφάλμα") + lineBreak + wide, MessageKind::Warning);
         EXPECT_EQ(seen.text, QStringLiteral("Σφάλμα\n") + wide);
         EXPECT_FALSE(seen.wordWrap);
         EXPECT_EQ(seen.label.width(), metrics.horizontalAdvance(wide));
@@ -104,21 +106,21 @@ TEST(MessageWindowsTest, LineBreaksStartNewLinesAndTheWidestLineSetsTheWidth) {
 TEST(MessageWindowsTest, TallTextGrowsTheDialogButIsCutInTheTransientWindow) {
     const QString text =
         QStringLiteral("Γραμμή 1\r\nΓραμμή 2\r\nΓραμμή 3\r\nΓραμμή 4\r\nΓραμμή 5\r\nΓραμμή 6");
-    T_DialogForm dialog(false);
-    const int height = LabelMetrics(dialog.Parts)
+    MessageDialog dialog;
+    const int height = labelMetrics(dialog.parts)
                            .boundingRect(QRect(0, 0, 400, Unbounded), 0,
                                          QString(text).replace(QStringLiteral("\r\n"), "\n"))
                            .height();
     ASSERT_GT(height, 74);
 
-    const ModalSnapshot seen = ShowModal(dialog, text, MessageKind::Information);
+    const ModalSnapshot seen = showModal(dialog, text, MessageKind::Information);
     EXPECT_EQ(seen.label, QRect(8, 16, 225, height));
     EXPECT_EQ(seen.client, QSize(297, height + 57));
 
-    T_Dialog2Form transient;
-    transient.ShowMessage(text, MessageKind::Information);
+    NoticeWindow transient;
+    transient.showMessage(text, MessageKind::Information);
     EXPECT_EQ(transient.size(), QSize(297, 74));
-    EXPECT_GT(transient.Parts.LblMessage->mapTo(&transient, QPoint(0, height)).y(), 74)
+    EXPECT_GT(transient.parts.messageLabel->mapTo(&transient, QPoint(0, height)).y(), 74)
         << "the lines that do not fit run past the window's bottom edge";
 }
 
@@ -132,20 +134,20 @@ class MessageIconTest : public ::testing::TestWithParam<IconCase> {};
 TEST_P(MessageIconTest, KindSelectsThePicture) {
     const auto kind = static_cast<MessageKind>(GetParam().kind);
 
-    T_Dialog2Form transient;
-    transient.ShowMessage(QStringLiteral("Μήνυμα"), kind);
-    const ModalSnapshot shown = Snapshot(transient.Parts);
+    NoticeWindow transient;
+    transient.showMessage(QStringLiteral("Μήνυμα"), kind);
+    const ModalSnapshot shown = snapshot(transient.parts);
     EXPECT_EQ(shown.image, GetParam().image);
     EXPECT_LE(shown.visibleImages, 1);
 
-    T_DialogForm dialog(false);
-    const ModalSnapshot seen = ShowModal(dialog, QStringLiteral("Μήνυμα"), kind);
+    MessageDialog dialog;
+    const ModalSnapshot seen = showModal(dialog, QStringLiteral("Μήνυμα"), kind);
     EXPECT_EQ(seen.image, GetParam().image);
     EXPECT_LE(seen.visibleImages, 1);
 
     if (GetParam().image != 0) {
-        const QLabel* images[] = {nullptr, dialog.Parts.Image1, dialog.Parts.Image2,
-                                  dialog.Parts.Image3, dialog.Parts.Image4};
+        const QLabel* images[] = {nullptr, dialog.parts.questionIcon, dialog.parts.informationIcon,
+                                  dialog.parts.warningIcon, dialog.parts.errorIcon};
         EXPECT_EQ(images[GetParam().image]->geometry(), QRect(8, 8, 32, 32));
         EXPECT_FALSE(images[GetParam().image]->pixmap().isNull());
     }
@@ -157,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MessageIconTest,
                                            IconCase{255, 0}));
 
 TEST(MessageWindowsTest, ASecondMessageReplacesTheFirstsPicture) {
-    T_Dialog2Form transient;
-    transient.ShowMessage(QStringLiteral("Προσοχή"), MessageKind::Warning);
-    transient.ShowMessage(QStringLiteral("Μήνυμα"), MessageKind::None);
-    EXPECT_EQ(Snapshot(transient.Parts).visibleImages, 0);
+    NoticeWindow transient;
+    transient.showMessage(QStringLiteral("Προσοχή"), MessageKind::Warning);
+    transient.showMessage(QStringLiteral("Μήνυμα"), MessageKind::None);
+    EXPECT_EQ(snapshot(transient.parts).visibleImages, 0);
 }
 
 struct KeyCase {
@@ -172,8 +174,8 @@ struct KeyCase {
 class ModalKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ModalKeyTest, KeyPressesOK) {
-    T_DialogForm dialog(false);
-    ModalAnswer answer([](T_DialogForm& open) {
+    MessageDialog dialog;
+    ModalAnswer answer([](MessageDialog& open) {
         QWidget* focused = open.focusWidget() ? open.focusWidget() : &open;
         QTest::keyClick(focused, GetParam().key, GetParam().modifiers);
         if (open.isVisible()) {
@@ -181,8 +183,8 @@ TEST_P(ModalKeyTest, KeyPressesOK) {
             open.done(-1);
         }
     });
-    EXPECT_EQ(dialog.ShowMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning), 1);
-    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(dialog.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning), 1);
+    EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(dialog.isHidden());
 }
 
@@ -197,29 +199,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, ModalKeyTest,
                          });
 
 TEST(MessageWindowsTest, CloseBoxAnswersTwo) {
-    T_DialogForm dialog(false);
-    ModalAnswer answer([](T_DialogForm& open) { open.close(); });
-    EXPECT_EQ(dialog.ShowMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning), 2);
-    EXPECT_TRUE(answer.Answered());
+    MessageDialog dialog;
+    ModalAnswer answer([](MessageDialog& open) { open.close(); });
+    EXPECT_EQ(dialog.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning), 2);
+    EXPECT_TRUE(answer.answered());
 }
 
 TEST(MessageWindowsTest, EscapeLeavesTheDialogOpen) {
-    T_DialogForm dialog(false);
+    MessageDialog dialog;
     bool openAfterEscape = false;
-    ModalAnswer answer([&](T_DialogForm& open) {
+    ModalAnswer answer([&](MessageDialog& open) {
         QTest::keyClick(open.focusWidget(), Qt::Key_Escape);
         openAfterEscape = open.isVisible();
-        PressOK(open);
+        pressOk(open);
     });
-    EXPECT_EQ(dialog.ShowMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning), 1);
+    EXPECT_EQ(dialog.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning), 1);
     EXPECT_TRUE(openAfterEscape);
 }
 
 TEST(MessageWindowsTest, TheDialogIsReusedForTheNextMessage) {
-    T_DialogForm dialog(false);
-    const QString longLine = LineWiderThan(LabelMetrics(dialog.Parts), 500);
-    ShowModal(dialog, longLine, MessageKind::Error);
-    const ModalSnapshot seen = ShowModal(dialog, QStringLiteral("Σφάλμα"), MessageKind::Warning);
+    MessageDialog dialog;
+    const QString longLine = lineWiderThan(labelMetrics(dialog.parts), 500);
+    showModal(dialog, longLine, MessageKind::Error);
+    const ModalSnapshot seen = showModal(dialog, QStringLiteral("Σφάλμα"), MessageKind::Warning);
     EXPECT_FALSE(seen.wordWrap);
     EXPECT_EQ(seen.label, QRect(8, 16, 225, 41));
     EXPECT_EQ(seen.client, QSize(297, 98));
@@ -228,7 +230,7 @@ TEST(MessageWindowsTest, TheDialogIsReusedForTheNextMessage) {
 
 // Expected left (or top) of a window of outer extent `own` centred over `over`, from the
 // rounding toward zero of the division.
-int Centred(int overStart, int overExtent, int own) {
+int centred(int overStart, int overExtent, int own) {
     const int twice = overExtent - own;
     return overStart + (twice < 0 ? -(-twice / 2) : twice / 2);
 }
@@ -236,56 +238,56 @@ int Centred(int overStart, int overExtent, int own) {
 class CentringTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FMain = std::make_unique<QWidget>();
-        FMain->setWindowTitle(QStringLiteral("Korvalen"));
-        SetMainWindow(FMain.get());
+        main_ = std::make_unique<QWidget>();
+        main_->setWindowTitle(QStringLiteral("Korvalen"));
+        setMainWindow(main_.get());
     }
-    void TearDown() override { SetMainWindow(nullptr); }
+    void TearDown() override { setMainWindow(nullptr); }
 
-    void PlaceMain(const QRect& outer) {
-        FMain->show();
-        const QMargins frame(FMain->geometry().left() - FMain->frameGeometry().left(),
-                             FMain->geometry().top() - FMain->frameGeometry().top(),
-                             FMain->frameGeometry().right() - FMain->geometry().right(),
-                             FMain->frameGeometry().bottom() - FMain->geometry().bottom());
-        FMain->setGeometry(outer - frame);
-        ASSERT_EQ(FMain->frameGeometry(), outer);
+    void placeMain(const QRect& outer) {
+        main_->show();
+        const QMargins frame(main_->geometry().left() - main_->frameGeometry().left(),
+                             main_->geometry().top() - main_->frameGeometry().top(),
+                             main_->frameGeometry().right() - main_->geometry().right(),
+                             main_->frameGeometry().bottom() - main_->geometry().bottom());
+        main_->setGeometry(outer - frame);
+        ASSERT_EQ(main_->frameGeometry(), outer);
     }
 
-    std::unique_ptr<QWidget> FMain;
+    std::unique_ptr<QWidget> main_;
 };
 
 TEST_F(CentringTest, BothWindowsCentreTheirOuterFrameOverTheMainWindow) {
-    PlaceMain(QRect(101, 53, 813, 630));
+    placeMain(QRect(101, 53, 813, 630));
 
-    T_Dialog2Form transient;
-    transient.ShowMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    NoticeWindow transient;
+    transient.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
     const QRect outer = transient.frameGeometry();
-    EXPECT_EQ(outer.left(), Centred(101, 813, outer.width()));
-    EXPECT_EQ(outer.top(), Centred(53, 630, outer.height()));
+    EXPECT_EQ(outer.left(), centred(101, 813, outer.width()));
+    EXPECT_EQ(outer.top(), centred(53, 630, outer.height()));
 
-    T_DialogForm dialog(false);
-    const ModalSnapshot seen = ShowModal(dialog, QStringLiteral("Μήνυμα"), MessageKind::Warning);
-    EXPECT_EQ(seen.frame.left(), Centred(101, 813, seen.frame.width()));
-    EXPECT_EQ(seen.frame.top(), Centred(53, 630, seen.frame.height()));
+    MessageDialog dialog;
+    const ModalSnapshot seen = showModal(dialog, QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    EXPECT_EQ(seen.frame.left(), centred(101, 813, seen.frame.width()));
+    EXPECT_EQ(seen.frame.top(), centred(53, 630, seen.frame.height()));
 }
 
 TEST_F(CentringTest, AMainWindowNarrowerThanTheMessageRoundsTowardZero) {
-    T_Dialog2Form transient;
-    transient.ShowMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    NoticeWindow transient;
+    transient.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
     const QSize own = transient.frameGeometry().size();
     // 101 and 51 pixels too small: half of that is -50 and -25, not -51 and -26.
-    PlaceMain(QRect(400, 300, own.width() - 101, own.height() - 51));
-    transient.ShowMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    placeMain(QRect(400, 300, own.width() - 101, own.height() - 51));
+    transient.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
     EXPECT_EQ(transient.frameGeometry().topLeft(), QPoint(400 - 50, 300 - 25));
 }
 
 TEST(MainWindowTest, IsForgottenWhenDestroyed) {
     auto main = std::make_unique<QWidget>();
-    SetMainWindow(main.get());
-    EXPECT_EQ(MainWindow(), main.get());
+    setMainWindow(main.get());
+    EXPECT_EQ(mainWindow(), main.get());
     main.reset();
-    EXPECT_EQ(MainWindow(), nullptr);
+    EXPECT_EQ(mainWindow(), nullptr);
 }
 
 struct TitleCase {
@@ -296,7 +298,7 @@ struct TitleCase {
 class ApplicationTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(ApplicationTitleTest, NameUpToTheFirstDotWithTheRestLowerCase) {
-    EXPECT_EQ(ApplicationTitleFromPath(QString::fromUtf8(GetParam().path)),
+    EXPECT_EQ(applicationTitleFromPath(QString::fromUtf8(GetParam().path)),
               QString::fromUtf8(GetParam().title));
 }
 
@@ -309,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ApplicationTitleTest,
                                            TitleCase{"/tmp/.KORVALEN", ""}));
 
 TEST(ApplicationTitleTest, ComesFromThisProgramsExecutable) {
-    EXPECT_EQ(ApplicationTitle(), QStringLiteral("ui_dialogs_test"));
+    EXPECT_EQ(applicationTitle(), QStringLiteral("ui_dialogs_test"));
 }
 
 }  // namespace

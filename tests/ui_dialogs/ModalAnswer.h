@@ -10,7 +10,9 @@
 #include <optional>
 #include <ostream>
 
-#include "ui/TDialogForm.h"
+#include "ui/MessageDialog.h"
+
+using namespace korvalen;
 
 // Lets test failures print texts readably.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -27,18 +29,19 @@ struct ModalSnapshot {
     QRect frame;
     QRect label;
     bool wordWrap = false;
-    QRect panOK;
-    QRect btnOK;
+    QRect buttonStrip;
+    QRect okButton;
     bool okIsDefault = false;
     bool okHasFocus = false;
 };
 
-inline ModalSnapshot Snapshot(const TMessagePanel& parts) {
+inline ModalSnapshot snapshot(const MessagePanel& parts) {
     ModalSnapshot seen;
-    seen.text = parts.LblMessage->text();
-    seen.label = parts.LblMessage->geometry();
-    seen.wordWrap = parts.LblMessage->wordWrap();
-    const QLabel* images[] = {parts.Image1, parts.Image2, parts.Image3, parts.Image4};
+    seen.text = parts.messageLabel->text();
+    seen.label = parts.messageLabel->geometry();
+    seen.wordWrap = parts.messageLabel->wordWrap();
+    const QLabel* images[] = {parts.questionIcon, parts.informationIcon, parts.warningIcon,
+                              parts.errorIcon};
     for (int i = 0; i < 4; ++i) {
         if (images[i]->isHidden()) continue;
         seen.image = i + 1;
@@ -47,15 +50,15 @@ inline ModalSnapshot Snapshot(const TMessagePanel& parts) {
     return seen;
 }
 
-inline ModalSnapshot Snapshot(const T_DialogForm& dialog) {
-    ModalSnapshot seen = Snapshot(dialog.Parts);
+inline ModalSnapshot snapshot(const MessageDialog& dialog) {
+    ModalSnapshot seen = snapshot(dialog.parts);
     seen.title = dialog.windowTitle();
     seen.client = dialog.size();
     seen.frame = dialog.frameGeometry();
-    seen.panOK = dialog.PanOK->isHidden() ? QRect() : dialog.PanOK->geometry();
-    seen.btnOK = dialog.BtnOK->geometry();
-    seen.okIsDefault = dialog.BtnOK->isDefault();
-    seen.okHasFocus = dialog.focusWidget() == dialog.BtnOK;
+    seen.buttonStrip = dialog.panOk->isHidden() ? QRect() : dialog.panOk->geometry();
+    seen.okButton = dialog.btnOk->geometry();
+    seen.okIsDefault = dialog.btnOk->isDefault();
+    seen.okHasFocus = dialog.focusWidget() == dialog.btnOk;
     return seen;
 }
 
@@ -63,32 +66,32 @@ inline ModalSnapshot Snapshot(const T_DialogForm& dialog) {
 // looks for the dialog and, once it is up, notes what it shows and runs `answer` on it.
 class ModalAnswer {
   public:
-    explicit ModalAnswer(std::function<void(T_DialogForm&)> answer,
+    explicit ModalAnswer(std::function<void(MessageDialog&)> answer,
                          const QWidget* notThis = nullptr)
-        : FAnswer(std::move(answer)), FNotThis(notThis) {
-        FTimer.setInterval(5);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Look(); });
-        FTimer.start();
+        : answer_(std::move(answer)), notThis_(notThis) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
     }
 
-    bool Answered() const { return FSeen.has_value(); }
-    const ModalSnapshot& Seen() const { return *FSeen; }
+    bool answered() const { return seen_.has_value(); }
+    const ModalSnapshot& seen() const { return *seen_; }
 
   private:
-    void Look() {
-        auto* dialog = qobject_cast<T_DialogForm*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == FNotThis || !dialog->isVisible()) return;
-        FTimer.stop();
-        FSeen = Snapshot(*dialog);
-        FAnswer(*dialog);
+    void look() {
+        auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == notThis_ || !dialog->isVisible()) return;
+        timer_.stop();
+        seen_ = snapshot(*dialog);
+        answer_(*dialog);
     }
 
-    std::function<void(T_DialogForm&)> FAnswer;
-    const QWidget* FNotThis;
-    QTimer FTimer;
-    std::optional<ModalSnapshot> FSeen;
+    std::function<void(MessageDialog&)> answer_;
+    const QWidget* notThis_;
+    QTimer timer_;
+    std::optional<ModalSnapshot> seen_;
 };
 
-inline void PressOK(T_DialogForm& dialog) {
-    dialog.BtnOK->click();
+inline void pressOk(MessageDialog& dialog) {
+    dialog.btnOk->click();
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace korvalen {
+
+// Results of cutting one frame out of the received bytes.
+enum class FrameCut : int {
+    NoHeader = 0,     // no frame header among the bytes
+    Incomplete = 1,   // a header, but the frame's bytes have not all arrived
+    BadChecksum = 2,  // a frame was cut and dropped: its checksum is wrong
+    Good = 3,         // a frame with a right checksum was cut
+};
+
+// Arrives: bursts of bytes that split frames anywhere, join several, carry noise and bad checksums.
+// Kept: every byte until a whole frame can be cut; the last frame cut; the last good frame.
+// Dropped: a cut frame with every byte before it; a bad checksum silently, so the sender resends.
+class FrameReceiver {
+  public:
+    void append(const QByteArray& bytes) { pending_.append(bytes); }
+    void append(char byte) { pending_.append(byte); }
+
+    // Cuts one frame out of the pending bytes.
+    FrameCut cutFrame();
+    // Cuts frames until none is whole or one is damaged (what follows a damaged frame waits for
+    // the next burst); each good frame becomes the answer and marks it received.
+    void cutFrames();
+
+    // The last frame cut, good or damaged.
+    const QByteArray& lastFrame() const { return lastFrame_; }
+    // The last frame cut with a right checksum: the answer a transaction reads.
+    const QByteArray& answer() const { return answer_; }
+    // True once a good frame was cut since the last forgetAnswer().
+    bool answerReceived() const { return answerReceived_; }
+    void forgetAnswer() { answerReceived_ = false; }
+
+    // Bytes received and not yet cut.
+    const QByteArray& pending() const { return pending_; }
+
+  private:
+    QByteArray pending_;
+    QByteArray lastFrame_;
+    QByteArray answer_;
+    bool answerReceived_ = false;
+};
+
+}  // namespace korvalen
