@@ -69,15 +69,15 @@ class MainWindow::DeviceUse {
 class MainWindow::ReadScope {
   public:
     explicit ReadScope(MainWindow& form) : form_(form) {
-        form_.zTable->beginUpdate();
+        form_.zTable_->beginUpdate();
         ++form_.readDepth_;
         screenCursors.pushCursor(CursorId::HourGlass);
     }
     ~ReadScope() {
         screenCursors.popCursor();
-        if (--form_.readDepth_ == 0) form_.readProgressBar->hide();
-        form_.zTable->endUpdate();
-        if (!form_.zTable->updatesSuspended()) form_.grid->goToRow(0);
+        if (--form_.readDepth_ == 0) form_.ui_.readProgressBar->hide();
+        form_.zTable_->endUpdate();
+        if (!form_.zTable_->updatesSuspended()) form_.ui_.grid->goToRow(0);
     }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
@@ -118,14 +118,6 @@ QString MainWindow::runSaveDialog(QWidget* parent, const QString& initialDirecto
     return dialog.selectedFiles().value(0);
 }
 
-QString MainWindow::wrongPortText() {
-    return korvalen::wrongPortText();
-}
-
-QString MainWindow::communicationProblemText() {
-    return korvalen::communicationProblemText();
-}
-
 QString MainWindow::saveFailedText(const QString& fileName, const QString& reason) {
     return QStringLiteral("Το αρχείο %1 δεν αποθηκεύτηκε.\r\n%2").arg(fileName, reason);
 }
@@ -148,84 +140,84 @@ void MainWindow::buildControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    selectionStrip = new QFrame(this);
-    selectionStrip->setObjectName(QStringLiteral("selectionStrip"));
-    selectionStrip->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    selectionStrip->setLineWidth(1);
-    selectionStrip->setFixedHeight(65);
-    layout->addWidget(selectionStrip);
+    ui_.selectionStrip = new QFrame(this);
+    ui_.selectionStrip->setObjectName(QStringLiteral("selectionStrip"));
+    ui_.selectionStrip->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    ui_.selectionStrip->setLineWidth(1);
+    ui_.selectionStrip->setFixedHeight(65);
+    layout->addWidget(ui_.selectionStrip);
 
     const auto label = [this](const char* name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, selectionStrip);
+        auto* l = new QLabel(text, ui_.selectionStrip);
         l->setObjectName(QLatin1String(name));
         l->move(x, y);
         l->adjustSize();
         return l;
     };
     const auto list = [this](const char* name, int x) {
-        auto* c = new QComboBox(selectionStrip);
+        auto* c = new QComboBox(ui_.selectionStrip);
         c->setObjectName(QLatin1String(name));
         c->setEditable(false);
         c->setGeometry(x, 24, 145, 21);
         return c;
     };
 
-    printerTypeCaption = label("printerTypeCaption", QStringLiteral("Τύπος Φ/Μ"), 12, 8);
-    printerTypeList = list("printerTypeList", 12);
+    ui_.printerTypeCaption = label("printerTypeCaption", QStringLiteral("Τύπος Φ/Μ"), 12, 8);
+    ui_.printerTypeList = list("printerTypeList", 12);
     for (int type = 0; type < PrinterTypeCount; ++type)
-        printerTypeList->addItem(printerTypeName(PrinterType(type)));
+        ui_.printerTypeList->addItem(printerTypeName(PrinterType(type)));
 
-    portCaption = label("portCaption", QStringLiteral("Θύρα επικοινωνίας"), 172, 8);
-    portList = list("portList", 172);
+    ui_.portCaption = label("portCaption", QStringLiteral("Θύρα επικοινωνίας"), 172, 8);
+    ui_.portList = list("portList", 172);
 
-    speedCaption = label("speedCaption", QStringLiteral("Ταχύτητα Επικοινωνίας"), 332, 8);
-    speedList = list("speedList", 332);
-    speedList->addItems(
+    ui_.speedCaption = label("speedCaption", QStringLiteral("Ταχύτητα Επικοινωνίας"), 332, 8);
+    ui_.speedList = list("speedList", 332);
+    ui_.speedList->addItems(
         {"150", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"});
 
-    readButton = new QPushButton(QStringLiteral("Ανάγνωση"), selectionStrip);
-    readButton->setObjectName(QStringLiteral("readButton"));
-    readButton->setGeometry(492, 24, 75, 25);
-    saveButton = new QPushButton(QStringLiteral("Αποθήκευση σε αρχείο"), selectionStrip);
-    saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setGeometry(580, 24, 137, 25);
+    ui_.readButton = new QPushButton(QStringLiteral("Ανάγνωση"), ui_.selectionStrip);
+    ui_.readButton->setObjectName(QStringLiteral("readButton"));
+    ui_.readButton->setGeometry(492, 24, 75, 25);
+    ui_.saveButton = new QPushButton(QStringLiteral("Αποθήκευση σε αρχείο"), ui_.selectionStrip);
+    ui_.saveButton->setObjectName(QStringLiteral("saveButton"));
+    ui_.saveButton->setGeometry(580, 24, 137, 25);
 
-    portErrorLabel = label("portErrorLabel", QStringLiteral("COM PORT ERROR"), 172, 48);
-    QPalette red = portErrorLabel->palette();
+    ui_.portErrorLabel = label("portErrorLabel", QStringLiteral("COM PORT ERROR"), 172, 48);
+    QPalette red = ui_.portErrorLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    portErrorLabel->setPalette(red);
-    portErrorLabel->hide();
+    ui_.portErrorLabel->setPalette(red);
+    ui_.portErrorLabel->hide();
 
-    dataStrip = new QFrame(this);
-    dataStrip->setObjectName(QStringLiteral("dataStrip"));
-    dataStrip->setFrameStyle(QFrame::NoFrame);
-    dataStrip->setFixedHeight(16);
-    layout->addWidget(dataStrip);
-    dataCaption = new QLabel(QStringLiteral("Data"), dataStrip);
-    dataCaption->setObjectName(QStringLiteral("dataCaption"));
-    dataCaption->move(4, 0);
-    dataCaption->adjustSize();
-    readProgressBar = new QProgressBar(dataStrip);
-    readProgressBar->setObjectName(QStringLiteral("readProgressBar"));
-    readProgressBar->setGeometry(48, 1, 300, 14);
-    readProgressBar->setTextVisible(true);
-    readProgressBar->setFormat(QStringLiteral("%v / %m"));
-    readProgressBar->hide();
+    ui_.dataStrip = new QFrame(this);
+    ui_.dataStrip->setObjectName(QStringLiteral("dataStrip"));
+    ui_.dataStrip->setFrameStyle(QFrame::NoFrame);
+    ui_.dataStrip->setFixedHeight(16);
+    layout->addWidget(ui_.dataStrip);
+    ui_.dataCaption = new QLabel(QStringLiteral("Data"), ui_.dataStrip);
+    ui_.dataCaption->setObjectName(QStringLiteral("dataCaption"));
+    ui_.dataCaption->move(4, 0);
+    ui_.dataCaption->adjustSize();
+    ui_.readProgressBar = new QProgressBar(ui_.dataStrip);
+    ui_.readProgressBar->setObjectName(QStringLiteral("readProgressBar"));
+    ui_.readProgressBar->setGeometry(48, 1, 300, 14);
+    ui_.readProgressBar->setTextVisible(true);
+    ui_.readProgressBar->setFormat(QStringLiteral("%v / %m"));
+    ui_.readProgressBar->hide();
 
-    gridFrame = new QFrame(this);
-    gridFrame->setObjectName(QStringLiteral("gridFrame"));
-    gridFrame->setFrameStyle(QFrame::NoFrame);
-    layout->addWidget(gridFrame, 1);
-    auto* gridLayout = new QVBoxLayout(gridFrame);
+    ui_.gridFrame = new QFrame(this);
+    ui_.gridFrame->setObjectName(QStringLiteral("gridFrame"));
+    ui_.gridFrame->setFrameStyle(QFrame::NoFrame);
+    layout->addWidget(ui_.gridFrame, 1);
+    auto* gridLayout = new QVBoxLayout(ui_.gridFrame);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    grid = new ZGrid(gridFrame);
-    grid->setObjectName(QStringLiteral("grid"));
-    gridLayout->addWidget(grid);
-    grid->setFont(designFont(QStringLiteral("Courier"), QFontDatabase::FixedFont));
+    ui_.grid = new ZGrid(ui_.gridFrame);
+    ui_.grid->setObjectName(QStringLiteral("grid"));
+    gridLayout->addWidget(ui_.grid);
+    ui_.grid->setFont(designFont(QStringLiteral("Courier"), QFontDatabase::FixedFont));
     const QFont titleFont = designFont(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont);
-    grid->horizontalHeader()->setFont(titleFont);
-    grid->verticalHeader()->setFont(titleFont);
-    grid->setStyleSheet(
+    ui_.grid->horizontalHeader()->setFont(titleFont);
+    ui_.grid->verticalHeader()->setFont(titleFont);
+    ui_.grid->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; color: white; "
                        "border: 0px; border-right: 1px solid %2; border-bottom: 1px solid %2; "
                        "padding: 0px 2px; }"
@@ -233,35 +225,35 @@ void MainWindow::buildControls() {
             .arg(FixedCellColour.name(), FixedCellColour.darker(130).name()));
 
     // Tab positions: port 0, speed 1, read 2, save 3, type 4.
-    setTabOrder(portList, speedList);
-    setTabOrder(speedList, readButton);
-    setTabOrder(readButton, saveButton);
-    setTabOrder(saveButton, printerTypeList);
-    setTabOrder(printerTypeList, grid);
-    portList->setFocus();
+    setTabOrder(ui_.portList, ui_.speedList);
+    setTabOrder(ui_.speedList, ui_.readButton);
+    setTabOrder(ui_.readButton, ui_.saveButton);
+    setTabOrder(ui_.saveButton, ui_.printerTypeList);
+    setTabOrder(ui_.printerTypeList, ui_.grid);
+    ui_.portList->setFocus();
 
     // Only a choice of the user changes the device; selections made from code do not.
-    connect(printerTypeList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
-    connect(portList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
-    connect(speedList, &QComboBox::activated, this, [this] { applySpeed(); });
-    connect(readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
-    connect(saveButton, &QPushButton::clicked, this, [this] { saveToFile(); });
+    connect(ui_.printerTypeList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
+    connect(ui_.portList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
+    connect(ui_.speedList, &QComboBox::activated, this, [this] { applySpeed(); });
+    connect(ui_.readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
+    connect(ui_.saveButton, &QPushButton::clicked, this, [this] { saveToFile(); });
 }
 
 void MainWindow::selectFirstDevice() {
-    for (int i = 1; i <= 255; ++i) portList->addItem(QStringLiteral("COM%1:").arg(i));
-    portList->setCurrentIndex(0);
-    speedList->setCurrentIndex(8);
-    printerTypeList->setCurrentIndex(0);
+    for (int i = 1; i <= 255; ++i) ui_.portList->addItem(QStringLiteral("COM%1:").arg(i));
+    ui_.portList->setCurrentIndex(0);
+    ui_.speedList->setCurrentIndex(8);
+    ui_.printerTypeList->setCurrentIndex(0);
 
-    zTable = new ZTable(this);
-    zTable->open();
-    grid->setTable(zTable);
-    grid->setColumnHidden(ZColumn::Ds2, true);
-    // Refusals come from inside the grid's editor; they are shown once it has let go.
-    connect(zTable->model(), &ZTableModel::editRefused, this, &MainWindow::reportEditRefused,
+    zTable_ = new ZTable(this);
+    zTable_->open();
+    ui_.grid->setTable(zTable_);
+    ui_.grid->setColumnHidden(ZColumn::Ds2, true);
+    // Refusals come from inside the ui_.grid's editor; they are shown once it has let go.
+    connect(zTable_->model(), &ZTableModel::editRefused, this, &MainWindow::reportEditRefused,
             Qt::QueuedConnection);
-    connect(grid->display(), &ZTableDisplay::editRefused, this, &MainWindow::reportEditRefused,
+    connect(ui_.grid->display(), &ZTableDisplay::editRefused, this, &MainWindow::reportEditRefused,
             Qt::QueuedConnection);
 }
 
@@ -293,25 +285,25 @@ void MainWindow::applySpeed() {
 }
 
 void MainWindow::selectDevice() {
-    portErrorLabel->hide();
-    portErrorLabel->setToolTip({});
+    ui_.portErrorLabel->hide();
+    ui_.portErrorLabel->setToolTip({});
     delete std::exchange(device_, nullptr);
 
-    const PrinterType type = printerTypeList->currentIndex() == int(PrinterType::CasioFp700)
+    const PrinterType type = ui_.printerTypeList->currentIndex() == int(PrinterType::CasioFp700)
                                  ? PrinterType::CasioFp700
                                  : PrinterType::CasioFp500;
     device_ = deviceMaker_(type, this, messages());
-    grid->setColumnHidden(ZColumn::Ds2, type != PrinterType::CasioFp700);
+    ui_.grid->setColumnHidden(ZColumn::Ds2, type != PrinterType::CasioFp700);
     saveFileName_ = type == PrinterType::CasioFp700 ? QStringLiteral("FP700.LOG")
                                                     : QStringLiteral("FP500-600.LOG");
     connect(device_, &SignatureDevice::readProgress, this, &MainWindow::deviceReadProgress);
 
-    device_->setComNumber(portList->currentIndex() + 1);
+    device_->setComNumber(ui_.portList->currentIndex() + 1);
     if (device_->connectDevice() != GuardResult::Done) {
-        portErrorLabel->show();
+        ui_.portErrorLabel->show();
         // Keep the system's reason at hand for whoever wonders why.
         if (const auto* port = device_ ? device_->findChild<SerialPort*>() : nullptr)
-            portErrorLabel->setToolTip(port->lastOpenError());
+            ui_.portErrorLabel->setToolTip(port->lastOpenError());
     }
 }
 
@@ -321,7 +313,7 @@ void MainWindow::readFiscalMemory() {
         try {
             ReadScope scope(*this);
             const ReadResult result =
-                device_ ? runFiscalMemoryRead(*device_, *zTable) : ReadResult::WrongPort;
+                device_ ? runFiscalMemoryRead(*device_, *zTable_) : ReadResult::WrongPort;
             if (result == ReadResult::WrongPort)
                 messageDialog_(wrongPortText(), MessageKind::Warning);
             else if (result == ReadResult::CommunicationProblem)
@@ -340,8 +332,8 @@ void MainWindow::saveToFile() {
         const QString fileName = saveDialog_(this, QStringLiteral("."), saveFileName_);
         if (fileName.isEmpty()) return;
         saveFileName_ = fileName;
-        const QByteArray text = exportZTable(*zTable);
-        grid->goToRow(zTable->rowCount() - 1);  // the export walks the table to its last row
+        const QByteArray text = exportZTable(*zTable_);
+        ui_.grid->goToRow(zTable_->rowCount() - 1);  // the export walks the table to its last row
         QString reason;
         if (writeTextFile(fileName, text, &reason) != WriteResult::Done)
             messageDialog_(saveFailedText(fileName, reason), MessageKind::Error);
@@ -356,12 +348,12 @@ void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
     if (readDepth_ == 0) return;
     const auto limit = qint64(std::numeric_limits<int>::max());
     if (expected > 0) {
-        readProgressBar->setRange(0, int(std::min(expected, limit)));
-        readProgressBar->setValue(int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
+        ui_.readProgressBar->setRange(0, int(std::min(expected, limit)));
+        ui_.readProgressBar->setValue(int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
     } else {
-        readProgressBar->setRange(0, 0);  // size unknown: a busy bar
+        ui_.readProgressBar->setRange(0, 0);  // size unknown: a busy bar
     }
-    readProgressBar->show();
+    ui_.readProgressBar->show();
 }
 
 void MainWindow::applyHeldRequests() {

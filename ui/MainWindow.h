@@ -19,6 +19,25 @@ class SignatureDevice;
 class ZGrid;
 class ZTable;
 
+// The main window's controls, from the top strip down.
+struct MainWindowControls {
+    QFrame* selectionStrip = nullptr;
+    QLabel* printerTypeCaption = nullptr;
+    QComboBox* printerTypeList = nullptr;
+    QLabel* portCaption = nullptr;
+    QComboBox* portList = nullptr;
+    QLabel* speedCaption = nullptr;
+    QComboBox* speedList = nullptr;
+    QPushButton* readButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QLabel* portErrorLabel = nullptr;
+    QFrame* dataStrip = nullptr;
+    QLabel* dataCaption = nullptr;
+    QProgressBar* readProgressBar = nullptr;
+    QFrame* gridFrame = nullptr;
+    ZGrid* grid = nullptr;
+};
+
 // The main window: printer type, port and speed lists, the read and save buttons, and the grid
 // over the Z table. It owns one device object from the first device selection on and replaces it
 // on every change of type, port or speed.
@@ -64,30 +83,15 @@ class MainWindow : public QWidget {
     static QString runSaveDialog(QWidget* parent, const QString& initialDirectory,
                                  const QString& fileName);
 
-    // Messages of the read and the save.
-    static QString wrongPortText();
-    static QString communicationProblemText();
+    // The message of a failed save.
     static QString saveFailedText(const QString& fileName, const QString& reason);
 
     // The device object; null only before the first device selection.
-    SignatureDevice* device_ = nullptr;
-    ZTable* zTable = nullptr;
-
-    QFrame* selectionStrip = nullptr;
-    QLabel* printerTypeCaption = nullptr;
-    QComboBox* printerTypeList = nullptr;
-    QLabel* portCaption = nullptr;
-    QComboBox* portList = nullptr;
-    QLabel* speedCaption = nullptr;
-    QComboBox* speedList = nullptr;
-    QPushButton* readButton = nullptr;
-    QPushButton* saveButton = nullptr;
-    QLabel* portErrorLabel = nullptr;
-    QFrame* dataStrip = nullptr;
-    QLabel* dataCaption = nullptr;
-    QProgressBar* readProgressBar = nullptr;
-    QFrame* gridFrame = nullptr;
-    ZGrid* grid = nullptr;
+    SignatureDevice* device() const { return device_; }
+    // The Z table the grid shows.
+    ZTable& table() const { return *zTable_; }
+    // The window's controls, for the program's start and for tests that act as the user.
+    const MainWindowControls& controls() const { return ui_; }
 
   signals:
     // The window has closed; the program ends.
@@ -107,6 +111,9 @@ class MainWindow : public QWidget {
     void reportEditRefused(const QString& message);
     DeviceMessages* messages() const;
 
+    SignatureDevice* device_ = nullptr;
+    ZTable* zTable_ = nullptr;
+    MainWindowControls ui_;
     DeviceMaker deviceMaker_;
     DeviceMessages* messages_ = nullptr;
     SaveDialogRunner saveDialog_;

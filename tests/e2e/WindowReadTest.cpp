@@ -37,15 +37,15 @@ TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
             EXPECT_EQ(proposed, "FP700.LOG");
             return out;
         });
-        form.printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
-        form.portList->setCurrentIndex(2);  // COM3:, which leads to the emulator
+        form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
+        form.controls().portList->setCurrentIndex(2);  // COM3:, which leads to the emulator
         form.applyDeviceSelection();        // as the program's start does; code selects quietly
-        ASSERT_NE(form.device_, nullptr);
-        EXPECT_EQ(deviceState(*form.device_).comNumber, 3);
+        ASSERT_NE(form.device(), nullptr);
+        EXPECT_EQ(deviceState(*form.device()).comNumber, 3);
 
-        QTest::mouseClick(form.readButton, Qt::LeftButton);
+        QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
         EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
-        QTest::mouseClick(form.saveButton, Qt::LeftButton);
+        QTest::mouseClick(form.controls().saveButton, Qt::LeftButton);
     }
     qunsetenv("KORVALEN_COM3");
     EXPECT_EQ(

@@ -13,6 +13,7 @@
 #include "casio/CasioFp700Driver.h"
 #include "common/CursorStack.h"
 #include "emulator/MemoryGenerator.h"
+#include "readout/FiscalMemoryRead.h"
 #include "readout/ZExport.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestSeams.h"
@@ -59,14 +60,14 @@ class EmulatorReadTest : public ::testing::Test {
             shown_.push_back({text, kind});
             return 1;
         });
-        form_->printerTypeList->setCurrentIndex(int(type));
+        form_->controls().printerTypeList->setCurrentIndex(int(type));
         form_->applyDeviceSelection();
     }
 
     // Runs `action` once, from the event loop, as soon as the first block of a read has come.
     void onFirstBlock(std::function<void()> action) {
         auto done = std::make_shared<bool>(false);
-        QObject::connect(form_->device_, &SignatureDevice::readProgress, form_.get(),
+        QObject::connect(form_->device(), &SignatureDevice::readProgress, form_.get(),
                          [done, action = std::move(action)] {
                              if (*done) return;
                              *done = true;
@@ -102,17 +103,17 @@ class FullRead : public EmulatorReadTest, public ::testing::WithParamInterface<F
 TEST_P(FullRead, FillsTheTableAndExportsItByteForByte) {
     const FixtureCase& c = GetParam();
     start(QString::fromLatin1(c.fixture), c.type);
-    ASSERT_TRUE(form_->portErrorLabel->isHidden());
+    ASSERT_TRUE(form_->controls().portErrorLabel->isHidden());
     form_->readFiscalMemory();
     EXPECT_TRUE(shown_.empty());
-    EXPECT_EQ(form_->zTable->rowCount(), c.rows);
-    EXPECT_EQ(form_->grid->model()->rowCount(), c.rows);
-    EXPECT_EQ(form_->grid->isColumnHidden(ZColumn::Ds2), c.type != PrinterType::CasioFp700);
+    EXPECT_EQ(form_->table().rowCount(), c.rows);
+    EXPECT_EQ(form_->controls().grid->model()->rowCount(), c.rows);
+    EXPECT_EQ(form_->controls().grid->isColumnHidden(ZColumn::Ds2), c.type != PrinterType::CasioFp700);
     const QByteArray expected = fixtureExport(QString::fromLatin1(c.fixture));
-    EXPECT_EQ(exportZTable(*form_->zTable), expected);
+    EXPECT_EQ(exportZTable(form_->table()), expected);
     EXPECT_EQ(savedExport(), expected);
     EXPECT_EQ(screenCursor(), CursorId::Default);
-    EXPECT_TRUE(form_->readProgressBar->isHidden());
+    EXPECT_TRUE(form_->controls().readProgressBar->isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FullRead,
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FullRead,
 TEST_F(EmulatorReadTest, AFP700ReadKeepsTheSecondSignaturesBytes) {
     start(QStringLiteral("fp700-small"), PrinterType::CasioFp700);
     form_->readFiscalMemory();
-    const std::vector<ZRow> rows = form_->zTable->rows();
+    const std::vector<ZRow> rows = form_->table().rows();
     ASSERT_GE(rows.size(), 2u);
     EXPECT_TRUE(rows[1].ds2.startsWith(QByteArray("\xFF\x81\xE1\xE2", 4)));
 }
@@ -144,19 +145,19 @@ class ReadAgainstAFailingPrinter : public EmulatorReadTest,
 
 TEST_P(ReadAgainstAFailingPrinter, ShowsItsMessageAndAnEmptyTable) {
     start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
-    form_->zTable->insert(ZRow{});
+    form_->table().insert(ZRow{});
     GetParam().arrange(printer_->engine, *form_);
     form_->readFiscalMemory();
     EXPECT_EQ(shown_, std::vector<ShownMessage>{GetParam().message});
-    EXPECT_EQ(form_->zTable->rowCount(), 0);
-    EXPECT_EQ(form_->grid->model()->rowCount(), 0);
+    EXPECT_EQ(form_->table().rowCount(), 0);
+    EXPECT_EQ(form_->controls().grid->model()->rowCount(), 0);
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_TRUE(screenCursors.cursors().empty());
-    EXPECT_FALSE(form_->zTable->updatesSuspended());
+    EXPECT_FALSE(form_->table().updatesSuspended());
 }
 
-const ShownMessage WrongPort{MainWindow::wrongPortText(), MessageKind::Warning};
-const ShownMessage Communication{MainWindow::communicationProblemText(), MessageKind::Error};
+const ShownMessage WrongPort{wrongPortText(), MessageKind::Warning};
+const ShownMessage Communication{communicationProblemText(), MessageKind::Error};
 
 EmulatorFaults faults(std::function<void(EmulatorFaults&)> set) {
     EmulatorFaults faults;
@@ -218,31 +219,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EmulatorReadTest, ASecondClickDuringTheReadIsToldTheDeviceIsBusy) {
     start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
     printer_->burstSize = 16;
-    onFirstBlock([this] { QTest::mouseClick(form_->readButton, Qt::LeftButton); });
+    onFirstBlock([this] { QTest::mouseClick(form_->controls().readButton, Qt::LeftButton); });
     form_->readFiscalMemory();
     EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
-    EXPECT_EQ(exportZTable(*form_->zTable), fixtureExport(QStringLiteral("fp500-small")));
+    EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_TRUE(screenCursors.cursors().empty());
 }
 
 TEST_F(EmulatorReadTest, ListChangesDuringTheReadAreCarriedOutAfterIt) {
     start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
-    const QPointer<SignatureDevice> reading = form_->device_;
+    const QPointer<SignatureDevice> reading = form_->device();
     bool alive = false;
     onFirstBlock([&] {
-        QTest::keyClick(form_->printerTypeList, Qt::Key_Down);
-        QTest::keyClick(form_->portList, Qt::Key_Down);
-        QTest::keyClick(form_->speedList, Qt::Key_Down);
-        alive = !reading.isNull() && form_->device_ == reading;
+        QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
+        QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+        QTest::keyClick(form_->controls().speedList, Qt::Key_Down);
+        alive = !reading.isNull() && form_->device() == reading;
     });
     form_->readFiscalMemory();
     EXPECT_TRUE(alive);
     EXPECT_TRUE(shown_.empty());
-    EXPECT_EQ(exportZTable(*form_->zTable), fixtureExport(QStringLiteral("fp500-small")));
+    EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
     EXPECT_TRUE(reading.isNull());
-    EXPECT_NE(dynamic_cast<CasioFp700Driver*>(form_->device_), nullptr);
-    EXPECT_EQ(deviceState(*form_->device_).comNumber, 2);
+    EXPECT_NE(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
+    EXPECT_EQ(deviceState(*form_->device()).comNumber, 2);
     EXPECT_EQ(printer_->ports.size(), 2u) << "one new device for the three changes";
 }
 
@@ -260,7 +261,7 @@ TEST_F(EmulatorReadTest, ClosingDuringTheReadEndsTheProgramOnceTheReadHasReturne
     EXPECT_TRUE(openAfterClose);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(form_->isVisible());
-    EXPECT_EQ(exportZTable(*form_->zTable), fixtureExport(QStringLiteral("fp700-small")));
+    EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp700-small")));
     // What the program does at its end: the window goes, and with it the device and its port.
     form_.reset();
     EXPECT_TRUE(printer_->ports.back().isNull());
@@ -273,21 +274,21 @@ TEST_F(EmulatorReadTest, ThousandsOfZReportsWithProgress) {
     start(generateFiscalMemory(options), PrinterType::CasioFp700);
     int progressShown = 0;
     qint64 lastReceived = 0;
-    QObject::connect(form_->device_, &SignatureDevice::readProgress, form_.get(),
+    QObject::connect(form_->device(), &SignatureDevice::readProgress, form_.get(),
                      [&](qint64 received, qint64) {
-                         if (!form_->readProgressBar->isHidden()) ++progressShown;
+                         if (!form_->controls().readProgressBar->isHidden()) ++progressShown;
                          lastReceived = received;
                      });
     form_->readFiscalMemory();
     EXPECT_TRUE(shown_.empty());
-    const std::vector<ZRow> rows = form_->zTable->rows();
+    const std::vector<ZRow> rows = form_->table().rows();
     ASSERT_EQ(rows.size(), 2500u);
     EXPECT_EQ(rows.front().z, 1);
     EXPECT_EQ(rows.back().z, 2500);
     EXPECT_GT(progressShown, 10);
     EXPECT_GT(lastReceived, 0);
-    EXPECT_TRUE(form_->readProgressBar->isHidden());
-    EXPECT_EQ(exportZTable(*form_->zTable).size(), 2500 * 124);
+    EXPECT_TRUE(form_->controls().readProgressBar->isHidden());
+    EXPECT_EQ(exportZTable(form_->table()).size(), 2500 * 124);
 }
 
 }  // namespace

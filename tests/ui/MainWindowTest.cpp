@@ -54,74 +54,74 @@ TEST_F(MainWindowTest, StartsWithTheFirstDeviceConnected) {
     start();
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("Korvalen"));
     EXPECT_TRUE(form_->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(form_->printerTypeList->currentText(), QStringLiteral("Casio FP500 / FP600"));
-    EXPECT_EQ(form_->portList->currentText(), QStringLiteral("COM1:"));
-    EXPECT_EQ(form_->speedList->currentText(), QStringLiteral("38400"));
+    EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP500 / FP600"));
+    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
 
-    ASSERT_NE(form_->device_, nullptr);
-    EXPECT_NE(dynamic_cast<CasioFp500Driver*>(form_->device_), nullptr);
-    EXPECT_EQ(dynamic_cast<CasioFp700Driver*>(form_->device_), nullptr);
-    EXPECT_EQ(form_->device_->parent(), form_.get());
-    EXPECT_EQ(deviceState(*form_->device_).comNumber, 1);
+    ASSERT_NE(form_->device(), nullptr);
+    EXPECT_NE(dynamic_cast<CasioFp500Driver*>(form_->device()), nullptr);
+    EXPECT_EQ(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
+    EXPECT_EQ(form_->device()->parent(), form_.get());
+    EXPECT_EQ(deviceState(*form_->device()).comNumber, 1);
     ASSERT_EQ(printer_.ports.size(), 1u);
     EXPECT_EQ(printer_.lastPort()->openAttempts(), 1);
-    EXPECT_EQ(deviceState(*form_->device_).connectionState, ConnectionState::Ready);
-    EXPECT_TRUE(form_->portErrorLabel->isHidden());
-    EXPECT_TRUE(form_->grid->isColumnHidden(ZColumn::Ds2));
+    EXPECT_EQ(deviceState(*form_->device()).connectionState, ConnectionState::Ready);
+    EXPECT_TRUE(form_->controls().portErrorLabel->isHidden());
+    EXPECT_TRUE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP500-600.LOG"));
-    EXPECT_EQ(form_->zTable->rowCount(), 0);
-    EXPECT_TRUE(form_->zTable->isOpen());
+    EXPECT_EQ(form_->table().rowCount(), 0);
+    EXPECT_TRUE(form_->table().isOpen());
 }
 
 TEST_F(MainWindowTest, ListsAndControlsAsDesigned) {
     start();
-    const QStringList ports = items(form_->portList);
+    const QStringList ports = items(form_->controls().portList);
     ASSERT_EQ(ports.size(), 255);
     EXPECT_EQ(ports.front(), QStringLiteral("COM1:"));
     EXPECT_EQ(ports[9], QStringLiteral("COM10:"));
     EXPECT_EQ(ports.back(), QStringLiteral("COM255:"));
-    EXPECT_EQ(items(form_->speedList), (QStringList{"150", "300", "600", "1200", "2400", "4800",
+    EXPECT_EQ(items(form_->controls().speedList), (QStringList{"150", "300", "600", "1200", "2400", "4800",
                                                     "9600", "19200", "38400", "57600", "115200"}));
-    EXPECT_EQ(items(form_->printerTypeList), (QStringList{"Casio FP500 / FP600", "Casio FP700"}));
-    for (const QComboBox* list : {form_->portList, form_->speedList, form_->printerTypeList})
+    EXPECT_EQ(items(form_->controls().printerTypeList), (QStringList{"Casio FP500 / FP600", "Casio FP700"}));
+    for (const QComboBox* list : {form_->controls().portList, form_->controls().speedList, form_->controls().printerTypeList})
         EXPECT_FALSE(list->isEditable());
 
-    EXPECT_EQ(form_->printerTypeCaption->text(), QStringLiteral("Τύπος Φ/Μ"));
-    EXPECT_EQ(form_->portCaption->text(), QStringLiteral("Θύρα επικοινωνίας"));
-    EXPECT_EQ(form_->speedCaption->text(), QStringLiteral("Ταχύτητα Επικοινωνίας"));
-    EXPECT_EQ(form_->readButton->text(), QStringLiteral("Ανάγνωση"));
-    EXPECT_EQ(form_->saveButton->text(), QStringLiteral("Αποθήκευση σε αρχείο"));
-    EXPECT_EQ(form_->portErrorLabel->text(), QStringLiteral("COM PORT ERROR"));
-    EXPECT_EQ(form_->portErrorLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_EQ(form_->dataCaption->text(), QStringLiteral("Data"));
+    EXPECT_EQ(form_->controls().printerTypeCaption->text(), QStringLiteral("Τύπος Φ/Μ"));
+    EXPECT_EQ(form_->controls().portCaption->text(), QStringLiteral("Θύρα επικοινωνίας"));
+    EXPECT_EQ(form_->controls().speedCaption->text(), QStringLiteral("Ταχύτητα Επικοινωνίας"));
+    EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Ανάγνωση"));
+    EXPECT_EQ(form_->controls().saveButton->text(), QStringLiteral("Αποθήκευση σε αρχείο"));
+    EXPECT_EQ(form_->controls().portErrorLabel->text(), QStringLiteral("COM PORT ERROR"));
+    EXPECT_EQ(form_->controls().portErrorLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(form_->controls().dataCaption->text(), QStringLiteral("Data"));
 
-    EXPECT_EQ(form_->printerTypeCaption->pos(), QPoint(12, 8));
-    EXPECT_EQ(form_->printerTypeList->geometry().topLeft(), QPoint(12, 24));
-    EXPECT_EQ(form_->printerTypeList->width(), 145);
-    EXPECT_EQ(form_->portCaption->pos(), QPoint(172, 8));
-    EXPECT_EQ(form_->portList->geometry().topLeft(), QPoint(172, 24));
-    EXPECT_EQ(form_->speedCaption->pos(), QPoint(332, 8));
-    EXPECT_EQ(form_->speedList->geometry(), QRect(332, 24, 145, 21));
-    EXPECT_EQ(form_->readButton->geometry(), QRect(492, 24, 75, 25));
-    EXPECT_EQ(form_->saveButton->geometry(), QRect(580, 24, 137, 25));
-    EXPECT_EQ(form_->portErrorLabel->pos(), QPoint(172, 48));
-    EXPECT_EQ(form_->dataCaption->pos(), QPoint(4, 0));
+    EXPECT_EQ(form_->controls().printerTypeCaption->pos(), QPoint(12, 8));
+    EXPECT_EQ(form_->controls().printerTypeList->geometry().topLeft(), QPoint(12, 24));
+    EXPECT_EQ(form_->controls().printerTypeList->width(), 145);
+    EXPECT_EQ(form_->controls().portCaption->pos(), QPoint(172, 8));
+    EXPECT_EQ(form_->controls().portList->geometry().topLeft(), QPoint(172, 24));
+    EXPECT_EQ(form_->controls().speedCaption->pos(), QPoint(332, 8));
+    EXPECT_EQ(form_->controls().speedList->geometry(), QRect(332, 24, 145, 21));
+    EXPECT_EQ(form_->controls().readButton->geometry(), QRect(492, 24, 75, 25));
+    EXPECT_EQ(form_->controls().saveButton->geometry(), QRect(580, 24, 137, 25));
+    EXPECT_EQ(form_->controls().portErrorLabel->pos(), QPoint(172, 48));
+    EXPECT_EQ(form_->controls().dataCaption->pos(), QPoint(4, 0));
 
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    EXPECT_EQ(form_->selectionStrip->height(), 65);
-    EXPECT_EQ(form_->dataStrip->height(), 16);
-    EXPECT_EQ(form_->selectionStrip->geometry().top(), 0);
-    EXPECT_EQ(form_->dataStrip->geometry().top(), 65);
-    EXPECT_EQ(form_->gridFrame->geometry().top(), 81);
-    EXPECT_EQ(form_->grid->parentWidget(), form_->gridFrame);
-    EXPECT_EQ(form_->grid->geometry(), form_->gridFrame->rect());
+    EXPECT_EQ(form_->controls().selectionStrip->height(), 65);
+    EXPECT_EQ(form_->controls().dataStrip->height(), 16);
+    EXPECT_EQ(form_->controls().selectionStrip->geometry().top(), 0);
+    EXPECT_EQ(form_->controls().dataStrip->geometry().top(), 65);
+    EXPECT_EQ(form_->controls().gridFrame->geometry().top(), 81);
+    EXPECT_EQ(form_->controls().grid->parentWidget(), form_->controls().gridFrame);
+    EXPECT_EQ(form_->controls().grid->geometry(), form_->controls().gridFrame->rect());
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheTabPositions) {
     start();
     QStringList order;
-    QWidget* widget = form_->portList;
+    QWidget* widget = form_->controls().portList;
     for (int i = 0; i < 40 && order.size() < 6; ++i, widget = widget->nextInFocusChain())
         if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
     EXPECT_EQ(order, (QStringList{"portList", "speedList", "readButton", "saveButton",
@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {
     start();
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    QHeaderView* header = form_->grid->horizontalHeader();
+    QHeaderView* header = form_->controls().grid->horizontalHeader();
     const QImage image = header->grab().toImage();
     const int right = header->sectionSize(ZColumn::ZDate) - 3;
     EXPECT_EQ(QColor(image.pixel(right, 2)), QColor(0, 128, 192));
@@ -145,70 +145,70 @@ TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {
 
 TEST_F(MainWindowTest, ChoosingTheFP700MakesItsDriverAndShowsDS2) {
     start();
-    const QPointer<SignatureDevice> first = form_->device_;
-    QTest::keyClick(form_->printerTypeList, Qt::Key_Down);
+    const QPointer<SignatureDevice> first = form_->device();
+    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
     EXPECT_TRUE(first.isNull()) << "the old device object is freed";
-    ASSERT_NE(dynamic_cast<CasioFp700Driver*>(form_->device_), nullptr);
-    EXPECT_EQ(deviceState(*form_->device_).comNumber, 1);
+    ASSERT_NE(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
+    EXPECT_EQ(deviceState(*form_->device()).comNumber, 1);
     EXPECT_EQ(printer_.ports.size(), 2u);
     EXPECT_TRUE(printer_.ports[0].isNull()) << "the old port is released";
-    EXPECT_FALSE(form_->grid->isColumnHidden(ZColumn::Ds2));
+    EXPECT_FALSE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP700.LOG"));
 
-    QTest::keyClick(form_->printerTypeList, Qt::Key_Up);
-    EXPECT_EQ(dynamic_cast<CasioFp700Driver*>(form_->device_), nullptr);
-    EXPECT_TRUE(form_->grid->isColumnHidden(ZColumn::Ds2));
+    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Up);
+    EXPECT_EQ(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
+    EXPECT_TRUE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP500-600.LOG"));
 }
 
 TEST_F(MainWindowTest, ChoosingCOM255SetsPort255) {
     start();
-    QTest::keyClick(form_->portList, Qt::Key_End);
-    EXPECT_EQ(form_->portList->currentText(), QStringLiteral("COM255:"));
-    EXPECT_EQ(deviceState(*form_->device_).comNumber, 255);
+    QTest::keyClick(form_->controls().portList, Qt::Key_End);
+    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM255:"));
+    EXPECT_EQ(deviceState(*form_->device()).comNumber, 255);
     EXPECT_EQ(printer_.lastPort()->portNumber(), 255);
 }
 
 TEST_F(MainWindowTest, ChoosingASpeedReconnectsAtTheDriversOwnSpeed) {
     start();
-    const QPointer<SignatureDevice> first = form_->device_;
-    QTest::keyClick(form_->speedList, Qt::Key_Home);
-    EXPECT_EQ(form_->speedList->currentText(), QStringLiteral("150"));
+    const QPointer<SignatureDevice> first = form_->device();
+    QTest::keyClick(form_->controls().speedList, Qt::Key_Home);
+    EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("150"));
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(printer_.ports.size(), 2u);
-    EXPECT_EQ(deviceState(*form_->device_).baud, 38400);
+    EXPECT_EQ(deviceState(*form_->device()).baud, 38400);
     EXPECT_EQ(printer_.lastPort()->baudRate(), 38400);
-    EXPECT_EQ(deviceState(*form_->device_).comNumber, 1);
+    EXPECT_EQ(deviceState(*form_->device()).comNumber, 1);
 }
 
 TEST_F(MainWindowTest, SelectingFromCodeChangesNoDevice) {
     start();
-    form_->portList->setCurrentIndex(4);
-    form_->printerTypeList->setCurrentIndex(1);
+    form_->controls().portList->setCurrentIndex(4);
+    form_->controls().printerTypeList->setCurrentIndex(1);
     EXPECT_EQ(printer_.ports.size(), 1u);
-    EXPECT_EQ(deviceState(*form_->device_).comNumber, 1);
+    EXPECT_EQ(deviceState(*form_->device()).comNumber, 1);
 }
 
 TEST_F(MainWindowTest, APortThatCannotBeOpenedShowsTheNoticeWithTheReason) {
     printer_.failOpens = 2;  // the driver tries twice
     printer_.failReason = QStringLiteral("No such file or directory");
     start();
-    EXPECT_FALSE(form_->portErrorLabel->isHidden());
-    EXPECT_EQ(form_->portErrorLabel->toolTip(), QStringLiteral("No such file or directory"));
-    ASSERT_NE(form_->device_, nullptr) << "the device object stays";
+    EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
+    EXPECT_EQ(form_->controls().portErrorLabel->toolTip(), QStringLiteral("No such file or directory"));
+    ASSERT_NE(form_->device(), nullptr) << "the device object stays";
 
-    QTest::keyClick(form_->portList, Qt::Key_Down);
-    EXPECT_TRUE(form_->portErrorLabel->isHidden());
-    EXPECT_TRUE(form_->portErrorLabel->toolTip().isEmpty());
-    EXPECT_EQ(deviceState(*form_->device_).comNumber, 2);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    EXPECT_TRUE(form_->controls().portErrorLabel->isHidden());
+    EXPECT_TRUE(form_->controls().portErrorLabel->toolTip().isEmpty());
+    EXPECT_EQ(deviceState(*form_->device()).comNumber, 2);
 }
 
 TEST_F(MainWindowTest, DeviceChangesLeaveTheRowsAlone) {
     start();
-    form_->zTable->insert(ZRow{});
-    QTest::keyClick(form_->printerTypeList, Qt::Key_Down);
-    QTest::keyClick(form_->portList, Qt::Key_Down);
-    EXPECT_EQ(form_->zTable->rowCount(), 1);
+    form_->table().insert(ZRow{});
+    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    EXPECT_EQ(form_->table().rowCount(), 1);
 }
 
 TEST_F(MainWindowTest, ADeviceMessageOfTheFirstConnectionReachesTheMessageWindow) {

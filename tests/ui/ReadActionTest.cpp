@@ -14,6 +14,7 @@
 #include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
+#include "readout/FiscalMemoryRead.h"
 #include "ui/MessageDialogs.h"
 #include "ui/ZGrid.h"
 
@@ -60,7 +61,7 @@ class ReadActionTest : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    FakeDevice& device() const { return *static_cast<FakeDevice*>(form_->device_); }
+    FakeDevice& device() const { return *static_cast<FakeDevice*>(form_->device()); }
 
     // Runs `action` from the event loop inside the device's next wait, as a user would act then.
     static void duringTheWait(std::function<void()> action) {
@@ -79,16 +80,16 @@ class ReadActionTest : public ::testing::Test {
     std::function<void()> onMessage_;
 };
 
-const ShownMessage WrongPort{MainWindow::wrongPortText(), MessageKind::Warning};
-const ShownMessage Communication{MainWindow::communicationProblemText(), MessageKind::Error};
+const ShownMessage WrongPort{wrongPortText(), MessageKind::Warning};
+const ShownMessage Communication{communicationProblemText(), MessageKind::Error};
 
 TEST_F(ReadActionTest, FillsTheTableAndShowsItsFirstRow) {
-    form_->grid->setCurrentIndex(form_->grid->model()->index(0, 0));
+    form_->controls().grid->setCurrentIndex(form_->controls().grid->model()->index(0, 0));
     form_->readFiscalMemory();
     EXPECT_TRUE(shown_.empty());
-    EXPECT_EQ(zColumnOf(*form_->zTable), (std::vector<std::int32_t>{1, 2, 3}));
-    EXPECT_EQ(form_->grid->model()->rowCount(), 3);
-    EXPECT_EQ(form_->grid->currentIndex().row(), 0);
+    EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(form_->controls().grid->model()->rowCount(), 3);
+    EXPECT_EQ(form_->controls().grid->currentIndex().row(), 0);
     EXPECT_EQ(device().calls.mid(2), (QStringList{"SelectFunction 1", "ReadZRecords 1 3",
                                                   "ReadHeaderChanges", "ReadFaultRecords"}));
 }
@@ -97,14 +98,14 @@ TEST_F(ReadActionTest, SuspendsTheGridAndShowsTheHourglassWhileItRuns) {
     bool suspended = false;
     std::int16_t cursor = CursorId::Default;
     onReadZ_ = [&] {
-        suspended = form_->zTable->updatesSuspended();
+        suspended = form_->table().updatesSuspended();
         cursor = screenCursor();
         return true;
     };
     form_->readFiscalMemory();
     EXPECT_TRUE(suspended);
     EXPECT_EQ(cursor, CursorId::HourGlass);
-    EXPECT_FALSE(form_->zTable->updatesSuspended());
+    EXPECT_FALSE(form_->table().updatesSuspended());
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_TRUE(screenCursors.cursors().empty());
 }
@@ -119,13 +120,13 @@ struct FailureCase {
 class ReadFailures : public ReadActionTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ReadFailures, ShowTheirMessageAndLeaveTheTableEmpty) {
-    form_->zTable->insert(ZRow{});  // rows of an earlier read
+    form_->table().insert(ZRow{});  // rows of an earlier read
     GetParam().arrange(device());
     form_->readFiscalMemory();
     EXPECT_EQ(shown_, std::vector<ShownMessage>{GetParam().message});
-    EXPECT_EQ(form_->zTable->rowCount(), 0);
-    EXPECT_EQ(form_->grid->model()->rowCount(), 0);
-    EXPECT_FALSE(form_->zTable->updatesSuspended());
+    EXPECT_EQ(form_->table().rowCount(), 0);
+    EXPECT_EQ(form_->controls().grid->model()->rowCount(), 0);
+    EXPECT_FALSE(form_->table().updatesSuspended());
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_TRUE(screenCursors.cursors().empty());
 }
@@ -178,25 +179,25 @@ TEST_F(ReadActionTest, ATableErrorReachesTheErrorHookAndKeepsTheRowsSoFar) {
     ASSERT_TRUE(answer.answered());
     EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("40000")));
     EXPECT_EQ(answer.seen().image, 3);  // the warning icon
-    EXPECT_EQ(zColumnOf(*form_->zTable), (std::vector<std::int32_t>{1, 2}));
-    EXPECT_EQ(form_->grid->model()->rowCount(), 2);
+    EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(form_->controls().grid->model()->rowCount(), 2);
     EXPECT_EQ(screenCursor(), CursorId::Default);
-    EXPECT_FALSE(form_->zTable->updatesSuspended());
+    EXPECT_FALSE(form_->table().updatesSuspended());
 }
 
 TEST_F(ReadActionTest, ASecondClickDuringTheReadGetsTheWiringMessageAndTheFirstGoesOn) {
     QStringList callsWhenShown;
     onMessage_ = [&] { callsWhenShown = device().calls; };
     onReadZ_ = [&] {
-        duringTheWait([&] { QTest::mouseClick(form_->readButton, Qt::LeftButton); });
+        duringTheWait([&] { QTest::mouseClick(form_->controls().readButton, Qt::LeftButton); });
         return true;
     };
     form_->readFiscalMemory();
     EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
     EXPECT_EQ(callsWhenShown.last(), QStringLiteral("ReadZRecords 1 3"));
     EXPECT_EQ(device().calls.last(), QStringLiteral("ReadFaultRecords"));
-    EXPECT_EQ(zColumnOf(*form_->zTable), (std::vector<std::int32_t>{1, 2, 3}));
-    EXPECT_EQ(form_->grid->model()->rowCount(), 3);
+    EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(form_->controls().grid->model()->rowCount(), 3);
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_TRUE(screenCursors.cursors().empty());
 }
@@ -212,25 +213,25 @@ TEST_F(ReadActionTest, AListChangeDuringTheReadWaitsUntilTheReadIsOver) {
     QString shownDuringRead;
     onReadZ_ = [&] {
         duringTheWait([&] {
-            QTest::keyClick(form_->portList, Qt::Key_Down);
-            QTest::keyClick(form_->printerTypeList, Qt::Key_Down);
+            QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+            QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
         });
-        sameDeviceAfterChange = form_->device_ == reading && !reading.isNull();
-        shownDuringRead = form_->portList->currentText();
+        sameDeviceAfterChange = form_->device() == reading && !reading.isNull();
+        shownDuringRead = form_->controls().portList->currentText();
         return true;
     };
     form_->readFiscalMemory();
     EXPECT_TRUE(sameDeviceAfterChange);
     EXPECT_EQ(shownDuringRead, QStringLiteral("COM2:"));
     EXPECT_TRUE(faultsRead) << "the read went on";
-    EXPECT_EQ(zColumnOf(*form_->zTable), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
     // Then the choice is carried out once, as it stands.
     ASSERT_EQ(made_.size(), 2u);
     EXPECT_TRUE(reading.isNull());
     EXPECT_EQ(made_[1].type, PrinterType::CasioFp700);
     EXPECT_EQ(made_[1].comNumberAtConnect, 2);
-    EXPECT_EQ(form_->device_, made_[1].device.data());
-    EXPECT_FALSE(form_->grid->isColumnHidden(ZColumn::Ds2));
+    EXPECT_EQ(form_->device(), made_[1].device.data());
+    EXPECT_FALSE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP700.LOG"));
 }
 
@@ -239,18 +240,18 @@ TEST_F(ReadActionTest, AListChangeDuringAConnectIsCarriedOutAfterIt) {
     onOpen_ = [&](FakeDevice&) {
         if (!changed) {
             changed = true;
-            duringTheWait([&] { QTest::keyClick(form_->printerTypeList, Qt::Key_Down); });
+            duringTheWait([&] { QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down); });
         }
         return true;
     };
-    QTest::keyClick(form_->portList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
     ASSERT_EQ(made_.size(), 3u);
     EXPECT_EQ(made_[1].type, PrinterType::CasioFp500);
     EXPECT_EQ(made_[1].comNumberAtConnect, 2);
     EXPECT_TRUE(made_[1].device.isNull());
     EXPECT_EQ(made_[2].type, PrinterType::CasioFp700);
     EXPECT_EQ(made_[2].comNumberAtConnect, 2);
-    EXPECT_EQ(form_->device_, made_[2].device.data());
+    EXPECT_EQ(form_->device(), made_[2].device.data());
 }
 
 TEST_F(ReadActionTest, AReadDuringAConnectFindsTheDeviceBusy) {
@@ -258,11 +259,11 @@ TEST_F(ReadActionTest, AReadDuringAConnectFindsTheDeviceBusy) {
     onOpen_ = [&](FakeDevice&) {
         if (!clicked) {
             clicked = true;
-            duringTheWait([&] { QTest::mouseClick(form_->readButton, Qt::LeftButton); });
+            duringTheWait([&] { QTest::mouseClick(form_->controls().readButton, Qt::LeftButton); });
         }
         return true;
     };
-    QTest::keyClick(form_->portList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
     EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
     EXPECT_EQ(made_.size(), 2u);
 }
@@ -273,7 +274,7 @@ TEST_F(ReadActionTest, ClosingDuringTheReadEndsTheWindowAfterTheRead) {
     onReadZ_ = [&] {
         duringTheWait([&] {
             form_->close();
-            QTest::keyClick(form_->portList, Qt::Key_Down);
+            QTest::keyClick(form_->controls().portList, Qt::Key_Down);
         });
         visibleAfterClose = form_->isVisible() && closed.isEmpty();
         return true;
@@ -299,37 +300,37 @@ TEST_F(ReadActionTest, ShowsTheProgressOfABlockReadUntilTheReadEnds) {
     int maximum = -1;
     onReadZ_ = [&] {
         emit device().readProgress(100, 400);
-        visible = form_->readProgressBar->isVisible();
-        value = form_->readProgressBar->value();
-        maximum = form_->readProgressBar->maximum();
+        visible = form_->controls().readProgressBar->isVisible();
+        value = form_->controls().readProgressBar->value();
+        maximum = form_->controls().readProgressBar->maximum();
         return true;
     };
-    EXPECT_FALSE(form_->readProgressBar->isVisible());
+    EXPECT_FALSE(form_->controls().readProgressBar->isVisible());
     form_->readFiscalMemory();
     EXPECT_TRUE(visible);
     EXPECT_EQ(value, 100);
     EXPECT_EQ(maximum, 400);
-    EXPECT_FALSE(form_->readProgressBar->isVisible());
-    EXPECT_EQ(form_->readProgressBar->parentWidget(), form_->dataStrip);
+    EXPECT_FALSE(form_->controls().readProgressBar->isVisible());
+    EXPECT_EQ(form_->controls().readProgressBar->parentWidget(), form_->controls().dataStrip);
 }
 
 TEST_F(ReadActionTest, TheGridTakesNoEditsWhileTheTableIsRefilled) {
-    form_->zTable->insert(ZRow{});
+    form_->table().insert(ZRow{});
     bool editable = true;
     int rowsAfterInsertKey = -1;
     onReadZ_ = [&] {
-        form_->grid->setFocus();
-        form_->grid->setCurrentIndex(form_->grid->model()->index(0, ZColumn::Z));
-        form_->grid->edit(form_->grid->currentIndex());
-        editable = form_->grid->findChild<QLineEdit*>() != nullptr;
-        QTest::keyClick(form_->grid, Qt::Key_Insert);
-        rowsAfterInsertKey = form_->grid->model()->rowCount();
+        form_->controls().grid->setFocus();
+        form_->controls().grid->setCurrentIndex(form_->controls().grid->model()->index(0, ZColumn::Z));
+        form_->controls().grid->edit(form_->controls().grid->currentIndex());
+        editable = form_->controls().grid->findChild<QLineEdit*>() != nullptr;
+        QTest::keyClick(form_->controls().grid, Qt::Key_Insert);
+        rowsAfterInsertKey = form_->controls().grid->model()->rowCount();
         return true;
     };
     form_->readFiscalMemory();
     EXPECT_FALSE(editable);
     EXPECT_EQ(rowsAfterInsertKey, 1);
-    EXPECT_EQ(form_->zTable->rowCount(), 3);
+    EXPECT_EQ(form_->table().rowCount(), 3);
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ class SaveButtonTest : public ::testing::Test {
         row.z = 1;
         row.zdate = 45347.5;
         row.ds = "SIGNATURE";
-        form_->zTable->insert(row);
+        form_->table().insert(row);
         row.z = 2;
-        form_->zTable->insert(row);
+        form_->table().insert(row);
     }
     void TearDown() override {
         form_.reset();
@@ -118,9 +118,9 @@ TEST_F(SaveButtonTest, WritesTheExportToTheChosenFile) {
     form_->saveToFile();
     ASSERT_EQ(asked_.size(), 1u);
     EXPECT_EQ(asked_[0], std::make_pair(QStringLiteral("."), QStringLiteral("FP500-600.LOG")));
-    EXPECT_EQ(contents(answer_), exportZTable(*form_->zTable));
+    EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
     EXPECT_EQ(contents(answer_).size(), 2 * 124);
-    EXPECT_EQ(form_->grid->currentIndex().row(), 1) << "the export leaves the last row current";
+    EXPECT_EQ(form_->controls().grid->currentIndex().row(), 1) << "the export leaves the last row current";
 }
 
 TEST_F(SaveButtonTest, CancellingLeavesTheFileUntouched) {
@@ -133,8 +133,8 @@ TEST_F(SaveButtonTest, CancellingLeavesTheFileUntouched) {
 }
 
 TEST_F(SaveButtonTest, AnEmptyTableReplacesTheFileWithNoBytes) {
-    form_->zTable->close();
-    form_->zTable->open();
+    form_->table().close();
+    form_->table().open();
     answer_ = dir_.filePath("x.LOG");
     put(answer_, "old contents");
     form_->saveToFile();
