@@ -23,7 +23,7 @@ ScreenshotRequest screenshotOptions(int argc, char** argv) {
     ScreenshotRequest request;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
-            request.file = QString::fromLocal8Bit(argv[++i]);
+            request.file = QString::fromLocal8Bit(argv[++i]);  // a file name, in the system's encoding
         else if (std::strcmp(argv[i], "--auto-read") == 0)
             request.autoRead = true;
     }

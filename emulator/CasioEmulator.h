@@ -1,3 +1,4 @@
+// The emulator encodes the protocol on its own, apart from casio/, on purpose: each checks the other.
 #pragma once
 
 #include <QByteArray>

@@ -47,7 +47,7 @@ QFont designFont(const QString& family, QFontDatabase::SystemFont fallback) {
 // The exception's text for the error hook.
 QString messageOf(const std::exception& error) {
     if (const auto* table = dynamic_cast<const ZTableError*>(&error)) return table->message();
-    return QString::fromLocal8Bit(error.what());
+    return QString::fromUtf8(error.what());
 }
 
 }  // namespace

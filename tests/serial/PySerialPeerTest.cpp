@@ -1,5 +1,5 @@
-// Our RFC 2217 client against a server we did not write: pyserial's example server serving its
-// loop:// port, which echoes data and shows RTS as CTS and DTR as DSR.
+// Our RFC 2217 client against a peer we did not write: pyserial's RFC 2217 port manager serving
+// its loop:// port, which echoes data and shows RTS as CTS and DTR as DSR.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -25,9 +25,6 @@ QByteArray roundTrip(SerialPort& port, const QByteArray& bytes) {
 class PySerialPeer {
   protected:
     void startServer() {
-        if (!PySerialServer::installed())
-            GTEST_SKIP() << "pyserial's RFC 2217 example server is not installed ("
-                         << PySerialServer::Script << ", Debian package python3-serial)";
         QString why;
         ASSERT_TRUE(server_.start(&why)) << why.toStdString();
     }

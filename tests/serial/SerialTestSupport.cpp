@@ -128,10 +128,6 @@ void ScriptedTelnetPeer::drop() {
     if (client_) client_->close();
 }
 
-bool PySerialServer::installed() {
-    return QFileInfo::exists(QString::fromLatin1(Script));
-}
-
 PySerialServer::~PySerialServer() {
     kill();
 }
@@ -162,7 +158,7 @@ bool PySerialServer::start(QString* why) {
         if (log_.contains(ready) && process_.state() == QProcess::Running) return true;
         kill();
     }
-    *why = QStringLiteral("the server did not start: %1").arg(QString::fromLocal8Bit(log_));
+    *why = QStringLiteral("the server did not start: %1").arg(QString::fromUtf8(log_));
     return false;
 }
 

@@ -100,14 +100,12 @@ class ScriptedTelnetPeer final : public QObject {
     std::vector<Rfc2217::TelnetEvent> events_;
 };
 
-// pyserial's example RFC 2217 server serving its loop:// port (data echoes back, RTS shows as
-// CTS, DTR as DSR), run as a child process on a free loopback port. Only this process is
-// started and stopped.
+// pyserial's RFC 2217 port manager in front of its loop:// port (data echoes back, RTS shows as
+// CTS, DTR as DSR), run by tests/serial/rfc2217_peer.py as a child process on a free loopback
+// port. Only this process is started and stopped.
 class PySerialServer {
   public:
-    static constexpr const char* Script =
-        "/usr/share/doc/python3-serial/examples/rfc2217_server.py";
-    static bool installed();
+    static constexpr const char* Script = KORVALEN_SOURCE_DIR "/tests/serial/rfc2217_peer.py";
 
     PySerialServer() = default;
     ~PySerialServer();

@@ -15,6 +15,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
 #include "readout/FiscalMemoryRead.h"
+#include "ui/KorvalenApplication.h"
 #include "ui/MessageDialogs.h"
 #include "ui/ZGrid.h"
 
@@ -331,6 +332,22 @@ TEST_F(ReadActionTest, TheGridTakesNoEditsWhileTheTableIsRefilled) {
     EXPECT_FALSE(editable);
     EXPECT_EQ(rowsAfterInsertKey, 1);
     EXPECT_EQ(form_->table().rowCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Exception texts are UTF-8 everywhere, so Greek reaches the user whole on every platform.
+TEST_F(ReadActionTest, AnExceptionsGreekTextReachesTheErrorHookIntact) {
+    static QString reported;
+    reported.clear();
+    const auto previous = KorvalenApplication::errorHook();
+    KorvalenApplication::setErrorHook([](const QString& message) { reported = message; });
+    onReadZ_ = []() -> bool { throw std::runtime_error("Η θύρα έκλεισε"); };
+    form_->readFiscalMemory();
+    KorvalenApplication::setErrorHook(previous);
+    EXPECT_EQ(reported, QStringLiteral("Η θύρα έκλεισε"));
 }
 
 }  // namespace
