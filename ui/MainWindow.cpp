@@ -332,6 +332,7 @@ void MainWindow::saveToFile() {
         const QString fileName = saveDialog_(this, QStringLiteral("."), saveFileName_);
         if (fileName.isEmpty()) return;
         saveFileName_ = fileName;
+        ui_.grid->postPendingEdit();
         const QByteArray text = exportZTable(*zTable_);
         ui_.grid->goToRow(zTable_->rowCount() - 1);  // the export walks the table to its last row
         QString reason;

@@ -77,6 +77,15 @@ void ZGrid::goToRow(int row) {
     setCurrentIndex(display_->index(row, column));
 }
 
+void ZGrid::postPendingEdit() {
+    const QModelIndex current = currentIndex();
+    // Moving off the cell commits an open editor; the table takes a changed field at once.
+    if (state() == QAbstractItemView::EditingState)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    if (insertedRow_ >= 0) finishInsert();
+    if (!currentIndex().isValid() && current.isValid()) goToRow(current.row());
+}
+
 bool ZGrid::editingAllowed() const {
     return table_ && !table_->updatesSuspended();
 }

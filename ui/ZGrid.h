@@ -29,6 +29,10 @@ class ZGrid : public QTableView {
     // Moves the current row to `row` (clamped), keeping the current column.
     void goToRow(int row);
 
+    // Posts what the user is typing and a new row being added, as leaving them would, so that
+    // the table holds what the grid shows.
+    void postPendingEdit();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

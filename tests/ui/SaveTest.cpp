@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -166,6 +168,52 @@ TEST_F(SaveButtonTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     EXPECT_TRUE(dialog.seen().text.contains(answer_));
     EXPECT_GT(dialog.seen().text.size(), MainWindow::saveFailedText(answer_, {}).size());
     EXPECT_EQ(contents(answer_), old);
+}
+
+}  // namespace
+
+namespace {
+
+// Opens the editor of `column` on the current row and types `text` without leaving the cell.
+QLineEdit* typeWithoutLeaving(ZGrid& grid, int column, const QString& text) {
+    grid.setCurrentIndex(grid.model()->index(grid.currentIndex().row(), column));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* child : grid.findChildren<QLineEdit*>())
+        if (child->isVisible()) editor = child;
+    if (editor) editor->setText(text);
+    return editor;
+}
+
+TEST_F(SaveButtonTest, AnEditNotYetPostedIsSavedAsTheGridShowsIt) {
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ZGrid& grid = *form_->controls().grid;
+    grid.goToRow(1);
+    ASSERT_NE(typeWithoutLeaving(grid, ZColumn::Gpn, QStringLiteral("4242")), nullptr);
+
+    answer_ = dir_.filePath("FP500-600.LOG");
+    form_->saveToFile();
+    ASSERT_EQ(form_->table().rows().size(), 2u);
+    EXPECT_EQ(form_->table().rows()[1].gpn, 4242);
+    EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
+}
+
+TEST_F(SaveButtonTest, ARowBeingAddedIsSavedToo) {
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ZGrid& grid = *form_->controls().grid;
+    grid.goToRow(1);
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Insert);
+    ASSERT_NE(typeWithoutLeaving(grid, ZColumn::Z, QStringLiteral("7")), nullptr);
+
+    answer_ = dir_.filePath("FP500-600.LOG");
+    form_->saveToFile();
+    ASSERT_EQ(form_->table().rows().size(), 3u);
+    EXPECT_EQ(form_->table().rows()[2].z, 7);
+    EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
+    EXPECT_EQ(contents(answer_).size(), 3 * 124);
 }
 
 }  // namespace
