@@ -15,7 +15,8 @@ enum class WriteResult : int {
 
 // Writes `text` as the whole content of the file `fileName`. The file is replaced atomically:
 // until the new content is complete on disk, an old file of that name stays as it was; after a
-// failure it is untouched. `errorText`, when given, receives the system's reason for a failure.
+// failure it is untouched. Anything that exists and is not a regular file (a device, a named
+// pipe) is written through instead, as a shell redirection would. `errorText`, when given, receives the system's reason for a failure.
 WriteResult writeTextFile(const QString& fileName, const QByteArray& text,
                           QString* errorText = nullptr);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +11,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <csignal>
+#include <thread>
 
 #include "common/WriteTextFile.h"
 #include "readout/ZExport.h"
@@ -214,6 +219,62 @@ TEST_F(SaveButtonTest, ARowBeingAddedIsSavedToo) {
     EXPECT_EQ(form_->table().rows()[2].z, 7);
     EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
     EXPECT_EQ(contents(answer_).size(), 3 * 124);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads `expected` bytes from a named pipe on a thread of its own, as `cat` on the other side
+// would. It opens the pipe for reading and writing, which never blocks on Linux, and gives up
+// after a few seconds so that a writer that never comes fails the test instead of hanging it.
+class PipeReader {
+  public:
+    PipeReader(const QString& path, qsizetype expected)
+        : thread_([this, expected, name = path.toStdString()] {
+              const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
+              if (fd < 0) return;
+              pollfd waiting{fd, POLLIN, 0};
+              char buffer[4096];
+              while (read_.size() < expected && ::poll(&waiting, 1, 5000) > 0) {
+                  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                  if (n > 0) read_.append(buffer, n);
+              }
+              ::close(fd);
+          }) {}
+    QByteArray finish() {
+        thread_.join();
+        return read_;
+    }
+
+  private:
+    QByteArray read_;
+    std::thread thread_;
+};
+
+bool isFifo(const QString& path) {
+    struct stat info {};
+    return ::lstat(path.toLocal8Bit().constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+TEST(WriteTextFile, WritesThroughToANamedPipeAndLeavesItAPipe) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString link = dir.filePath("link.LOG");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString& path : {fifo, link}) {
+        PipeReader reader(fifo, 3);
+        QString reason;
+        EXPECT_EQ(writeTextFile(path, QByteArray("Z\r\n", 3), &reason), WriteResult::Done)
+            << reason.toStdString();
+        EXPECT_EQ(reader.finish(), QByteArray("Z\r\n", 3));
+        EXPECT_TRUE(isFifo(fifo)) << "the pipe was replaced by a file, written via "
+                                  << path.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"link.LOG", "pipe"}));
 }
 
 }  // namespace
