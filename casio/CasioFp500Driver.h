@@ -139,6 +139,7 @@ class CasioFp500Driver : public SignatureDevice {
                    const QByteArray& commandText, const QByteArray& data, int& headLength);
 
     // Status and identity helpers run by readStatus.
+    bool readStatusAnswer(QByteArray* answer = nullptr);
     bool readLastZRecord();
     bool readDaySignatureCount();
 

@@ -61,8 +61,17 @@ bool CasioFp500Driver::readZRange(std::int32_t fromZ, std::int32_t toZ,
         ExpectedReadSize progress(casio_.expectedReadSize, count * layout.length);
         answered = executeCommand(QByteArray("I"), rangeData(fromZ, toZ));
     }
+    state_.foreignModel.clear();
     if (!answered) return false;
     if (count == 0) return true;
+
+    // The other model's records for the range asked, and not ours: the wrong type was chosen.
+    const ZBlockLayout& other = &layout == &Fp500ZBlock ? Fp700ZBlock : Fp500ZBlock;
+    const qint64 size = casio_.responseData.size();
+    if (size == count * other.length && size != count * layout.length) {
+        state_.foreignModel = other.model;
+        return false;
+    }
 
     // Messages shown while decoding may run other handlers; decode a copy of the answer.
     const QByteArray answer = casio_.responseData;

@@ -14,8 +14,10 @@ std::uint8_t seedSlot(std::int32_t digit) {
 
 }  // namespace
 
+// One "S" and what its answer says (the last Z, the date, the slots), without the reads that
+// the connection's status read adds: a read of the fiscal memory learns the range it asks for.
 bool CasioFp500Driver::refreshStatus() {
-    return readStatus();
+    return readStatusAnswer();
 }
 
 bool CasioFp500Driver::readSerialNumber() {
@@ -38,6 +40,19 @@ bool CasioFp500Driver::resetStatus() {
 
 bool CasioFp500Driver::readStatus() {
     const std::int32_t old = state_.lastZ;
+    QByteArray status;
+    if (!readStatusAnswer(&status)) return false;
+    if (state_.lastZ != old) readLastZRecord();
+    if (fieldText(status, StatusAnswer.dayCountMark) == NoDaySignatures)
+        state_.daySignatures = 0;
+    else
+        readDaySignatureCount();
+
+    state_.nextZ = state_.lastZ + 1;
+    return true;
+}
+
+bool CasioFp500Driver::readStatusAnswer(QByteArray* answer) {
     if (!executeCommand(QByteArray("S"), {})) return false;
     // Reading a new last Z record replaces the response data, so the status answer is kept apart.
     const QByteArray status = casio_.responseData;
@@ -53,13 +68,7 @@ bool CasioFp500Driver::readStatus() {
     casio_.zSlot = seedSlot(toIntOrZero(fieldText(status, f.zSlot)));
     casio_.headerSlot = seedSlot(toIntOrZero(fieldText(status, f.headerSlot)));
 
-    if (state_.lastZ != old) readLastZRecord();
-    if (fieldText(status, f.dayCountMark) == NoDaySignatures)
-        state_.daySignatures = 0;
-    else
-        readDaySignatureCount();
-
-    state_.nextZ = state_.lastZ + 1;
+    if (answer) *answer = status;
     return true;
 }
 

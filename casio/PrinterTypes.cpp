@@ -10,6 +10,16 @@ QString printerTypeName(PrinterType type) {
                                            : QStringLiteral("Casio FP500 / FP600");
 }
 
+QByteArray printerTypeKey(PrinterType type) {
+    return type == PrinterType::CasioFp700 ? QByteArrayLiteral("fp700") : QByteArrayLiteral("fp500");
+}
+
+std::optional<PrinterType> printerTypeFromKey(const QByteArray& key) {
+    if (key == "fp500" || key == "fp600") return PrinterType::CasioFp500;
+    if (key == "fp700") return PrinterType::CasioFp700;
+    return std::nullopt;
+}
+
 SignatureDevice* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
                               SerialPort* port) {
     if (type == PrinterType::CasioFp700)

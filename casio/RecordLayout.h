@@ -68,6 +68,7 @@ inline constexpr SignatureLayout SignatureAnswer{};
 
 // One Z record in the answer to "I".
 struct ZBlockLayout {
+    const char* model;          // the model key of the printers that answer with this layout
     qsizetype length;           // characters per block in a range read
     qsizetype minBlockLength;   // shortest block that a range read decodes
     qsizetype minRecordLength;  // single read: FP-500 refuses shorter, FP-700 keeps the date
@@ -88,6 +89,7 @@ struct ZBlockLayout {
 };
 
 inline constexpr ZBlockLayout Fp500ZBlock{
+    .model = "fp500",
     .length = 86,
     .minBlockLength = 86,
     .minRecordLength = 66,
@@ -108,6 +110,7 @@ inline constexpr ZBlockLayout Fp500ZBlock{
 };
 
 inline constexpr ZBlockLayout Fp700ZBlock{
+    .model = "fp700",
     .length = 126,
     .minBlockLength = 123,
     .minRecordLength = 106,

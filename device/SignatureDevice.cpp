@@ -166,6 +166,10 @@ GuardResult SignatureDevice::guardedSelectFunction(std::int32_t number) {
     return runGuarded(false, [&] { return selectFunction(number); });
 }
 
+GuardResult SignatureDevice::guardedRefreshStatus() {
+    return runGuarded(true, [&] { return refreshStatus(); });
+}
+
 GuardResult SignatureDevice::guardedReadZRecords(std::int32_t fromZ, std::int32_t toZ,
                                                  std::vector<ZRecord>& records) {
     return runGuarded(true, [&] { return readZRecords(fromZ, toZ, records); });

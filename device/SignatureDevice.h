@@ -75,6 +75,9 @@ struct DeviceState {
     DateTime lastZDate = 0;
     std::int32_t nextZ = 0;
     std::int32_t lastZ = 0;
+    // Set when the last read of Z records was answered in another model's record layout: that
+    // model's key ("fp500", "fp700"); empty otherwise.
+    QByteArray foreignModel;
 };
 
 // The abstract signature device: connection settings, device state and the device operations
@@ -134,6 +137,7 @@ class SignatureDevice : public QObject {
     // Busy-guarded entry points: GuardResult::Failed, GuardResult::Busy or GuardResult::Done.
     GuardResult connectDevice();
     GuardResult guardedSelectFunction(std::int32_t number);
+    GuardResult guardedRefreshStatus();
     GuardResult guardedReadZRecords(std::int32_t fromZ, std::int32_t toZ,
                                     std::vector<ZRecord>& records);
     GuardResult guardedReadHeaderChanges(std::vector<HeaderChangeRecord>& records);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "casio/PrinterTypes.h"
 #include "device/SignatureDevice.h"
 #include "readout/ZTable.h"
 
@@ -17,18 +18,30 @@ QString communicationProblemText() {
     return QStringLiteral("Πρόβλημα στην επικοινωνία");
 }
 
+QString otherPrinterTypeText(const SignatureDevice& device) {
+    const auto type = printerTypeFromKey(device.state().foreignModel);
+    const QString name = printerTypeName(type.value_or(PrinterType::CasioFp700));
+    return QStringLiteral("Ο φορολογικός μηχανισμός είναι %1: επιλέξτε «%1» στον Τύπο Φ/Μ.")
+        .arg(name);
+}
+
 ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table) {
     table.close();
     table.open();
 
     if (device.guardedSelectFunction(1) != GuardResult::Done || device.lastError() != 0)
         return ReadResult::WrongPort;
+    // The last Z as the printer knows it now: it may not have answered at connect, or closed a
+    // day since.
+    if (device.guardedRefreshStatus() != GuardResult::Done) return ReadResult::CommunicationProblem;
 
     std::vector<ZRecord> zRecords;
     std::vector<HeaderChangeRecord> headerChanges;
     std::vector<FaultRecord> faultRecords;
-    if (device.guardedReadZRecords(1, device.lastZ(), zRecords) != GuardResult::Done ||
-        device.guardedReadHeaderChanges(headerChanges) != GuardResult::Done ||
+    if (device.guardedReadZRecords(1, device.lastZ(), zRecords) != GuardResult::Done)
+        return device.state().foreignModel.isEmpty() ? ReadResult::CommunicationProblem
+                                                     : ReadResult::OtherPrinterType;
+    if (device.guardedReadHeaderChanges(headerChanges) != GuardResult::Done ||
         device.guardedReadFaultRecords(faultRecords) != GuardResult::Done)
         return ReadResult::CommunicationProblem;
 

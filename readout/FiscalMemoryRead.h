@@ -13,7 +13,8 @@ class ZTable;
 enum class ReadResult {
     Done,                  // the table holds the fiscal memory
     WrongPort,             // the function select failed or the device was busy or reported an error
-    CommunicationProblem,  // one of the three record reads failed
+    CommunicationProblem,  // the status refresh or one of the three record reads failed
+    OtherPrinterType,      // the Z records came in the layout of the other printer type
 };
 
 // The read of the fiscal memory into the table, without any window: empties the table, checks
@@ -25,6 +26,9 @@ ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table);
 // CommunicationProblem with the error icon.
 QString wrongPortText();
 QString communicationProblemText();
+// The communication message's second line when the printer is of another type than the one
+// chosen: names the type to choose in the window.
+QString otherPrinterTypeText(const SignatureDevice& device);
 
 // One row per Z record; the header-change and fault counts on the rows of their Z numbers (a
 // later record for the same Z wins, a record whose Z has no row is skipped); then each count

@@ -115,6 +115,13 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
         case ReadResult::CommunicationProblem:
             printLine(messages, MessageKind::Error, communicationProblemText());
             return ReadExitCode::Communication;
+        case ReadResult::OtherPrinterType:
+            printLine(messages, MessageKind::Error, communicationProblemText());
+            printLine(messages, MessageKind::Error,
+                      QStringLiteral("the printer answers as %1: read it with --model %2")
+                          .arg(printerTypeName(*printerTypeFromKey(device.state().foreignModel)),
+                               QString::fromLatin1(device.state().foreignModel)));
+            return ReadExitCode::Communication;
         case ReadResult::Done:
             break;
     }

@@ -318,6 +318,10 @@ void MainWindow::readFiscalMemory() {
                 messageDialog_(wrongPortText(), MessageKind::Warning);
             else if (result == ReadResult::CommunicationProblem)
                 messageDialog_(communicationProblemText(), MessageKind::Error);
+            else if (result == ReadResult::OtherPrinterType)
+                messageDialog_(communicationProblemText() + QStringLiteral("\r\n") +
+                                   otherPrinterTypeText(*device_),
+                               MessageKind::Error);
         } catch (const std::exception& error) {
             KorvalenApplication::handleError(messageOf(error));
         } catch (...) {

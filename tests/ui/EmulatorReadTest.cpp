@@ -292,3 +292,79 @@ TEST_F(EmulatorReadTest, ThousandsOfZReportsWithProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read learns the last Z from the printer itself, right after the port check.
+TEST_F(EmulatorReadTest, APrinterSilentAtConnectIsReadInFullOnceItAnswers) {
+    printer_ = std::make_unique<EmulatedPrinter>(QStringLiteral("fp500-small"));
+    EmulatorFaults silent;
+    silent.silent = true;
+    printer_->engine.setFaults(silent);
+    startWith(PrinterType::CasioFp500);
+    ASSERT_LE(form_->device()->lastZ(), 0) << "nothing answered at connect";
+    printer_->engine.setFaults({});
+    form_->readFiscalMemory();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
+}
+
+TEST_F(EmulatorReadTest, AZReportClosedAfterConnectingIsRead) {
+    start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
+    FiscalMemory& memory = printer_->engine.memory();
+    emu::ZReportRecord next = memory.zReports.back();
+    next.zNo += 1;
+    memory.zReports.push_back(next);
+    form_->readFiscalMemory();
+    EXPECT_TRUE(shown_.empty());
+    ASSERT_EQ(form_->table().rowCount(), 8);
+    EXPECT_EQ(form_->table().rows().back().z, 8);
+}
+
+TEST_F(EmulatorReadTest, AStatusThatCannotBeReadAfterThePortCheckIsACommunicationProblem) {
+    start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
+    printer_->engine.clearCommands();
+    // Silent from the moment the port check has been answered.
+    printer_->engine.onTrace = [this](bool fromHost, const QByteArray&) {
+        const auto& commands = printer_->engine.commands();
+        if (!fromHost && !commands.empty() && commands.back().text == "F") {
+            EmulatorFaults silent;
+            silent.silent = true;
+            printer_->engine.setFaults(silent);
+        }
+    };
+    form_->readFiscalMemory();
+    EXPECT_EQ(shown_, (std::vector<ShownMessage>{{communicationProblemText(), MessageKind::Error}}));
+    EXPECT_EQ(form_->table().rowCount(), 0);
+}
+
+// The other type's records for the range asked: say which type to choose instead of showing
+// garbage.
+struct OtherTypeCase {
+    const char* fixture;
+    PrinterType chosen;
+    const char* named;
+};
+
+class ReadWithTheOtherTypeChosen : public EmulatorReadTest,
+                                   public ::testing::WithParamInterface<OtherTypeCase> {};
+
+TEST_P(ReadWithTheOtherTypeChosen, StopsAndNamesTheTypeToChoose) {
+    start(QString::fromLatin1(GetParam().fixture), GetParam().chosen);
+    form_->readFiscalMemory();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].kind, MessageKind::Error);
+    EXPECT_TRUE(shown_[0].text.startsWith(communicationProblemText() + QStringLiteral("\r\n")));
+    EXPECT_TRUE(shown_[0].text.contains(QString::fromUtf8(GetParam().named)))
+        << shown_[0].text.toStdString();
+    EXPECT_EQ(form_->table().rowCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ReadWithTheOtherTypeChosen,
+    ::testing::Values(OtherTypeCase{"fp700-small", PrinterType::CasioFp500, "«Casio FP700»"},
+                      OtherTypeCase{"fp500-small", PrinterType::CasioFp700,
+                                    "«Casio FP500 / FP600»"}),
+    [](const auto& info) { return std::string(info.param.fixture).substr(0, 5); });
+
+}  // namespace

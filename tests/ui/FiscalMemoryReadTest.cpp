@@ -140,6 +140,7 @@ struct ReadCase {
     bool n = true;
     ReadResult expected = ReadResult::Done;
     QStringList calls;  // device operations that ran
+    bool status = true;
 };
 
 class ReadFiscalMemoryCases : public ::testing::TestWithParam<ReadCase> {
@@ -166,14 +167,15 @@ TEST_P(ReadFiscalMemoryCases, StopsWhereTheDeviceFails) {
     };
     device.onReadHeaderChanges = [&](std::vector<HeaderChangeRecord>&) { return c.m; };
     device.onReadFaultRecords = [&](std::vector<FaultRecord>&) { return c.n; };
+    device.onRefreshStatus = [&] { return c.status; };
     SignatureDeviceTestSeam::setBusy(device, c.busy);
     EXPECT_EQ(runFiscalMemoryRead(device, table), c.expected);
     EXPECT_EQ(device.calls, c.calls);
     EXPECT_EQ(table.rowCount(), c.expected == ReadResult::Done ? 2 : 0);
 }
 
-const QStringList AllCalls = {"SelectFunction 1", "ReadZRecords 1 2", "ReadHeaderChanges",
-                              "ReadFaultRecords"};
+const QStringList AllCalls = {"SelectFunction 1", "RefreshStatus", "ReadZRecords 1 2",
+                              "ReadHeaderChanges", "ReadFaultRecords"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadFiscalMemoryCases,
@@ -184,10 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                  AllCalls.mid(0, 1)},
         ReadCase{"SelectReportsADeviceError", false, true, 123, true, true, true,
                  ReadResult::WrongPort, AllCalls.mid(0, 1)},
+        ReadCase{"StatusRefreshFails", false, true, 0, true, true, true,
+                 ReadResult::CommunicationProblem, AllCalls.mid(0, 2), false},
         ReadCase{"ZReadFailsPartWay", false, true, 0, false, true, true,
-                 ReadResult::CommunicationProblem, AllCalls.mid(0, 2)},
-        ReadCase{"HeaderChangesFail", false, true, 0, true, false, true,
                  ReadResult::CommunicationProblem, AllCalls.mid(0, 3)},
+        ReadCase{"HeaderChangesFail", false, true, 0, true, false, true,
+                 ReadResult::CommunicationProblem, AllCalls.mid(0, 4)},
         ReadCase{"FaultRecordsFail", false, true, 0, true, true, false,
                  ReadResult::CommunicationProblem, AllCalls}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -208,9 +212,25 @@ TEST_F(ReadFiscalMemoryTest, APrinterWithoutZReportsGivesAnEmptyTable) {
         return true;
     };
     EXPECT_EQ(runFiscalMemoryRead(device_, table_), ReadResult::Done);
-    EXPECT_EQ(device_.calls, (QStringList{"SelectFunction 1", "ReadZRecords 1 0",
+    EXPECT_EQ(device_.calls, (QStringList{"SelectFunction 1", "RefreshStatus", "ReadZRecords 1 0",
                                           "ReadHeaderChanges", "ReadFaultRecords"}));
     EXPECT_EQ(table_.rowCount(), 0);
+}
+
+TEST_F(ReadFiscalMemoryTest, TheRangeIsTheLastZThePrinterGivesAfterThePortCheck) {
+    deviceState(device_).lastZ = -1;  // nothing answered at connect
+    device_.onRefreshStatus = [&] {
+        deviceState(device_).lastZ = 3;
+        return true;
+    };
+    device_.onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
+        for (int z = 1; z <= 3; ++z) records.push_back(zRecord(z));
+        return true;
+    };
+    EXPECT_EQ(runFiscalMemoryRead(device_, table_), ReadResult::Done);
+    EXPECT_EQ(device_.calls.mid(0, 3),
+              (QStringList{"SelectFunction 1", "RefreshStatus", "ReadZRecords 1 3"}));
+    EXPECT_EQ(zColumnOf(table_), (std::vector<std::int32_t>{1, 2, 3}));
 }
 
 TEST_F(ReadFiscalMemoryTest, RowsFollowTheLastZAsTheDeviceKnowsItAfterTheReads) {

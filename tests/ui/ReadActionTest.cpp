@@ -91,7 +91,7 @@ TEST_F(ReadActionTest, FillsTheTableAndShowsItsFirstRow) {
     EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), 3);
     EXPECT_EQ(form_->controls().grid->currentIndex().row(), 0);
-    EXPECT_EQ(device().calls.mid(2), (QStringList{"SelectFunction 1", "ReadZRecords 1 3",
+    EXPECT_EQ(device().calls.mid(2), (QStringList{"SelectFunction 1", "RefreshStatus", "ReadZRecords 1 3",
                                                   "ReadHeaderChanges", "ReadFaultRecords"}));
 }
 

@@ -28,6 +28,7 @@ class FakeDevice : public SignatureDevice {
         [](std::vector<korvalen::HeaderChangeRecord>&) { return true; };
     std::function<bool(std::vector<korvalen::FaultRecord>&)> onReadFaultRecords =
         [](std::vector<korvalen::FaultRecord>&) { return true; };
+    std::function<bool()> onRefreshStatus = [] { return true; };
     QStringList calls;
 
     bool openPort() override {
@@ -41,6 +42,10 @@ class FakeDevice : public SignatureDevice {
     bool selectFunction(std::int32_t number) override {
         calls << QStringLiteral("SelectFunction %1").arg(number);
         return onSelectFunction(number);
+    }
+    bool refreshStatus() override {
+        calls << QStringLiteral("RefreshStatus");
+        return onRefreshStatus();
     }
     bool readZRecords(std::int32_t fromZ, std::int32_t toZ,
                       std::vector<ZRecord>& records) override {
