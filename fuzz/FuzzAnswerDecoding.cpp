@@ -1,65 +1,97 @@
-// Arbitrary printer answers through the status reading and every record decoder: short,
-// malformed and oversized answers must decode to something without touching memory they don't own.
+// Printer answers through every answer decoder, reached by the driver's own operations with a
+// scripted transaction (as tests/casio_commands does): the status, serial number, Z record,
+// header, fault and signature decoders on both printer families, and the status field of a
+// whole answer frame. Short, malformed and oversized answers must decode to something without
+// touching memory they don't own.
+//
+// Input: the operation, the family, two range bytes, then one record per transaction: a flags
+// byte (bit 0 unanswered, bits 1-2 the device error) and the answer text with a two-byte length.
+// Past the end of the input transactions go unanswered.
 #include <cstdint>
 
-#include "casio/CasioFp500Driver.h"
-#include "casio/CasioFp700Driver.h"
-#include "tests/support/TestSeams.h"
+#include "fuzz/FuzzFrames.h"
+#include "tests/casio_commands/ScriptedDriver.h"
 
 using namespace korvalen;
 
 namespace {
 
-// Answers every command with the fuzzer's bytes instead of talking to a line.
 template <class Driver>
-class AnsweringDriver : public Driver {
-  public:
-    using Driver::Driver;
-    QByteArray answer;
-    bool executeCommand(const QByteArray& cmd, const QByteArray&) override {
-        if (cmd.isEmpty()) return false;
-        driverState(*this).lastFrame = answer;
-        const char letter = cmd[0];
-        if (letter == 'I' || letter == 'L' || letter == 'N')
-            driverState(*this).responseData = answer;
-        else
-            CasioDriverTestSeam::parseResponseStatus(
-                *this, 1, answer.isEmpty() ? 0 : std::uint8_t(answer[0]) % 20, cmd);
-        return true;
-    }
-};
-
-template <class Driver>
-void exercise(Driver& driver, const QByteArray& answer) {
-    driver.answer = answer;
+void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput& input) {
+    Driver& driver = *harness.device;
+    driver.sent.clear();
+    driver.expectedSizes.clear();
+    driver.responder = [&input](const QByteArray&, const QByteArray&) -> Answer {
+        if (input.atEnd()) return NoAnswer;
+        const std::uint8_t flags = input.byte();
+        const QByteArray text = input.record(true);
+        if (flags & 1) return NoAnswer;
+        static constexpr std::uint8_t errors[] = {0, 0, 21, 200};
+        const std::uint8_t error = errors[(flags >> 1) & 3];
+        return {true, text, error,
+                error == 0 ? ConnectionState::Ready : ConnectionState::DeviceError};
+    };
     deviceState(driver).lastZ = 3;
-    std::vector<ZRecord> z;
-    std::vector<HeaderChangeRecord> m;
-    std::vector<FaultRecord> n;
-    driver.readZRecords(1, 3, z);
-    driver.readHeaderChanges(m);
-    driver.readFaultRecords(n);
-    QByteArray signature, signature2, serial;
+    driverState(driver).headerSlot = std::uint8_t(operation % 10);
+    const std::int32_t fromZ = input.byte();
+    const std::int32_t toZ = fromZ + input.byte() % 8;
+
+    QByteArray signature, signature2, serial, lines;
     std::int32_t counter5 = 0, gpn = 0, zNo = 0, day = 0, total = 0, nextZ = 0;
     DateTime when = 0;
-    driver.readZRecord(0, signature, signature2, counter5, gpn, when, serial, zNo);
-    driver.readStatus();
-    driver.readSerialNumber();
-    driver.readSignatureRecord(1, signature, day, total, when, serial, nextZ);
-    driverState(driver).headerSlot = std::uint8_t(answer.size() % 10);
-    QByteArray lines;
-    driver.getHeaderLines(lines);
-    driver.toIntOrZero(answer.left(12));
-    driver.deviceDateTime(answer.left(12));
+    std::vector<ZRecord> z;
+    std::vector<HeaderChangeRecord> headers;
+    std::vector<FaultRecord> faults;
+    switch (operation % 10) {
+        case 0:
+            driver.readStatus();
+            break;
+        case 1:
+            driver.readSerialNumber();
+            break;
+        case 2:
+            driver.readZRecord(fromZ % 4, signature, signature2, counter5, gpn, when, serial, zNo);
+            break;
+        case 3:
+            driver.readZRecords(fromZ, toZ, z);
+            break;
+        case 4:
+            driver.readHeaderChanges(headers);
+            break;
+        case 5:
+            driver.readFaultRecords(faults);
+            break;
+        case 6:
+            driver.readSignatureRecord(fromZ, signature, day, total, when, serial, nextZ);
+            break;
+        case 7:
+            driver.getHeaderLines(lines);
+            break;
+        case 8:
+            driver.resetStatus();
+            break;
+        case 9: {
+            // The status field of a whole answer frame, as a transaction leaves it.
+            const QByteArray frame = input.record(true);
+            driverState(driver).lastFrame = frame;
+            CasioDriverTestSeam::parseResponseStatus(driver, 1, fromZ % 32, "F");
+            break;
+        }
+    }
+    driver.responder = {};
+    harness.messages.clear();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static auto* fp500 = SignatureDevice::createDevice<AnsweringDriver<CasioFp500Driver>>(nullptr);
-    static auto* fp700 = SignatureDevice::createDevice<AnsweringDriver<CasioFp700Driver>>(nullptr);
-    const QByteArray answer(reinterpret_cast<const char*>(data), qsizetype(size));
-    exercise(*fp500, answer);
-    exercise(*fp700, answer);
+    static auto* fp500 = new DriverHarness<Fp500>;
+    static auto* fp700 = new DriverHarness<Fp700>;
+    fuzz::FuzzInput input(data, size);
+    const std::uint8_t operation = input.byte();
+    if (input.byte() & 1)
+        run(*fp700, operation, input);
+    else
+        run(*fp500, operation, input);
     return 0;
 }

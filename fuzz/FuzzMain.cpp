@@ -1,8 +1,10 @@
-// Runs a fuzz target without libFuzzer: over the files named on the command line, or over a
-// seeded stream of random inputs (--random N [--seed S]). Built with clang's -fsanitize=fuzzer
-// the targets use libFuzzer's own main instead.
+// Runs a fuzz target without libFuzzer: over the files and folders named on the command line
+// (every file of a folder, the committed corpus), or over a seeded stream of random inputs
+// (--random N [--seed S]). Built with -DKORVALEN_FUZZ=ON the targets use libFuzzer's own main.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,15 +47,34 @@ int main(int argc, char** argv) {
         else
             files.emplace_back(argv[i]);
     }
+    QStringList paths;
     for (const std::string& name : files) {
-        QFile file(QString::fromStdString(name));
+        const QString path = QString::fromStdString(name);
+        if (QFileInfo(path).isDir()) {
+            // A named folder with nothing in it is a corpus that went missing, not a pass.
+            const QDir folder(path);
+            const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+            if (names.isEmpty()) {
+                std::fprintf(stderr, "no inputs in %s\n", name.c_str());
+                return 1;
+            }
+            for (const QString& file : names) paths << folder.filePath(file);
+        } else {
+            paths << path;
+        }
+    }
+    for (const QString& path : paths) {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", name.c_str());
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             return 1;
         }
         const QByteArray bytes = file.readAll();
+        // Named before it runs, so that a failing input is known.
+        std::fprintf(stderr, "%s\n", qPrintable(path));
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                std::size_t(bytes.size()));
     }
+    if (!paths.isEmpty()) std::printf("%lld inputs replayed: no fault\n", qlonglong(paths.size()));
     return randomCount > 0 ? runRandom(randomCount, seed) : 0;
 }

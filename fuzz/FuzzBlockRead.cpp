@@ -1,0 +1,118 @@
+// A block read (I, L, N) through the driver's real transaction, against a scripted port that
+// answers every frame the driver writes with a frame built from the input, on the test clock.
+// A model of the read follows along: the read must succeed exactly when every frame got a good
+// answer within its eight transmissions and no poll answer was too short, and a read that
+// succeeded must hold the data of the good poll answers in order, nothing else.
+//
+// Input: the command, then one record per written frame: a flags byte (bit 0 end mark, bit 1
+// spoiled checksum, bit 2 unanswered, bit 3 two bursts, bit 4 noise before the frame, bit 5 a
+// poll answer too short to carry a block) and the poll's data with a one-byte length. Past the
+// end of the input every frame gets a good answer and every poll the end mark.
+#include <chrono>
+#include <cstdint>
+
+#include "casio/CasioFp500Driver.h"
+#include "common/Wait.h"
+#include "fuzz/FuzzFrames.h"
+#include "tests/support/ManualTickSource.h"
+#include "tests/support/ScriptedSerialPort.h"
+#include "tests/support/TestSeams.h"
+
+using namespace korvalen;
+
+namespace {
+
+enum Flag : std::uint8_t {
+    EndMark = 1,
+    Spoiled = 2,
+    Unanswered = 4,
+    TwoBursts = 8,
+    Noise = 16,
+    TooShort = 32,
+};
+
+// What the read should come to, worked out from the answers as they are sent.
+struct Model {
+    bool failed = false;
+    int unansweredInARow = 0;
+    QByteArray data;
+};
+
+bool isPoll(const QByteArray& frame) {
+    return frame.size() == 14 && frame.mid(8, 5) == QByteArray("\x03\x00\x03\x00\x81", 5);
+}
+
+// The answer to a command frame repeats its head, up to the data, then the status field.
+QByteArray commandAnswer(const QByteArray& frame, qsizetype dataLength) {
+    return fuzz::printerFrame(frame.mid(5, frame.size() - dataLength - 1 - 5) + "000");
+}
+
+struct Rig {
+    Rig() {
+        clock.setQuietPeriod(std::chrono::milliseconds(4));
+        port->open();
+        port->setCtsFollowsRts(true);
+    }
+    ManualTickSource clock;
+    InstalledTickSource installed{clock};
+    ScriptedSerialPort* port = new ScriptedSerialPort;
+    CasioFp500Driver* driver =
+        SignatureDevice::createDevice<CasioFp500Driver>(nullptr, nullptr, port);
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Rig* rig = new Rig;
+    // What an earlier input left on the line is not this one's.
+    processPendingEvents();
+    CasioDriverTestSeam::receiver(*rig->driver) = FrameReceiver();
+
+    fuzz::FuzzInput input(data, size);
+    static const char* const commands[] = {"I", "L", "N"};
+    const QByteArray command = commands[input.byte() % 3];
+    const QByteArray range = command == "I" ? QByteArray("00010003") : QByteArray();
+
+    Model model;
+    rig->port->onWrite = [&](const QByteArray& frame) {
+        if (model.failed) return;
+        const bool poll = isPoll(frame);
+        const std::uint8_t flags = input.atEnd() ? std::uint8_t(EndMark) : input.byte();
+        const QByteArray pollData = input.atEnd() ? QByteArray() : input.record();
+        QByteArray answer;
+        if (poll)
+            answer = (flags & TooShort) ? fuzz::ack() : fuzz::pollAnswer(pollData, flags & EndMark);
+        else if (frame.mid(9, 4) == QByteArray("\x00\x02\x00\x81", 4))
+            answer = commandAnswer(frame, range.size());
+        else
+            answer = fuzz::ack();
+
+        if (flags & (Spoiled | Unanswered)) {
+            // Eight transmissions in all, then the transaction gives up.
+            if (++model.unansweredInARow > CasioFp500Driver::MaxRetries) model.failed = true;
+            if (flags & Unanswered) return;
+            answer.back() = char(answer.back() ^ 0x5A);
+        } else {
+            model.unansweredInARow = 0;
+            if (poll && (flags & TooShort)) model.failed = true;
+            if (poll && !(flags & (EndMark | TooShort))) model.data += pollData;
+        }
+        // Noise without a frame header in it: a false header is the receive buffer's own case.
+        if (flags & Noise) answer.prepend(QByteArray(1 + flags % 7, char(0x55)));
+        if (flags & TwoBursts) {
+            const qsizetype cut = 1 + flags % (answer.size() - 1);
+            rig->port->feed(answer.left(cut));
+            rig->port->feed(answer.mid(cut));
+        } else {
+            rig->port->feed(answer);
+        }
+    };
+
+    const bool read = CasioDriverTestSeam::executeCommand(*rig->driver, command, range);
+    rig->port->onWrite = {};
+    rig->port->clearEvents();
+    if (read == model.failed) fuzz::fail("the read's result is not the model's");
+    if (read && driverState(*rig->driver).responseData != model.data)
+        fuzz::fail("the read's data is not the good poll answers' data");
+    return 0;
+}

@@ -1,0 +1,9 @@
+// Under libFuzzer the targets get no main of ours: the application object that the driver's
+// waits, timers and queued deliveries need is made here, once, before the first input.
+#include <QCoreApplication>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication* application = new QCoreApplication(*argc, *argv);
+    (void)application;
+    return 0;
+}
