@@ -134,6 +134,14 @@ bool CasioFp500Driver::checkConnection() {
     return true;
 }
 
+bool CasioFp500Driver::lineOpen() const {
+    return port_->isOpen();
+}
+
+QString CasioFp500Driver::lineError() const {
+    return port_->lastOpenError();
+}
+
 bool CasioFp500Driver::closePort() {
     try {
         port_->close();

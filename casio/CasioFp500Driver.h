@@ -92,6 +92,9 @@ class CasioFp500Driver : public SignatureDevice {
     DateTime decodeStamp(const QByteArray& day, const QByteArray& month, const QByteArray& year,
                          const QByteArray& hoursMinutes, const QByteArray& oneHourFlag);
 
+    bool lineOpen() const override;
+    QString lineError() const override;
+
     // The serial port the driver talks through (owned).
     SerialPort* port() const { return port_; }
 

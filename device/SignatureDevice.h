@@ -134,6 +134,13 @@ class SignatureDevice : public QObject {
     virtual bool selectFunction(std::int32_t number);
     virtual void setDefaults();
 
+    // Whether the device's line is open now: false after a failed open or once the line was
+    // lost (a network port closed by the far end, an adapter pulled). A device without a line of
+    // its own is always open.
+    virtual bool lineOpen() const { return true; }
+    // The system's reason why the line last failed to open; empty when it opened.
+    virtual QString lineError() const { return {}; }
+
     // Busy-guarded entry points: GuardResult::Failed, GuardResult::Busy or GuardResult::Done.
     GuardResult connectDevice();
     GuardResult guardedSelectFunction(std::int32_t number);

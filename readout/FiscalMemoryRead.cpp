@@ -18,6 +18,11 @@ QString communicationProblemText() {
     return QStringLiteral("Πρόβλημα στην επικοινωνία");
 }
 
+QString portErrorText(const QString& reason) {
+    const QString text = QStringLiteral("COM PORT ERROR");
+    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+}
+
 QString otherPrinterTypeText(const SignatureDevice& device) {
     const auto type = printerTypeFromKey(device.state().foreignModel);
     const QString name = printerTypeName(type.value_or(PrinterType::CasioFp700));
@@ -28,6 +33,11 @@ QString otherPrinterTypeText(const SignatureDevice& device) {
 ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table) {
     table.close();
     table.open();
+
+    // A line lost since the connection, or never opened, is opened again with the connection's
+    // settle, so that a cable put back or a server started again is read without a restart.
+    if (!device.lineOpen() && device.connectDevice() != GuardResult::Done)
+        return ReadResult::PortNotOpened;
 
     if (device.guardedSelectFunction(1) != GuardResult::Done || device.lastError() != 0)
         return ReadResult::WrongPort;

@@ -12,6 +12,7 @@ class ZTable;
 // What a read of the fiscal memory came to, and so which message the user gets.
 enum class ReadResult {
     Done,                  // the table holds the fiscal memory
+    PortNotOpened,         // the line was lost or never opened, and it still does not open
     WrongPort,             // the function select failed or the device was busy or reported an error
     CommunicationProblem,  // the status refresh or one of the three record reads failed
     OtherPrinterType,      // the Z records came in the layout of the other printer type
@@ -26,6 +27,8 @@ ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table);
 // CommunicationProblem with the error icon.
 QString wrongPortText();
 QString communicationProblemText();
+// What the user is told when the port does not open: "COM PORT ERROR" and the system's reason.
+QString portErrorText(const QString& reason);
 // The communication message's second line when the printer is of another type than the one
 // chosen: names the type to choose in the window.
 QString otherPrinterTypeText(const SignatureDevice& device);

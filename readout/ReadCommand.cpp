@@ -109,6 +109,10 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
     const ReadResult result = runFiscalMemoryRead(device, table);
     sink.endProgressLine();
     switch (result) {
+        case ReadResult::PortNotOpened:
+            printLine(messages, MessageKind::Error,
+                      portErrorText(device.lineError()).replace(QStringLiteral("\r\n"), ": "));
+            return ReadExitCode::PortNotOpened;
         case ReadResult::WrongPort:
             printLine(messages, MessageKind::Warning, wrongPortText());
             return ReadExitCode::WrongPort;

@@ -299,12 +299,15 @@ void MainWindow::selectDevice() {
     connect(device_, &SignatureDevice::readProgress, this, &MainWindow::deviceReadProgress);
 
     device_->setComNumber(ui_.portList->currentIndex() + 1);
-    if (device_->connectDevice() != GuardResult::Done) {
-        ui_.portErrorLabel->show();
-        // Keep the system's reason at hand for whoever wonders why.
-        if (const auto* port = device_ ? device_->findChild<SerialPort*>() : nullptr)
-            ui_.portErrorLabel->setToolTip(port->lastOpenError());
-    }
+    device_->connectDevice();
+    showPortState();
+}
+
+void MainWindow::showPortState() {
+    const bool open = device_ && device_->lineOpen();
+    ui_.portErrorLabel->setVisible(!open);
+    // Keep the system's reason at hand for whoever wonders why.
+    ui_.portErrorLabel->setToolTip(open || !device_ ? QString() : device_->lineError());
 }
 
 void MainWindow::readFiscalMemory() {
@@ -314,7 +317,10 @@ void MainWindow::readFiscalMemory() {
             ReadScope scope(*this);
             const ReadResult result =
                 device_ ? runFiscalMemoryRead(*device_, *zTable_) : ReadResult::WrongPort;
-            if (result == ReadResult::WrongPort)
+            if (device_) showPortState();
+            if (result == ReadResult::PortNotOpened)
+                messageDialog_(portErrorText(device_->lineError()), MessageKind::Error);
+            else if (result == ReadResult::WrongPort)
                 messageDialog_(wrongPortText(), MessageKind::Warning);
             else if (result == ReadResult::CommunicationProblem)
                 messageDialog_(communicationProblemText(), MessageKind::Error);

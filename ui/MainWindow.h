@@ -107,6 +107,7 @@ class MainWindow : public QWidget {
     void buildControls();
     void selectDevice();
     void applyHeldRequests();
+    void showPortState();
     void deviceReadProgress(qint64 received, qint64 expected);
     void reportEditRefused(const QString& message);
     DeviceMessages* messages() const;

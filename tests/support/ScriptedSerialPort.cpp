@@ -9,6 +9,11 @@ void ScriptedSerialPort::failOpen(int times, const QString& reason) {
     openFailureReason_ = reason;
 }
 
+void ScriptedSerialPort::loseLine(const QString& reason) {
+    open_ = false;
+    emit lineLost(reason);
+}
+
 void ScriptedSerialPort::feed(const QByteArray& burst) {
     bursts_.push_back(burst);
     QMetaObject::invokeMethod(this, &ScriptedSerialPort::deliver, Qt::QueuedConnection);

@@ -28,6 +28,8 @@ class ScriptedSerialPort final : public SerialPort {
     // Script.
     void failOpen(int times, const QString& reason = QStringLiteral("No such file or directory"));
     void failNextWrite(const QString& reason) { writeFailure_ = reason; }
+    // The line goes away under the open port, as a pulled adapter or a dropped connection.
+    void loseLine(const QString& reason);
     // Each burst arrives as one data-available event, from the event loop.
     void feed(const QByteArray& burst);
     void setCts(bool on) { cts_ = on; }

@@ -368,3 +368,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.fixture).substr(0, 5); });
 
 }  // namespace
+
+namespace {
+
+// A line that went away is opened again by the next read, with the connection's settle.
+TEST_F(EmulatorReadTest, ALostLineIsOpenedAgainByTheNextRead) {
+    start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
+    ScriptedSerialPort* port = printer_->lastPort();
+    ASSERT_NE(port, nullptr);
+    port->loseLine(QStringLiteral("The remote host closed the connection"));
+    ASSERT_FALSE(form_->device()->lineOpen());
+    form_->readFiscalMemory();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
+    EXPECT_TRUE(form_->controls().portErrorLabel->isHidden());
+}
+
+TEST_F(EmulatorReadTest, APortThatFailedAtSelectionIsOpenedByTheRead) {
+    printer_ = std::make_unique<EmulatedPrinter>(QStringLiteral("fp500-small"));
+    printer_->failOpens = 2;  // both attempts of the connection
+    startWith(PrinterType::CasioFp500);
+    ASSERT_FALSE(form_->controls().portErrorLabel->isHidden());
+    form_->readFiscalMemory();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
+    EXPECT_TRUE(form_->controls().portErrorLabel->isHidden());
+}
+
+TEST_F(EmulatorReadTest, APortThatStillDoesNotOpenIsReportedAtOnceWithItsReason) {
+    printer_ = std::make_unique<EmulatedPrinter>(QStringLiteral("fp500-small"));
+    printer_->failOpens = 100;
+    startWith(PrinterType::CasioFp500);
+    printer_->engine.clearCommands();
+    const std::uint32_t before = clock_.milliseconds();
+    form_->readFiscalMemory();
+    EXPECT_EQ(shown_, (std::vector<ShownMessage>{
+                          {QStringLiteral("COM PORT ERROR\r\nPermission denied"), MessageKind::Error}}));
+    EXPECT_TRUE(printer_->engine.commands().empty()) << "nothing was sent";
+    EXPECT_LT(clock_.milliseconds() - before, 2000u) << "no answer waits on a closed port";
+    EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
+    EXPECT_EQ(form_->controls().portErrorLabel->toolTip(), QStringLiteral("Permission denied"));
+}
+
+}  // namespace
