@@ -7,6 +7,7 @@
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageDialogs.h"
+#include "ui/WindowSettings.h"
 
 using namespace korvalen;
 
@@ -58,11 +59,14 @@ int main(int argc, char** argv) {
     const ScreenshotRequest screenshot = screenshotOptions(argc, argv);
     int result = 0;
     {
+        WindowSettings settings;
         MainWindow form;
-        createMessageWindows();
         setMainWindow(&form);
+        createMessageWindows();
         QObject::connect(&form, &MainWindow::closed, &app, &QCoreApplication::quit);
 
+        // The user's own type, port and speed are chosen before the first connection is made.
+        form.setSettings(&settings);
         // The first device selection: the device is connected before the window is first shown.
         form.applyDeviceSelection();
 

@@ -21,6 +21,12 @@ QWidget* mainWindow() {
     return theMainWindow;
 }
 
+void parentToMainWindow(QWidget& window) {
+    QWidget* main = theMainWindow;
+    if (!main || main == &window || window.parentWidget() == main) return;
+    window.setParent(main, window.windowFlags());
+}
+
 QString applicationTitle() {
     return applicationTitleFromPath(QCoreApplication::applicationFilePath());
 }
