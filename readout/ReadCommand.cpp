@@ -184,7 +184,8 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
     try {
         if (device->connectDevice() != GuardResult::Done) {
             const QString reason = port->lastOpenError();
-            printLine(messages, MessageKind::Error, PortErrorText + ": " + portNotOpenedText(reason));
+            printLine(messages, MessageKind::Error,
+                      PortErrorText + ": " + portNotOpenedText(reason));
             return ReadExitCode::PortNotOpened;
         }
         return readAndExport(*device, options, sink, messages, exportStream);

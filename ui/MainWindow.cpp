@@ -466,7 +466,8 @@ void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
     const auto limit = qint64(std::numeric_limits<int>::max());
     if (expected > 0) {
         ui_.readProgressBar->setRange(0, int(std::min(expected, limit)));
-        ui_.readProgressBar->setValue(int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
+        ui_.readProgressBar->setValue(
+            int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
     } else {
         ui_.readProgressBar->setRange(0, 0);  // size unknown: a busy bar
     }

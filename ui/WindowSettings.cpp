@@ -15,8 +15,8 @@ constexpr char GeometryKey[] = "window/geometry";
 }  // namespace
 
 WindowSettings::WindowSettings()
-    : settings_(std::make_unique<QSettings>(QStringLiteral("Korvalen"), QStringLiteral("korvalen"))) {
-}
+    : settings_(
+          std::make_unique<QSettings>(QStringLiteral("Korvalen"), QStringLiteral("korvalen"))) {}
 
 WindowSettings::WindowSettings(const QString& fileName)
     : settings_(std::make_unique<QSettings>(fileName, QSettings::IniFormat)) {}

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "readout/FiscalMemoryRead.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
+#include "tests/support/TestSeams.h"
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
@@ -19,9 +21,11 @@ using namespace korvalen;
 
 namespace {
 
-const QString LostReason = QStringLiteral("rfc2217://127.0.0.1:4000: The remote host closed the connection");
+const QString LostReason =
+    QStringLiteral("rfc2217://127.0.0.1:4000: The remote host closed the connection");
 const QString LostText = QStringLiteral(
-    "Η σύνδεση με τη θύρα χάθηκε (rfc2217://127.0.0.1:4000: The remote host closed the connection)");
+    "Η σύνδεση με τη θύρα χάθηκε (rfc2217://127.0.0.1:4000: The remote host closed the "
+    "connection)");
 
 // The window on an emulated printer; the strip beside "Data" and the read's messages.
 class ConnectionStripTest : public ::testing::Test {
@@ -77,12 +81,31 @@ TEST_F(ConnectionStripTest, APortThatDoesNotOpenIsOneWhereNothingAnswered) {
     EXPECT_EQ(strip(), QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:"));
 }
 
-TEST_F(ConnectionStripTest, IsRefreshedAfterARead) {
-    start();
-    printer_.engine.memory().zReports.pop_back();  // the printer's memory as it is now
-    form_->readFiscalMemory();
-    EXPECT_TRUE(shown_.empty());
-    EXPECT_EQ(strip(), QStringLiteral("Casio FP500 / FP600 · Α/Μ CAS50012345 · τελευταίο Ζ 6"));
+// A device that tells its serial number and last Z only once a read has asked.
+TEST(ConnectionStripReadTest, IsRefreshedAfterARead) {
+    createMessageWindows();
+    {
+        MainWindow form;
+        form.setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
+            auto* device = new FakeDevice(owner, messages);
+            device->onSelectFunction = [device](std::int32_t) {
+                DeviceState& state = deviceState(*device);
+                state.connectionState = ConnectionState::Ready;
+                state.serialNumber = "KRV10000700";
+                state.lastZ = 12;
+                return true;
+            };
+            return device;
+        });
+        form.setMessageDialog([](const QString&, MessageKind) { return 1; });
+        form.applyDeviceSelection();
+        EXPECT_EQ(form.controls().connectionLabel->text(),
+                  QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:"));
+        form.readFiscalMemory();
+        EXPECT_EQ(form.controls().connectionLabel->text(),
+                  QStringLiteral("Casio FP500 / FP600 · Α/Μ KRV10000700 · τελευταίο Ζ 12"));
+    }
+    destroyMessageWindows();
 }
 
 TEST_F(ConnectionStripTest, SharesTheStripWithoutCrowdingIt) {
@@ -143,9 +166,10 @@ TEST(LostLineReadTest, ASilentEndAfterALostLineSaysTheLineWasLost) {
         });
         form.applyDeviceSelection();
         form.readFiscalMemory();
-        EXPECT_EQ(form.controls().connectionLabel->text(),
-                  QStringLiteral(
-                      "Η σύνδεση με τη θύρα χάθηκε (/dev/ttyUSB0: the device can no longer be read)"));
+        EXPECT_EQ(
+            form.controls().connectionLabel->text(),
+            QStringLiteral(
+                "Η σύνδεση με τη θύρα χάθηκε (/dev/ttyUSB0: the device can no longer be read)"));
     }
     destroyMessageWindows();
     ASSERT_EQ(shown.size(), 1u);
@@ -167,16 +191,16 @@ TEST_P(ReasonTextTest, GreekSentenceFirstTheReasonInBrackets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReasonTextTest,
-    ::testing::Values(
-        TextCase{lineLostText(QStringLiteral("ttyUSB0: hung up")),
-                 QStringLiteral("Η σύνδεση με τη θύρα χάθηκε (ttyUSB0: hung up)")},
-        TextCase{lineLostText({}), QStringLiteral("Η σύνδεση με τη θύρα χάθηκε")},
-        TextCase{portNotOpenedText(QStringLiteral("/dev/ttyS0: Permission denied")),
-                 QStringLiteral("Η θύρα δεν άνοιξε (/dev/ttyS0: Permission denied)")},
-        TextCase{portNotOpenedText(QStringLiteral(" ")), QStringLiteral("Η θύρα δεν άνοιξε")},
-        TextCase{printerAnsweredText(PrinterType::CasioFp700, "KRV10000700", 400),
-                 QStringLiteral("Casio FP700 · Α/Μ KRV10000700 · τελευταίο Ζ 400")},
-        TextCase{printerSilentText(QStringLiteral("COM1:")),
-                 QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:")}));
+    ::testing::Values(TextCase{lineLostText(QStringLiteral("ttyUSB0: hung up")),
+                               QStringLiteral("Η σύνδεση με τη θύρα χάθηκε (ttyUSB0: hung up)")},
+                      TextCase{lineLostText({}), QStringLiteral("Η σύνδεση με τη θύρα χάθηκε")},
+                      TextCase{portNotOpenedText(QStringLiteral("/dev/ttyS0: Permission denied")),
+                               QStringLiteral("Η θύρα δεν άνοιξε (/dev/ttyS0: Permission denied)")},
+                      TextCase{portNotOpenedText(QStringLiteral(" ")),
+                               QStringLiteral("Η θύρα δεν άνοιξε")},
+                      TextCase{printerAnsweredText(PrinterType::CasioFp700, "KRV10000700", 400),
+                               QStringLiteral("Casio FP700 · Α/Μ KRV10000700 · τελευταίο Ζ 400")},
+                      TextCase{printerSilentText(QStringLiteral("COM1:")),
+                               QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:")}));
 
 }  // namespace

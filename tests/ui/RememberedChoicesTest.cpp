@@ -56,7 +56,8 @@ TEST_F(RememberedChoicesTest, TheSecondStartConnectsWithTheFirstStartsChoices) {
     EmulatedPrinter printer(QStringLiteral("fp700-small"));
     start();
     // The first run ever: today's defaults.
-    EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP500 / FP600"));
+    EXPECT_EQ(form_->controls().printerTypeList->currentText(),
+              QStringLiteral("Casio FP500 / FP600"));
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
     QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);

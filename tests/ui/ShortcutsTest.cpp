@@ -41,6 +41,8 @@ TEST_P(ShortcutsTest, CtrlKeyPressesTheButton) {
     QSignalSpy clicked(button, &QPushButton::clicked);
     form.controls().grid->setFocus();
     QTest::keyClick(&form, c.key, Qt::ControlModifier);
+    // A shortcut presses the button as the mouse would, down and up a moment later.
+    EXPECT_TRUE(clicked.count() == 1 || clicked.wait()) << c.legend;
     EXPECT_EQ(clicked.count(), 1) << c.legend;
     EXPECT_EQ(QApplication::focusWidget(), form.controls().grid) << "the focus stays";
 }
