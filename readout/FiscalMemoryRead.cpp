@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "casio/PrinterTypes.h"
+#include "readout/ConnectionTexts.h"
 #include "device/SignatureDevice.h"
 #include "readout/ZTable.h"
 
@@ -20,7 +21,7 @@ QString communicationProblemText() {
 
 QString portErrorText(const QString& reason) {
     const QString text = QStringLiteral("COM PORT ERROR");
-    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+    return text + QStringLiteral("\r\n") + portNotOpenedText(reason);
 }
 
 QString otherPrinterTypeText(const SignatureDevice& device) {

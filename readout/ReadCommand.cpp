@@ -7,10 +7,13 @@
 #include "casio/PrinterTypes.h"
 #include "common/WriteTextFile.h"
 #include "device/SignatureDevice.h"
+#include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
+#include "readout/LineWatch.h"
 #include "readout/ZExport.h"
 #include "readout/ZTable.h"
 #include "serial/ComPort.h"
+#include "serial/SerialPort.h"
 
 namespace korvalen {
 
@@ -105,6 +108,8 @@ ReadExitCode writeExport(const ReadOptions& options, const QByteArray& bytes, st
 
 ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
                            StreamMessages& sink, std::FILE* messages, std::FILE* exportStream) {
+    LineWatch line;
+    line.watch(&device);
     ZTable table;
     const ReadResult result = runFiscalMemoryRead(device, table);
     sink.endProgressLine();
@@ -117,7 +122,9 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
             printLine(messages, MessageKind::Warning, wrongPortText());
             return ReadExitCode::WrongPort;
         case ReadResult::CommunicationProblem:
-            printLine(messages, MessageKind::Error, communicationProblemText());
+            // A printer that fell silent because its line went away: the user is told why.
+            printLine(messages, MessageKind::Error,
+                      line.lost() ? lineLostText(line.reason()) : communicationProblemText());
             return ReadExitCode::Communication;
         case ReadResult::OtherPrinterType:
             printLine(messages, MessageKind::Error, communicationProblemText());
@@ -189,10 +196,15 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
         if (device->connectDevice() != GuardResult::Done) {
             const QString reason = port->lastOpenError();
             printLine(messages, MessageKind::Error,
-                      reason.isEmpty() ? PortErrorText : PortErrorText + ": " + reason);
+                      PortErrorText + ": " + portNotOpenedText(reason));
             return ReadExitCode::PortNotOpened;
         }
         return readAndExport(*device, options, sink, messages, exportStream);
+    } catch (const SerialPortError& error) {
+        // The port refused a write: the line is gone.
+        sink.endProgressLine();
+        printLine(messages, MessageKind::Error, lineLostText(QString::fromUtf8(error.what())));
+        return ReadExitCode::Communication;
     } catch (const std::exception& error) {
         sink.endProgressLine();
         printLine(messages, MessageKind::Error,

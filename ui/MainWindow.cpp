@@ -3,28 +3,37 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "common/CursorStack.h"
 #include "common/WriteTextFile.h"
 #include "device/SignatureDevice.h"
+#include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
+#include "readout/LineWatch.h"
 #include "readout/ZExport.h"
 #include "readout/ZTable.h"
+#include "serial/ComPort.h"
 #include "serial/SerialPort.h"
+#include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageDialogs.h"
+#include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
 
@@ -47,7 +56,18 @@ QFont designFont(const QString& family, QFontDatabase::SystemFont fallback) {
 // The exception's text for the error hook.
 QString messageOf(const std::exception& error) {
     if (const auto* table = dynamic_cast<const ZTableError*>(&error)) return table->message();
+    // A port refuses a write only once its line is gone.
+    if (dynamic_cast<const SerialPortError*>(&error))
+        return lineLostText(QString::fromUtf8(error.what()));
     return QString::fromUtf8(error.what());
+}
+
+// The number of a "COM<n>:" entry of the port list; none for a device named otherwise.
+std::optional<int> comNumberOfEntry(const QString& entry) {
+    static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,3}):$"));
+    const auto match = com.match(entry);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toInt();
 }
 
 }  // namespace
@@ -91,6 +111,11 @@ MainWindow::MainWindow(QWidget* parent)
       deviceMaker_(casioDeviceMaker()),
       saveDialog_(&MainWindow::runSaveDialog),
       messageDialog_(&showMessageDialog) {
+    lineWatch_ = new LineWatch(this);
+    // A line lost while nobody reads is shown at once; one lost during a read, when it ends.
+    connect(lineWatch_, &LineWatch::lineLost, this, [this] {
+        if (deviceUse_ == 0) showConnection();
+    });
     buildControls();
     selectFirstDevice();
 }
@@ -203,6 +228,11 @@ void MainWindow::buildControls() {
     ui_.readProgressBar->setTextVisible(true);
     ui_.readProgressBar->setFormat(QStringLiteral("%v / %m"));
     ui_.readProgressBar->hide();
+    // Right of the read's progress bar, so the strip's left part stays for what sits beside
+    // "Data".
+    ui_.connectionLabel = new ElidedLabel(ui_.dataStrip);
+    ui_.connectionLabel->setObjectName(QStringLiteral("connectionLabel"));
+    ui_.connectionLabel->keepToRightOf(356);
 
     ui_.gridFrame = new QFrame(this);
     ui_.gridFrame->setObjectName(QStringLiteral("gridFrame"));
@@ -231,6 +261,7 @@ void MainWindow::buildControls() {
     setTabOrder(ui_.saveButton, ui_.printerTypeList);
     setTabOrder(ui_.printerTypeList, ui_.grid);
     ui_.portList->setFocus();
+    addShortcuts();
 
     // Only a choice of the user changes the device; selections made from code do not.
     connect(ui_.printerTypeList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
@@ -238,6 +269,48 @@ void MainWindow::buildControls() {
     connect(ui_.speedList, &QComboBox::activated, this, [this] { applySpeed(); });
     connect(ui_.readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
     connect(ui_.saveButton, &QPushButton::clicked, this, [this] { saveToFile(); });
+}
+
+void MainWindow::addShortcuts() {
+    const auto add = [](QPushButton* button, QKeyCombination keys) {
+        const QKeySequence sequence(keys);
+        button->setShortcut(sequence);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(
+            button->text(), sequence.toString(QKeySequence::NativeText)));
+    };
+    add(ui_.readButton, Qt::CTRL | Qt::Key_R);
+    add(ui_.saveButton, Qt::CTRL | Qt::Key_S);
+}
+
+void MainWindow::setSettings(WindowSettings* settings) {
+    settings_ = settings;
+    restoreSettings();
+}
+
+void MainWindow::restoreSettings() {
+    if (!settings_) return;
+    const auto choose = [](QComboBox* list, const QString& entry) {
+        if (const int index = list->findText(entry); index >= 0) list->setCurrentIndex(index);
+    };
+    choose(ui_.printerTypeList, settings_->printerType());
+    choose(ui_.speedList, settings_->speed());
+    // A remembered port that is gone (an adapter unplugged) stays the choice; its connection
+    // fails and says why.
+    if (const QString port = settings_->port(); !port.isEmpty()) {
+        if (ui_.portList->findText(port) < 0) ui_.portList->addItem(port);
+        choose(ui_.portList, port);
+    }
+    if (const QString folder = settings_->saveFolder(); !folder.isEmpty()) saveFolder_ = folder;
+    if (const QByteArray geometry = settings_->geometry(); !geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
+void MainWindow::rememberChoices() {
+    if (!settings_) return;
+    settings_->setPrinterType(ui_.printerTypeList->currentText());
+    settings_->setPort(ui_.portList->currentText());
+    settings_->setSpeed(ui_.speedList->currentText());
+    settings_->sync();
 }
 
 void MainWindow::selectFirstDevice() {
@@ -287,27 +360,59 @@ void MainWindow::applySpeed() {
 void MainWindow::selectDevice() {
     ui_.portErrorLabel->hide();
     ui_.portErrorLabel->setToolTip({});
+    lineWatch_->watch(nullptr);
     delete std::exchange(device_, nullptr);
+    rememberChoices();
 
     const PrinterType type = ui_.printerTypeList->currentIndex() == int(PrinterType::CasioFp700)
                                  ? PrinterType::CasioFp700
                                  : PrinterType::CasioFp500;
     device_ = deviceMaker_(type, this, messages());
+    deviceType_ = type;
     ui_.grid->setColumnHidden(ZColumn::Ds2, type != PrinterType::CasioFp700);
     saveFileName_ = type == PrinterType::CasioFp700 ? QStringLiteral("FP700.LOG")
                                                     : QStringLiteral("FP500-600.LOG");
     connect(device_, &SignatureDevice::readProgress, this, &MainWindow::deviceReadProgress);
 
-    device_->setComNumber(ui_.portList->currentIndex() + 1);
+    connectChosenPort();
+    lineWatch_->watch(device_);
     device_->connectDevice();
     showPortState();
+    showConnection();
 }
 
 void MainWindow::showPortState() {
     const bool open = device_ && device_->lineOpen();
     ui_.portErrorLabel->setVisible(!open);
     // Keep the system's reason at hand for whoever wonders why.
-    ui_.portErrorLabel->setToolTip(open || !device_ ? QString() : device_->lineError());
+    ui_.portErrorLabel->setToolTip(open || !device_ ? QString()
+                                                    : portNotOpenedText(device_->lineError()));
+}
+
+void MainWindow::connectChosenPort() {
+    const QString entry = ui_.portList->currentText();
+    devicePort_ = entry;
+    if (const std::optional<int> number = comNumberOfEntry(entry)) {
+        device_->setComNumber(*number);
+        return;
+    }
+    // A device the list names by its path (or a remembered one that is gone).
+    device_->setComNumber(0);
+    if (auto* port = device_->findChild<ComPort*>()) port->setPortName(entry);
+}
+
+void MainWindow::showConnection() {
+    QString text;
+    if (!device_)
+        ;  // nothing was connected yet
+    else if (lineWatch_->lost())
+        text = lineLostText(lineWatch_->reason());
+    else if (device_->connectionState() == ConnectionState::Ready &&
+             !device_->serialNumber().isEmpty())
+        text = printerAnsweredText(deviceType_, device_->serialNumber(), device_->lastZ());
+    else
+        text = printerSilentText(devicePort_);
+    ui_.connectionLabel->setText(text);
 }
 
 void MainWindow::readFiscalMemory() {
@@ -315,20 +420,31 @@ void MainWindow::readFiscalMemory() {
         DeviceUse use(*this);
         try {
             ReadScope scope(*this);
+            // The read opens a lost line again; what it tells from now on is about the new one.
+            if (device_ && !device_->lineOpen()) lineWatch_->forget();
             const ReadResult result =
                 device_ ? runFiscalMemoryRead(*device_, *zTable_) : ReadResult::WrongPort;
             if (device_) showPortState();
+            showConnection();
             if (result == ReadResult::PortNotOpened)
                 messageDialog_(portErrorText(device_->lineError()), MessageKind::Error);
             else if (result == ReadResult::WrongPort)
                 messageDialog_(wrongPortText(), MessageKind::Warning);
+            else if (result == ReadResult::CommunicationProblem && lineWatch_->lost())
+                messageDialog_(lineLostText(lineWatch_->reason()), MessageKind::Error);
             else if (result == ReadResult::CommunicationProblem)
                 messageDialog_(communicationProblemText(), MessageKind::Error);
             else if (result == ReadResult::OtherPrinterType)
                 messageDialog_(communicationProblemText() + QStringLiteral("\r\n") +
                                    otherPrinterTypeText(*device_),
                                MessageKind::Error);
+        } catch (const SerialPortError& error) {
+            // The port refused a write: its line went away in the middle of the read.
+            const QString text = lineLostText(QString::fromUtf8(error.what()));
+            ui_.connectionLabel->setText(text);
+            messageDialog_(text, MessageKind::Error);
         } catch (const std::exception& error) {
+            showConnection();
             KorvalenApplication::handleError(messageOf(error));
         } catch (...) {
             KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
@@ -339,15 +455,19 @@ void MainWindow::readFiscalMemory() {
 
 void MainWindow::saveToFile() {
     try {
-        const QString fileName = saveDialog_(this, QStringLiteral("."), saveFileName_);
+        const QString fileName = saveDialog_(this, saveFolder_, saveFileName_);
         if (fileName.isEmpty()) return;
         saveFileName_ = fileName;
         ui_.grid->postPendingEdit();
         const QByteArray text = exportZTable(*zTable_);
         ui_.grid->goToRow(zTable_->rowCount() - 1);  // the export walks the table to its last row
         QString reason;
-        if (writeTextFile(fileName, text, &reason) != WriteResult::Done)
+        if (writeTextFile(fileName, text, &reason) != WriteResult::Done) {
             messageDialog_(saveFailedText(fileName, reason), MessageKind::Error);
+            return;
+        }
+        saveFolder_ = QFileInfo(fileName).absolutePath();
+        if (settings_) settings_->setSaveFolder(saveFolder_);
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
     } catch (...) {
@@ -360,7 +480,8 @@ void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
     const auto limit = qint64(std::numeric_limits<int>::max());
     if (expected > 0) {
         ui_.readProgressBar->setRange(0, int(std::min(expected, limit)));
-        ui_.readProgressBar->setValue(int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
+        ui_.readProgressBar->setValue(
+            int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
     } else {
         ui_.readProgressBar->setRange(0, 0);  // size unknown: a busy bar
     }
@@ -385,7 +506,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (!event->isAccepted()) return;
+    if (settings_) {
+        settings_->setGeometry(saveGeometry());
+        settings_->sync();
+    }
+    emit closed();
 }
 
 }  // namespace korvalen

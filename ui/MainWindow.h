@@ -15,7 +15,10 @@ class QPushButton;
 
 namespace korvalen {
 
+class ElidedLabel;
+class LineWatch;
 class SignatureDevice;
+class WindowSettings;
 class ZGrid;
 class ZTable;
 
@@ -33,6 +36,7 @@ struct MainWindowControls {
     QLabel* portErrorLabel = nullptr;
     QFrame* dataStrip = nullptr;
     QLabel* dataCaption = nullptr;
+    ElidedLabel* connectionLabel = nullptr;  // what answered at the last connection or read
     QProgressBar* readProgressBar = nullptr;
     QFrame* gridFrame = nullptr;
     ZGrid* grid = nullptr;
@@ -73,9 +77,14 @@ class MainWindow : public QWidget {
     void setDeviceMessages(DeviceMessages* messages) { messages_ = messages; }
     void setSaveDialog(SaveDialogRunner runner) { saveDialog_ = std::move(runner); }
     void setMessageDialog(MessageDialogRunner runner) { messageDialog_ = std::move(runner); }
+    // Where the user's choices are remembered (not owned; none: nothing is remembered). The
+    // remembered choices are restored at once, so set it before the first device selection.
+    void setSettings(WindowSettings* settings);
 
     // The save dialog's file name: proposed by the device selection, then the last chosen one.
     QString saveFileName() const { return saveFileName_; }
+    // The folder the save dialog opens in: the remembered one, else the working folder.
+    QString saveFolder() const { return saveFolder_; }
     // True while a handler of this window has the device object on the stack.
     bool deviceInUse() const { return deviceUse_ > 0; }
 
@@ -105,7 +114,12 @@ class MainWindow : public QWidget {
     class ReadScope;
 
     void buildControls();
+    void addShortcuts();
     void selectDevice();
+    void connectChosenPort();
+    void showConnection();
+    void restoreSettings();
+    void rememberChoices();
     void applyHeldRequests();
     void showPortState();
     void deviceReadProgress(qint64 received, qint64 expected);
@@ -117,6 +131,11 @@ class MainWindow : public QWidget {
     MainWindowControls ui_;
     DeviceMaker deviceMaker_;
     DeviceMessages* messages_ = nullptr;
+    WindowSettings* settings_ = nullptr;
+    LineWatch* lineWatch_ = nullptr;
+    QString saveFolder_ = QStringLiteral(".");
+    PrinterType deviceType_ = PrinterType::CasioFp500;  // what the device object was made for
+    QString devicePort_;                                // and the port entry it connected to
     SaveDialogRunner saveDialog_;
     MessageDialogRunner messageDialog_;
     QString saveFileName_;

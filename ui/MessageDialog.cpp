@@ -68,6 +68,7 @@ int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
     for (auto* button : panOk->findChildren<QPushButton*>())
         if (modalResult(button) == requestedResult) button->setFocus();
     panOk->move((clientWidth - panOk->width()) / 2, buttonsTop);
+    parentToMainWindow(*this);
     centreOverMainWindow(*this);
 
     running_ = true;

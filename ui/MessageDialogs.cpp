@@ -25,8 +25,11 @@ class TransientMessages final : public DeviceMessages {
 }  // namespace
 
 void createMessageWindows() {
-    if (!theMessageDialog) theMessageDialog = new MessageDialog(&reportApplicationError);
-    if (!theNoticeWindow) theNoticeWindow = new NoticeWindow;
+    // Both belong to the main window when it is known; otherwise they take it on when they show.
+    if (!theMessageDialog)
+        theMessageDialog = new MessageDialog(&reportApplicationError, mainWindow());
+    if (!theNoticeWindow)
+        theNoticeWindow = new NoticeWindow(NoticeWindow::DefaultTimerInterval, mainWindow());
 }
 
 void destroyMessageWindows() {
@@ -56,8 +59,11 @@ int showMessageDialog(const QString& text, MessageKind kind) {
         return theMessageDialog->showMessage(text, kind);
     // The dialog is already showing a message (this one was raised inside its event loop) or
     // does not exist: this message gets a dialog of its own.
-    MessageDialog nested;
-    return nested.showMessage(text, kind);
+    // It belongs to the main window, which may go while it shows: it is held in a QPointer.
+    const QPointer<MessageDialog> nested = new MessageDialog(nullptr, mainWindow());
+    const int result = nested->showMessage(text, kind);
+    delete nested.data();
+    return result;
 }
 
 void showTransientMessage(const QString& text, MessageKind kind) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace korvalen {
 
@@ -19,6 +20,17 @@ void setMainWindow(QWidget* window) {
 
 QWidget* mainWindow() {
     return theMainWindow;
+}
+
+void parentToMainWindow(QWidget& window) {
+    QWidget* main = theMainWindow;
+    if (!main || main == &window) return;
+    if (window.parentWidget() != main) window.setParent(main, window.windowFlags());
+    // The window manager learns the owner from the transient parent, which Qt leaves unset when
+    // the owner had no platform window yet.
+    window.winId();
+    main->winId();
+    if (QWindow* handle = window.windowHandle()) handle->setTransientParent(main->windowHandle());
 }
 
 QString applicationTitle() {

@@ -15,6 +15,12 @@ namespace korvalen {
 void setMainWindow(QWidget* window);
 QWidget* mainWindow();
 
+// Makes the main window the parent of a message window, its window flags kept, so that the
+// window manager takes it for the main window's dialog: above it, without a taskbar entry of its
+// own. Nothing changes while there is no main window. The main window then owns the message
+// window; its holders keep it in a QPointer.
+void parentToMainWindow(QWidget& window);
+
 // The application's title: the executable's name up to its first dot, letters after the first
 // in lower case ("KORVALEN.EXE" gives "Korvalen").
 QString applicationTitle();

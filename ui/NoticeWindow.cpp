@@ -11,13 +11,15 @@ namespace korvalen {
 
 NoticeWindow::NoticeWindow(int timerIntervalMs, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowDoesNotAcceptFocus),
       background(new QFrame(this)),
       parts(background),
       hideTimer(new IntervalTimer(this, timerIntervalMs)) {
     applyMessageWindowLook(*this);
     // A window without controls should not take the keyboard from the one the user works in.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setFixedSize(308, ClientHeight);
     background->setFrameShape(QFrame::NoFrame);
     background->setGeometry(rect());
@@ -31,6 +33,7 @@ void NoticeWindow::showMessage(const QString& text, MessageKind kind) {
     const QSize message = parts.sizeMessage(text);
     setFixedSize(message.width() + 2 * MessagePanel::IconColumnWidth - 40, ClientHeight);
     background->setGeometry(rect());
+    parentToMainWindow(*this);
     centreOverMainWindow(*this);
 
     const bool wasVisible = isVisible();

@@ -111,12 +111,17 @@ const QStringList Memory{"--fixture", "fp700-small", "--baud", "0"};
 INSTANTIATE_TEST_SUITE_P(
     QuickFailures, ReadFails,
     ::testing::Values(
-        FailureCase{"connection refused", {}, "rfc2217://127.0.0.1:1", 2, "COM PORT ERROR: ", {}},
+        FailureCase{"connection refused",
+                    {},
+                    "rfc2217://127.0.0.1:1",
+                    2,
+                    QStringLiteral("COM PORT ERROR: Η θύρα δεν άνοιξε (rfc2217://127.0.0.1:1: "),
+                    {}},
         FailureCase{"a device path that does not exist",
                     {},
                     "COM7",
                     2,
-                    "COM PORT ERROR: ",
+                    QStringLiteral("COM PORT ERROR: Η θύρα δεν άνοιξε (/nonexistent/ttyKorvalen: "),
                     {"KORVALEN_COM7=/nonexistent/ttyKorvalen"}},
         FailureCase{"wrong port answering with an error",
                     Memory + QStringList{"--wrong-port", "error"},
@@ -128,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Memory + QStringList{"--chunk", "40", "--drop-after", "20"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία"),
+                    QStringLiteral("error: Η σύνδεση με τη θύρα χάθηκε (rfc2217://127.0.0.1:"),
                     {}}));
 
 // Each of these waits out the protocol's own time-outs (8 transmissions of a second, or 10 s

@@ -403,11 +403,13 @@ TEST_F(EmulatorReadTest, APortThatStillDoesNotOpenIsReportedAtOnceWithItsReason)
     const std::uint32_t before = clock_.milliseconds();
     form_->readFiscalMemory();
     EXPECT_EQ(shown_, (std::vector<ShownMessage>{
-                          {QStringLiteral("COM PORT ERROR\r\nPermission denied"), MessageKind::Error}}));
+                          {QStringLiteral("COM PORT ERROR\r\nΗ θύρα δεν άνοιξε (Permission denied)"),
+                           MessageKind::Error}}));
     EXPECT_TRUE(printer_->engine.commands().empty()) << "nothing was sent";
     EXPECT_LT(clock_.milliseconds() - before, 2000u) << "no answer waits on a closed port";
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
-    EXPECT_EQ(form_->controls().portErrorLabel->toolTip(), QStringLiteral("Permission denied"));
+    EXPECT_EQ(form_->controls().portErrorLabel->toolTip(),
+              QStringLiteral("Η θύρα δεν άνοιξε (Permission denied)"));
 }
 
 }  // namespace

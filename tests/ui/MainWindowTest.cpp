@@ -194,7 +194,8 @@ TEST_F(MainWindowTest, APortThatCannotBeOpenedShowsTheNoticeWithTheReason) {
     printer_.failReason = QStringLiteral("No such file or directory");
     start();
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
-    EXPECT_EQ(form_->controls().portErrorLabel->toolTip(), QStringLiteral("No such file or directory"));
+    EXPECT_EQ(form_->controls().portErrorLabel->toolTip(),
+              QStringLiteral("Η θύρα δεν άνοιξε (No such file or directory)"));
     ASSERT_NE(form_->device(), nullptr) << "the device object stays";
 
     QTest::keyClick(form_->controls().portList, Qt::Key_Down);

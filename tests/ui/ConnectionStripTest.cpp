@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "readout/ConnectionTexts.h"
+#include "readout/FiscalMemoryRead.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/ScriptedSerialPort.h"
+#include "tests/support/TestSeams.h"
+#include "tests/ui/PrinterTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ElidedLabel.h"
+#include "ui/MessageDialogs.h"
+
+using namespace korvalen;
+
+namespace {
+
+const QString LostReason =
+    QStringLiteral("rfc2217://127.0.0.1:4000: The remote host closed the connection");
+const QString LostText = QStringLiteral(
+    "Η σύνδεση με τη θύρα χάθηκε (rfc2217://127.0.0.1:4000: The remote host closed the "
+    "connection)");
+
+// The window on an emulated printer; the strip beside "Data" and the read's messages.
+class ConnectionStripTest : public ::testing::Test {
+  protected:
+    void SetUp() override { createMessageWindows(); }
+    void TearDown() override {
+        form_.reset();
+        destroyMessageWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void start(PrinterType type = PrinterType::CasioFp500) {
+        form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMessages(&deviceMessages_);
+        form_->setMessageDialog([this](const QString& text, MessageKind kind) {
+            shown_.push_back({text, kind});
+            return 1;
+        });
+        form_->controls().printerTypeList->setCurrentIndex(int(type));
+        form_->applyDeviceSelection();
+    }
+    QString strip() const { return form_->controls().connectionLabel->text(); }
+
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
+    EmulatedPrinter printer_{QStringLiteral("fp500-small")};
+    MessageCapture deviceMessages_;
+    std::unique_ptr<MainWindow> form_;
+    std::vector<ShownMessage> shown_;
+};
+
+TEST_F(ConnectionStripTest, NamesThePrinterThatAnsweredAfterEachConnection) {
+    start();
+    EXPECT_EQ(strip(), QStringLiteral("Casio FP500 / FP600 · Α/Μ CAS50012345 · τελευταίο Ζ 7"));
+    EXPECT_EQ(form_->controls().connectionLabel->parentWidget(), form_->controls().dataStrip);
+
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    EXPECT_EQ(strip(), QStringLiteral("Casio FP500 / FP600 · Α/Μ CAS50012345 · τελευταίο Ζ 7"));
+
+    EmulatorFaults silent;
+    silent.silent = true;
+    printer_.engine.setFaults(silent);
+    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
+    EXPECT_EQ(strip(), QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM2:"));
+}
+
+TEST_F(ConnectionStripTest, APortThatDoesNotOpenIsOneWhereNothingAnswered) {
+    printer_.failOpens = 2;
+    printer_.failReason = QStringLiteral("Permission denied");
+    start();
+    EXPECT_EQ(form_->controls().portErrorLabel->toolTip(),
+              QStringLiteral("Η θύρα δεν άνοιξε (Permission denied)"));
+    EXPECT_EQ(strip(), QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:"));
+}
+
+// A device that tells its serial number and last Z only once a read has asked.
+TEST(ConnectionStripReadTest, IsRefreshedAfterARead) {
+    createMessageWindows();
+    {
+        MainWindow form;
+        form.setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
+            auto* device = new FakeDevice(owner, messages);
+            device->onSelectFunction = [device](std::int32_t) {
+                DeviceState& state = deviceState(*device);
+                state.connectionState = ConnectionState::Ready;
+                state.serialNumber = "KRV10000700";
+                state.lastZ = 12;
+                return true;
+            };
+            return device;
+        });
+        form.setMessageDialog([](const QString&, MessageKind) { return 1; });
+        form.applyDeviceSelection();
+        EXPECT_EQ(form.controls().connectionLabel->text(),
+                  QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:"));
+        form.readFiscalMemory();
+        EXPECT_EQ(form.controls().connectionLabel->text(),
+                  QStringLiteral("Casio FP500 / FP600 · Α/Μ KRV10000700 · τελευταίο Ζ 12"));
+    }
+    destroyMessageWindows();
+}
+
+TEST_F(ConnectionStripTest, SharesTheStripWithoutCrowdingIt) {
+    start();
+    form_->setWindowState(Qt::WindowNoState);
+    form_->resize(813, 630);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    const ElidedLabel* label = form_->controls().connectionLabel;
+    EXPECT_GE(label->x(), form_->controls().readProgressBar->geometry().right());
+    EXPECT_EQ(label->geometry().right(), form_->controls().dataStrip->width() - 5);
+    EXPECT_EQ(label->shownText(), label->text()) << "it fits the designed width";
+
+    form_->resize(500, 630);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+    EXPECT_EQ(label->toolTip(), label->text());
+}
+
+TEST_F(ConnectionStripTest, ALineLostInTheMiddleOfAReadGivesTheGreekSentenceAndTheReason) {
+    start();
+    printer_.lastPort()->failNextWrite(LostReason);
+    form_->readFiscalMemory();
+    EXPECT_EQ(shown_, (std::vector<ShownMessage>{{LostText, MessageKind::Error}}));
+    EXPECT_EQ(strip(), LostText);
+}
+
+TEST_F(ConnectionStripTest, ALineLostWhileNobodyReadsShowsInTheStrip) {
+    start();
+    emit printer_.lastPort()->lineLost(LostReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(strip(), LostText);
+
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);  // a new connection
+    EXPECT_EQ(strip(), QStringLiteral("Casio FP500 / FP600 · Α/Μ CAS50012345 · τελευταίο Ζ 7"));
+}
+
+// A device whose port goes away while it reads the Z records: the read sees only silence.
+TEST(LostLineReadTest, ASilentEndAfterALostLineSaysTheLineWasLost) {
+    createMessageWindows();
+    std::vector<ShownMessage> shown;
+    {
+        MainWindow form;
+        form.setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
+            auto* device = new FakeDevice(owner, messages);
+            auto* port = new ScriptedSerialPort(device);
+            device->onReadZRecords = [port](std::int32_t, std::int32_t, std::vector<ZRecord>&) {
+                emit port->lineLost(
+                    QStringLiteral("/dev/ttyUSB0: the device can no longer be read"));
+                QCoreApplication::processEvents();
+                return false;
+            };
+            return device;
+        });
+        form.setMessageDialog([&shown](const QString& text, MessageKind kind) {
+            shown.push_back({text, kind});
+            return 1;
+        });
+        form.applyDeviceSelection();
+        form.readFiscalMemory();
+        EXPECT_EQ(
+            form.controls().connectionLabel->text(),
+            QStringLiteral(
+                "Η σύνδεση με τη θύρα χάθηκε (/dev/ttyUSB0: the device can no longer be read)"));
+    }
+    destroyMessageWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Η σύνδεση με τη θύρα χάθηκε (/dev/ttyUSB0: the "
+                                            "device can no longer be read)"));
+    EXPECT_EQ(shown[0].kind, MessageKind::Error);
+}
+
+struct TextCase {
+    QString text;
+    QString expected;
+};
+
+class ReasonTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ReasonTextTest, GreekSentenceFirstTheReasonInBrackets) {
+    EXPECT_EQ(GetParam().text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReasonTextTest,
+    ::testing::Values(TextCase{lineLostText(QStringLiteral("ttyUSB0: hung up")),
+                               QStringLiteral("Η σύνδεση με τη θύρα χάθηκε (ttyUSB0: hung up)")},
+                      TextCase{lineLostText({}), QStringLiteral("Η σύνδεση με τη θύρα χάθηκε")},
+                      TextCase{portNotOpenedText(QStringLiteral("/dev/ttyS0: Permission denied")),
+                               QStringLiteral("Η θύρα δεν άνοιξε (/dev/ttyS0: Permission denied)")},
+                      TextCase{portNotOpenedText(QStringLiteral(" ")),
+                               QStringLiteral("Η θύρα δεν άνοιξε")},
+                      TextCase{printerAnsweredText(PrinterType::CasioFp700, "KRV10000700", 400),
+                               QStringLiteral("Casio FP700 · Α/Μ KRV10000700 · τελευταίο Ζ 400")},
+                      TextCase{printerSilentText(QStringLiteral("COM1:")),
+                               QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:")}));
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "casio/CasioFp700Driver.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestSeams.h"
+#include "tests/ui/PrinterTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ElidedLabel.h"
+#include "ui/MessageDialogs.h"
+#include "ui/WindowSettings.h"
+
+using namespace korvalen;
+
+namespace {
+
+// Program starts against one settings file of the test's own, never the user's.
+class RememberedChoicesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { createMessageWindows(); }
+    void TearDown() override {
+        form_.reset();
+        destroyMessageWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // As main() does: settings restored, then the first device selection.
+    void start() {
+        settings_ = std::make_unique<WindowSettings>(settingsFile());
+        form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMessages(&deviceMessages_);
+        form_->setSettings(settings_.get());
+        form_->applyDeviceSelection();
+    }
+    void quit() {
+        form_->close();
+        form_.reset();
+        settings_.reset();
+    }
+    QString settingsFile() const { return dir_.filePath(QStringLiteral("korvalen.ini")); }
+
+    QTemporaryDir dir_;
+    ManualTickSource clock_;
+    InstalledTickSource installed_{clock_};
+    MessageCapture deviceMessages_;
+    std::unique_ptr<WindowSettings> settings_;
+    std::unique_ptr<MainWindow> form_;
+};
+
+TEST_F(RememberedChoicesTest, TheSecondStartConnectsWithTheFirstStartsChoices) {
+    EmulatedPrinter printer(QStringLiteral("fp700-small"));
+    start();
+    // The first run ever: today's defaults.
+    EXPECT_EQ(form_->controls().printerTypeList->currentText(),
+              QStringLiteral("Casio FP500 / FP600"));
+    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
+    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().speedList, Qt::Key_Up);
+    quit();
+
+    deviceMessages_.clear();
+    const std::size_t portsBefore = printer.ports.size();
+    start();
+    EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP700"));
+    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM3:"));
+    EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("19200"));
+    ASSERT_EQ(printer.ports.size(), portsBefore + 1) << "one connection, made with the choices";
+    EXPECT_NE(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
+    EXPECT_EQ(printer.lastPort()->portNumber(), 3);
+    EXPECT_TRUE(deviceMessages_.messages().empty()) << "no conversion error at start";
+    EXPECT_EQ(form_->controls().connectionLabel->text(),
+              QStringLiteral("Casio FP700 · Α/Μ CAS70054321 · τελευταίο Ζ 5"));
+}
+
+TEST_F(RememberedChoicesTest, GeometryAndSaveFolderComeBack) {
+    EmulatedPrinter printer(QStringLiteral("fp500-small"));
+    const QString folder = dir_.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    start();
+    EXPECT_EQ(form_->saveFolder(), QStringLiteral("."));
+    form_->setWindowState(Qt::WindowNoState);
+    form_->setGeometry(120, 90, 700, 500);
+    form_->setSaveDialog([folder](QWidget*, const QString&, const QString& name) {
+        return folder + QLatin1Char('/') + name;
+    });
+    form_->saveToFile();
+    quit();
+
+    start();
+    QString openedIn;
+    form_->setSaveDialog([&openedIn](QWidget*, const QString& directory, const QString&) {
+        openedIn = directory;
+        return QString();
+    });
+    form_->saveToFile();
+    EXPECT_EQ(openedIn, folder);
+    EXPECT_FALSE(form_->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form_->size(), QSize(700, 500));
+}
+
+TEST_F(RememberedChoicesTest, ARememberedPortThatIsGoneStaysChosenAndSaysWhy) {
+    const QString gone = QStringLiteral("/nonexistent/ttyKorvalenUSB0");
+    {
+        WindowSettings earlier(settingsFile());
+        earlier.setPrinterType(QStringLiteral("Casio FP700"));
+        earlier.setPort(gone);
+    }
+    start();  // no emulated printer: the program's own ports
+    EXPECT_EQ(form_->controls().portList->currentText(), gone);
+    EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP700"));
+    EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
+    EXPECT_TRUE(form_->controls().portErrorLabel->toolTip().startsWith(
+        QStringLiteral("Η θύρα δεν άνοιξε (") + gone + QStringLiteral(": ")))
+        << form_->controls().portErrorLabel->toolTip().toStdString();
+    EXPECT_EQ(form_->controls().connectionLabel->text(),
+              QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα ") + gone);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "ui/WindowSettings.h"
+
+#include <QSettings>
+
+namespace korvalen {
+
+namespace {
+
+constexpr char PrinterTypeKey[] = "device/printerType";
+constexpr char PortKey[] = "device/port";
+constexpr char SpeedKey[] = "device/speed";
+constexpr char SaveFolderKey[] = "files/saveFolder";
+constexpr char GeometryKey[] = "window/geometry";
+
+}  // namespace
+
+WindowSettings::WindowSettings()
+    : settings_(
+          std::make_unique<QSettings>(QStringLiteral("Korvalen"), QStringLiteral("korvalen"))) {}
+
+WindowSettings::WindowSettings(const QString& fileName)
+    : settings_(std::make_unique<QSettings>(fileName, QSettings::IniFormat)) {}
+
+WindowSettings::~WindowSettings() = default;
+
+QString WindowSettings::text(const char* key) const {
+    return settings_->value(QLatin1String(key)).toString();
+}
+
+void WindowSettings::setText(const char* key, const QString& value) {
+    settings_->setValue(QLatin1String(key), value);
+}
+
+QString WindowSettings::printerType() const {
+    return text(PrinterTypeKey);
+}
+void WindowSettings::setPrinterType(const QString& name) {
+    setText(PrinterTypeKey, name);
+}
+QString WindowSettings::port() const {
+    return text(PortKey);
+}
+void WindowSettings::setPort(const QString& name) {
+    setText(PortKey, name);
+}
+QString WindowSettings::speed() const {
+    return text(SpeedKey);
+}
+void WindowSettings::setSpeed(const QString& speed) {
+    setText(SpeedKey, speed);
+}
+QString WindowSettings::saveFolder() const {
+    return text(SaveFolderKey);
+}
+void WindowSettings::setSaveFolder(const QString& folder) {
+    setText(SaveFolderKey, folder);
+}
+
+QByteArray WindowSettings::geometry() const {
+    return settings_->value(QLatin1String(GeometryKey)).toByteArray();
+}
+void WindowSettings::setGeometry(const QByteArray& geometry) {
+    settings_->setValue(QLatin1String(GeometryKey), geometry);
+}
+
+void WindowSettings::sync() {
+    settings_->sync();
+}
+
+}  // namespace korvalen

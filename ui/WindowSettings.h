@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+namespace korvalen {
+
+// The window's choices remembered between runs: the printer type, the port and the speed as
+// their lists show them, the save folder and the window's geometry. Empty values were never
+// remembered.
+class WindowSettings {
+  public:
+    // The user's own settings, in the platform's usual place.
+    WindowSettings();
+    // Settings kept in the INI file `fileName` alone (tests use a temporary one).
+    explicit WindowSettings(const QString& fileName);
+    ~WindowSettings();
+    WindowSettings(const WindowSettings&) = delete;
+    WindowSettings& operator=(const WindowSettings&) = delete;
+
+    QString printerType() const;
+    void setPrinterType(const QString& name);
+    QString port() const;
+    void setPort(const QString& name);
+    QString speed() const;
+    void setSpeed(const QString& speed);
+    QString saveFolder() const;
+    void setSaveFolder(const QString& folder);
+    QByteArray geometry() const;
+    void setGeometry(const QByteArray& geometry);
+
+    // Writes what was set to its place; the settings write themselves in time anyway.
+    void sync();
+
+  private:
+    QString text(const char* key) const;
+    void setText(const char* key, const QString& value);
+
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace korvalen
