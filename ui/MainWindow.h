@@ -34,6 +34,7 @@ struct MainWindowControls {
     QFrame* dataStrip = nullptr;
     QLabel* dataCaption = nullptr;
     QProgressBar* readProgressBar = nullptr;
+    QLabel* integrityLabel = nullptr;  // how many Z reports and how many marks
     QFrame* gridFrame = nullptr;
     ZGrid* grid = nullptr;
 };
@@ -86,6 +87,17 @@ class MainWindow : public QWidget {
     // The message of a failed save.
     static QString saveFailedText(const QString& fileName, const QString& reason);
 
+    // The save dialog's file types; a name ending in .csv is saved as the spreadsheet file.
+    static QString fixedWidthFileType();
+    static QString spreadsheetFileType();
+    static bool isSpreadsheetFileName(const QString& fileName);
+
+    // The integrity label's text.
+    static QString integrityText(int reports, qsizetype marks);
+
+    // The item data of a serial device in the port list: where it opens (empty for COM<n>).
+    static constexpr int PortLocationRole = Qt::UserRole + 1;
+
     // The device object; null only before the first device selection.
     SignatureDevice* device() const { return device_; }
     // The Z table the grid shows.
@@ -108,6 +120,12 @@ class MainWindow : public QWidget {
     void selectDevice();
     void applyHeldRequests();
     void deviceReadProgress(qint64 received, qint64 expected);
+    void addSerialDevices();
+    void useChosenSerialDevice();
+    void buildIntegrityView();
+    void refreshIntegrity();
+    void showNewestRow();
+    QByteArray exportFor(const QString& fileName) const;
     void reportEditRefused(const QString& message);
     DeviceMessages* messages() const;
 
