@@ -1,4 +1,7 @@
+#include <QComboBox>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -13,25 +16,36 @@ using namespace korvalen;
 namespace {
 
 // Hidden options for the screenshot script, not for users: `--screenshot FILE` saves a picture
-// of the main window and ends the program; `--auto-read` presses "Ανάγνωση" first.
+// of the main window and ends the program; `--auto-read` presses "Ανάγνωση" first, after
+// choosing the FP-700 with `--fp700`; `--whole-screen` pictures the screen, message windows too.
 struct ScreenshotRequest {
     QString file;
     bool autoRead = false;
+    bool fp700 = false;
+    bool wholeScreen = false;
 };
 
 ScreenshotRequest screenshotOptions(int argc, char** argv) {
     ScreenshotRequest request;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
-            request.file = QString::fromLocal8Bit(argv[++i]);  // a file name, in the system's encoding
+            request.file =
+                QString::fromLocal8Bit(argv[++i]);  // a file name, in the system's encoding
         else if (std::strcmp(argv[i], "--auto-read") == 0)
             request.autoRead = true;
+        else if (std::strcmp(argv[i], "--fp700") == 0)
+            request.fp700 = true;
+        else if (std::strcmp(argv[i], "--whole-screen") == 0)
+            request.wholeScreen = true;
     }
     return request;
 }
 
-bool saveScreenshot(MainWindow& form, const QString& file) {
-    const bool saved = form.grab().toImage().save(file, "PNG");
+bool saveScreenshot(MainWindow& form, const ScreenshotRequest& request) {
+    const QString& file = request.file;
+    QScreen* screen = form.screen();
+    const QPixmap picture = request.wholeScreen && screen ? screen->grabWindow(0) : form.grab();
+    const bool saved = picture.toImage().save(file, "PNG");
     std::printf("%s\n", qPrintable(saved ? file : QStringLiteral("screenshot not saved: ") + file));
     std::fflush(stdout);
     return saved;
@@ -40,13 +54,22 @@ bool saveScreenshot(MainWindow& form, const QString& file) {
 void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     // A read that ends in a message waits for the user; the picture is taken all the same.
     QTimer::singleShot(120'000, &form, [&form, request] {
-        saveScreenshot(form, request.file);
+        saveScreenshot(form, request);
         std::quick_exit(2);
     });
     QTimer::singleShot(0, &form, [&form, request] {
+        if (request.fp700) {
+            form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
+            form.applyDeviceSelection();
+        }
+        // A read that ends in a message waits in it: the whole screen is taken from in there.
+        if (request.wholeScreen)
+            QTimer::singleShot(3000, &form, [&form, request] {
+                QCoreApplication::exit(saveScreenshot(form, request) ? 0 : 1);
+            });
         if (request.autoRead) form.readFiscalMemory();
         QTimer::singleShot(500, &form, [&form, request] {
-            QCoreApplication::exit(saveScreenshot(form, request.file) ? 0 : 1);
+            QCoreApplication::exit(saveScreenshot(form, request) ? 0 : 1);
         });
     });
 }
