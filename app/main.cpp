@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -17,12 +18,14 @@ using namespace korvalen;
 namespace {
 
 // Hidden options for the screenshot script, not for users: `--screenshot FILE` saves a picture
-// of the main window and ends the program; `--auto-read` presses "Ανάγνωση" first;
-// `--whole-screen` takes the whole screen instead (the window manager's frames, message windows).
-// A message that waits for the user is pictured half a second after it comes up.
+// of the main window and ends the program; `--auto-read` presses "Ανάγνωση" first, after
+// choosing the FP-700 with `--fp700`; `--whole-screen` takes the whole screen instead (the window
+// manager's frames, message windows). A message that waits for the user is pictured half a second
+// after it comes up.
 struct ScreenshotRequest {
     QString file;
     bool autoRead = false;
+    bool fp700 = false;
     bool wholeScreen = false;
 };
 
@@ -34,6 +37,8 @@ ScreenshotRequest screenshotOptions(int argc, char** argv) {
                 QString::fromLocal8Bit(argv[++i]);  // a file name, in the system's encoding
         else if (std::strcmp(argv[i], "--auto-read") == 0)
             request.autoRead = true;
+        else if (std::strcmp(argv[i], "--fp700") == 0)
+            request.fp700 = true;
         else if (std::strcmp(argv[i], "--whole-screen") == 0)
             request.wholeScreen = true;
     }
@@ -66,6 +71,10 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     });
     modalWatch->start(100);
     QTimer::singleShot(0, &form, [&form, request] {
+        if (request.fp700) {
+            form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
+            form.applyDeviceSelection();
+        }
         if (request.autoRead) form.readFiscalMemory();
         QTimer::singleShot(500, &form, [&form, request] {
             QCoreApplication::exit(saveScreenshot(form, request) ? 0 : 1);

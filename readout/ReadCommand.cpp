@@ -10,7 +10,9 @@
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/LineWatch.h"
+#include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
+#include "readout/ZIntegrity.h"
 #include "readout/ZTable.h"
 #include "serial/ComPort.h"
 #include "serial/SerialPort.h"
@@ -106,6 +108,14 @@ ReadExitCode writeExport(const ReadOptions& options, const QByteArray& bytes, st
     return ReadExitCode::WriteFailed;
 }
 
+// What an auditor must look at, one line each; the export does not change for them.
+void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
+    for (const IntegrityFinding& finding : integrityFindings(rows))
+        std::fprintf(stream, "integrity: Z %d: %s\n", int(finding.z),
+                     finding.text.toUtf8().constData());
+    std::fflush(stream);
+}
+
 ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
                            StreamMessages& sink, std::FILE* messages, std::FILE* exportStream) {
     LineWatch line;
@@ -136,16 +146,20 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
         case ReadResult::Done:
             break;
     }
-    return writeExport(options, exportZTable(table), messages, exportStream);
+    printIntegrityFindings(messages, table.rows());
+    const QByteArray bytes =
+        options.format == ExportFormat::Csv ? csvZTable(table, options.fp700) : exportZTable(table);
+    return writeExport(options, bytes, messages, exportStream);
 }
 
 }  // namespace
 
 QString readUsage() {
     return QStringLiteral(
-        "usage: korvalen-read --model fp500|fp700 --port PORT [--out FILE]\n"
+        "usage: korvalen-read --model fp500|fp700 --port PORT [--out FILE] [--format log|csv]\n"
         "  PORT is COM<n>, a device path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.\n"
-        "  The export goes to FILE, or to standard output without --out.\n"
+        "  The export goes to FILE, or to standard output without --out: the fixed-width\n"
+        "  file (log, the default) or a spreadsheet file (csv).\n"
         "exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
         "  4 communication problem, 5 export not written\n");
 }
@@ -166,6 +180,13 @@ std::optional<ReadOptions> parseReadArguments(const QStringList& arguments, QStr
             modelGiven = true;
         } else if (argument == QLatin1String("--port") && hasValue) {
             options.port = arguments[++i];
+        } else if (argument == QLatin1String("--format") && hasValue) {
+            const QString format = arguments[++i].toLower();
+            if (format != QLatin1String("log") && format != QLatin1String("csv")) {
+                error = QStringLiteral("unknown format: %1").arg(arguments[i]);
+                return std::nullopt;
+            }
+            options.format = format == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Log;
         } else if (argument == QLatin1String("--out") && hasValue) {
             options.outFile = arguments[++i];
         } else {

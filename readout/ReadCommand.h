@@ -17,10 +17,13 @@ enum class ReadExitCode : int {
     WriteFailed = 5,
 };
 
+enum class ExportFormat { Log, Csv };
+
 struct ReadOptions {
     bool fp700 = false;
-    QString port;     // COM<n>, a device path or rfc2217://HOST:PORT
-    QString outFile;  // empty: standard output
+    ExportFormat format = ExportFormat::Log;  // the fixed-width file or the spreadsheet file
+    QString port;                             // COM<n>, a device path or rfc2217://HOST:PORT
+    QString outFile;                          // empty: standard output
 };
 
 // Reads the arguments (without the program name); nullopt with `error` set on a usage fault.

@@ -1,5 +1,6 @@
 #include "serial/PortNames.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace korvalen {
@@ -13,6 +14,21 @@ QString resolvePortName(int portNumber) {
 #else
     return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
 #endif
+}
+
+bool isComPortName(const QString& systemName) {
+#ifdef Q_OS_WIN
+    static const QRegularExpression pattern(QStringLiteral("^COM([0-9]{1,3})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const int first = 1;
+#else
+    static const QRegularExpression pattern(QStringLiteral("^ttyS([0-9]{1,3})$"));
+    const int first = 0;
+#endif
+    const QRegularExpressionMatch match = pattern.match(systemName);
+    if (!match.hasMatch()) return false;
+    const int number = match.captured(1).toInt();
+    return number >= first && number < first + 255;
 }
 
 bool isRfc2217Address(const QString& name) {

@@ -8,6 +8,10 @@ namespace korvalen {
 // rfc2217://HOST:PORT address), else the platform's own name for the n-th serial port.
 QString resolvePortName(int portNumber);
 
+// True for a system device name that one of COM1 to COM255 opens without a variable: COM<n> on
+// Windows, ttyS<n-1> elsewhere.
+bool isComPortName(const QString& systemName);
+
 // True for an rfc2217://HOST:PORT address.
 bool isRfc2217Address(const QString& name);
 

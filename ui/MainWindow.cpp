@@ -26,13 +26,17 @@
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/LineWatch.h"
+#include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
+#include "readout/ZIntegrity.h"
 #include "readout/ZTable.h"
 #include "serial/ComPort.h"
+#include "serial/SerialDevices.h"
 #include "serial/SerialPort.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageDialogs.h"
+#include "ui/MessageWindowAnchor.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
@@ -97,7 +101,7 @@ class MainWindow::ReadScope {
         screenCursors.popCursor();
         if (--form_.readDepth_ == 0) form_.ui_.readProgressBar->hide();
         form_.zTable_->endUpdate();
-        if (!form_.zTable_->updatesSuspended()) form_.ui_.grid->goToRow(0);
+        if (!form_.zTable_->updatesSuspended()) form_.showNewestRow();
     }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
@@ -138,9 +142,17 @@ QString MainWindow::runSaveDialog(QWidget* parent, const QString& initialDirecto
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDirectory(initialDirectory);
+    dialog.setNameFilters({fixedWidthFileType(), spreadsheetFileType()});
+    dialog.selectNameFilter(fixedWidthFileType());
     dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles().value(0);
+    QString chosen = dialog.selectedFiles().value(0);
+    // The file type decides the contents only through the name: give a spreadsheet its suffix.
+    if (!chosen.isEmpty() && dialog.selectedNameFilter() == spreadsheetFileType() &&
+        !isSpreadsheetFileName(chosen))
+        chosen = QFileInfo(chosen).dir().filePath(QFileInfo(chosen).completeBaseName() +
+                                                  QStringLiteral(".csv"));
+    return chosen;
 }
 
 QString MainWindow::saveFailedText(const QString& fileName, const QString& reason) {
@@ -153,6 +165,7 @@ DeviceMessages* MainWindow::messages() const {
 
 void MainWindow::buildControls() {
     setWindowTitle(QStringLiteral("Korvalen"));
+    setWindowIcon(applicationIcon());
     setFont(designFont(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -315,6 +328,7 @@ void MainWindow::rememberChoices() {
 
 void MainWindow::selectFirstDevice() {
     for (int i = 1; i <= 255; ++i) ui_.portList->addItem(QStringLiteral("COM%1:").arg(i));
+    addSerialDevices();
     ui_.portList->setCurrentIndex(0);
     ui_.speedList->setCurrentIndex(8);
     ui_.printerTypeList->setCurrentIndex(0);
@@ -328,6 +342,7 @@ void MainWindow::selectFirstDevice() {
             Qt::QueuedConnection);
     connect(ui_.grid->display(), &ZTableDisplay::editRefused, this, &MainWindow::reportEditRefused,
             Qt::QueuedConnection);
+    buildIntegrityView();
 }
 
 void MainWindow::reportEditRefused(const QString& message) {
@@ -396,9 +411,12 @@ void MainWindow::connectChosenPort() {
         device_->setComNumber(*number);
         return;
     }
-    // A device the list names by its path (or a remembered one that is gone).
+    // A device the system reports opens by its location through the same port as COM<n>; a
+    // remembered one that is gone, by the name the list shows.
     device_->setComNumber(0);
-    if (auto* port = device_->findChild<ComPort*>()) port->setPortName(entry);
+    const QString location = ui_.portList->currentData(PortLocationRole).toString();
+    if (auto* port = device_->findChild<ComPort*>())
+        port->setPortName(location.isEmpty() ? entry : location);
 }
 
 void MainWindow::showConnection() {
@@ -459,7 +477,7 @@ void MainWindow::saveToFile() {
         if (fileName.isEmpty()) return;
         saveFileName_ = fileName;
         ui_.grid->postPendingEdit();
-        const QByteArray text = exportZTable(*zTable_);
+        const QByteArray text = exportFor(fileName);
         ui_.grid->goToRow(zTable_->rowCount() - 1);  // the export walks the table to its last row
         QString reason;
         if (writeTextFile(fileName, text, &reason) != WriteResult::Done) {
@@ -486,6 +504,72 @@ void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
         ui_.readProgressBar->setRange(0, 0);  // size unknown: a busy bar
     }
     ui_.readProgressBar->show();
+}
+
+void MainWindow::addSerialDevices() {
+    for (const SerialDeviceInfo& info : serialDevices()) {
+        ui_.portList->addItem(info.name);
+        const int item = ui_.portList->count() - 1;
+        ui_.portList->setItemData(item, info.location, PortLocationRole);
+        const QString tip = QStringList{info.manufacturer, info.description}.join(u'\n').trimmed();
+        if (!tip.isEmpty()) ui_.portList->setItemData(item, tip, Qt::ToolTipRole);
+    }
+}
+
+void MainWindow::buildIntegrityView() {
+    ui_.integrityLabel = new QLabel(ui_.dataStrip);
+    ui_.integrityLabel->setObjectName(QStringLiteral("integrityLabel"));
+    ui_.integrityLabel->move(48, 0);
+    ui_.integrityLabel->stackUnder(ui_.readProgressBar);
+    // The findings follow the model: a refill ends in a reset, an edit changes data or rows.
+    QSqlTableModel* model = zTable_->model();
+    connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::refreshIntegrity);
+    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::refreshIntegrity);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::refreshIntegrity);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MainWindow::refreshIntegrity);
+    refreshIntegrity();
+}
+
+void MainWindow::refreshIntegrity() {
+    // A refill in progress is looked at once it is over.
+    if (zTable_->updatesSuspended()) return;
+    const std::vector<ZRow> rows = zTable_->rows();
+    QHash<qint64, QStringList> marks;
+    for (const IntegrityFinding& finding : integrityFindings(rows))
+        marks[rows[std::size_t(finding.row)].id] << finding.text;
+    ui_.grid->display()->setMarks(std::move(marks));
+    ui_.integrityLabel->setText(integrityText(int(rows.size()), ui_.grid->display()->markCount()));
+    ui_.integrityLabel->adjustSize();
+}
+
+QString MainWindow::integrityText(int reports, qsizetype marks) {
+    const QString counted =
+        reports == 1 ? QStringLiteral("1 αναφορά Ζ") : QStringLiteral("%1 αναφορές Ζ").arg(reports);
+    if (marks == 0) return counted + QStringLiteral(", καμία σήμανση");
+    if (marks == 1) return counted + QStringLiteral(", 1 σήμανση");
+    return counted + QStringLiteral(", %1 σημάνσεις").arg(marks);
+}
+
+void MainWindow::showNewestRow() {
+    ui_.grid->goToRow(zTable_->rowCount() - 1);
+    if (ui_.grid->currentIndex().isValid()) ui_.grid->scrollTo(ui_.grid->currentIndex());
+}
+
+QString MainWindow::fixedWidthFileType() {
+    return QStringLiteral("Αρχείο σταθερού πλάτους (*.LOG *.log *.txt)");
+}
+
+QString MainWindow::spreadsheetFileType() {
+    return QStringLiteral("Υπολογιστικό φύλλο CSV (*.csv)");
+}
+
+bool MainWindow::isSpreadsheetFileName(const QString& fileName) {
+    return fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+}
+
+QByteArray MainWindow::exportFor(const QString& fileName) const {
+    if (!isSpreadsheetFileName(fileName)) return exportZTable(*zTable_);
+    return csvZTable(*zTable_, !ui_.grid->isColumnHidden(ZColumn::Ds2));
 }
 
 void MainWindow::applyHeldRequests() {

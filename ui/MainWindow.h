@@ -38,6 +38,7 @@ struct MainWindowControls {
     QLabel* dataCaption = nullptr;
     ElidedLabel* connectionLabel = nullptr;  // what answered at the last connection or read
     QProgressBar* readProgressBar = nullptr;
+    QLabel* integrityLabel = nullptr;  // how many Z reports and how many marks
     QFrame* gridFrame = nullptr;
     ZGrid* grid = nullptr;
 };
@@ -95,6 +96,17 @@ class MainWindow : public QWidget {
     // The message of a failed save.
     static QString saveFailedText(const QString& fileName, const QString& reason);
 
+    // The save dialog's file types; a name ending in .csv is saved as the spreadsheet file.
+    static QString fixedWidthFileType();
+    static QString spreadsheetFileType();
+    static bool isSpreadsheetFileName(const QString& fileName);
+
+    // The integrity label's text.
+    static QString integrityText(int reports, qsizetype marks);
+
+    // The item data of a serial device in the port list: where it opens (empty for COM<n>).
+    static constexpr int PortLocationRole = Qt::UserRole + 1;
+
     // The device object; null only before the first device selection.
     SignatureDevice* device() const { return device_; }
     // The Z table the grid shows.
@@ -123,6 +135,11 @@ class MainWindow : public QWidget {
     void applyHeldRequests();
     void showPortState();
     void deviceReadProgress(qint64 received, qint64 expected);
+    void addSerialDevices();
+    void buildIntegrityView();
+    void refreshIntegrity();
+    void showNewestRow();
+    QByteArray exportFor(const QString& fileName) const;
     void reportEditRefused(const QString& message);
     DeviceMessages* messages() const;
 

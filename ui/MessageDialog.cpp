@@ -56,6 +56,7 @@ int MessageDialog::modalResult(const QWidget* button) {
 
 int MessageDialog::showMessage(const QString& text, MessageKind kind) {
     setWindowTitle(applicationTitle());
+    setWindowIcon(applicationIcon());
     parts.showIcon(kind);
     return layOutAndShow(parts.sizeMessage(text), ResultOK);
 }
@@ -69,7 +70,7 @@ int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
         if (modalResult(button) == requestedResult) button->setFocus();
     panOk->move((clientWidth - panOk->width()) / 2, buttonsTop);
     parentToMainWindow(*this);
-    centreOverMainWindow(*this);
+    placeMessageWindow(*this, shownBefore_);
 
     running_ = true;
     const QPointer<MessageDialog> self(this);

@@ -52,6 +52,7 @@ class MessageDialog : public QDialog {
 
     const KorvalenApplication::ErrorHookFunction errorHook_;
     bool running_ = false;
+    bool shownBefore_ = false;
 };
 
 }  // namespace korvalen

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "ui/MessageWindowAnchor.h"
 
@@ -119,6 +120,20 @@ void centreOverMainWindow(QWidget& window) {
     } else {
         return;
     }
+    window.move(over.x() + (over.width() - own.width()) / 2,
+                over.y() + (over.height() - own.height()) / 2);
+}
+
+void placeMessageWindow(QWidget& window, bool& shownBefore) {
+    if (std::exchange(shownBefore, true)) {
+        centreOverMainWindow(window);
+        return;
+    }
+    if (!window.testAttribute(Qt::WA_WState_Created)) window.winId();
+    QScreen* screen = mainWindow() ? mainWindow()->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect over = screen->availableGeometry();
+    const QSize own = window.frameGeometry().size();
     window.move(over.x() + (over.width() - own.width()) / 2,
                 over.y() + (over.height() - own.height()) / 2);
 }

@@ -49,6 +49,10 @@ class MessagePanel {
 // nothing keeps it on the screen); without a main window, centred on the screen.
 void centreOverMainWindow(QWidget& window);
 
+// Places a message window for a showing: centred on the screen the first time (`shownBefore`
+// false, then set), over the main window from then on.
+void placeMessageWindow(QWidget& window, bool& shownBefore);
+
 // Gives `window` the message windows' font and the button face as its background.
 void applyMessageWindowLook(QWidget& window);
 

@@ -1,7 +1,5 @@
 #include "ui/MessageWindowAnchor.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -34,13 +32,11 @@ void parentToMainWindow(QWidget& window) {
 }
 
 QString applicationTitle() {
-    return applicationTitleFromPath(QCoreApplication::applicationFilePath());
+    return QStringLiteral("Korvalen");
 }
 
-QString applicationTitleFromPath(const QString& executablePath) {
-    const QString name = QFileInfo(executablePath).fileName();
-    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
-    return stem.left(1) + stem.mid(1).toLower();
+QIcon applicationIcon() {
+    return QIcon(QStringLiteral(":/korvalen/korvalen.svg"));
 }
 
 }  // namespace korvalen

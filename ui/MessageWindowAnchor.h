@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 class QWidget;
 
 namespace korvalen {
 
-// What both message windows need from the program: the window they centre over and the title
-// they carry.
+// What both message windows need from the program: the window they centre over, the title and
+// the icon they carry.
 
 // The window that both message windows centre over; Qt has no notion of a main window, so the
 // program names it (not owned; forgotten when it is destroyed). Without one they centre on the
@@ -21,11 +22,10 @@ QWidget* mainWindow();
 // window; its holders keep it in a QPointer.
 void parentToMainWindow(QWidget& window);
 
-// The application's title: the executable's name up to its first dot, letters after the first
-// in lower case ("KORVALEN.EXE" gives "Korvalen").
+// The application's title, "Korvalen", whatever the program file is called.
 QString applicationTitle();
 
-// The same rule for any executable path.
-QString applicationTitleFromPath(const QString& executablePath);
+// The icon of every window of the program, the desktop menu's own.
+QIcon applicationIcon();
 
 }  // namespace korvalen

@@ -29,12 +29,13 @@ NoticeWindow::NoticeWindow(int timerIntervalMs, QWidget* parent)
 
 void NoticeWindow::showMessage(const QString& text, MessageKind kind) {
     setWindowTitle(applicationTitle());
+    setWindowIcon(applicationIcon());
     parts.showIcon(kind);
     const QSize message = parts.sizeMessage(text);
     setFixedSize(message.width() + 2 * MessagePanel::IconColumnWidth - 40, ClientHeight);
     background->setGeometry(rect());
     parentToMainWindow(*this);
-    centreOverMainWindow(*this);
+    placeMessageWindow(*this, shownBefore_);
 
     const bool wasVisible = isVisible();
     show();

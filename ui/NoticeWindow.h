@@ -25,7 +25,7 @@ class NoticeWindow : public QWidget {
     // `timerIntervalMs` is the hide timer's interval; tests shorten it.
     explicit NoticeWindow(int timerIntervalMs = DefaultTimerInterval, QWidget* parent = nullptr);
 
-    // Shows `text` with the icon of `kind` centred over the main window and returns at once,
+    // Shows `text` with the icon of `kind` (placed as placeMessageWindow says) and returns at once,
     // after one pass of pending events. Text taller than the window is cut at the bottom.
     void showMessage(const QString& text, MessageKind kind);
 
@@ -41,6 +41,7 @@ class NoticeWindow : public QWidget {
 
   private:
     int showing_ = 0;
+    bool shownBefore_ = false;
 };
 
 }  // namespace korvalen

@@ -58,9 +58,36 @@ QVariant ZTableDisplay::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             if (isNumberColumn(column)) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            if (marksOf(index)) return markColour();
+            return QIdentityProxyModel::data(index, role);
+        case Qt::ToolTipRole:
+            if (const QStringList* texts = marksOf(index)) return texts->join(u'\n');
+            return QIdentityProxyModel::data(index, role);
         default:
             return QIdentityProxyModel::data(index, role);
     }
+}
+
+QColor ZTableDisplay::markColour() {
+    return QColor(255, 214, 150);  // a light amber, legible under black text
+}
+
+const QStringList* ZTableDisplay::marksOf(const QModelIndex& index) const {
+    if (marks_.isEmpty()) return nullptr;
+    // A row being added has no key yet and so no mark.
+    const QVariant id = QIdentityProxyModel::data(index.siblingAtColumn(ZColumn::Id), Qt::EditRole);
+    if (id.isNull()) return nullptr;
+    const auto found = marks_.constFind(id.toLongLong());
+    return found == marks_.constEnd() ? nullptr : &found.value();
+}
+
+void ZTableDisplay::setMarks(QHash<qint64, QStringList> marks) {
+    if (marks == marks_) return;
+    marks_ = std::move(marks);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
 bool ZTableDisplay::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QHash>
 #include <QIdentityProxyModel>
+#include <QStringList>
 
 namespace korvalen {
 
@@ -21,13 +24,22 @@ class ZTableDisplay : public QIdentityProxyModel {
 
     void setCurrentRow(int row);
 
+    // The rows an auditor must look at, by the table's row key, with what is wrong: shown as a
+    // background colour and a tooltip of the texts, one a line.
+    void setMarks(QHash<qint64, QStringList> marks);
+    qsizetype markCount() const { return marks_.size(); }
+    static QColor markColour();
+
     static QString dateTimeFormat();
 
   signals:
     void editRefused(const QString& message);
 
   private:
+    const QStringList* marksOf(const QModelIndex& index) const;
+
     int currentRow_ = -1;
+    QHash<qint64, QStringList> marks_;
 };
 
 }  // namespace korvalen

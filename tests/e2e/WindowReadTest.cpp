@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "device/SignatureDevice.h"
+#include "readout/ZExport.h"
+#include "serial/SerialDevices.h"
 #include "tests/e2e/ProcessRun.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestSeams.h"
@@ -39,7 +42,7 @@ TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
         });
         form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
         form.controls().portList->setCurrentIndex(2);  // COM3:, which leads to the emulator
-        form.applyDeviceSelection();        // as the program's start does; code selects quietly
+        form.applyDeviceSelection();  // as the program's start does; code selects quietly
         ASSERT_NE(form.device(), nullptr);
         EXPECT_EQ(deviceState(*form.device()).comNumber, 3);
 
@@ -51,6 +54,34 @@ TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
     EXPECT_EQ(
         readFileBytes(out),
         readFileBytes(QStringLiteral(KORVALEN_SOURCE_DIR "/emulator/fixtures/fp700-small.export")));
+}
+
+// A USB adapter the system reports, chosen in the port list, is read through as COM<n> is.
+TEST(WindowRead, ReadsThroughADeviceTheSystemReports) {
+    EmulatorProcess emulator({"--fixture", "fp500-small", "--baud", "0"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    setSerialDeviceLister([&] {
+        return std::vector<SerialDeviceInfo>{{"ttyUSB9", emulator.address(), "", ""}};
+    });
+    MessageCapture deviceMessages;
+    std::vector<QString> dialogs;
+    {
+        MainWindow form;
+        form.setDeviceMessages(&deviceMessages);
+        form.setMessageDialog([&](const QString& text, MessageKind) {
+            dialogs.push_back(text);
+            return 1;
+        });
+        form.controls().portList->setCurrentIndex(form.controls().portList->findText("ttyUSB9"));
+        form.applyDeviceSelection();
+        EXPECT_TRUE(form.controls().portErrorLabel->isHidden());
+        QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
+        EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
+        EXPECT_EQ(exportZTable(form.table()),
+                  readFileBytes(
+                      QStringLiteral(KORVALEN_SOURCE_DIR "/emulator/fixtures/fp500-small.export")));
+    }
+    setSerialDeviceLister({});
 }
 
 }  // namespace

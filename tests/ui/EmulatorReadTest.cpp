@@ -21,6 +21,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MessageDialogs.h"
 #include "ui/ZGrid.h"
+#include "ui/ZTableDisplay.h"
 
 using namespace korvalen;
 using namespace korvalen::emu;
@@ -108,7 +109,8 @@ TEST_P(FullRead, FillsTheTableAndExportsItByteForByte) {
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(form_->table().rowCount(), c.rows);
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), c.rows);
-    EXPECT_EQ(form_->controls().grid->isColumnHidden(ZColumn::Ds2), c.type != PrinterType::CasioFp700);
+    EXPECT_EQ(form_->controls().grid->isColumnHidden(ZColumn::Ds2),
+              c.type != PrinterType::CasioFp700);
     const QByteArray expected = fixtureExport(QString::fromLatin1(c.fixture));
     EXPECT_EQ(exportZTable(form_->table()), expected);
     EXPECT_EQ(savedExport(), expected);
@@ -290,6 +292,106 @@ TEST_F(EmulatorReadTest, ThousandsOfZReportsWithProgress) {
     EXPECT_TRUE(form_->controls().readProgressBar->isHidden());
     EXPECT_EQ(exportZTable(form_->table()).size(), 2500 * 124);
 }
+
+// A damaged FP-500 memory: the clock set back at Z 3, Z 5 and 6 lost, then a second Z 7 whose
+// stamp does not convert.
+FiscalMemory auditMemory() {
+    return FiscalMemory::load(
+               QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/fp500-audit.json"))
+        .value_or(FiscalMemory{});
+}
+
+QByteArray sourceFile(const char* path) {
+    QFile file(QStringLiteral(KORVALEN_SOURCE_DIR "/") + QLatin1String(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST_F(EmulatorReadTest, MarksWhatAnAuditorMustLookAtAfterTheReadAndAfterEveryEdit) {
+    start(auditMemory(), PrinterType::CasioFp500);
+    form_->readFiscalMemory();
+    ASSERT_EQ(form_->table().rowCount(), 7);
+    QAbstractItemModel* grid = form_->controls().grid->model();
+    const auto tip = [grid](int row) {
+        return grid->index(row, ZColumn::Ds).data(Qt::ToolTipRole).toString();
+    };
+    const auto marked = [grid](int row) {
+        return grid->index(row, ZColumn::Z).data(Qt::BackgroundRole) ==
+               QVariant(ZTableDisplay::markColour());
+    };
+    EXPECT_EQ(form_->controls().integrityLabel->text(),
+              QStringLiteral("7 αναφορές Ζ, 3 σημάνσεις"));
+    EXPECT_EQ(tip(2), QStringLiteral("Ημερομηνία πριν από προηγούμενη αναφορά Ζ"));
+    EXPECT_EQ(tip(4), QStringLiteral("Λείπουν οι αναφορές Ζ 5–6"));
+    EXPECT_EQ(tip(5), QStringLiteral("Χωρίς ημερομηνία\nΗ αναφορά Ζ 7 υπάρχει ξανά"));
+    for (int row = 0; row < 7; ++row) EXPECT_EQ(marked(row), row == 2 || row == 4 || row == 5);
+    EXPECT_TRUE(tip(0).isEmpty());
+    EXPECT_EQ(form_->controls().grid->currentIndex().row(), 6) << "the newest report is current";
+
+    // The first Z 7 was Z 5: then only Z 6 is missing, before the second (undated) Z 7.
+    ASSERT_TRUE(grid->setData(grid->index(4, ZColumn::Z), QStringLiteral("5")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->controls().integrityLabel->text(),
+              QStringLiteral("7 αναφορές Ζ, 2 σημάνσεις"));
+    EXPECT_FALSE(marked(4));
+    EXPECT_EQ(tip(5), QStringLiteral("Χωρίς ημερομηνία\nΛείπει η αναφορά Ζ 6"));
+
+    // The marks change no value and no byte of the export.
+    ASSERT_TRUE(grid->setData(grid->index(4, ZColumn::Z), QStringLiteral("7")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(savedExport(), sourceFile("tests/e2e/fixtures/fp500-audit.export"));
+}
+
+TEST_F(EmulatorReadTest, ACleanMemorySaysSoAndMarksNothing) {
+    start(QStringLiteral("fp700-small"), PrinterType::CasioFp700);
+    EXPECT_EQ(form_->controls().integrityLabel->text(),
+              QStringLiteral("0 αναφορές Ζ, καμία σήμανση"));
+    form_->readFiscalMemory();
+    EXPECT_EQ(form_->controls().integrityLabel->text(),
+              QStringLiteral("5 αναφορές Ζ, καμία σήμανση"));
+    EXPECT_FALSE(form_->controls().integrityLabel->isHidden());
+}
+
+TEST_F(EmulatorReadTest, TheNewestReportIsCurrentAndInViewAfterARead) {
+    FiscalMemory memory = generateFiscalMemory([] {
+        GeneratorOptions options;
+        options.zReports = 200;
+        return options;
+    }());
+    start(std::move(memory), PrinterType::CasioFp500);
+    form_->show();
+    form_->readFiscalMemory();
+    ZGrid* view = form_->controls().grid;
+    ASSERT_EQ(view->model()->rowCount(), 200);
+    EXPECT_EQ(view->currentIndex().row(), 199);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+}
+
+struct SaveCase {
+    const char* name;  // the file name the save dialog gives
+    const char* expected;
+};
+
+class SaveAs : public EmulatorReadTest, public ::testing::WithParamInterface<SaveCase> {};
+
+// The file type follows the name the dialog gives; the fixed-width file stays as it was.
+TEST_P(SaveAs, WritesTheFileTypeItsNameSays) {
+    start(auditMemory(), PrinterType::CasioFp500);
+    form_->readFiscalMemory();
+    const QString path = dir_.filePath(QLatin1String(GetParam().name));
+    form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+    form_->saveToFile();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), sourceFile(GetParam().expected)) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SaveAs,
+    ::testing::Values(SaveCase{"FP500-600.LOG", "tests/e2e/fixtures/fp500-audit.export"},
+                      SaveCase{"export.txt", "tests/e2e/fixtures/fp500-audit.export"},
+                      SaveCase{"export.csv", "tests/e2e/fixtures/fp500-audit.csv"},
+                      SaveCase{"EXPORT.CSV", "tests/e2e/fixtures/fp500-audit.csv"}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
 

@@ -54,7 +54,8 @@ TEST_F(MainWindowTest, StartsWithTheFirstDeviceConnected) {
     start();
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("Korvalen"));
     EXPECT_TRUE(form_->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP500 / FP600"));
+    EXPECT_EQ(form_->controls().printerTypeList->currentText(),
+              QStringLiteral("Casio FP500 / FP600"));
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
 
@@ -80,10 +81,13 @@ TEST_F(MainWindowTest, ListsAndControlsAsDesigned) {
     EXPECT_EQ(ports.front(), QStringLiteral("COM1:"));
     EXPECT_EQ(ports[9], QStringLiteral("COM10:"));
     EXPECT_EQ(ports.back(), QStringLiteral("COM255:"));
-    EXPECT_EQ(items(form_->controls().speedList), (QStringList{"150", "300", "600", "1200", "2400", "4800",
-                                                    "9600", "19200", "38400", "57600", "115200"}));
-    EXPECT_EQ(items(form_->controls().printerTypeList), (QStringList{"Casio FP500 / FP600", "Casio FP700"}));
-    for (const QComboBox* list : {form_->controls().portList, form_->controls().speedList, form_->controls().printerTypeList})
+    EXPECT_EQ(items(form_->controls().speedList),
+              (QStringList{"150", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400",
+                           "57600", "115200"}));
+    EXPECT_EQ(items(form_->controls().printerTypeList),
+              (QStringList{"Casio FP500 / FP600", "Casio FP700"}));
+    for (const QComboBox* list : {form_->controls().portList, form_->controls().speedList,
+                                  form_->controls().printerTypeList})
         EXPECT_FALSE(list->isEditable());
 
     EXPECT_EQ(form_->controls().printerTypeCaption->text(), QStringLiteral("Τύπος Φ/Μ"));
@@ -92,7 +96,8 @@ TEST_F(MainWindowTest, ListsAndControlsAsDesigned) {
     EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Ανάγνωση"));
     EXPECT_EQ(form_->controls().saveButton->text(), QStringLiteral("Αποθήκευση σε αρχείο"));
     EXPECT_EQ(form_->controls().portErrorLabel->text(), QStringLiteral("COM PORT ERROR"));
-    EXPECT_EQ(form_->controls().portErrorLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(form_->controls().portErrorLabel->palette().color(QPalette::WindowText),
+              QColor(Qt::red));
     EXPECT_EQ(form_->controls().dataCaption->text(), QStringLiteral("Data"));
 
     EXPECT_EQ(form_->controls().printerTypeCaption->pos(), QPoint(12, 8));

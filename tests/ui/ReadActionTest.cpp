@@ -10,11 +10,11 @@
 
 #include "common/CursorStack.h"
 #include "common/Wait.h"
+#include "readout/FiscalMemoryRead.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
-#include "readout/FiscalMemoryRead.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageDialogs.h"
 #include "ui/ZGrid.h"
@@ -84,13 +84,13 @@ class ReadActionTest : public ::testing::Test {
 const ShownMessage WrongPort{wrongPortText(), MessageKind::Warning};
 const ShownMessage Communication{communicationProblemText(), MessageKind::Error};
 
-TEST_F(ReadActionTest, FillsTheTableAndShowsItsFirstRow) {
+TEST_F(ReadActionTest, FillsTheTableAndShowsItsNewestRow) {
     form_->controls().grid->setCurrentIndex(form_->controls().grid->model()->index(0, 0));
     form_->readFiscalMemory();
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), 3);
-    EXPECT_EQ(form_->controls().grid->currentIndex().row(), 0);
+    EXPECT_EQ(form_->controls().grid->currentIndex().row(), 2);
     EXPECT_EQ(device().calls.mid(2), (QStringList{"SelectFunction 1", "RefreshStatus", "ReadZRecords 1 3",
                                                   "ReadHeaderChanges", "ReadFaultRecords"}));
 }
@@ -241,7 +241,8 @@ TEST_F(ReadActionTest, AListChangeDuringAConnectIsCarriedOutAfterIt) {
     onOpen_ = [&](FakeDevice&) {
         if (!changed) {
             changed = true;
-            duringTheWait([&] { QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down); });
+            duringTheWait(
+                [&] { QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down); });
         }
         return true;
     };
@@ -321,7 +322,8 @@ TEST_F(ReadActionTest, TheGridTakesNoEditsWhileTheTableIsRefilled) {
     int rowsAfterInsertKey = -1;
     onReadZ_ = [&] {
         form_->controls().grid->setFocus();
-        form_->controls().grid->setCurrentIndex(form_->controls().grid->model()->index(0, ZColumn::Z));
+        form_->controls().grid->setCurrentIndex(
+            form_->controls().grid->model()->index(0, ZColumn::Z));
         form_->controls().grid->edit(form_->controls().grid->currentIndex());
         editable = form_->controls().grid->findChild<QLineEdit*>() != nullptr;
         QTest::keyClick(form_->controls().grid, Qt::Key_Insert);

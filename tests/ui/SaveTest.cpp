@@ -127,7 +127,8 @@ TEST_F(SaveButtonTest, WritesTheExportToTheChosenFile) {
     EXPECT_EQ(asked_[0], std::make_pair(QStringLiteral("."), QStringLiteral("FP500-600.LOG")));
     EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
     EXPECT_EQ(contents(answer_).size(), 2 * 124);
-    EXPECT_EQ(form_->controls().grid->currentIndex().row(), 1) << "the export leaves the last row current";
+    EXPECT_EQ(form_->controls().grid->currentIndex().row(), 1)
+        << "the export leaves the last row current";
 }
 
 TEST_F(SaveButtonTest, CancellingLeavesTheFileUntouched) {

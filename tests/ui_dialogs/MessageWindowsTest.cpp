@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "ModalAnswer.h"
 #include "ui/MessageDialog.h"
 #include "ui/MessageDialogs.h"
+#include "ui/MessageWindowAnchor.h"
 #include "ui/NoticeWindow.h"
 
 using namespace korvalen;
@@ -257,17 +259,26 @@ class CentringTest : public ::testing::Test {
     std::unique_ptr<QWidget> main_;
 };
 
-TEST_F(CentringTest, BothWindowsCentreTheirOuterFrameOverTheMainWindow) {
+TEST_F(CentringTest, BothWindowsCentreOnTheScreenFirstThenOverTheMainWindow) {
     placeMain(QRect(101, 53, 813, 630));
+    const QRect screen = main_->screen()->availableGeometry();
+    ASSERT_NE(screen.center(), QRect(101, 53, 813, 630).center()) << "the two places differ";
 
     NoticeWindow transient;
     transient.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
-    const QRect outer = transient.frameGeometry();
+    QRect outer = transient.frameGeometry();
+    EXPECT_EQ(outer.left(), centred(screen.left(), screen.width(), outer.width()));
+    EXPECT_EQ(outer.top(), centred(screen.top(), screen.height(), outer.height()));
+    transient.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    outer = transient.frameGeometry();
     EXPECT_EQ(outer.left(), centred(101, 813, outer.width()));
     EXPECT_EQ(outer.top(), centred(53, 630, outer.height()));
 
     MessageDialog dialog;
-    const ModalSnapshot seen = showModal(dialog, QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    ModalSnapshot seen = showModal(dialog, QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    EXPECT_EQ(seen.frame.left(), centred(screen.left(), screen.width(), seen.frame.width()));
+    EXPECT_EQ(seen.frame.top(), centred(screen.top(), screen.height(), seen.frame.height()));
+    seen = showModal(dialog, QStringLiteral("Μήνυμα"), MessageKind::Warning);
     EXPECT_EQ(seen.frame.left(), centred(101, 813, seen.frame.width()));
     EXPECT_EQ(seen.frame.top(), centred(53, 630, seen.frame.height()));
 }
@@ -290,28 +301,23 @@ TEST(MainWindowTest, IsForgottenWhenDestroyed) {
     EXPECT_EQ(mainWindow(), nullptr);
 }
 
-struct TitleCase {
-    const char* path;
-    const char* title;
-};
+// The caption is the program's name, whatever its file is called (this one is ui_dialogs_test),
+// and both windows carry the main window's icon.
+TEST(ApplicationTitleTest, IsKorvalenWhateverTheProgramFileIsCalled) {
+    ASSERT_NE(QCoreApplication::applicationName(), QStringLiteral("Korvalen"));
+    EXPECT_EQ(applicationTitle(), QStringLiteral("Korvalen"));
 
-class ApplicationTitleTest : public ::testing::TestWithParam<TitleCase> {};
+    MessageDialog dialog;
+    const ModalSnapshot seen = showModal(dialog, QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    EXPECT_EQ(seen.title, QStringLiteral("Korvalen"));
 
-TEST_P(ApplicationTitleTest, NameUpToTheFirstDotWithTheRestLowerCase) {
-    EXPECT_EQ(applicationTitleFromPath(QString::fromUtf8(GetParam().path)),
-              QString::fromUtf8(GetParam().title));
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, ApplicationTitleTest,
-                         ::testing::Values(TitleCase{"/opt/korvalen/KORVALEN.EXE", "Korvalen"},
-                                           TitleCase{"/usr/bin/korvalen", "korvalen"},
-                                           TitleCase{"/usr/bin/KorValen", "Korvalen"},
-                                           TitleCase{"/tmp/KORVALEN.tar.gz", "Korvalen"},
-                                           TitleCase{"/tmp/ΚΟΡΒΑΛΕΝ.EXE", "Κορβαλεν"},
-                                           TitleCase{"/tmp/.KORVALEN", ""}));
-
-TEST(ApplicationTitleTest, ComesFromThisProgramsExecutable) {
-    EXPECT_EQ(applicationTitle(), QStringLiteral("ui_dialogs_test"));
+    NoticeWindow transient;
+    transient.showMessage(QStringLiteral("Μήνυμα"), MessageKind::Warning);
+    EXPECT_EQ(transient.windowTitle(), QStringLiteral("Korvalen"));
+    const QImage icon = applicationIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull()) << "the SVG image plugin draws the icon";
+    EXPECT_EQ(transient.windowIcon().pixmap(16, 16).toImage(), icon);
+    EXPECT_EQ(dialog.windowIcon().pixmap(16, 16).toImage(), icon);
 }
 
 }  // namespace

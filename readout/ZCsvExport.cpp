@@ -1,0 +1,62 @@
+#include "readout/ZCsvExport.h"
+
+#include <QStringList>
+#include <algorithm>
+
+#include "common/Cp1253.h"
+#include "common/DateTime.h"
+
+namespace korvalen {
+
+namespace {
+
+QString field(const QString& text) {
+    static const QString special = QStringLiteral(";\"\r\n");
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return special.contains(c); }))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString signature(const QByteArray& bytes) {
+    QString text = decodeCp1253(bytes);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ') --end;
+    return text.left(end);
+}
+
+QString date(DateTime value) {
+    return value == 0 ? QString() : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), value);
+}
+
+QByteArray line(const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& text : fields) quoted << field(text);
+    return quoted.join(u';').toUtf8() + "\r\n";
+}
+
+}  // namespace
+
+QByteArray csvRows(const std::vector<ZRow>& rows, bool withSecondSignature) {
+    QByteArray text = "\xEF\xBB\xBF";
+    QStringList captions;
+    for (int column = 0; column < ZFieldCount; ++column)
+        if (column != ZColumn::Ds2 || withSecondSignature)
+            captions << zColumnInfoOf(column).label.trimmed();
+    text += line(captions);
+    for (const ZRow& row : rows) {
+        QStringList fields{date(row.zdate), QString::number(row.z), QString::number(row.gpn),
+                           signature(row.ds)};
+        if (withSecondSignature) fields << signature(row.ds2);
+        for (const std::int32_t count : row.err) fields << QString::number(count);
+        text += line(fields);
+    }
+    return text;
+}
+
+QByteArray csvZTable(const ZTable& table, bool withSecondSignature) {
+    return csvRows(table.rows(), withSecondSignature);
+}
+
+}  // namespace korvalen

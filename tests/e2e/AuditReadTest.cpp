@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "tests/e2e/ProcessRun.h"
+
+// korvalen-read over a damaged memory: the clock set back at Z 3, Z 5 and 6 lost, a second Z 7
+// whose stamp does not convert; and over a clean one.
+
+namespace {
+
+const QString AuditDir = QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/");
+
+QByteArray integrityLines(const QByteArray& err) {
+    QByteArray lines;
+    for (const QByteArray& line : err.split('\n'))
+        if (line.startsWith("integrity:")) lines += line + '\n';
+    return lines;
+}
+
+struct FormatCase {
+    const char* legend;
+    QStringList options;
+    const char* expectedFile;
+};
+
+class AuditRead : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(AuditRead, ReportsTheFindingsWithoutChangingTheExport) {
+    const FormatCase& c = GetParam();
+    EmulatorProcess emulator({"--fixture", AuditDir + "fp500-audit.json", "--baud", "0"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    QTemporaryDir dir;
+    const QString out = dir.filePath("export");
+    const ReaderRun run = runReader(
+        QStringList{"--model", "fp500", "--port", emulator.address(), "--out", out} + c.options);
+    ASSERT_EQ(run.exitCode, 0) << c.legend << "\n" << run.err.constData();
+    EXPECT_EQ(readFileBytes(out), readFileBytes(AuditDir + c.expectedFile)) << c.legend;
+    EXPECT_EQ(integrityLines(run.err),
+              "integrity: Z 3: Ημερομηνία πριν από προηγούμενη αναφορά Ζ\n"
+              "integrity: Z 7: Λείπουν οι αναφορές Ζ 5–6\n"
+              "integrity: Z 7: Χωρίς ημερομηνία\n"
+              "integrity: Z 7: Η αναφορά Ζ 7 υπάρχει ξανά\n")
+        << c.legend;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AuditRead,
+    ::testing::Values(
+        FormatCase{"the fixed-width file by default", {}, "fp500-audit.export"},
+        FormatCase{"the fixed-width file asked for", {"--format", "log"}, "fp500-audit.export"},
+        FormatCase{"the spreadsheet file", {"--format", "csv"}, "fp500-audit.csv"}));
+
+TEST(AuditRead, ACleanMemoryGivesNoIntegrityLine) {
+    EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    const ReaderRun run =
+        runReader({"--model", "fp700", "--port", emulator.address(), "--format", "csv"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_FALSE(run.err.contains("integrity")) << run.err.constData();
+    // The FP-700's spreadsheet file carries the second signature's column.
+    EXPECT_TRUE(run.out.startsWith("\xEF\xBB\xBF" +
+                                   QStringLiteral("Ημερομηνία - Ώρα;α/α Ζ;Γεν. ΔΦΣΣ.;Γενική "
+                                                  "Ημερήσια Υπογραφή;Hμερήσια Σύνοψη "
+                                                  "Υπογραφής Δεδομένων;")
+                                       .toUtf8()));
+}
+
+TEST(AuditRead, AnUnknownFormatIsAUsageError) {
+    const ReaderRun run = runReader({"--model", "fp500", "--port", "COM1", "--format", "xls"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("unknown format: xls")) << run.err.constData();
+}
+
+}  // namespace
