@@ -43,7 +43,7 @@ TEST_P(ReadSucceeds, WritesTheFixturesExportByteForByte) {
         old.close();
         arguments << "--out" << out;
     }
-    const ReaderRun run = runReader(arguments);
+    const ProgramRun run = runReader(arguments);
     ASSERT_EQ(run.exitCode, 0) << c.legend << "\n" << run.err.constData();
     const QByteArray expected = readFileBytes(FixtureDir + c.fixture + ".export");
     EXPECT_EQ(c.toFile ? readFileBytes(out) : run.out, expected) << c.legend;
@@ -97,7 +97,7 @@ TEST_P(ReadFails, ExitsWithItsStatusAndKeepsTheOldFile) {
     old.write(OldContent);
     old.close();
 
-    const ReaderRun run =
+    const ProgramRun run =
         runReader({"--model", "fp700", "--port", port, "--out", out}, c.environment);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.legend << "\n" << run.err.constData();
     EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message)) << c.legend << "\n"
@@ -155,8 +155,8 @@ TEST(ReadCommandLine, UsageAndUnwritableFile) {
     EXPECT_EQ(runReader({"--model", "fp900", "--port", "COM1"}).exitCode, 1);
     EmulatorProcess emulator(Memory);
     ASSERT_FALSE(emulator.address().isEmpty());
-    const ReaderRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--out",
-                                     "/nonexistent-korvalen-dir/export.log"});
+    const ProgramRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--out",
+                                      "/nonexistent-korvalen-dir/export.log"});
     EXPECT_EQ(run.exitCode, 5) << run.err.constData();
     EXPECT_TRUE(run.err.contains("/nonexistent-korvalen-dir/export.log"));
 }

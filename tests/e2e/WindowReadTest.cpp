@@ -39,7 +39,7 @@ TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
         });
         form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
         form.controls().portList->setCurrentIndex(2);  // COM3:, which leads to the emulator
-        form.applyDeviceSelection();        // as the program's start does; code selects quietly
+        form.applyDeviceSelection();  // as the program's start does; code selects quietly
         ASSERT_NE(form.device(), nullptr);
         EXPECT_EQ(deviceState(*form.device()).comNumber, 3);
 
