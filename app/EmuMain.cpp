@@ -1,10 +1,11 @@
 // korvalen-emu: an emulated CASIO fiscal printer on a network serial port (RFC 2217) on
 // 127.0.0.1, for trying Korvalen without a printer and for end-to-end tests. The first line on
 // standard output is the address to open.
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <limits>
 
+#include "common/CommandLine.h"
 #include "emulator/CasioEmulator.h"
 #include "emulator/EmulatorServer.h"
 #include "emulator/MemoryGenerator.h"
@@ -29,114 +30,203 @@ struct Settings {
     std::vector<Failure> failures;
 };
 
-void addOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        "An emulated CASIO FP-500/FP-600/FP-700 fiscal printer on an RFC 2217 serial port.");
-    parser.addHelpOption();
-    parser.addOptions({
-        {"model", "Printer model: fp500, fp600 or fp700 (with --generate).", "model", "fp700"},
-        {"fixture", "Fiscal memory from a JSON fixture file or a built-in fixture name.", "file"},
-        {"generate", "A generated fiscal memory of N Z reports.", "N"},
-        {"seed", "Seed of the generated memory.", "seed", "1"},
-        {"port", "TCP port on 127.0.0.1 (0: a free one).", "port", "0"},
-        {"baud", "Line speed to pace both directions at, 10 bits a byte (0: unpaced).", "baud",
-         "38400"},
-        {"chunk", "Bytes of fiscal memory per polled block.", "bytes", "256"},
-        {"header-order", "Answer header: aa22fd or aafd22.", "order", "aa22fd"},
+constexpr int MaxZReports = 9999;
+constexpr int DefaultZReports = 300;
+constexpr qint64 MaxBaud = 4'000'000;
+constexpr int MaxChunk = 900;  // the emulator sends no larger block
+constexpr int MaxDeviceCode = 999;
+
+QString description() {
+    return QStringLiteral(
+        "An emulated CASIO FP-500/FP-600/FP-700 fiscal printer on an RFC 2217 serial port on\n"
+        "127.0.0.1; the first line on standard output is the address to open.\n"
+        "A value out of its range, or an option that would be ignored, is a usage error (exit 1).");
+}
+
+QList<QCommandLineOption> options() {
+    return {
+        {"model",
+         "Printer model of the generated memory: fp500, fp600 (the same memory as fp500) or "
+         "fp700. Default: fp700. With --fixture it may only name the fixture's own model.",
+         "model"},
+        {"fixture",
+         "Fiscal memory from a JSON fixture file or a built-in fixture name "
+         "(emulator/fixtures/). Excludes --generate and --seed.",
+         "file"},
+        {"generate",
+         QStringLiteral("A generated fiscal memory of N Z reports, 0 to %1. Default: %2 "
+                        "without --fixture.")
+             .arg(MaxZReports)
+             .arg(DefaultZReports),
+         "N"},
+        {"seed", "Seed of the generated memory, a whole number from 0. Default: 1.", "seed"},
+        {"port", "TCP port on 127.0.0.1, 0 to 65535 (0: a free one). Default: 0.", "port", "0"},
+        {"baud",
+         QStringLiteral("Line speed in bit/s to pace both directions at, 10 bits a byte, 0 to %1 "
+                        "(0: unpaced). Default: 38400.")
+             .arg(MaxBaud),
+         "baud", "38400"},
+        {"chunk",
+         QStringLiteral("Bytes of fiscal memory per polled block, 1 to %1. Default: 256.")
+             .arg(MaxChunk),
+         "bytes", "256"},
+        {"header-order", "Answer header: aa22fd or aafd22. Default: aa22fd.", "order", "aa22fd"},
         {"silent", "Never answer a frame."},
         {"no-cts", "Never raise CTS."},
         {"wrong-port", "Behave as the printer's other port: unanswered or error.", "how"},
-        {"corrupt", "Share of answers sent with a flipped bit (0 to 1).", "rate", "0"},
-        {"loss", "Share of answers never sent (0 to 1).", "rate", "0"},
-        {"noise-seed", "Seed of corruption and loss.", "seed", "1"},
-        {"fail-command", "Answer commands starting with PREFIX with device error CODE.",
+        {"corrupt", "Share of answers sent with a flipped bit, 0 to 1. Default: 0.", "rate", "0"},
+        {"loss", "Share of answers never sent, 0 to 1. Default: 0.", "rate", "0"},
+        {"noise-seed", "Seed of corruption and loss, a whole number from 0. Default: 1.", "seed",
+         "1"},
+        {"fail-command",
+         QStringLiteral(
+             "Answer the commands that start with PREFIX with device error CODE (1 to %1). "
+             "PREFIX is the command as the frame log prints it, with or without its read/write "
+             "letter: K, S, F001, I, or wK, rI. May be given more than once.")
+             .arg(MaxDeviceCode),
          "PREFIX:CODE"},
-        {"drop-after", "Drop the client after N frames from it.", "N", "0"},
-        {"frame-log", "Write every frame with its time to FILE ('-': standard error).", "file"},
-    });
+        {"drop-after", "Drop the client after N frames from it (0: never). Default: 0.", "N", "0"},
+        {"frame-log", "Write every frame with its time to <file> ('-': standard error).", "file"},
+    };
 }
 
-bool fail(const QString& message) {
-    std::fprintf(stderr, "korvalen-emu: %s\n", qPrintable(message));
+bool refuse(CommandLine& commandLine, const QString& message) {
+    commandLine.fail(message);
     return false;
 }
 
-bool loadMemory(const QCommandLineParser& parser, Settings& settings) {
-    if (parser.isSet("fixture")) {
-        const QString name = parser.value("fixture");
-        QString error;
-        auto memory = FiscalMemory::loadBuiltIn(name, &error);
-        if (!memory) memory = FiscalMemory::load(name, &error);
-        if (!memory) return fail(QStringLiteral("cannot load %1: %2").arg(name, error));
-        settings.memory = *memory;
-        return true;
+// A whole number from `low` to `high`, or a usage error that names the range.
+bool readNumber(CommandLine& commandLine, const QString& name, qint64 low, qint64 high,
+                qint64& number) {
+    bool ok = false;
+    number = commandLine.value(name).toLongLong(&ok);
+    if (ok && number >= low && number <= high) return true;
+    return refuse(commandLine, QStringLiteral("--%1 takes a whole number from %2 to %3, not %4")
+                                   .arg(name)
+                                   .arg(low)
+                                   .arg(high)
+                                   .arg(commandLine.value(name)));
+}
+
+bool readSeed(CommandLine& commandLine, const QString& name, std::uint64_t& seed) {
+    bool ok = false;
+    seed = commandLine.value(name).toULongLong(&ok);
+    return ok || refuse(commandLine, QStringLiteral("--%1 takes a whole number from 0, not %2")
+                                         .arg(name, commandLine.value(name)));
+}
+
+bool readRate(CommandLine& commandLine, const QString& name, double& rate) {
+    bool ok = false;
+    rate = commandLine.value(name).toDouble(&ok);
+    if (ok && rate >= 0 && rate <= 1) return true;  // NaN fails both comparisons
+    return refuse(commandLine, QStringLiteral("--%1 takes a share from 0 to 1, not %2")
+                                   .arg(name, commandLine.value(name)));
+}
+
+bool loadFixture(CommandLine& commandLine, Settings& settings) {
+    if (commandLine.isSet("generate") || commandLine.isSet("seed"))
+        return refuse(commandLine, QStringLiteral("--fixture excludes --generate and --seed"));
+    const QString name = commandLine.value("fixture");
+    QString error;
+    auto memory = FiscalMemory::loadBuiltIn(name, &error);
+    if (!memory) memory = FiscalMemory::load(name, &error);
+    if (!memory) return refuse(commandLine, QStringLiteral("cannot load %1: %2").arg(name, error));
+    if (commandLine.isSet("model")) {
+        const auto model = modelFromName(commandLine.value("model"));
+        if (model != memory->model)
+            return refuse(commandLine,
+                          QStringLiteral("the fixture %1 is an %2, not --model %3")
+                              .arg(name, modelName(memory->model), commandLine.value("model")));
     }
-    const auto model = modelFromName(parser.value("model"));
-    if (!model) return fail(QStringLiteral("unknown model ") + parser.value("model"));
+    settings.memory = *memory;
+    return true;
+}
+
+bool loadMemory(CommandLine& commandLine, Settings& settings) {
+    if (commandLine.isSet("fixture")) return loadFixture(commandLine, settings);
+    const QString modelText =
+        commandLine.isSet("model") ? commandLine.value("model") : QStringLiteral("fp700");
+    const auto model = modelFromName(modelText);
+    if (!model)
+        return refuse(commandLine,
+                      QStringLiteral("--model takes fp500, fp600 or fp700, not %1").arg(modelText));
     GeneratorOptions options;
     options.model = *model;
-    options.zReports = parser.isSet("generate") ? parser.value("generate").toInt() : 300;
-    options.seed = parser.value("seed").toULongLong();
-    if (options.zReports < 0 || options.zReports > 9999)
-        return fail(QStringLiteral("--generate takes 0 to 9999 Z reports"));
+    qint64 zReports = DefaultZReports;
+    if (commandLine.isSet("generate") &&
+        !readNumber(commandLine, "generate", 0, MaxZReports, zReports))
+        return false;
+    options.zReports = int(zReports);
+    if (commandLine.isSet("seed") && !readSeed(commandLine, "seed", options.seed)) return false;
     settings.memory = generateFiscalMemory(options);
     return true;
 }
 
-bool readFaults(const QCommandLineParser& parser, Settings& settings) {
+bool readFaults(CommandLine& commandLine, Settings& settings) {
     EmulatorFaults& faults = settings.faults;
-    faults.silent = parser.isSet("silent");
-    faults.ctsNeverRises = parser.isSet("no-cts");
-    if (parser.isSet("wrong-port")) {
-        const QString how = parser.value("wrong-port");
+    faults.silent = commandLine.isSet("silent");
+    faults.ctsNeverRises = commandLine.isSet("no-cts");
+    if (commandLine.isSet("wrong-port")) {
+        const QString how = commandLine.value("wrong-port");
         if (how == QLatin1String("unanswered"))
             faults.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
         else if (how == QLatin1String("error"))
             faults.wrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
         else
-            return fail(QStringLiteral("--wrong-port takes unanswered or error"));
+            return refuse(commandLine, QStringLiteral("--wrong-port takes unanswered or error"));
     }
-    faults.corruptionRate = parser.value("corrupt").toDouble();
-    faults.lossRate = parser.value("loss").toDouble();
-    faults.noiseSeed = parser.value("noise-seed").toULongLong();
-    for (const QString& failure : parser.values("fail-command")) {
+    if (!readRate(commandLine, "corrupt", faults.corruptionRate) ||
+        !readRate(commandLine, "loss", faults.lossRate) ||
+        !readSeed(commandLine, "noise-seed", faults.noiseSeed))
+        return false;
+    for (const QString& failure : commandLine.values("fail-command")) {
         const auto parts = failure.split(u':');
         bool numeric = false;
         const int code = parts.value(1).toInt(&numeric);
-        if (parts.size() != 2 || parts[0].isEmpty() || !numeric)
-            return fail(QStringLiteral("--fail-command takes PREFIX:CODE"));
+        if (parts.size() != 2 || parts[0].isEmpty() || !numeric || code < 1 || code > MaxDeviceCode)
+            return refuse(commandLine, QStringLiteral("--fail-command takes PREFIX:CODE with a "
+                                                      "CODE from 1 to %1, not %2")
+                                           .arg(MaxDeviceCode)
+                                           .arg(failure));
         settings.failures.push_back({parts[0].toLatin1(), code});
     }
     return true;
 }
 
-bool readSettings(const QCommandLineParser& parser, Settings& settings) {
-    if (!loadMemory(parser, settings) || !readFaults(parser, settings)) return false;
-    bool ok = false;
-    const uint port = parser.value("port").toUInt(&ok);
-    if (!ok || port > 65535) return fail(QStringLiteral("bad --port"));
+bool readSettings(CommandLine& commandLine, Settings& settings) {
+    if (!loadMemory(commandLine, settings) || !readFaults(commandLine, settings)) return false;
+    qint64 port = 0, baud = 0, dropAfter = 0, chunk = 0;
+    if (!readNumber(commandLine, "port", 0, 65535, port) ||
+        !readNumber(commandLine, "baud", 0, MaxBaud, baud) ||
+        !readNumber(commandLine, "drop-after", 0, std::numeric_limits<int>::max(), dropAfter) ||
+        !readNumber(commandLine, "chunk", 1, MaxChunk, chunk))
+        return false;
     settings.port = quint16(port);
-    settings.server.baud = parser.value("baud").toInt();
-    settings.server.dropAfterFrames = parser.value("drop-after").toInt();
-    settings.chunk = parser.value("chunk").toInt();
-    if (settings.chunk < 1) return fail(QStringLiteral("bad --chunk"));
-    const QString order = parser.value("header-order").toLower();
+    settings.server.baud = int(baud);
+    settings.server.dropAfterFrames = int(dropAfter);
+    settings.chunk = int(chunk);
+    const QString order = commandLine.value("header-order").toLower();
     if (order != QLatin1String("aa22fd") && order != QLatin1String("aafd22"))
-        return fail(QStringLiteral("--header-order takes aa22fd or aafd22"));
+        return refuse(commandLine, QStringLiteral("--header-order takes aa22fd or aafd22"));
     settings.header = order == QLatin1String("aafd22") ? HeaderOrder::AAFD22 : HeaderOrder::AA22FD;
-    settings.frameLog = parser.value("frame-log");
+    settings.frameLog = commandLine.value("frame-log");
     return true;
+}
+
+void fail(const QString& message) {
+    std::fprintf(stderr, "korvalen-emu: %s\n", qPrintable(message));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    addOptions(parser);
-    parser.process(app);
+    CommandLine commandLine(description(), options(), {"fail-command"});
     Settings settings;
-    if (!readSettings(parser, settings)) return 1;
+    CommandLineOutcome outcome = commandLine.parse(app.arguments());
+    if (outcome == CommandLineOutcome::Run && !readSettings(commandLine, settings))
+        outcome = CommandLineOutcome::UsageError;
+    if (outcome != CommandLineOutcome::Run) return commandLine.report(outcome);
 
     CasioEmulator engine(settings.memory);
     engine.setFaults(settings.faults);

@@ -8,18 +8,16 @@
 #include <unistd.h>
 #endif
 
+#include "common/CommandLine.h"
 #include "readout/ReadCommand.h"
 
 using namespace korvalen;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString error;
-    const auto options = parseReadArguments(app.arguments().mid(1), error);
-    if (!options) {
-        std::fprintf(stderr, "korvalen-read: %s\n%s", error.toUtf8().constData(),
-                     readUsage().toUtf8().constData());
-        return static_cast<int>(ReadExitCode::Usage);
-    }
-    return static_cast<int>(runRead(*options, stderr, stdout, isatty(fileno(stderr)) != 0));
+    CommandLine commandLine(readDescription(), readCommandOptions());
+    ReadOptions options;
+    const CommandLineOutcome outcome = parseReadArguments(commandLine, app.arguments(), options);
+    if (outcome != CommandLineOutcome::Run) return commandLine.report(outcome);
+    return static_cast<int>(runRead(options, stderr, stdout, isatty(fileno(stderr)) != 0));
 }

@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QCommandLineOption>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/CommandLine.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageDialogs.h"
@@ -29,20 +32,15 @@ struct ScreenshotRequest {
     bool wholeScreen = false;
 };
 
-ScreenshotRequest screenshotOptions(int argc, char** argv) {
-    ScreenshotRequest request;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
-            request.file =
-                QString::fromLocal8Bit(argv[++i]);  // a file name, in the system's encoding
-        else if (std::strcmp(argv[i], "--auto-read") == 0)
-            request.autoRead = true;
-        else if (std::strcmp(argv[i], "--fp700") == 0)
-            request.fp700 = true;
-        else if (std::strcmp(argv[i], "--whole-screen") == 0)
-            request.wholeScreen = true;
-    }
-    return request;
+QList<QCommandLineOption> options() {
+    QCommandLineOption screenshot("screenshot", "Save a picture of the window to FILE and end.",
+                                  "file");
+    QCommandLineOption autoRead("auto-read", "Press «Ανάγνωση» before the picture.");
+    QCommandLineOption fp700("fp700", "Choose «Casio FP700» before the read.");
+    QCommandLineOption wholeScreen("whole-screen", "Picture the whole screen.");
+    for (QCommandLineOption* option : {&screenshot, &autoRead, &fp700, &wholeScreen})
+        option->setFlags(QCommandLineOption::HiddenFromHelp);
+    return {screenshot, autoRead, fp700, wholeScreen};
 }
 
 bool saveScreenshot(MainWindow& form, const ScreenshotRequest& request) {
@@ -82,11 +80,41 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     });
 }
 
+// --help and --version without a display: the window's application would need one.
+bool asksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* name : {"-h", "--help", "-v", "--version"})
+            if (std::strcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
+CommandLineOutcome parseCommandLine(CommandLine& commandLine, const QStringList& arguments) {
+    const CommandLineOutcome outcome = commandLine.parse(arguments);
+    if (outcome == CommandLineOutcome::Run && commandLine.isSet("auto-read") &&
+        !commandLine.isSet("screenshot"))
+        return commandLine.fail(QStringLiteral("--auto-read goes with --screenshot"));
+    return outcome;
+}
+
+const QString Description = QStringLiteral(
+    "Korvalen: reads the fiscal memory of CASIO FP-500/FP-600/FP-700 fiscal printers over\n"
+    "RS-232 into a grid and saves it to a file.");
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        CommandLine commandLine(Description, options());
+        return commandLine.report(parseCommandLine(commandLine, app.arguments()));
+    }
     KorvalenApplication app(argc, argv);
-    const ScreenshotRequest screenshot = screenshotOptions(argc, argv);
+    CommandLine commandLine(Description, options());
+    const CommandLineOutcome outcome = parseCommandLine(commandLine, app.arguments());
+    if (outcome != CommandLineOutcome::Run) return commandLine.report(outcome);
+    const ScreenshotRequest screenshot{commandLine.value("screenshot"),
+                                       commandLine.isSet("auto-read"), commandLine.isSet("fp700"),
+                                       commandLine.isSet("whole-screen")};
     int result = 0;
     {
         WindowSettings settings;

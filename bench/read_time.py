@@ -16,6 +16,17 @@ import tempfile
 import time
 
 
+def release_build(source):
+    """Builds the two programs in release mode into build-bench/ (a Debug build measures
+    the wrong thing) and returns that folder."""
+    build = os.path.join(source, "build-bench")
+    subprocess.run(["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j2", "--target", "korvalen-emu",
+                    "korvalen-read"], check=True, stdout=subprocess.DEVNULL)
+    return build
+
+
 def parse_log(path):
     frames = []
     with open(path) as log:
@@ -44,14 +55,17 @@ def measure(frames, baud):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", default=os.path.join(here, "..", "build"))
+    parser.add_argument("--build", help="a build folder with app/korvalen-emu and "
+                        "app/korvalen-read, used as it is (default: a release build made in "
+                        "build-bench/)")
     parser.add_argument("--z", type=int, default=1000)
     parser.add_argument("--model", default="fp700")
     parser.add_argument("--baud", type=int, default=38400)
     args = parser.parse_args()
 
-    emu_path = os.path.join(args.build, "app", "korvalen-emu")
-    read_path = os.path.join(args.build, "app", "korvalen-read")
+    build = args.build or release_build(os.path.dirname(here))
+    emu_path = os.path.join(build, "app", "korvalen-emu")
+    read_path = os.path.join(build, "app", "korvalen-read")
     with tempfile.TemporaryDirectory() as work:
         log = os.path.join(work, "frames.log")
         emu = subprocess.Popen([emu_path, "--model", args.model, "--generate", str(args.z),

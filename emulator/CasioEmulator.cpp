@@ -272,9 +272,12 @@ QByteArray CasioEmulator::poll(const HostFrame& frame) {
     return buildFrame(headerOrder_, body);
 }
 
-int CasioEmulator::takeFailure(const QByteArray& command) {
+int CasioEmulator::takeFailure(char direction, const QByteArray& command) {
+    // Commands are capitals and the letters in front lower case, so the two forms never clash.
+    const QByteArray logged = direction + command;
     for (Failure& failure : failures_) {
-        if (failure.times == 0 || !command.startsWith(failure.prefix)) continue;
+        if (failure.times == 0) continue;
+        if (!command.startsWith(failure.prefix) && !logged.startsWith(failure.prefix)) continue;
         if (failure.times > 0) --failure.times;
         return failure.code;
     }
@@ -294,7 +297,7 @@ CasioEmulator::Reply CasioEmulator::singleFrameCommand(const QByteArray& command
         reply.text = errorText(faults_.wrongPortCode);
         return reply;
     }
-    if (const int code = takeFailure(command + data)) {
+    if (const int code = takeFailure('w', command + data)) {
         reply.text = errorText(code);
         return reply;
     }
@@ -374,7 +377,7 @@ CasioEmulator::Reply CasioEmulator::startBlockWrite(const QByteArray& command) {
     writeCommand_ = command;
     writeData_.clear();
     writeRefused_ = true;
-    if (const int code = takeFailure(command)) {
+    if (const int code = takeFailure('w', command)) {
         reply.text = errorText(code);
     } else if (command[0] != 'H' || command.size() != 2) {
         reply.text = errorText(BadDataCode);
@@ -393,7 +396,7 @@ CasioEmulator::Reply CasioEmulator::startBlockRead(const QByteArray& command,
     readOffset_ = 0;
     readFirstBlock_ = true;
     reply.text = ok();
-    if (const int code = takeFailure(command + data)) {
+    if (const int code = takeFailure('r', command + data)) {
         reply.text = errorText(code);  // refused: the polls find the end mark at once
         return reply;
     }

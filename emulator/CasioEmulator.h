@@ -1,4 +1,5 @@
-// The emulator encodes the protocol on its own, apart from casio/, on purpose: each checks the other.
+// The emulator encodes the protocol on its own, apart from casio/, on purpose: each checks the
+// other.
 #pragma once
 
 #include <QByteArray>
@@ -74,8 +75,9 @@ class CasioEmulator {
     int readChunkSize() const { return chunkSize_; }
     void setFaults(const EmulatorFaults& faults);
     const EmulatorFaults& faults() const { return faults_; }
-    // Commands whose text starts with `prefix` ("T", "F001", "I") are answered with the device
-    // error `code` instead of being carried out, `times` times (-1: always).
+    // Commands whose text starts with `prefix` ("T", "F001", "I"), or with the read/write letter
+    // first as the frame log prints them ("wK", "rI"), are answered with the device error `code`
+    // instead of being carried out, `times` times (-1: always).
     void failCommand(const QByteArray& prefix, int code, int times = -1);
     void clearCommandFailures() { failures_.clear(); }
 
@@ -125,7 +127,7 @@ class CasioEmulator {
     Reply startBlockWrite(const QByteArray& command);
     Reply startBlockRead(const QByteArray& command, const QByteArray& data);
     QByteArray poll(const HostFrame& frame);
-    int takeFailure(const QByteArray& command);
+    int takeFailure(char direction, const QByteArray& command);
     void send(const QByteArray& answer);
     void sign(int slot, Reply& reply);
     void issueZ(int slot);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "casio/PrinterTypes.h"
 #include "common/WriteTextFile.h"
@@ -154,51 +155,55 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
 
 }  // namespace
 
-QString readUsage() {
+QString readDescription() {
     return QStringLiteral(
-        "usage: korvalen-read --model fp500|fp700 --port PORT [--out FILE] [--format log|csv]\n"
-        "  PORT is COM<n>, a device path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.\n"
-        "  The export goes to FILE, or to standard output without --out: the fixed-width\n"
-        "  file (log, the default) or a spreadsheet file (csv).\n"
-        "exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
-        "  4 communication problem, 5 export not written\n");
+        "Reads the fiscal memory of a CASIO fiscal printer on its fiscal-memory port (ΘΑΦΜ) and\n"
+        "writes the export, as the window's «Ανάγνωση» and «Αποθήκευση σε αρχείο» do.\n"
+        "Messages go to standard error, one line each, with their kind first.\n"
+        "\n"
+        "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
+        "4 communication problem, 5 export not written. On a failure nothing is written.");
 }
 
-std::optional<ReadOptions> parseReadArguments(const QStringList& arguments, QString& error) {
-    ReadOptions options;
-    bool modelGiven = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == QLatin1String("--model") && hasValue) {
-            const QString model = arguments[++i].toLower();
-            if (model != QLatin1String("fp500") && model != QLatin1String("fp700")) {
-                error = QStringLiteral("unknown model: %1").arg(arguments[i]);
-                return std::nullopt;
-            }
-            options.fp700 = model == QLatin1String("fp700");
-            modelGiven = true;
-        } else if (argument == QLatin1String("--port") && hasValue) {
-            options.port = arguments[++i];
-        } else if (argument == QLatin1String("--format") && hasValue) {
-            const QString format = arguments[++i].toLower();
-            if (format != QLatin1String("log") && format != QLatin1String("csv")) {
-                error = QStringLiteral("unknown format: %1").arg(arguments[i]);
-                return std::nullopt;
-            }
-            options.format = format == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Log;
-        } else if (argument == QLatin1String("--out") && hasValue) {
-            options.outFile = arguments[++i];
-        } else {
-            error = QStringLiteral("unexpected argument: %1").arg(argument);
-            return std::nullopt;
-        }
-    }
-    if (!modelGiven || options.port.isEmpty()) {
-        error = QStringLiteral("--model and --port are required");
-        return std::nullopt;
-    }
-    return options;
+QList<QCommandLineOption> readCommandOptions() {
+    return {
+        {"model",
+         "Printer type (required): fp500 or fp600 for the FP-500/FP-600 family (the window's "
+         "«Casio FP500 / FP600»; an FP-600 is read as an FP-500), fp700 for «Casio FP700».",
+         "model"},
+        {"port",
+         "Port (required): COM<n> (COM1 is /dev/ttyS0, or KORVALEN_COM<n> when set), a device "
+         "path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.",
+         "port"},
+        {"out",
+         "Write the export to <file>, replaced whole only after a good read. Default: "
+         "standard output.",
+         "file"},
+        {"format", "Export format: log (the window's fixed-width lines) or csv. Default: log.",
+         "format", "log"},
+    };
+}
+
+CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringList& arguments,
+                                      ReadOptions& options) {
+    const CommandLineOutcome outcome = commandLine.parse(arguments);
+    if (outcome != CommandLineOutcome::Run) return outcome;
+    if (!commandLine.isSet("model") || !commandLine.isSet("port"))
+        return commandLine.fail(QStringLiteral("--model and --port are required"));
+    const QString model = commandLine.value("model").toLower();
+    if (model != QLatin1String("fp500") && model != QLatin1String("fp600") &&
+        model != QLatin1String("fp700"))
+        return commandLine.fail(QStringLiteral("--model takes fp500, fp600 or fp700, not %1")
+                                    .arg(commandLine.value("model")));
+    const QString format = commandLine.value("format").toLower();
+    if (format != QLatin1String("log") && format != QLatin1String("csv"))
+        return commandLine.fail(
+            QStringLiteral("--format takes log or csv, not %1").arg(commandLine.value("format")));
+    options.fp700 = model == QLatin1String("fp700");
+    options.port = commandLine.value("port");
+    options.outFile = commandLine.value("out");
+    options.format = format == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Log;
+    return CommandLineOutcome::Run;
 }
 
 ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,

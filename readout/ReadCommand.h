@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
-#include <optional>
+
+#include "common/CommandLine.h"
 
 namespace korvalen {
 
@@ -20,16 +23,20 @@ enum class ReadExitCode : int {
 enum class ExportFormat { Log, Csv };
 
 struct ReadOptions {
-    bool fp700 = false;
-    ExportFormat format = ExportFormat::Log;  // the fixed-width file or the spreadsheet file
-    QString port;                             // COM<n>, a device path or rfc2217://HOST:PORT
-    QString outFile;                          // empty: standard output
+    bool fp700 = false;  // false: the FP-500/FP-600 family
+    QString port;        // COM<n>, a device path or rfc2217://HOST:PORT
+    QString outFile;     // empty: standard output
+    ExportFormat format = ExportFormat::Log;
 };
 
-// Reads the arguments (without the program name); nullopt with `error` set on a usage fault.
-std::optional<ReadOptions> parseReadArguments(const QStringList& arguments, QString& error);
+// korvalen-read's help description and options, for a CommandLine.
+QString readDescription();
+QList<QCommandLineOption> readCommandOptions();
 
-QString readUsage();
+// Parses `arguments` (program name first) with a CommandLine made of the two above and fills
+// `options` when the outcome is Run; any other outcome is for CommandLine::report.
+CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringList& arguments,
+                                      ReadOptions& options);
 
 // Connects, reads the fiscal memory and writes the export; messages go to `messages` (UTF-8,
 // one line each, prefixed with their kind) and the export to the file or to `exportStream`.

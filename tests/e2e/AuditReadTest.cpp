@@ -32,7 +32,7 @@ TEST_P(AuditRead, ReportsTheFindingsWithoutChangingTheExport) {
     ASSERT_FALSE(emulator.address().isEmpty());
     QTemporaryDir dir;
     const QString out = dir.filePath("export");
-    const ReaderRun run = runReader(
+    const ProgramRun run = runReader(
         QStringList{"--model", "fp500", "--port", emulator.address(), "--out", out} + c.options);
     ASSERT_EQ(run.exitCode, 0) << c.legend << "\n" << run.err.constData();
     EXPECT_EQ(readFileBytes(out), readFileBytes(AuditDir + c.expectedFile)) << c.legend;
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AuditRead, ACleanMemoryGivesNoIntegrityLine) {
     EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0"});
     ASSERT_FALSE(emulator.address().isEmpty());
-    const ReaderRun run =
+    const ProgramRun run =
         runReader({"--model", "fp700", "--port", emulator.address(), "--format", "csv"});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_FALSE(run.err.contains("integrity")) << run.err.constData();
@@ -67,9 +67,9 @@ TEST(AuditRead, ACleanMemoryGivesNoIntegrityLine) {
 }
 
 TEST(AuditRead, AnUnknownFormatIsAUsageError) {
-    const ReaderRun run = runReader({"--model", "fp500", "--port", "COM1", "--format", "xls"});
+    const ProgramRun run = runReader({"--model", "fp500", "--port", "COM1", "--format", "xls"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("unknown format: xls")) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("--format takes log or csv, not xls")) << run.err.constData();
 }
 
 }  // namespace

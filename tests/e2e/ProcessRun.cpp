@@ -19,25 +19,30 @@ EmulatorProcess::~EmulatorProcess() {
     process_.waitForFinished(10'000);
 }
 
-ReaderRun runReader(const QStringList& arguments, const QStringList& extraEnvironment) {
-    QProcess reader;
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QStringList& extraEnvironment) {
+    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& setting : extraEnvironment) {
         const qsizetype equals = setting.indexOf(u'=');
         environment.insert(setting.left(equals), setting.mid(equals + 1));
     }
-    reader.setProcessEnvironment(environment);
-    reader.start(QStringLiteral(KORVALEN_READ_PATH), arguments);
-    ReaderRun run;
-    if (!reader.waitForStarted(10'000) || !reader.waitForFinished(300'000)) {
-        reader.kill();
-        reader.waitForFinished();
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    ProgramRun run;
+    if (!process.waitForStarted(10'000) || !process.waitForFinished(300'000)) {
+        process.kill();
+        process.waitForFinished();
         return run;
     }
-    run.exitCode = reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
-    run.out = reader.readAllStandardOutput();
-    run.err = reader.readAllStandardError();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
     return run;
+}
+
+ProgramRun runReader(const QStringList& arguments, const QStringList& extraEnvironment) {
+    return runProgram(QStringLiteral(KORVALEN_READ_PATH), arguments, extraEnvironment);
 }
 
 QByteArray readFileBytes(const QString& path) {

@@ -21,13 +21,17 @@ class EmulatorProcess {
     QString address_;
 };
 
-struct ReaderRun {
+struct ProgramRun {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
 };
 
+// Runs a program to its end, with `extraEnvironment` ("NAME=value") added to this one's.
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QStringList& extraEnvironment = {});
+
 // Runs korvalen-read to its end.
-ReaderRun runReader(const QStringList& arguments, const QStringList& extraEnvironment = {});
+ProgramRun runReader(const QStringList& arguments, const QStringList& extraEnvironment = {});
 
 QByteArray readFileBytes(const QString& path);

@@ -43,7 +43,7 @@ TEST_P(ReadSucceeds, WritesTheFixturesExportByteForByte) {
         old.close();
         arguments << "--out" << out;
     }
-    const ReaderRun run = runReader(arguments);
+    const ProgramRun run = runReader(arguments);
     ASSERT_EQ(run.exitCode, 0) << c.legend << "\n" << run.err.constData();
     const QByteArray expected = readFileBytes(FixtureDir + c.fixture + ".export");
     EXPECT_EQ(c.toFile ? readFileBytes(out) : run.out, expected) << c.legend;
@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--baud", "0", "--corrupt", "0.15", "--loss", "0.05", "--noise-seed", "9",
                      "--chunk", "61"},
                     true},
+        SuccessCase{
+            "fp600 names the FP-500/FP-600 family", "fp500-small", "fp600", {"--baud", "0"}, false},
         SuccessCase{"FP-600 without Z reports: an empty export",
                     "fp600-fresh",
                     "fp500",
@@ -97,7 +99,7 @@ TEST_P(ReadFails, ExitsWithItsStatusAndKeepsTheOldFile) {
     old.write(OldContent);
     old.close();
 
-    const ReaderRun run =
+    const ProgramRun run =
         runReader({"--model", "fp700", "--port", port, "--out", out}, c.environment);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.legend << "\n" << run.err.constData();
     EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message)) << c.legend << "\n"
@@ -128,6 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     3,
                     wrongPortText(),
+                    {}},
+        FailureCase{"the Z read refused, named as the frame log prints it",
+                    Memory + QStringList{"--fail-command", "rI:91"},
+                    {},
+                    4,
+                    QStringLiteral("Πρόβλημα στην επικοινωνία"),
                     {}},
         FailureCase{"connection dropped in the middle of the Z read",
                     Memory + QStringList{"--chunk", "40", "--drop-after", "20"},
@@ -160,8 +168,8 @@ TEST(ReadCommandLine, UsageAndUnwritableFile) {
     EXPECT_EQ(runReader({"--model", "fp900", "--port", "COM1"}).exitCode, 1);
     EmulatorProcess emulator(Memory);
     ASSERT_FALSE(emulator.address().isEmpty());
-    const ReaderRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--out",
-                                     "/nonexistent-korvalen-dir/export.log"});
+    const ProgramRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--out",
+                                      "/nonexistent-korvalen-dir/export.log"});
     EXPECT_EQ(run.exitCode, 5) << run.err.constData();
     EXPECT_TRUE(run.err.contains("/nonexistent-korvalen-dir/export.log"));
 }

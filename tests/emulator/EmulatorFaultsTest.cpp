@@ -113,26 +113,30 @@ TEST_P(CommandFailure, IsAnsweredWithTheCodeTheGivenNumberOfTimes) {
     EXPECT_EQ(host::singleCommand(engine, c.command, c.data), c.normal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandFailure,
-                         ::testing::Values(FailureCase{"ByLetter", "K", "K", {}, "CAS50012345"},
-                                           FailureCase{"ByCommandAndData", "F001", "F", "001",
-                                                       "000"},
-                                           FailureCase{"OfAnAnswerWithoutStatusField",
-                                                       "S",
-                                                       "S",
-                                                       {},
-                                                       "0"
-                                                       "0007"
-                                                       "472"
-                                                       "2403061015"
-                                                       "0"
-                                                       "000000"
-                                                       "0000"}),
-                         [](const auto& info) { return std::string(info.param.legend); });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandFailure,
+    ::testing::Values(FailureCase{"ByLetter", "K", "K", {}, "CAS50012345"},
+                      FailureCase{"ByLetterAsTheFrameLogPrintsIt", "wK", "K", {}, "CAS50012345"},
+                      FailureCase{"ByCommandAndDataAsTheFrameLogPrintsThem", "wF001", "F", "001",
+                                  "000"},
+                      FailureCase{"ByCommandAndData", "F001", "F", "001", "000"},
+                      FailureCase{"OfAnAnswerWithoutStatusField",
+                                  "S",
+                                  "S",
+                                  {},
+                                  "0"
+                                  "0007"
+                                  "472"
+                                  "2403061015"
+                                  "0"
+                                  "000000"
+                                  "0000"}),
+    [](const auto& info) { return std::string(info.param.legend); });
 
 TEST(Faults, ACommandFailureMatchesItsPrefixOnly) {
     CasioEmulator engine = smallPrinter();
     engine.failCommand("F002", 21);
+    engine.failCommand("rF", 22);  // F is written, never read
     EXPECT_EQ(host::singleCommand(engine, "F", "001"), "000");
     EXPECT_EQ(host::singleCommand(engine, "F", "002"), "#021");
     EXPECT_EQ(host::singleCommand(engine, "F", "002"), "#021");
@@ -141,12 +145,14 @@ TEST(Faults, ACommandFailureMatchesItsPrefixOnly) {
 }
 
 TEST(Faults, ARefusedBlockReadEndsAtOnce) {
-    CasioEmulator engine = smallPrinter();
-    engine.failCommand("I", 91);
-    const host::ReadResult read = host::blockRead(engine, "I", "00010007");
-    EXPECT_EQ(read.commandAnswer, "#091");
-    EXPECT_TRUE(read.data.isEmpty());
-    EXPECT_EQ(read.polls, 1);
+    for (const QByteArray prefix : {"I", "rI"}) {
+        CasioEmulator engine = smallPrinter();
+        engine.failCommand(prefix, 91);
+        const host::ReadResult read = host::blockRead(engine, "I", "00010007");
+        EXPECT_EQ(read.commandAnswer, "#091") << prefix.constData();
+        EXPECT_TRUE(read.data.isEmpty()) << prefix.constData();
+        EXPECT_EQ(read.polls, 1) << prefix.constData();
+    }
 }
 
 TEST(Faults, ARefusedBlockWriteKeepsNoDocument) {

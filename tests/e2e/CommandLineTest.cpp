@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QString>
+
+#include "tests/e2e/ProcessRun.h"
+
+// The three programs' command lines: what each refuses, and what it says on --help and
+// --version. A refused command line ends at once with status 1, before any window or port.
+
+namespace {
+
+const QString Read = QStringLiteral(KORVALEN_READ_PATH);
+const QString Emulator = QStringLiteral(KORVALEN_EMU_PATH);
+const QString Window = QStringLiteral(KORVALEN_PATH);
+
+struct RefusedCase {
+    const char* legend;
+    QString program;
+    QStringList arguments;
+    QString message;  // on standard error
+};
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, IsAUsageErrorThatSaysWhy) {
+    const RefusedCase& c = GetParam();
+    const ProgramRun run = runProgram(c.program, c.arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.legend << "\n" << run.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message)) << c.legend << "\n"
+                                                                << run.err.constData();
+    EXPECT_TRUE(run.out.isEmpty()) << c.legend << "\n" << run.out.constData();
+}
+
+const QStringList ReadBase{"--model", "fp700", "--port", "rfc2217://127.0.0.1:1"};
+
+INSTANTIATE_TEST_SUITE_P(
+    KorvalenRead, Refused,
+    ::testing::Values(
+        RefusedCase{"no options", Read, {}, "--model and --port are required"},
+        RefusedCase{"no port", Read, {"--model", "fp700"}, "--model and --port are required"},
+        RefusedCase{"an unknown model",
+                    Read,
+                    {"--model", "fp900", "--port", "COM1"},
+                    "--model takes fp500, fp600 or fp700, not fp900"},
+        RefusedCase{"a repeated model", Read, ReadBase + QStringList{"--model", "fp500"},
+                    "--model is given more than once"},
+        RefusedCase{
+            "an empty model", Read, {"--model=", "--port", "COM1"}, "--model needs a value"},
+        RefusedCase{
+            "an empty port", Read, {"--model", "fp700", "--port", ""}, "--port needs a value"},
+        RefusedCase{"a missing file name", Read, ReadBase + QStringList{"--out"},
+                    "Missing value after '--out'"},
+        RefusedCase{"an unknown format", Read, ReadBase + QStringList{"--format", "xml"},
+                    "--format takes log or csv, not xml"},
+        RefusedCase{"a repeated format", Read,
+                    ReadBase + QStringList{"--format=log", "--format", "csv"},
+                    "--format is given more than once"},
+        RefusedCase{"an unknown option", Read, ReadBase + QStringList{"--baud", "9600"},
+                    "Unknown option 'baud'"},
+        RefusedCase{"a stray argument", Read, ReadBase + QStringList{"export.log"},
+                    "unexpected argument: export.log"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    KorvalenEmu, Refused,
+    ::testing::Values(RefusedCase{"a speed that is no number",
+                                  Emulator,
+                                  {"--baud", "abc"},
+                                  "--baud takes a whole number from 0 to 4000000, not abc"},
+                      RefusedCase{"a memory size that is no number",
+                                  Emulator,
+                                  {"--generate", "abc"},
+                                  "--generate takes a whole number from 0 to 9999, not abc"},
+                      RefusedCase{"a memory larger than the printer's",
+                                  Emulator,
+                                  {"--generate", "10000"},
+                                  "--generate takes a whole number from 0 to 9999, not 10000"},
+                      RefusedCase{"a corruption rate above 1",
+                                  Emulator,
+                                  {"--corrupt", "5"},
+                                  "--corrupt takes a share from 0 to 1, not 5"},
+                      RefusedCase{"a negative loss rate",
+                                  Emulator,
+                                  {"--loss", "-1"},
+                                  "--loss takes a share from 0 to 1, not -1"},
+                      RefusedCase{"a model the fixture overrides",
+                                  Emulator,
+                                  {"--fixture", "fp500-small", "--model", "fp700"},
+                                  "the fixture fp500-small is an FP-500, not --model fp700"},
+                      RefusedCase{"a generated size beside a fixture",
+                                  Emulator,
+                                  {"--fixture", "fp500-small", "--generate", "5"},
+                                  "--fixture excludes --generate and --seed"},
+                      RefusedCase{"a seed beside a fixture",
+                                  Emulator,
+                                  {"--fixture", "fp500-small", "--seed", "3"},
+                                  "--fixture excludes --generate and --seed"},
+                      RefusedCase{"an unknown model",
+                                  Emulator,
+                                  {"--model", "fp900"},
+                                  "--model takes fp500, fp600 or fp700, not fp900"},
+                      RefusedCase{"a port beyond 65535",
+                                  Emulator,
+                                  {"--port", "70000"},
+                                  "--port takes a whole number from 0 to 65535, not 70000"},
+                      RefusedCase{"an empty block",
+                                  Emulator,
+                                  {"--chunk", "0"},
+                                  "--chunk takes a whole number from 1 to 900, not 0"},
+                      RefusedCase{"a negative seed",
+                                  Emulator,
+                                  {"--seed", "-3"},
+                                  "--seed takes a whole number from 0, not -3"},
+                      RefusedCase{"a negative frame count",
+                                  Emulator,
+                                  {"--drop-after", "-1"},
+                                  "--drop-after takes a whole number from 0"},
+                      RefusedCase{"a command failure without a code",
+                                  Emulator,
+                                  {"--fail-command", "K"},
+                                  "--fail-command takes PREFIX:CODE"},
+                      RefusedCase{"a command failure with code 0, which means no failure",
+                                  Emulator,
+                                  {"--fail-command", "K:0"},
+                                  "--fail-command takes PREFIX:CODE"},
+                      RefusedCase{"an unknown wrong-port behaviour",
+                                  Emulator,
+                                  {"--wrong-port", "maybe"},
+                                  "--wrong-port takes unanswered or error"},
+                      RefusedCase{"a repeated speed",
+                                  Emulator,
+                                  {"--baud", "9600", "--baud=0"},
+                                  "--baud is given more than once"},
+                      RefusedCase{"an empty frame log",
+                                  Emulator,
+                                  {"--frame-log="},
+                                  "--frame-log needs a value"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Korvalen, Refused,
+    ::testing::Values(
+        RefusedCase{"an unknown option", Window, {"--port", "COM1"}, "Unknown option 'port'"},
+        RefusedCase{"a read without a picture",
+                    Window,
+                    {"--auto-read"},
+                    "--auto-read goes with --screenshot"},
+        RefusedCase{
+            "an empty picture name", Window, {"--screenshot="}, "--screenshot needs a value"},
+        RefusedCase{"two pictures",
+                    Window,
+                    {"--screenshot", "a.png", "--screenshot", "b.png"},
+                    "--screenshot is given more than once"}));
+
+struct HelpCase {
+    const char* legend;
+    QString program;
+    QStringList says;
+    QStringList keepsQuiet;
+};
+
+class Help : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(Help, ListsTheOptionsWithTheirDefaultsAndEndsWell) {
+    const HelpCase& c = GetParam();
+    const ProgramRun run = runProgram(c.program, {"--help"});
+    EXPECT_EQ(run.exitCode, 0) << c.legend << "\n" << run.err.constData();
+    const QString help = QString::fromUtf8(run.out).simplified();
+    for (const QString& text : c.says)
+        EXPECT_TRUE(help.contains(text)) << c.legend << ": " << qPrintable(text);
+    for (const QString& text : c.keepsQuiet)
+        EXPECT_FALSE(help.contains(text)) << c.legend << ": " << qPrintable(text);
+
+    const ProgramRun version = runProgram(c.program, {"--version"});
+    EXPECT_EQ(version.exitCode, 0) << c.legend;
+    EXPECT_TRUE(version.out.startsWith(QFileInfo(c.program).fileName().toUtf8() + ' '))
+        << c.legend << ": " << version.out.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllPrograms, Help,
+    ::testing::Values(
+        HelpCase{"korvalen-read",
+                 Read,
+                 {"fp500 or fp600 for the FP-500/FP-600 family", "an FP-600 is read as an FP-500",
+                  "--format <format>", "log", "csv", "Default: log.", "Exit status: 0 done"},
+                 {}},
+        HelpCase{"korvalen-emu",
+                 Emulator,
+                 {"0 to 9999. Default: 300", "Default: 38400.", "1 to 900. Default: 256.",
+                  "0 to 1. Default: 0.",
+                  "with or without its read/write letter: K, S, F001, I, "
+                  "or wK, rI"},
+                 {}},
+        HelpCase{"korvalen", Window, {"--help", "--version"}, {"--screenshot", "--auto-read"}}));
+
+// Options written as --name=value are the same as --name value; fp600 and --format csv pass
+// the command line and the read goes on to the port, which nobody listens on.
+TEST(Accepted, OptionsWithEqualsSignsReachThePort) {
+    const ProgramRun run =
+        runProgram(Read, {"--model=fp600", "--port=rfc2217://127.0.0.1:1", "--format=csv"});
+    EXPECT_EQ(run.exitCode, 2) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("COM PORT ERROR")) << run.err.constData();
+}
+
+}  // namespace
