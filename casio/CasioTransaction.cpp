@@ -69,6 +69,7 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
     int attempt = 0;
     do {
         receiver_.forgetAnswer();
+        receiver_.discardPending();
         port_->write(frame);
         TickTimer timer;
         startTickTimer(timer, AnswerWaitTicks);

@@ -32,10 +32,20 @@ FrameCut FrameReceiver::cutFrame() {
 }
 
 void FrameReceiver::cutFrames() {
-    while (cutFrame() == FrameCut::Good) {
-        answer_ = lastFrame_;
-        answerReceived_ = true;
+    for (;;) {
+        const FrameCut cut = cutFrame();
+        if (cut == FrameCut::Good) {
+            answer_ = lastFrame_;
+            answerReceived_ = true;
+            continue;
+        }
+        // What follows a damaged frame waits for the next burst, unless waiting would keep
+        // more than a frame's worth of bytes.
+        if (cut == FrameCut::BadChecksum && pending_.size() > MaxFrameSize) continue;
+        break;
     }
+    // A frame still incomplete started within the last MaxFrameSize bytes; older ones are noise.
+    if (pending_.size() > MaxFrameSize) pending_.remove(0, pending_.size() - MaxFrameSize);
 }
 
 }  // namespace korvalen

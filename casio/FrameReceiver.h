@@ -13,10 +13,16 @@ enum class FrameCut : int {
 };
 
 // Arrives: bursts of bytes that split frames anywhere, join several, carry noise and bad checksums.
-// Kept: every byte until a whole frame can be cut; the last frame cut; the last good frame.
-// Dropped: a cut frame with every byte before it; a bad checksum silently, so the sender resends.
+// Kept: every byte until a whole frame can be cut, but never more than one frame's worth; the last
+// frame cut; the last good frame.
+// Dropped: a cut frame with every byte before it; a bad checksum silently, so the sender resends;
+// bytes further back than the largest frame; everything pending when a new attempt is sent.
 class FrameReceiver {
   public:
+    // A header of three bytes, a two-byte length of up to 65,535 and the bytes it counts. Bytes
+    // more than this far behind the newest one can no longer be part of a frame still to come.
+    static constexpr qsizetype MaxFrameSize = 5 + 0xFFFF;
+
     void append(const QByteArray& bytes) { pending_.append(bytes); }
     void append(char byte) { pending_.append(byte); }
 
@@ -33,6 +39,10 @@ class FrameReceiver {
     // True once a good frame was cut since the last forgetAnswer().
     bool answerReceived() const { return answerReceived_; }
     void forgetAnswer() { answerReceived_ = false; }
+    // Drops the bytes not yet cut. A transaction does this before each frame it sends: the
+    // printer's answer comes after it, so a false header in line noise with a large length holds
+    // back at most the one answer wait it arrived in.
+    void discardPending() { pending_.clear(); }
 
     // Bytes received and not yet cut.
     const QByteArray& pending() const { return pending_; }

@@ -259,3 +259,66 @@ TEST_F(CasioTest, TheReceiveBufferOutlivesClosingThePort) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever a peer floods the line with, the receiver keeps at most one frame's worth of bytes,
+// and never drops a frame that can still complete.
+TEST(FrameReceiverTest, ALineFloodedWithNoiseKeepsAtMostOneFrameOfBytes) {
+    FrameReceiver receiver;
+    for (int burst = 0; burst < 50; ++burst) {
+        receiver.append(QByteArray(10'000, char(0xFF)));
+        receiver.cutFrames();
+        ASSERT_LE(receiver.pending().size(), FrameReceiver::MaxFrameSize);
+    }
+    receiver.append(Good);
+    receiver.cutFrames();
+    EXPECT_TRUE(receiver.answerReceived());
+    EXPECT_EQ(receiver.answer(), Good);
+}
+
+TEST(FrameReceiverTest, ALargestFrameAfterAFloodIsCutWhole) {
+    QByteArray body(0xFFFF - 1, 'x');
+    QByteArray frame = hex("AA 22 FD FF FF") + body;
+    frame.append(xorChecksum(frame, frame.size()));
+    ASSERT_EQ(frame.size(), FrameReceiver::MaxFrameSize);
+    FrameReceiver receiver;
+    receiver.append(QByteArray(200'000, 'n'));
+    receiver.cutFrames();
+    for (qsizetype at = 0; at < frame.size(); at += 4096) {
+        receiver.append(frame.mid(at, 4096));
+        receiver.cutFrames();
+    }
+    EXPECT_TRUE(receiver.answerReceived());
+    EXPECT_EQ(receiver.answer().size(), frame.size());
+}
+
+TEST(FrameReceiverTest, BadFramesBeyondAFramesWorthAreCutAtOnceAndTheGoodOneFollows) {
+    FrameReceiver receiver;
+    QByteArray flood;
+    while (flood.size() <= 2 * FrameReceiver::MaxFrameSize) flood += Bad;
+    receiver.append(flood + Good);
+    receiver.cutFrames();
+    EXPECT_LE(receiver.pending().size(), FrameReceiver::MaxFrameSize);
+    // Each later burst cuts on from where the damaged frame stopped the cutting.
+    for (int burst = 0; burst < 10'000 && !receiver.answerReceived(); ++burst) receiver.cutFrames();
+    EXPECT_TRUE(receiver.answerReceived());
+    EXPECT_EQ(receiver.answer(), Good);
+}
+
+// A false header in line noise claims a long frame; the answer behind it is lost for that
+// attempt only: the next attempt starts clean and gets its answer.
+TEST_F(CasioTest, AFalseHeaderInNoiseHoldsBackOneAnswerWaitAtMost) {
+    openLine();
+    port_->setCtsFollowsRts(true);
+    ScriptedPrinter printer(*port_);
+    int frames = 0;
+    printer.stayQuiet = [&](const QByteArray&) {
+        // The first frame's answer comes behind a false header claiming 60,000 bytes.
+        if (++frames == 1) port_->feed(hex("AA 22 FD 60 EA") + printerFrame("000"));
+        return frames == 1;
+    };
+    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/ReceivedBytes.h"
 #include "serial/Rfc2217Protocol.h"
 #include "tests/serial/SerialTestSupport.h"
 
@@ -249,6 +250,35 @@ TEST(TelnetOptions, TurnsAnAgreedOptionOffWhenThePeerWithdrawsIt) {
     EXPECT_FALSE(options.localOn(0));
     EXPECT_EQ(options.requestLocal(0), bytes({255, R::WILL, 0})) << "may be asked for again";
     EXPECT_EQ(options.requestLocal(0), QByteArray()) << "not twice while unanswered";
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that floods a line nobody reads fills the queue only up to its bound, and the newest
+// bytes are the ones kept.
+TEST(ReceivedBytesTest, AFloodKeepsTheNewestBytesUpToTheBound) {
+    ReceivedBytes queue;
+    for (int burst = 0; burst < 100; ++burst) queue.append(QByteArray(10'000, char(burst)));
+    queue.append("end");
+    EXPECT_EQ(queue.waiting(), ReceivedBytes::MaxWaiting);
+    QByteArray tail;
+    while (queue.waiting() > 0) tail.append(char(queue.take()));
+    EXPECT_TRUE(tail.endsWith(QByteArray(10'000, char(99)) + "end"));
+}
+
+TEST(ReceivedBytesTest, AQueueReadWhileItFillsHandsOutEveryByteInOrder) {
+    ReceivedBytes queue;
+    QByteArray sent, taken;
+    for (int burst = 0; burst < 2000; ++burst) {
+        const QByteArray bytes(64, char('a' + burst % 26));
+        sent += bytes;
+        queue.append(bytes);
+        for (int i = 0; i < 60 && queue.waiting() > 0; ++i) taken.append(char(queue.take()));
+    }
+    while (queue.waiting() > 0) taken.append(char(queue.take()));
+    EXPECT_EQ(taken, sent);
 }
 
 }  // namespace
