@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "device/SignatureDevice.h"
 #include "readout/ZExport.h"
@@ -82,6 +83,55 @@ TEST(WindowRead, ReadsThroughADeviceTheSystemReports) {
                       QStringLiteral(KORVALEN_SOURCE_DIR "/emulator/fixtures/fp500-small.export")));
     }
     setSerialDeviceLister({});
+}
+
+}  // namespace
+
+namespace {
+
+// The printer's line goes away in the middle of a read (the emulator program is killed) and comes
+// back on the same port: the next «Ανάγνωση» in the same window opens it again and reads it all.
+TEST(WindowRead, ALineThatCameBackIsReadAgainWithoutARestart) {
+    const QStringList printer{"--model", "fp500",  "--generate", "200",     "--seed",
+                              "7",       "--baud", "0",          "--chunk", "100"};
+    auto emulator = std::make_unique<EmulatorProcess>(printer);
+    ASSERT_FALSE(emulator->address().isEmpty());
+    const QString port = emulator->address().section(QLatin1Char(':'), -1);
+    qputenv("KORVALEN_COM4", emulator->address().toUtf8());
+
+    MessageCapture deviceMessages;
+    std::vector<QString> dialogs;
+    {
+        MainWindow form;
+        form.setDeviceMessages(&deviceMessages);
+        form.setMessageDialog([&](const QString& text, MessageKind) {
+            dialogs.push_back(text);
+            return 1;
+        });
+        form.controls().portList->setCurrentIndex(3);  // COM4:
+        form.applyDeviceSelection();
+        ASSERT_TRUE(form.controls().portErrorLabel->isHidden());
+
+        bool killed = false;
+        QObject::connect(form.device(), &SignatureDevice::readProgress, &form, [&] {
+            if (killed) return;
+            killed = true;
+            emulator.reset();
+        });
+        QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(dialogs.size(), 1u) << "the failed read is reported";
+
+        emulator = std::make_unique<EmulatorProcess>(printer + QStringList{"--port", port});
+        ASSERT_EQ(emulator->address(), QString::fromUtf8(qgetenv("KORVALEN_COM4")));
+        dialogs.clear();
+        QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
+        EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
+        EXPECT_EQ(form.table().rowCount(), 200);
+        EXPECT_EQ(form.table().rows().back().z, 200);
+        EXPECT_TRUE(form.controls().portErrorLabel->isHidden());
+    }
+    qunsetenv("KORVALEN_COM4");
 }
 
 }  // namespace
