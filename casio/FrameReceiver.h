@@ -22,6 +22,8 @@ class FrameReceiver {
 
     // Cuts one frame out of the pending bytes.
     FrameCut cutFrame();
+    // True when cutFrame would cut a frame, good or damaged: the pending bytes hold a whole one.
+    bool holdsWholeFrame() const;
     // Cuts frames until none is whole or one is damaged (what follows a damaged frame waits for
     // the next burst); each good frame becomes the answer and marks it received.
     void cutFrames();
@@ -38,6 +40,10 @@ class FrameReceiver {
     const QByteArray& pending() const { return pending_; }
 
   private:
+    // Where the frame cutFrame would cut starts and how long it is; NoHeader or Incomplete when
+    // there is none yet, Good otherwise (the checksum is not looked at).
+    FrameCut locateFrame(qsizetype& start, qsizetype& size) const;
+
     QByteArray pending_;
     QByteArray lastFrame_;
     QByteArray answer_;
