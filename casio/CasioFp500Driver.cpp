@@ -147,9 +147,11 @@ void CasioFp500Driver::onBytesAvailable(SerialPort* source, std::uint16_t count)
     // A count larger than what waits would otherwise read bytes that never came.
     for (int i = 0; i < count && source->bytesWaiting() > 0; ++i)
         receiver_.append(char(source->readByte()));
-    // The line hands an answer on in pieces every few milliseconds; a cutter run for a piece
-    // that cannot end a frame is one more pass of the event loop for nothing.
-    if (receiver_.holdsWholeFrame()) cutTimer_->setEnabled(true);
+    // The line hands an answer on in pieces every few milliseconds; waking and running the
+    // cutter for a piece that cannot end the frame is work for nothing.
+    const qsizetype missing = receiver_.bytesMissing();
+    source->setReadThreshold(int(std::clamp<qsizetype>(missing, 1, MaxTriggerCount)));
+    if (missing == 0) cutTimer_->setEnabled(true);
 }
 
 void CasioFp500Driver::onCutTimer() {

@@ -69,6 +69,8 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
     int attempt = 0;
     do {
         receiver_.forgetAnswer();
+        // Every byte is announced again: what is left of a damaged answer must not hold it back.
+        port_->setReadThreshold(1);
         port_->write(frame);
         TickTimer timer;
         startTickTimer(timer, AnswerWaitTicks);
@@ -95,7 +97,9 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
     Transaction transaction;
 
     // Lets go of the line; a wait for CTS to drop that runs out is no error.
+    // Modem-state notifications come between data bytes: the line claim and release see every byte.
     const auto release = [this] {
+        port_->setReadThreshold(1);
         port_->setRts(false);
         TickTimer timer;
         startTickTimer(timer, ReleaseWaitTicks);
@@ -105,6 +109,7 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
     // Everything after the line claim; false as soon as a frame goes unanswered.
     const auto run = [&]() -> bool {
         waitTicks(PauseTicks);
+        port_->setReadThreshold(1);
         port_->setRts(true);
         TickTimer lineTimer;
         startTickTimer(lineTimer, LineWaitTicks);

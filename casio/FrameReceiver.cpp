@@ -28,10 +28,17 @@ FrameCut FrameReceiver::locateFrame(qsizetype& start, qsizetype& size) const {
     return available < size ? FrameCut::Incomplete : FrameCut::Good;
 }
 
-bool FrameReceiver::holdsWholeFrame() const {
+qsizetype FrameReceiver::bytesMissing() const {
     qsizetype start = 0;
     qsizetype size = 0;
-    return locateFrame(start, size) == FrameCut::Good;
+    const FrameCut found = locateFrame(start, size);
+    if (found == FrameCut::Good) return 0;
+    // Only a frame in the answer order is sure to be the one cut: ahead of one in the other
+    // order, an answer-order frame coming later would win.
+    if (found == FrameCut::Incomplete && size > 0 &&
+        QByteArrayView(pending_).sliced(start, AnswerHeader.size()) == AnswerHeader)
+        return start + size - pending_.size();
+    return 1;
 }
 
 FrameCut FrameReceiver::cutFrame() {
