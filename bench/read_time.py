@@ -76,7 +76,10 @@ def measure(frames, baud):
     start = window[0]["t"] - window[0]["n"] * byte_time  # its first byte on the line
     end = window[-1]["t"]
     wire = sum(f["n"] for f in window) * byte_time
-    claims = sum(1 for f in window if is_host(f) and f["n"] == OPENING_FRAME_SIZE)
+    # Line claims inside the window: the port check's own pause comes before its first frame.
+    hosts = [f for f in window if is_host(f)]
+    claims = sum(1 for before, f in zip(hosts, hosts[1:])
+                 if f["n"] == OPENING_FRAME_SIZE and f["hex"] != before["hex"])
     turnarounds = []
     previous_host = None
     for before, frame in zip(window, window[1:]):
@@ -156,7 +159,7 @@ def report(args, r):
     goal = 1.015 if args.z >= 1000 else 1.02
     t = [x * 1000 for x in r["turnarounds"]]
     print(f"  read {r['elapsed']:.3f} s, wire {r['wire']:.3f} s, ratio {ratio:.4f} (goal <= {goal});"
-          f" floor {floor_mid:.3f} s ({floor_mid / r['wire']:.4f}; {r['claims']} line claims,"
+          f" floor {floor_mid:.3f} s ({floor_mid / r['wire']:.4f}; {r['claims']} pauses before line claims,"
           f" {floor_min / r['wire']:.4f} to {floor_max / r['wire']:.4f})")
     if t:
         print(f"  host turnaround over {len(t)} exchanges: median {statistics.median(t):.2f} ms,"
