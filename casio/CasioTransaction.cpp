@@ -96,8 +96,8 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
     const CommandClass commandClass = commandClassOf(command);
     Transaction transaction;
 
-    // Lets go of the line; a wait for CTS to drop that runs out is no error.
-    // Modem-state notifications come between data bytes: the line claim and release see every byte.
+    // Lets go of the line; a wait for CTS to drop that runs out is no error. The modem state comes
+    // among the data bytes, so the line claim and the release have every byte announced.
     const auto release = [this] {
         port_->setReadThreshold(1);
         port_->setRts(false);
