@@ -247,7 +247,7 @@ TEST_F(CasioTest, DataAvailableOnlyCollectsAndArmsTheTimer) {
 }
 
 // Bursts of one answer as a paced line hands them on, and after each the read threshold the
-// driver asks of the port (0: none asked) and whether the frame was cut.
+// driver asks of the port and whether the frame was cut.
 struct ThresholdCase {
     const char* name;
     std::vector<QByteArray> bursts;
