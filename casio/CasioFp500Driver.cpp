@@ -12,9 +12,9 @@ namespace korvalen {
 
 namespace {
 
-// The frame cutter runs at the first timer event after a burst of received data: a zero interval
-// fires as soon as the pending events are handled, without the millisecond a timer would add to
-// every answer.
+// The frame cutter runs at the first timer event after the burst that completes a frame: a zero
+// interval fires as soon as the pending events are handled, without the millisecond a timer would
+// add to every answer.
 constexpr int ProcessTimerIntervalMs = 0;
 constexpr int OpenAttempts = 2;
 constexpr int OpenRetryWaitTicks = 9;
@@ -155,7 +155,11 @@ void CasioFp500Driver::onBytesAvailable(SerialPort* source, std::uint16_t count)
     // A count larger than what waits would otherwise read bytes that never came.
     for (int i = 0; i < count && source->bytesWaiting() > 0; ++i)
         receiver_.append(char(source->readByte()));
-    cutTimer_->setEnabled(true);
+    // The line hands an answer on in pieces every few milliseconds; waking and running the
+    // cutter for a piece that cannot end the frame is work for nothing.
+    const qsizetype missing = receiver_.bytesMissing();
+    source->setReadThreshold(int(std::clamp<qsizetype>(missing, 1, MaxTriggerCount)));
+    if (missing == 0) cutTimer_->setEnabled(true);
 }
 
 void CasioFp500Driver::onCutTimer() {

@@ -70,6 +70,8 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
     do {
         receiver_.forgetAnswer();
         receiver_.discardPending();
+        // Every byte is announced again: what is left of a damaged answer must not hold it back.
+        port_->setReadThreshold(1);
         port_->write(frame);
         TickTimer timer;
         startTickTimer(timer, AnswerWaitTicks);
@@ -95,8 +97,10 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
     const CommandClass commandClass = commandClassOf(command);
     Transaction transaction;
 
-    // Lets go of the line; a wait for CTS to drop that runs out is no error.
+    // Lets go of the line; a wait for CTS to drop that runs out is no error. The modem state comes
+    // among the data bytes, so the line claim and the release have every byte announced.
     const auto release = [this] {
+        port_->setReadThreshold(1);
         port_->setRts(false);
         TickTimer timer;
         startTickTimer(timer, ReleaseWaitTicks);
@@ -106,6 +110,7 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
     // Everything after the line claim; false as soon as a frame goes unanswered.
     const auto run = [&]() -> bool {
         waitTicks(PauseTicks);
+        port_->setReadThreshold(1);
         port_->setRts(true);
         TickTimer lineTimer;
         startTickTimer(lineTimer, LineWaitTicks);

@@ -14,9 +14,9 @@ const QByteArray SentHeader = QByteArray::fromRawData("\xAA\xFD\x22", 3);
 
 }  // namespace
 
-FrameCut FrameReceiver::cutFrame() {
+FrameCut FrameReceiver::locateFrame(qsizetype& start, qsizetype& size) const {
     // A frame in the answer order anywhere wins over an earlier one in the other order.
-    qsizetype start = pending_.indexOf(AnswerHeader);
+    start = pending_.indexOf(AnswerHeader);
     if (start < 0) start = pending_.indexOf(SentHeader);
     if (start < 0) return FrameCut::NoHeader;
 
@@ -24,10 +24,31 @@ FrameCut FrameReceiver::cutFrame() {
     if (available < FrameOverhead) return FrameCut::Incomplete;
     const qsizetype counted = qsizetype(static_cast<unsigned char>(pending_[start + 3])) +
                               256 * qsizetype(static_cast<unsigned char>(pending_[start + 4]));
-    if (available < counted + FrameOverhead) return FrameCut::Incomplete;
+    size = counted + FrameOverhead;
+    return available < size ? FrameCut::Incomplete : FrameCut::Good;
+}
 
-    lastFrame_ = pending_.mid(start, counted + FrameOverhead);
-    pending_.remove(0, start + counted + FrameOverhead);
+qsizetype FrameReceiver::bytesMissing() const {
+    qsizetype start = 0;
+    qsizetype size = 0;
+    const FrameCut found = locateFrame(start, size);
+    if (found == FrameCut::Good) return 0;
+    // Only a frame in the answer order is sure to be the one cut: ahead of one in the other
+    // order, an answer-order frame coming later would win.
+    if (found == FrameCut::Incomplete && size > 0 &&
+        QByteArrayView(pending_).sliced(start, AnswerHeader.size()) == AnswerHeader)
+        return start + size - pending_.size();
+    return 1;
+}
+
+FrameCut FrameReceiver::cutFrame() {
+    qsizetype start = 0;
+    qsizetype size = 0;
+    const FrameCut found = locateFrame(start, size);
+    if (found != FrameCut::Good) return found;
+
+    lastFrame_ = pending_.mid(start, size);
+    pending_.remove(0, start + size);
     return checkFrameChecksum(lastFrame_) ? FrameCut::Good : FrameCut::BadChecksum;
 }
 

@@ -28,6 +28,11 @@ class FrameReceiver {
 
     // Cuts one frame out of the pending bytes.
     FrameCut cutFrame();
+    // True when cutFrame would cut a frame, good or damaged: the pending bytes hold a whole one.
+    bool holdsWholeFrame() const { return bytesMissing() == 0; }
+    // How many more bytes must come before cutFrame can cut: 0 when it can now, what the frame
+    // in the answer order still lacks, 1 when any byte might complete one.
+    qsizetype bytesMissing() const;
     // Cuts frames until none is whole or one is damaged (what follows a damaged frame waits for
     // the next burst); each good frame becomes the answer and marks it received.
     void cutFrames();
@@ -48,6 +53,10 @@ class FrameReceiver {
     const QByteArray& pending() const { return pending_; }
 
   private:
+    // Where the frame cutFrame would cut starts and how long it is; NoHeader or Incomplete when
+    // there is none yet, Good otherwise (the checksum is not looked at).
+    FrameCut locateFrame(qsizetype& start, qsizetype& size) const;
+
     QByteArray pending_;
     QByteArray lastFrame_;
     QByteArray answer_;

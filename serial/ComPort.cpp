@@ -77,4 +77,8 @@ void ComPort::write(const QByteArray& bytes) {
     line_->write(bytes);
 }
 
+void ComPort::setReadThreshold(int bytes) {
+    if (line_) line_->setReadThreshold(bytes);
+}
+
 }  // namespace korvalen

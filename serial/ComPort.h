@@ -29,6 +29,7 @@ class ComPort final : public SerialPort {
     int bytesWaiting() const override;
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
+    void setReadThreshold(int bytes) override;
 
   private:
     std::unique_ptr<SerialPort> makeLine(const QString& name);

@@ -1,5 +1,7 @@
 #include "serial/Rfc2217Line.h"
 
+#include <sys/socket.h>
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -30,6 +32,9 @@ std::uint8_t parityValue(Parity parity) {
 QByteArray oneByte(std::uint8_t value) {
     return QByteArray(1, char(value));
 }
+
+// Far below the socket's receive buffer, which caps the mark at half its size.
+constexpr int MaxReadThreshold = 1024;
 
 constexpr std::uint8_t replyCode(R::Command command) {
     return static_cast<std::uint8_t>(command) + R::ServerReply;
@@ -78,6 +83,7 @@ void Rfc2217Line::open() {
     options_ = R::TelnetOptions({R::OptionBinary, R::OptionSuppressGoAhead, R::OptionComPort},
                                 {R::OptionBinary, R::OptionSuppressGoAhead, R::OptionComPort});
     serverReplies_.clear();
+    readThreshold_ = 1;
 
     socket_ = new QTcpSocket;
     QTcpSocket* socket = socket_;
@@ -303,6 +309,17 @@ void Rfc2217Line::setDtr(bool on) {
 
 std::uint8_t Rfc2217Line::readByte() {
     return received_.take();
+}
+
+void Rfc2217Line::setReadThreshold(int bytes) {
+    // Raw bytes are never fewer than the data they carry (IAC is doubled, notifications add),
+    // so the mark never holds back bytes the reader could use; a closed connection still wakes.
+    bytes = std::clamp(bytes, 1, MaxReadThreshold);
+    if (!socket_ || state_ != State::Open || bytes == readThreshold_) return;
+    const int descriptor = int(socket_->socketDescriptor());
+    if (descriptor < 0) return;
+    if (::setsockopt(descriptor, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0)
+        readThreshold_ = bytes;
 }
 
 void Rfc2217Line::write(const QByteArray& bytes) {

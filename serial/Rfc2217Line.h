@@ -42,6 +42,8 @@ class Rfc2217Line final : public SerialPort {
     int bytesWaiting() const override { return received_.waiting(); }
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
+    // Kept by the socket as its low-water mark: the process is not woken for fewer bytes.
+    void setReadThreshold(int bytes) override;
 
   private:
     enum class State { Closed, Connecting, Negotiating, Configuring, Open };
@@ -76,6 +78,7 @@ class Rfc2217Line final : public SerialPort {
     ReceivedBytes received_;
     bool cts_ = false;
     bool dsr_ = false;
+    int readThreshold_ = 1;  // the low-water mark the socket has now
 };
 
 }  // namespace korvalen

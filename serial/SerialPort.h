@@ -53,6 +53,9 @@ class SerialPort : public QObject {
     virtual std::uint8_t readByte() = 0;
     // Queues bytes for sending; throws SerialPortError when the port refuses them.
     virtual void write(const QByteArray& bytes) = 0;
+    // The reader can do nothing with fewer than `bytes` more received bytes: a line may hold back
+    // dataAvailable (and its own wake-ups) until that many have come. 1, the default: every byte.
+    virtual void setReadThreshold(int bytes) { Q_UNUSED(bytes); }
 
     // The reason the last open failed, empty after a successful open.
     QString lastOpenError() const { return lastOpenError_; }

@@ -246,6 +246,69 @@ TEST_F(CasioTest, DataAvailableOnlyCollectsAndArmsTheTimer) {
     EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).pending(), QByteArray());
 }
 
+// Bursts of one answer as a paced line hands them on, and after each the read threshold the
+// driver asks of the port and whether the frame was cut.
+struct ThresholdCase {
+    const char* name;
+    std::vector<QByteArray> bursts;
+    std::vector<int> thresholds;
+    std::vector<bool> cut;
+};
+
+class ReadThresholdTest : public CasioTest, public ::testing::WithParamInterface<ThresholdCase> {};
+
+TEST_P(ReadThresholdTest, AsksForWhatTheFrameStillLacksAndCutsOnlyWhenItIsWhole) {
+    const ThresholdCase& c = GetParam();
+    openLine();
+    for (std::size_t i = 0; i < c.bursts.size(); ++i) {
+        port_->feed(c.bursts[i]);
+        settle();
+        ASSERT_FALSE(port_->readThresholds().empty()) << "burst " << i;
+        EXPECT_EQ(port_->readThresholds().back(), c.thresholds[i]) << "burst " << i;
+        EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).answerReceived(), c.cut[i])
+            << "burst " << i;
+        EXPECT_FALSE(CasioDriverTestSeam::cutTimer(*device_)->enabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, ReadThresholdTest,
+    ::testing::Values(
+        ThresholdCase{"LengthUnknownYet",
+                      {Good.left(2), Good.left(4).mid(2), Good.mid(4)},
+                      {1, 1, 1},
+                      {false, false, true}},
+        ThresholdCase{"LengthKnown",
+                      {Good.left(7), Good.mid(7, 3), Good.mid(10)},
+                      {int(Good.size() - 7), int(Good.size() - 10), 1},
+                      {false, false, true}},
+        ThresholdCase{"NoiseBeforeTheFrame",
+                      {Noise + Good.left(6), Good.mid(6)},
+                      {int(Good.size() - 6), 1},
+                      {false, true}},
+        // An answer-order frame arriving later would be cut first, so every byte counts.
+        ThresholdCase{"SentOrderFrame",
+                      {GoodSentOrder.left(6), GoodSentOrder.mid(6)},
+                      {1, 1},
+                      {false, true}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CasioTest, EveryFrameSentAndTheLineClaimSeeEveryByteAgain) {
+    openLine();
+    port_->feed(Good.left(7));
+    settle();
+    ASSERT_GT(port_->readThresholds().back(), 1);
+    std::vector<int> atWrites;
+    port_->onWrite = [&](const QByteArray&) { atWrites.push_back(port_->readThresholds().back()); };
+    std::vector<int> atRts;
+    port_->onRts = [&](bool) { atRts.push_back(port_->readThresholds().back()); };
+    device_->readStatus();
+    ASSERT_FALSE(atWrites.empty());
+    ASSERT_FALSE(atRts.empty());
+    for (const int threshold : atWrites) EXPECT_EQ(threshold, 1);
+    for (const int threshold : atRts) EXPECT_EQ(threshold, 1);
+}
+
 TEST_F(CasioTest, TheReceiveBufferOutlivesClosingThePort) {
     openLine();
     port_->feed(Good.left(6));

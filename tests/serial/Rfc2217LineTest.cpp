@@ -146,6 +146,26 @@ TEST_F(Rfc2217LineTest, TakesDataAndNotificationsCutIntoSingleBytes) {
     EXPECT_EQ(available.last().at(0).toInt(), 6) << "the count is what waits to be read";
 }
 
+// The mark counts raw bytes on the connection, never more than the data they carry.
+TEST_F(Rfc2217LineTest, ReadThresholdHoldsBackBytesUntilThatManyHaveCome) {
+    Rfc2217Line line(peer_.address());
+    openOn(line);
+    QSignalSpy available(&line, &SerialPort::dataAvailable);
+    line.setReadThreshold(4);
+    peer_.send("ABC");
+    EXPECT_FALSE(waitReal([&] { return line.bytesWaiting() > 0; }, std::chrono::milliseconds(300)));
+    EXPECT_TRUE(available.isEmpty());
+    peer_.send("D");
+    ASSERT_TRUE(waitReal([&] { return line.bytesWaiting() == 4; }));
+    ASSERT_EQ(available.size(), 1);
+    EXPECT_EQ(available.last().at(0).toInt(), 4);
+    EXPECT_EQ(readAll(line), "ABCD");
+    line.setReadThreshold(1);
+    peer_.send("E");
+    ASSERT_TRUE(waitReal([&] { return line.bytesWaiting() == 1; }));
+    EXPECT_EQ(readAll(line), "E");
+}
+
 TEST_F(Rfc2217LineTest, AnnouncesDataThatCameDuringTheSetUpFromTheEventLoop) {
     peer_.rules().greeting = "early";
     Rfc2217Line line(peer_.address());

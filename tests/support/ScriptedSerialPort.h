@@ -47,6 +47,8 @@ class ScriptedSerialPort final : public SerialPort {
     bool rts() const { return rts_; }
     bool dtr() const { return dtr_; }
     void clearEvents() { events_.clear(); }
+    // Every read threshold asked for, in order.
+    const std::vector<int>& readThresholds() const { return readThresholds_; }
 
     // SerialPort.
     void open() override;
@@ -59,6 +61,7 @@ class ScriptedSerialPort final : public SerialPort {
     int bytesWaiting() const override { return int(received_.size()); }
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
+    void setReadThreshold(int bytes) override { readThresholds_.push_back(bytes); }
 
   private:
     void deliver();
@@ -76,4 +79,5 @@ class ScriptedSerialPort final : public SerialPort {
     std::deque<QByteArray> bursts_;
     std::deque<char> received_;
     std::vector<Event> events_;
+    std::vector<int> readThresholds_;
 };
