@@ -8,24 +8,26 @@ namespace korvalen {
 
 namespace {
 
+// Opens `file` unbuffered and writes all of `text`, so that every failed write is seen here with
+// its reason: a failure in a buffered flush would go unnoticed by QSaveFile::commit(), which
+// would then put a cut file in place.
+WriteResult openAndWriteAll(QFileDevice& file, const QByteArray& text) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return WriteResult::OpenFailed;
+    for (qint64 written = 0; written < text.size();) {
+        const qint64 count = file.write(text.constData() + written, text.size() - written);
+        if (count <= 0) return WriteResult::WriteFailed;
+        written += count;
+    }
+    return WriteResult::Done;
+}
+
 // A device or a pipe takes the bytes as they come: it has no old content to keep, and replacing
 // it with a regular file would destroy the node.
 WriteResult writeThrough(const QString& fileName, const QByteArray& text, QString* errorText) {
     QFile file(fileName);
-    const auto fail = [&](WriteResult code) {
-        if (errorText) *errorText = file.errorString();
-        return code;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(WriteResult::OpenFailed);
-    for (qint64 written = 0; written < text.size();) {
-        const qint64 count = file.write(text.constData() + written, text.size() - written);
-        if (count <= 0) return fail(WriteResult::WriteFailed);
-        written += count;
-    }
-    file.close();
-    if (errorText) errorText->clear();
-    return WriteResult::Done;
+    const WriteResult result = openAndWriteAll(file, text);
+    if (errorText) *errorText = result == WriteResult::Done ? QString() : file.errorString();
+    return result;
 }
 
 }  // namespace
@@ -39,19 +41,10 @@ WriteResult writeTextFile(const QString& fileName, const QByteArray& text, QStri
     QSaveFile file(fileName);
     // Never fall back to writing over the old file in place: a failure would leave it mixed.
     file.setDirectWriteFallback(false);
-    const auto fail = [&](WriteResult code) {
+    if (const WriteResult result = openAndWriteAll(file, text); result != WriteResult::Done) {
         if (errorText) *errorText = file.errorString();
         file.cancelWriting();
-        return code;
-    };
-    // Unbuffered, so that every failed write is seen here with its reason: a failure in a
-    // buffered flush would go unnoticed by commit(), which would then put a cut file in place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(WriteResult::OpenFailed);
-    for (qint64 written = 0; written < text.size();) {
-        const qint64 count = file.write(text.constData() + written, text.size() - written);
-        if (count <= 0) return fail(WriteResult::WriteFailed);
-        written += count;
+        return result;
     }
     if (!file.commit()) {
         if (errorText) *errorText = file.errorString();
