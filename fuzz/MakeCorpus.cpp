@@ -1,5 +1,5 @@
-// Writes the seed corpus of every fuzz target from real frames: the emulator's answers to the
-// host frames a read sends, and those host frames themselves. Run with the corpus folder
+// Writes the starting inputs of every fuzz target: the frames a read sends and the emulator's
+// answers to them. Run with the corpus folder
 // (fuzz/corpus) to write fuzz/corpus/<target>/<name>; the files are committed.
 #include <QCoreApplication>
 #include <QDir>

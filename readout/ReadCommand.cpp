@@ -1,6 +1,5 @@
 #include "readout/ReadCommand.h"
 
-#include <QRegularExpression>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "readout/ZIntegrity.h"
 #include "readout/ZTable.h"
 #include "serial/ComPort.h"
+#include "serial/PortNames.h"
 #include "serial/SerialPort.h"
 
 namespace korvalen {
@@ -72,16 +72,6 @@ class StreamMessages final : public DeviceMessages {
     std::FILE* stream_;
     bool progressShown_ = false;
 };
-
-std::optional<int> comNumberOf(const QString& port) {
-    static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,3}):?$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto match = com.match(port);
-    if (!match.hasMatch()) return std::nullopt;
-    const int number = match.captured(1).toInt();
-    if (number < 1 || number > 255) return std::nullopt;
-    return number;
-}
 
 // The port korvalen-read was given: COM<n> as the window names it, or an explicit device path or
 // network address.
@@ -209,7 +199,7 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
 ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
                      bool showProgress) {
     StreamMessages sink(messages);
-    const std::optional<int> comNumber = comNumberOf(options.port);
+    const std::optional<int> comNumber = comNumberOfName(options.port);
     ComPort* port = makePort(options.port, comNumber);
     std::unique_ptr<SignatureDevice> device(createDriver(
         options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500, nullptr, &sink, port));

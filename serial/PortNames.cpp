@@ -16,6 +16,16 @@ QString resolvePortName(int portNumber) {
 #endif
 }
 
+std::optional<int> comNumberOfName(const QString& name) {
+    static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,3}):?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(name);
+    if (!match.hasMatch()) return std::nullopt;
+    const int number = match.captured(1).toInt();
+    if (number < 1 || number > 255) return std::nullopt;
+    return number;
+}
+
 bool isComPortName(const QString& systemName) {
 #ifdef Q_OS_WIN
     static const QRegularExpression pattern(QStringLiteral("^COM([0-9]{1,3})$"),

@@ -18,7 +18,7 @@ QtSerialLine::QtSerialLine(const QString& deviceName, QObject* parent)
                       .arg(deviceName_)
                 : QStringLiteral("%1: %2").arg(deviceName_, port_.errorString());
         port_.close();
-        // Told from a posted event: a handler may free this line, and FPort with it.
+        // Told from a posted event: a handler may free this line, and the port with it.
         QMetaObject::invokeMethod(
             this, [this, reason] { emit lineLost(reason); }, Qt::QueuedConnection);
     });

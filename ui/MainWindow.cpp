@@ -12,7 +12,6 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -31,6 +30,7 @@
 #include "readout/ZIntegrity.h"
 #include "readout/ZTable.h"
 #include "serial/ComPort.h"
+#include "serial/PortNames.h"
 #include "serial/SerialDevices.h"
 #include "serial/SerialPort.h"
 #include "ui/ElidedLabel.h"
@@ -64,14 +64,6 @@ QString messageOf(const std::exception& error) {
     if (dynamic_cast<const SerialPortError*>(&error))
         return lineLostText(QString::fromUtf8(error.what()));
     return QString::fromUtf8(error.what());
-}
-
-// The number of a "COM<n>:" entry of the port list; none for a device named otherwise.
-std::optional<int> comNumberOfEntry(const QString& entry) {
-    static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,3}):$"));
-    const auto match = com.match(entry);
-    if (!match.hasMatch()) return std::nullopt;
-    return match.captured(1).toInt();
 }
 
 }  // namespace
@@ -407,7 +399,7 @@ void MainWindow::showPortState() {
 void MainWindow::connectChosenPort() {
     const QString entry = ui_.portList->currentText();
     devicePort_ = entry;
-    if (const std::optional<int> number = comNumberOfEntry(entry)) {
+    if (const std::optional<int> number = comNumberOfName(entry)) {
         device_->setComNumber(*number);
         return;
     }

@@ -21,22 +21,32 @@ using namespace korvalen;
 
 namespace {
 
+// The program's window with the device's messages and the modal ones captured, not shown.
+struct CapturedWindow {
+    CapturedWindow() {
+        form.setDeviceMessages(&deviceMessages);
+        form.setMessageDialog([this](const QString& text, MessageKind) {
+            dialogs.push_back(text);
+            return 1;
+        });
+    }
+
+    MessageCapture deviceMessages;
+    std::vector<QString> dialogs;
+    MainWindow form;
+};
+
 TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
     EmulatorProcess emulator({"--fixture", "fp700-small", "--chunk", "100"});
     ASSERT_FALSE(emulator.address().isEmpty());
     qputenv("KORVALEN_COM3", emulator.address().toUtf8());
 
-    MessageCapture deviceMessages;
-    std::vector<QString> dialogs;
     QTemporaryDir dir;
     const QString out = dir.filePath("FP700.LOG");
     {
-        MainWindow form;
-        form.setDeviceMessages(&deviceMessages);
-        form.setMessageDialog([&](const QString& text, MessageKind) {
-            dialogs.push_back(text);
-            return 1;
-        });
+        CapturedWindow window;
+        MainWindow& form = window.form;
+        std::vector<QString>& dialogs = window.dialogs;
         form.setSaveDialog([&](QWidget*, const QString&, const QString& proposed) {
             EXPECT_EQ(proposed, "FP700.LOG");
             return out;
@@ -64,15 +74,10 @@ TEST(WindowRead, ReadsThroughADeviceTheSystemReports) {
     setSerialDeviceLister([&] {
         return std::vector<SerialDeviceInfo>{{"ttyUSB9", emulator.address(), "", ""}};
     });
-    MessageCapture deviceMessages;
-    std::vector<QString> dialogs;
     {
-        MainWindow form;
-        form.setDeviceMessages(&deviceMessages);
-        form.setMessageDialog([&](const QString& text, MessageKind) {
-            dialogs.push_back(text);
-            return 1;
-        });
+        CapturedWindow window;
+        MainWindow& form = window.form;
+        std::vector<QString>& dialogs = window.dialogs;
         form.controls().portList->setCurrentIndex(form.controls().portList->findText("ttyUSB9"));
         form.applyDeviceSelection();
         EXPECT_TRUE(form.controls().portErrorLabel->isHidden());
@@ -99,15 +104,10 @@ TEST(WindowRead, ALineThatCameBackIsReadAgainWithoutARestart) {
     const QString port = emulator->address().section(QLatin1Char(':'), -1);
     qputenv("KORVALEN_COM4", emulator->address().toUtf8());
 
-    MessageCapture deviceMessages;
-    std::vector<QString> dialogs;
     {
-        MainWindow form;
-        form.setDeviceMessages(&deviceMessages);
-        form.setMessageDialog([&](const QString& text, MessageKind) {
-            dialogs.push_back(text);
-            return 1;
-        });
+        CapturedWindow window;
+        MainWindow& form = window.form;
+        std::vector<QString>& dialogs = window.dialogs;
         form.controls().portList->setCurrentIndex(3);  // COM4:
         form.applyDeviceSelection();
         ASSERT_TRUE(form.controls().portErrorLabel->isHidden());
