@@ -33,7 +33,7 @@ EmulatorServer::EmulatorServer(CasioEmulator& engine, Options options, QObject* 
     engine_.onOutput = [this] {
         const QByteArray answer = engine_.takeOutput();
         answersOnLine_.push_back(answer);
-        toHostLine_.put(answer);
+        toHostLine_.put(answer, answerStartNs_);
     };
     engine_.onModemLines = [this] { syncModemLines(); };
     // The engine cuts the host's frames; each good one is logged and counted as it arrives.
@@ -66,7 +66,9 @@ void EmulatorServer::syncModemLines() {
 }
 
 void EmulatorServer::fromHost(const QByteArray& bytes) {
+    answerStartNs_ = fromHostLine_.deliveredUpToNs();
     engine_.receive(bytes);
+    answerStartNs_ = -1;
     if (options_.dropAfterFrames > 0 && hostFrames_ >= options_.dropAfterFrames) {
         options_.dropAfterFrames = 0;
         server_.dropClient();

@@ -52,6 +52,9 @@ class EmulatorServer : public QObject {
     // Answers on their way to the host, for the log: logged when their last byte has left.
     std::deque<QByteArray> answersOnLine_;
     qint64 sentOfFirstAnswer_ = 0;
+    // While host bytes are handed to the engine: when they were complete on the line, where an
+    // answer made from them starts, as a printer that answers at once would.
+    qint64 answerStartNs_ = -1;
 };
 
 }  // namespace korvalen::emu

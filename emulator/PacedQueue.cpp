@@ -1,6 +1,12 @@
 #include "emulator/PacedQueue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace korvalen::emu {
 
@@ -8,6 +14,20 @@ namespace {
 // How often bytes that are due but not the last of the queue are handed on.
 constexpr qint64 BatchIntervalNs = 8'000'000;
 constexpr qint64 NsPerMs = 1'000'000;
+// Event dispatchers wake in whole milliseconds, rounded up; the timer aims this much early and
+// the rest is slept, so a frame's last byte leaves within microseconds of its time on the line.
+constexpr qint64 TimerLeadNs = 1'000'000;
+constexpr qint64 LongestSleepNs = 3'000'000;
+// Sleeps `ns` as exactly as the system allows: a Linux thread's sleeps otherwise run up to 50 us
+// long, which the line's timing would show.
+void sleepPrecisely(qint64 ns) {
+#ifdef Q_OS_LINUX
+    static thread_local const bool exactSleeps = ::prctl(PR_SET_TIMERSLACK, 1UL) == 0;
+    (void)exactSleeps;
+#endif
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
 }  // namespace
 
 PacedQueue::PacedQueue(int baud, std::function<void(const QByteArray&)> deliver, QObject* parent)
@@ -20,13 +40,13 @@ PacedQueue::PacedQueue(int baud, std::function<void(const QByteArray&)> deliver,
     connect(&timer_, &QTimer::timeout, this, &PacedQueue::deliverDue);
 }
 
-void PacedQueue::put(const QByteArray& bytes) {
+void PacedQueue::put(const QByteArray& bytes, qint64 earliestStartNs) {
     if (bytes.isEmpty()) return;
     if (byteTimeNs_ == 0) {
         deliver_(bytes);
         return;
     }
-    const qint64 start = std::max(nowNs(), lineFreeAtNs_);
+    const qint64 start = std::max(earliestStartNs < 0 ? nowNs() : earliestStartNs, lineFreeAtNs_);
     segments_.push_back({start, bytes});
     lineFreeAtNs_ = start + wireTimeNs(bytes.size());
     schedule();
@@ -38,7 +58,15 @@ void PacedQueue::clear() {
 }
 
 void PacedQueue::deliverDue() {
-    const qint64 now = nowNs();
+    qint64 now = nowNs();
+    if (dueNs_ > now) {
+        if (dueNs_ - now > LongestSleepNs) {
+            schedule();
+            return;
+        }
+        sleepPrecisely(dueNs_ - now);
+        now = nowNs();
+    }
     QByteArray due;
     while (!segments_.empty()) {
         Segment& segment = segments_.front();
@@ -46,6 +74,7 @@ void PacedQueue::deliverDue() {
             std::min<qint64>((now - segment.startNs) / byteTimeNs_, segment.bytes.size());
         if (complete <= 0) break;
         due += segment.bytes.left(complete);
+        deliveredUpToNs_ = segment.startNs + wireTimeNs(complete);
         if (complete < segment.bytes.size()) {
             segment.bytes.remove(0, complete);
             segment.startNs += wireTimeNs(complete);
@@ -67,8 +96,8 @@ void PacedQueue::schedule() {
     const qint64 firstByteDone = first.startNs + byteTimeNs_;
     const qint64 lastByteDone = lineFreeAtNs_;
     const qint64 next = std::min(lastByteDone, std::max(firstByteDone, now + BatchIntervalNs));
-    const qint64 waitMs = std::max<qint64>(0, (next - now + NsPerMs - 1) / NsPerMs);
-    timer_.start(int(waitMs));
+    dueNs_ = next;
+    timer_.start(int(std::max<qint64>(0, (next - now - TimerLeadNs) / NsPerMs)));
 }
 
 }  // namespace korvalen::emu

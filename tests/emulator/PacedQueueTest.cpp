@@ -11,10 +11,12 @@ using namespace korvalen::emu;
 
 namespace {
 
-// Bytes put into the queue at once, after `pauseMs` of the line's own clock.
+// Bytes put into the queue at once, after `pauseMs` of the line's own clock; an answer may be
+// put `startedAgoMs` after the moment it starts on the line.
 struct Put {
     int pauseMs;
     int size;
+    int startedAgoMs = 0;
 };
 
 struct PacingCase {
@@ -60,8 +62,10 @@ TEST_P(Pacing, BytesNeverLeaveFasterThanTheLineSpeed) {
         while (pause.elapsed() < put.pauseMs) QCoreApplication::processEvents();
         QByteArray bytes(put.size, Qt::Uninitialized);
         for (int i = 0; i < put.size; ++i) bytes[i] = char((sent.size() + i) * 7);
-        puts.emplace_back(line.nowNs(), put.size);
-        line.put(bytes);
+        const qint64 startNs =
+            put.startedAgoMs > 0 ? line.nowNs() - qint64(put.startedAgoMs) * 1'000'000 : -1;
+        puts.emplace_back(startNs < 0 ? line.nowNs() : startNs, put.size);
+        line.put(bytes, startNs);
         sent += bytes;
     }
     QElapsedTimer limit;
@@ -84,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PacingCase{"OneAnswerAt9600", 9600, {{0, 300}}},
                       PacingCase{"FramesBackToBackAt38400", 38400, {{0, 9}, {0, 280}, {0, 14}}},
                       PacingCase{"AFrameWhileTheLineIsBusy", 38400, {{0, 200}, {20, 100}}},
-                      PacingCase{"AFrameAfterTheLineWentIdle", 38400, {{0, 40}, {40, 120}}}),
+                      PacingCase{"AFrameAfterTheLineWentIdle", 38400, {{0, 40}, {40, 120}}},
+                      PacingCase{"AnAnswerStartedBeforeItWasPut", 38400, {{20, 100, 10}}}),
     [](const ::testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
