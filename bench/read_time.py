@@ -6,7 +6,11 @@ emulator's frame log:
   - the read time, from the first byte of the host's opening frame of the port check to the
     answer of the last closing frame, against the wire time of every byte of the frames in
     between at the line speed (goals: at most 1.02 at 500 Z and 1.015 at 1,000 Z), and the
-    floor: the wire time plus the one-tick pause (55 to 110 ms) before each line claim;
+    floor: the wire time plus the one-tick pause before each line claim. A pause ends on the
+    second tick boundary (55 ms ticks) after it begins, so after the port check every line
+    claim starts on a boundary and each transaction with its pause takes a whole number of
+    ticks: the floor is the read with no turnaround at all, timed that way, and a transaction's
+    "ticks" are the turnaround it may add before its pause runs one tick longer;
   - the host turnaround per exchange: from an answer's last byte to the first byte of the next
     host frame of the same transaction (median, 99th percentile, max);
   - the retransmissions: host frames that repeat the one before;
@@ -25,7 +29,7 @@ import sys
 import tempfile
 import time
 
-PAUSE_MIN, PAUSE_MAX = 0.055, 0.110  # one tick of 55 ms, from anywhere in the current tick
+TICK = 0.055
 OPENING_FRAME_SIZE = 9  # header, length, fixed bytes, sequence 1 and checksum: no control field
 
 
@@ -70,6 +74,27 @@ def read_window(frames):
     return first, answer
 
 
+def transactions(window):
+    """The window's frames cut into transactions, each beginning with its opening frame."""
+    cut = []
+    previous_host = None
+    for frame in window:
+        opens = is_host(frame) and frame["n"] == OPENING_FRAME_SIZE and frame["hex"] != previous_host
+        if opens or not cut:
+            cut.append([])
+        cut[-1].append(frame)
+        if is_host(frame):
+            previous_host = frame["hex"]
+    return cut
+
+
+def tick_floor(wires):
+    """The read with no turnaround: each transaction but the last, with the pause after it,
+    takes whole ticks up to the second boundary after its end."""
+    whole = sum(TICK * (int(wire // TICK) + 2) for wire in wires[:-1])
+    return whole + wires[-1]
+
+
 def retransmissions(frames):
     hosts = [f["hex"] for f in frames if is_host(f)]
     return sum(1 for a, b in zip(hosts, hosts[1:]) if a == b)
@@ -106,11 +131,18 @@ def measure(frames, baud):
     claim_gaps = [frame["t"] - frame["n"] * byte_time - before["t"]
                   for before, frame in zip(window, window[1:])
                   if is_host(frame) and not is_host(before) and frame["n"] == OPENING_FRAME_SIZE]
+    cut = transactions(window)
+    wires = [sum(f["n"] for f in t) * byte_time for t in cut]
+    # Turnaround a transaction may add before its pause ends one tick later.
+    slack = [TICK * (int(w // TICK) + 1) - w for w in wires]
+    spans = [t[-1]["t"] - (t[0]["t"] - t[0]["n"] * byte_time) for t in cut]
     exchanges = sum(1 for i, f in enumerate(window)
                     if is_host(f) and (i + 1 < len(window) and not is_host(window[i + 1])))
     return {"elapsed": end - start, "wire": wire, "frames": len(window), "claims": claims,
             "turnarounds": turnarounds, "answers": answers, "claim_gaps": claim_gaps, "exchanges": exchanges,
-            "retransmissions": retransmissions(window)}
+            "retransmissions": retransmissions(window), "floor": tick_floor(wires),
+            "slack": slack, "spans": spans, "wires": wires,
+            "longest_exchanges": max(sum(1 for f in t if is_host(f)) for t in cut)}
 
 
 def cpu_seconds(pid):
@@ -164,14 +196,18 @@ def read_once(args, emu_path, read_path, work):
 
 def report(args, r):
     ratio = r["elapsed"] / r["wire"]
-    floor_min = r["wire"] + r["claims"] * PAUSE_MIN
-    floor_max = r["wire"] + r["claims"] * PAUSE_MAX
-    floor_mid = (floor_min + floor_max) / 2
     goal = 1.015 if args.z >= 1000 else 1.02
     t = [x * 1000 for x in r["turnarounds"]]
+    longest = max(range(len(r["wires"])), key=lambda i: r["wires"][i])
     print(f"  read {r['elapsed']:.3f} s, wire {r['wire']:.3f} s, ratio {ratio:.4f} (goal <= {goal});"
-          f" floor {floor_mid:.3f} s ({floor_mid / r['wire']:.4f}; {r['claims']} pauses before line claims,"
-          f" {floor_min / r['wire']:.4f} to {floor_max / r['wire']:.4f})")
+          f" floor {r['floor']:.3f} s ({r['floor'] / r['wire']:.4f}), {r['claims']} line claims")
+    # What the goal allows over the floor, in whole ticks, taken by the longest transaction.
+    budget = goal * r["wire"] - r["floor"]
+    allowed = r["slack"][longest] + TICK * max(0, int(budget // TICK)) if budget >= 0 else 0
+    print(f"  longest transaction ({r['longest_exchanges']} exchanges):"
+          f" {1000 * (r['spans'][longest] - r['wires'][longest]):.1f} ms of turnaround; the goal"
+          f" allows about {1000 * allowed:.1f} ms"
+          f" ({1e6 * allowed / r['longest_exchanges']:.0f} us per exchange)")
     if t:
         print(f"  host turnaround over {len(t)} exchanges: median {statistics.median(t):.2f} ms,"
               f" 99th percentile {percentile(t, 0.99):.2f} ms, max {max(t):.2f} ms")

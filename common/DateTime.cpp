@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace korvalen {
 
@@ -16,11 +18,24 @@ std::function<DateTime()>& nowSource() {
     return source;
 }
 
+// The C library's local time: QDateTime looks at the zone file on every call, which costs tens
+// of microseconds in each answered frame of a read.
 DateTime systemNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    DateTimeParts parts{now.date().year(), now.date().month(),  now.date().day(),
-                        now.time().hour(), now.time().minute(), now.time().second(),
-                        now.time().msec()};
+    std::timespec now{};
+    std::timespec_get(&now, TIME_UTC);
+    std::tm local{};
+#ifdef Q_OS_WIN
+    localtime_s(&local, &now.tv_sec);
+#else
+    localtime_r(&now.tv_sec, &local);
+#endif
+    const DateTimeParts parts{local.tm_year + 1900,
+                              local.tm_mon + 1,
+                              local.tm_mday,
+                              local.tm_hour,
+                              local.tm_min,
+                              std::min(local.tm_sec, 59),  // a leap second holds at :59
+                              int(now.tv_nsec / 1'000'000)};
     return encodeDateTime(parts).value_or(0.0);
 }
 
