@@ -134,6 +134,9 @@ ZTable::ZTable(QObject* parent)
 ZTable::~ZTable() {
     delete model_;
     model_ = nullptr;
+    // Statements hold the connection open: they go before it does.
+    insertStatement_.reset();
+    for (auto& statement : setFieldStatements_) statement.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();
@@ -143,6 +146,15 @@ ZTable::~ZTable() {
 
 QSqlDatabase ZTable::database() const {
     return QSqlDatabase::database(connectionName_, false);
+}
+
+QSqlQuery& ZTable::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& statement) {
+    if (!slot) {
+        auto query = std::make_unique<QSqlQuery>(database());
+        if (!query->prepare(statement)) fail(query->lastError().text());
+        slot = std::move(query);
+    }
+    return *slot;
 }
 
 void ZTable::fail(const QString& what) const {
@@ -256,13 +268,14 @@ qint64 ZTable::insert(const ZRow& row) {
     };
     for (int c = 0; c < ZFieldCount; ++c)
         if (const auto refusal = checkValue(c, values[std::size_t(c)])) fail(*refusal);
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO \"zTable\" (\"ZDATE\", \"Z\", \"GPN\", \"DS\", \"DS2\", \"ERR1\", \"ERR2\", "
-        "\"ERR3\", \"ERR4\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int c = 0; c < ZFieldCount; ++c) query.addBindValue(stored(c, values[std::size_t(c)]));
+    QSqlQuery& query = prepared(
+        insertStatement_,
+        QStringLiteral("INSERT INTO \"zTable\" (\"ZDATE\", \"Z\", \"GPN\", \"DS\", \"DS2\", \"ERR1\", "
+                       "\"ERR2\", \"ERR3\", \"ERR4\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int c = 0; c < ZFieldCount; ++c) query.bindValue(c, stored(c, values[std::size_t(c)]));
     if (!query.exec()) fail(query.lastError().text());
     const qint64 id = query.lastInsertId().toLongLong();
+    query.finish();
     changed();
     return id;
 }
@@ -282,12 +295,13 @@ void ZTable::setField(qint64 id, int column, const QVariant& value) {
     if (column < 0 || column >= ZFieldCount)
         fail(QStringLiteral("Άγνωστο πεδίο %1.").arg(int(column)));
     if (const auto refusal = checkValue(column, value)) fail(*refusal);
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("UPDATE \"zTable\" SET %1 = ? WHERE \"ID\" = ?")
-                      .arg(quoted(Columns[std::size_t(column)].name)));
-    query.addBindValue(stored(column, value));
-    query.addBindValue(id);
+    QSqlQuery& query = prepared(setFieldStatements_[std::size_t(column)],
+                                QStringLiteral("UPDATE \"zTable\" SET %1 = ? WHERE \"ID\" = ?")
+                                    .arg(quoted(Columns[std::size_t(column)].name)));
+    query.bindValue(0, stored(column, value));
+    query.bindValue(1, id);
     if (!query.exec()) fail(query.lastError().text());
+    query.finish();
     changed();
 }
 

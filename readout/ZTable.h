@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QString>
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -150,8 +152,13 @@ class ZTable : public QObject {
     void changed();
     void refresh();
     [[noreturn]] void fail(const QString& what) const;
+    // A statement prepared once on the table's connection and reused: preparing one for every
+    // row was most of the work of filling the table after a read.
+    QSqlQuery& prepared(std::unique_ptr<QSqlQuery>& slot, const QString& statement);
 
     QString connectionName_;
+    std::unique_ptr<QSqlQuery> insertStatement_;
+    std::array<std::unique_ptr<QSqlQuery>, ZFieldCount> setFieldStatements_;
     ZTableModel* model_ = nullptr;
     bool open_ = false;
     int updateDepth_ = 0;
