@@ -142,7 +142,8 @@ def measure(frames, baud):
             "turnarounds": turnarounds, "answers": answers, "claim_gaps": claim_gaps, "exchanges": exchanges,
             "retransmissions": retransmissions(window), "floor": tick_floor(wires),
             "slack": slack, "spans": spans, "wires": wires,
-            "longest_exchanges": max(sum(1 for f in t if is_host(f)) for t in cut)}
+            "longest_exchanges": max(sum(1 for f in t if is_host(f)) for t in cut),
+            "bytes": sum(f["n"] for f in window)}
 
 
 def cpu_seconds(pid):
@@ -217,7 +218,8 @@ def report(args, r):
     print(f"  retransmissions {r['retransmissions']}")
     print(f"  korvalen-read CPU {r['cpu'] * 1000:.1f} ms over {r['cpu_wall']:.3f} s of the read:"
           f" {100 * r['cpu'] / r['cpu_wall']:.2f}% (goal <= 1%),"
-          f" {1000 * r['cpu'] / r['exchanges']:.3f} ms per exchange")
+          f" {1000 * r['cpu'] / r['exchanges']:.3f} ms per exchange,"
+          f" {1e6 * r['cpu'] / r['bytes']:.2f} us per byte on the line")
 
 
 def main():
@@ -257,10 +259,12 @@ def main():
         ratios = [r["elapsed"] / r["wire"] for r in results]
         shares = [100 * r["cpu"] / r["cpu_wall"] for r in results]
         per = [1000 * r["cpu"] / r["exchanges"] for r in results]
+        per_byte = [1e6 * r["cpu"] / r["bytes"] for r in results]
         medians = [statistics.median(r["turnarounds"]) * 1000 for r in results]
         print(f"median of {len(results)} runs: ratio {statistics.median(ratios):.4f},"
               f" CPU {statistics.median(shares):.2f}%, {statistics.median(per):.3f} ms per"
-              f" exchange, turnaround median {statistics.median(medians):.2f} ms")
+              f" exchange, {statistics.median(per_byte):.2f} us per byte, turnaround median"
+              f" {statistics.median(medians):.2f} ms")
     return 0
 
 
