@@ -158,7 +158,8 @@ void CasioFp500Driver::onBytesAvailable(SerialPort* source, std::uint16_t count)
     // The line hands an answer on in pieces every few milliseconds; waking and running the
     // cutter for a piece that cannot end the frame is work for nothing.
     const qsizetype missing = receiver_.bytesMissing();
-    source->setReadThreshold(int(std::clamp<qsizetype>(missing, 1, MaxTriggerCount)));
+    const qsizetype threshold = awaitingAnswer_ ? missing : 1;
+    source->setReadThreshold(int(std::clamp<qsizetype>(threshold, 1, MaxTriggerCount)));
     if (missing == 0) cutTimer_->setEnabled(true);
 }
 

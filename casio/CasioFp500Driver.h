@@ -154,6 +154,9 @@ class CasioFp500Driver : public SignatureDevice {
     SerialPort* port_ = nullptr;
     IntervalTimer* cutTimer_ = nullptr;
     FrameReceiver receiver_;
+    // True while a frame sent waits for its answer: only then may the port hold bytes back until
+    // the frame is whole. Outside, stray bytes must not hold back a modem-line report behind them.
+    bool awaitingAnswer_ = false;
 };
 
 }  // namespace korvalen

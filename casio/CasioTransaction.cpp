@@ -1,4 +1,6 @@
+#include <QScopeGuard>
 #include <exception>
+#include <utility>
 
 #include "casio/CasioFp500Driver.h"
 #include "casio/CasioFrames.h"
@@ -75,8 +77,12 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
         port_->write(frame);
         TickTimer timer;
         startTickTimer(timer, AnswerWaitTicks);
-        waitUntil(
-            timer, [this] { return receiver_.answerReceived(); }, ConditionSource::Events);
+        {
+            const bool wasAwaiting = std::exchange(awaitingAnswer_, true);
+            const auto restore = qScopeGuard([&] { awaitingAnswer_ = wasAwaiting; });
+            waitUntil(
+                timer, [this] { return receiver_.answerReceived(); }, ConditionSource::Events);
+        }
         answered = receiver_.answerReceived();
         ++attempt;
     } while (!answered && attempt <= MaxRetries);

@@ -260,6 +260,7 @@ class ReadThresholdTest : public CasioTest, public ::testing::WithParamInterface
 TEST_P(ReadThresholdTest, AsksForWhatTheFrameStillLacksAndCutsOnlyWhenItIsWhole) {
     const ThresholdCase& c = GetParam();
     openLine();
+    CasioDriverTestSeam::setAwaitingAnswer(*device_, true);
     for (std::size_t i = 0; i < c.bursts.size(); ++i) {
         port_->feed(c.bursts[i]);
         settle();
@@ -293,10 +294,22 @@ INSTANTIATE_TEST_SUITE_P(
                       {false, true}}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(CasioTest, EveryFrameSentAndTheLineClaimSeeEveryByteAgain) {
+// Noise on the line while nothing is awaited (a printer switched off and on) must not hold back
+// the report of DSR rising behind it, which the next port check reads.
+TEST_F(CasioTest, BytesWhileNoAnswerIsAwaitedAreAllAnnounced) {
     openLine();
     port_->feed(Good.left(7));
     settle();
+    ASSERT_FALSE(port_->readThresholds().empty());
+    EXPECT_EQ(port_->readThresholds().back(), 1);
+}
+
+TEST_F(CasioTest, EveryFrameSentAndTheLineClaimSeeEveryByteAgain) {
+    openLine();
+    CasioDriverTestSeam::setAwaitingAnswer(*device_, true);
+    port_->feed(Good.left(7));
+    settle();
+    CasioDriverTestSeam::setAwaitingAnswer(*device_, false);
     ASSERT_GT(port_->readThresholds().back(), 1);
     std::vector<int> atWrites;
     port_->onWrite = [&](const QByteArray&) { atWrites.push_back(port_->readThresholds().back()); };

@@ -18,6 +18,10 @@ struct CasioDriverTestSeam {
     static PrinterState& state(CasioFp500Driver& driver) { return driver.casio_; }
     static FrameReceiver& receiver(CasioFp500Driver& driver) { return driver.receiver_; }
     static IntervalTimer* cutTimer(const CasioFp500Driver& driver) { return driver.cutTimer_; }
+    // As while a frame sent waits for its answer.
+    static void setAwaitingAnswer(CasioFp500Driver& driver, bool on) {
+        driver.awaitingAnswer_ = on;
+    }
     static void parseResponseStatus(CasioFp500Driver& driver, std::int32_t kind,
                                     std::int32_t headLength, const QByteArray& command) {
         driver.parseResponseStatus(kind, headLength, command);
