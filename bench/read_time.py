@@ -9,8 +9,10 @@ emulator's frame log:
     floor: the wire time plus the one-tick pause before each line claim. A pause ends on the
     second tick boundary (55 ms ticks) after it begins, so after the port check every line
     claim starts on a boundary and each transaction with its pause takes a whole number of
-    ticks: the floor is the read with no turnaround at all, timed that way, and a transaction's
-    "ticks" are the turnaround it may add before its pause runs one tick longer;
+    ticks: the floor is the read with no turnaround at all, timed that way. For the longest
+    transaction it prints the turnaround it took and how much the goal allows it, in all and
+    per exchange: the turnaround that fits before its pause runs one tick longer, plus the
+    whole ticks the goal leaves over the floor;
   - the host turnaround per exchange: from an answer's last byte to the first byte of the next
     host frame of the same transaction (median, 99th percentile, max);
   - the retransmissions: host frames that repeat the one before;
