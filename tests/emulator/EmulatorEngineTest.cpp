@@ -24,17 +24,6 @@ QByteArray hex(const char* spaced) {
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
 }
 
-// The status answer of the small FP-500 fixture: no CMOS reset, last Z 7, slots 4 7 2, clock
-// 06.03.24 10:15 without the one-hour flag, no signatures today.
-const QByteArray SmallStatus =
-    "0"
-    "0007"
-    "472"
-    "2403061015"
-    "0"
-    "000000"
-    "0000";
-
 TEST(HostFrames, AreTheFramesTheDriverSends) {
     EXPECT_EQ(build({}, {}, {}, 1).bytes, hex("AA FD 22 04 00 04 00 01 74"));
     EXPECT_EQ(build({}, {}, {}, 1).headLength, 8);

@@ -120,17 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"ByCommandAndDataAsTheFrameLogPrintsThem", "wF001", "F", "001",
                                   "000"},
                       FailureCase{"ByCommandAndData", "F001", "F", "001", "000"},
-                      FailureCase{"OfAnAnswerWithoutStatusField",
-                                  "S",
-                                  "S",
-                                  {},
-                                  "0"
-                                  "0007"
-                                  "472"
-                                  "2403061015"
-                                  "0"
-                                  "000000"
-                                  "0000"}),
+                      FailureCase{"OfAnAnswerWithoutStatusField", "S", "S", {}, SmallStatus}),
     [](const auto& info) { return std::string(info.param.legend); });
 
 TEST(Faults, ACommandFailureMatchesItsPrefixOnly) {

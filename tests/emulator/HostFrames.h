@@ -119,3 +119,15 @@ inline QByteArray blockWrite(CasioEmulator& engine, const QByteArray& command,
 }
 
 }  // namespace host
+
+// The status answer of the small FP-500 fixture: no CMOS reset, last Z 7, slots 4 7 2, clock
+// 06.03.24 10:15 without the one-hour flag, no signatures today.
+inline const QByteArray SmallStatus =
+    "0"
+    "0007"
+    "472"
+    "2403061015"
+    "0"
+    "000000"
+    "0000";
+

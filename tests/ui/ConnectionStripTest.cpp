@@ -28,22 +28,11 @@ const QString LostText = QStringLiteral(
     "connection)");
 
 // The window on an emulated printer; the strip beside "Data" and the read's messages.
-class ConnectionStripTest : public ::testing::Test {
+class ConnectionStripTest : public WindowTest {
   protected:
-    void SetUp() override { createMessageWindows(); }
-    void TearDown() override {
-        form_.reset();
-        destroyMessageWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     void start(PrinterType type = PrinterType::CasioFp500) {
-        form_ = std::make_unique<MainWindow>();
-        form_->setDeviceMessages(&deviceMessages_);
-        form_->setMessageDialog([this](const QString& text, MessageKind kind) {
-            shown_.push_back({text, kind});
-            return 1;
-        });
+        newWindow();
+        captureModalMessages();
         form_->controls().printerTypeList->setCurrentIndex(int(type));
         form_->applyDeviceSelection();
     }
@@ -52,9 +41,6 @@ class ConnectionStripTest : public ::testing::Test {
     ManualTickSource clock_;
     InstalledTickSource installed_{clock_};
     EmulatedPrinter printer_{QStringLiteral("fp500-small")};
-    MessageCapture deviceMessages_;
-    std::unique_ptr<MainWindow> form_;
-    std::vector<ShownMessage> shown_;
 };
 
 TEST_F(ConnectionStripTest, NamesThePrinterThatAnsweredAfterEachConnection) {

@@ -35,13 +35,12 @@ QByteArray fixtureExport(const QString& name) {
 }
 
 // The program's window, its CASIO drivers and an emulated printer at the end of every port.
-class EmulatorReadTest : public ::testing::Test {
+class EmulatorReadTest : public WindowTest {
   protected:
     void TearDown() override {
         form_.reset();
         printer_.reset();
-        destroyMessageWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WindowTest::TearDown();
     }
 
     void start(const QString& fixture, PrinterType type) {
@@ -54,13 +53,8 @@ class EmulatorReadTest : public ::testing::Test {
         startWith(type);
     }
     void startWith(PrinterType type) {
-        createMessageWindows();
-        form_ = std::make_unique<MainWindow>();
-        form_->setDeviceMessages(&deviceMessages_);
-        form_->setMessageDialog([this](const QString& text, MessageKind kind) {
-            shown_.push_back({text, kind});
-            return 1;
-        });
+        newWindow();
+        captureModalMessages();
         form_->controls().printerTypeList->setCurrentIndex(int(type));
         form_->applyDeviceSelection();
     }
@@ -87,9 +81,6 @@ class EmulatorReadTest : public ::testing::Test {
     ManualTickSource clock_;
     InstalledTickSource installed_{clock_};
     std::unique_ptr<EmulatedPrinter> printer_;
-    MessageCapture deviceMessages_;
-    std::unique_ptr<MainWindow> form_;
-    std::vector<ShownMessage> shown_;
     QTemporaryDir dir_;
 };
 

@@ -21,27 +21,17 @@ using namespace korvalen;
 namespace {
 
 // The window with the CASIO drivers, on an emulated FP-500 behind every port.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTest {
   protected:
-    void SetUp() override { createMessageWindows(); }
-    void TearDown() override {
-        form_.reset();
-        destroyMessageWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     // Program start: the window, then the first device selection.
     void start() {
-        form_ = std::make_unique<MainWindow>();
-        form_->setDeviceMessages(&deviceMessages_);
+        newWindow();
         form_->applyDeviceSelection();
     }
 
     ManualTickSource clock_;
     InstalledTickSource installed_{clock_};
     EmulatedPrinter printer_{QStringLiteral("fp500-small")};
-    MessageCapture deviceMessages_;
-    std::unique_ptr<MainWindow> form_;
 };
 
 QStringList items(const QComboBox* list) {

@@ -20,20 +20,12 @@ using namespace korvalen;
 namespace {
 
 // Program starts against one settings file of the test's own, never the user's.
-class RememberedChoicesTest : public ::testing::Test {
+class RememberedChoicesTest : public WindowTest {
   protected:
-    void SetUp() override { createMessageWindows(); }
-    void TearDown() override {
-        form_.reset();
-        destroyMessageWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     // As main() does: settings restored, then the first device selection.
     void start() {
         settings_ = std::make_unique<WindowSettings>(settingsFile());
-        form_ = std::make_unique<MainWindow>();
-        form_->setDeviceMessages(&deviceMessages_);
+        newWindow();
         form_->setSettings(settings_.get());
         form_->applyDeviceSelection();
     }
@@ -47,9 +39,7 @@ class RememberedChoicesTest : public ::testing::Test {
     QTemporaryDir dir_;
     ManualTickSource clock_;
     InstalledTickSource installed_{clock_};
-    MessageCapture deviceMessages_;
     std::unique_ptr<WindowSettings> settings_;
-    std::unique_ptr<MainWindow> form_;
 };
 
 TEST_F(RememberedChoicesTest, TheSecondStartConnectsWithTheFirstStartsChoices) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -10,7 +13,9 @@
 #include "device/SignatureDevice.h"
 #include "readout/ZTable.h"
 #include "tests/support/ManualTickSource.h"
+#include "tests/support/MessageCapture.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageDialogs.h"
 
 using namespace korvalen;
 
@@ -75,6 +80,33 @@ struct ShownMessage {
     QString text;
     MessageKind kind;
     bool operator==(const ShownMessage&) const = default;
+};
+
+// A test of the main window: the message windows exist for the test's length, the window's
+// device messages are captured and, once asked, its modal messages too.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { createMessageWindows(); }
+    void TearDown() override {
+        form_.reset();
+        destroyMessageWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void newWindow() {
+        form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMessages(&deviceMessages_);
+    }
+    void captureModalMessages() {
+        form_->setMessageDialog([this](const QString& text, MessageKind kind) {
+            shown_.push_back({text, kind});
+            return 1;
+        });
+    }
+
+    MessageCapture deviceMessages_;
+    std::unique_ptr<MainWindow> form_;
+    std::vector<ShownMessage> shown_;
 };
 
 inline ZRecord zRecord(std::int32_t zNo, std::int32_t disconnections = 0) {
