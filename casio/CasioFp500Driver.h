@@ -45,6 +45,9 @@ class CasioFp500Driver : public SignatureDevice {
     static constexpr int AnswerWaitTicks = 18;
     static constexpr int ReleaseWaitTicks = 54;
     static constexpr int BlockSize = 256;
+    // Most data a block read takes when its command gives no range: more than the longest list
+    // of header changes or faults a fiscal memory can hold.
+    static constexpr qint64 DefaultReadLimit = 1 << 20;
 
     // Device operations.
     bool setHeaderLines(const QByteArray& lines) override;
@@ -115,6 +118,8 @@ class CasioFp500Driver : public SignatureDevice {
         std::int32_t signCountAtZ = 0;
         // Size the running block read is expected to reach, for progress reports; 0 when unknown.
         qint64 expectedReadSize = 0;
+        // Most data the running block read may bring; 0 for DefaultReadLimit.
+        qint64 readLimit = 0;
     };
 
     // One transaction with the printer: line claim, opening frame, the command's frames, release.
@@ -138,11 +143,16 @@ class CasioFp500Driver : public SignatureDevice {
         int sequence = 0;
         int headLength = 0;
     };
+    // Polls a block read's data until the end mark; false when a poll goes unanswered, an answer
+    // is too short to read, or the data outgrows the read's limit or its time.
+    bool pollBlocks(Transaction& transaction);
     bool sendFrame(Transaction& transaction, const QByteArray& controlField,
                    const QByteArray& commandText, const QByteArray& data, int& headLength);
 
-    // Status and identity helpers run by readStatus.
-    bool readStatusAnswer(QByteArray* answer = nullptr);
+    // Status and identity helpers run by readStatus. The connection takes any status answer;
+    // a read of the fiscal memory needs the last Z the answer gives.
+    enum class StatusCheck { AnyAnswer, RequireLastZ };
+    bool readStatusAnswer(QByteArray* answer = nullptr, StatusCheck check = StatusCheck::AnyAnswer);
     bool readLastZRecord();
     bool readDaySignatureCount();
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "casio/CasioFp500Driver.h"
@@ -7,16 +8,21 @@ namespace korvalen {
 
 namespace {
 
-// Resets the progress size of a block read however the read ends.
-class ExpectedReadSize {
+// Sets the expected size and the limit of a block read for as long as it runs.
+class ReadSize {
   public:
-    ExpectedReadSize(qint64& field, qint64 size) : field_(field) { field_ = size; }
-    ~ExpectedReadSize() { field_ = 0; }
-    ExpectedReadSize(const ExpectedReadSize&) = delete;
-    ExpectedReadSize& operator=(const ExpectedReadSize&) = delete;
+    ReadSize(qint64& expected, qint64& limit, qint64 expectedSize, qint64 limitSize)
+        : expected_(expected), limit_(limit) {
+        expected_ = expectedSize;
+        limit_ = limitSize;
+    }
+    ~ReadSize() { expected_ = limit_ = 0; }
+    ReadSize(const ReadSize&) = delete;
+    ReadSize& operator=(const ReadSize&) = delete;
 
   private:
-    qint64& field_;
+    qint64& expected_;
+    qint64& limit_;
 };
 
 QByteArray rangeData(std::int32_t fromZ, std::int32_t toZ) {
@@ -58,7 +64,10 @@ bool CasioFp500Driver::readZRange(std::int32_t fromZ, std::int32_t toZ,
     const qint64 count = toZ >= fromZ ? qint64(toZ) - fromZ + 1 : 0;
     bool answered = false;
     {
-        ExpectedReadSize progress(casio_.expectedReadSize, count * layout.length);
+        // Room for the other model's longer records too, which tell a wrong choice of type.
+        const qint64 longest = std::max(Fp500ZBlock.length, Fp700ZBlock.length);
+        ReadSize size(casio_.expectedReadSize, casio_.readLimit, count * layout.length,
+                      count * longest + BlockSize);
         answered = executeCommand(QByteArray("I"), rangeData(fromZ, toZ));
     }
     state_.foreignModel.clear();

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "casio/CasioFp500Driver.h"
 #include "casio/RecordLayout.h"
 
@@ -12,12 +14,18 @@ std::uint8_t seedSlot(std::int32_t digit) {
     return next >= 10 ? 1 : next;
 }
 
+// True when `text` is `length` decimal digits.
+bool isDigits(const QByteArray& text, qsizetype length) {
+    return text.size() == length &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 // One "S" and what its answer says (the last Z, the date, the slots), without the reads that
 // the connection's status read adds: a read of the fiscal memory learns the range it asks for.
 bool CasioFp500Driver::refreshStatus() {
-    return readStatusAnswer();
+    return readStatusAnswer(nullptr, StatusCheck::RequireLastZ);
 }
 
 bool CasioFp500Driver::readSerialNumber() {
@@ -52,11 +60,15 @@ bool CasioFp500Driver::readStatus() {
     return true;
 }
 
-bool CasioFp500Driver::readStatusAnswer(QByteArray* answer) {
+bool CasioFp500Driver::readStatusAnswer(QByteArray* answer, StatusCheck check) {
     if (!executeCommand(QByteArray("S"), {})) return false;
     // Reading a new last Z record replaces the response data, so the status answer is kept apart.
     const QByteArray status = casio_.responseData;
     const StatusLayout& f = StatusAnswer;
+    // An error answer has no last Z: read as 0 it would make an empty fiscal memory.
+    if (check == StatusCheck::RequireLastZ &&
+        (casio_.deviceError != 0 || !isDigits(fieldText(status, f.lastZ), f.lastZ.len)))
+        return false;
 
     casio_.fiscalFlag = fieldText(status, f.fiscalFlag) == "1";
     state_.lastZ = toIntOrZero(fieldText(status, f.lastZ));

@@ -1,4 +1,5 @@
 #include <QScopeGuard>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -32,6 +33,11 @@ constexpr int PauseTicks = 1;
 constexpr qsizetype EndMarkIndex = 12;    // byte 13 of a poll answer
 constexpr qsizetype BlockDataIndex = 14;  // byte 15: the block's data, up to the checksum
 constexpr char EndMark = char(0x80);
+constexpr char ErrorMark = '#';  // an answer text "#nnn": the printer refused with error nnn
+
+bool isErrorAnswer(const QByteArray& answer, int headLength) {
+    return headLength >= 0 && answer.size() > headLength && answer[headLength] == ErrorMark;
+}
 
 }  // namespace
 
@@ -66,6 +72,7 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
     const QByteArray frame =
         buildFrame(controlField, commandText, data, transaction.sequence, headLength);
     transaction.headLength = headLength;
+    receiver_.awaitSequence(transaction.sequence);
 
     bool answered = false;
     int attempt = 0;
@@ -93,6 +100,30 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
         state_.lastCommTime = now();
     }
     return answered;
+}
+
+bool CasioFp500Driver::pollBlocks(Transaction& transaction) {
+    // A peer that never sends the end mark must not keep the read going, nor its memory growing:
+    // no more data than the read can hold, and no longer than every block of it could take with
+    // all its repeats.
+    const qint64 limit = casio_.readLimit > 0 ? casio_.readLimit : DefaultReadLimit;
+    const qint64 blocks = (limit + BlockSize - 1) / BlockSize + 2;
+    TickTimer deadline;
+    startTickTimer(deadline, std::int32_t(std::min<qint64>(
+                                 blocks * (MaxRetries + 1) * AnswerWaitTicks, MaxTimerTicks)));
+    int headLength = 0;
+    for (;;) {
+        if (tickTimerExpired(deadline)) return false;
+        if (!sendFrame(transaction, PollControl, {}, {}, headLength)) return false;
+        const QByteArray answer = casio_.lastFrame;
+        if (answer.size() <= EndMarkIndex) return false;
+        if (answer[EndMarkIndex] == EndMark) return true;
+        if (answer.size() > BlockDataIndex + 1)
+            casio_.responseData.append(
+                answer.mid(BlockDataIndex, answer.size() - BlockDataIndex - 1));
+        if (casio_.responseData.size() > limit) return false;
+        emit readProgress(casio_.responseData.size(), casio_.expectedReadSize);
+    }
 }
 
 bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& dataToSend) {
@@ -152,17 +183,14 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
             case CommandClass::BlockRead: {
                 if (!sendFrame(transaction, BlockCommandControl, "r" + command, data, headLength))
                     return false;
-                casio_.responseData.clear();
-                for (;;) {
-                    if (!sendFrame(transaction, PollControl, {}, {}, headLength)) return false;
-                    const QByteArray answer = casio_.lastFrame;
-                    if (answer.size() <= EndMarkIndex) return false;
-                    if (answer[EndMarkIndex] == EndMark) break;
-                    if (answer.size() > BlockDataIndex + 1)
-                        casio_.responseData.append(
-                            answer.mid(BlockDataIndex, answer.size() - BlockDataIndex - 1));
-                    emit readProgress(casio_.responseData.size(), casio_.expectedReadSize);
+                // A refused read has nothing to poll: the end mark that follows would pass for
+                // an empty fiscal memory. An accepted one leaves the last status as it was.
+                if (isErrorAnswer(casio_.lastFrame, headLength)) {
+                    parseResponseStatus(1, headLength, command);
+                    if (casio_.deviceError != 0) return false;
                 }
+                casio_.responseData.clear();
+                if (!pollBlocks(transaction)) return false;
                 return sendFrame(transaction, ClosingControl, QByteArray("r\0", 2), {}, headLength);
             }
 

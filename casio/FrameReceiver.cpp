@@ -52,12 +52,22 @@ FrameCut FrameReceiver::cutFrame() {
     return checkFrameChecksum(lastFrame_) ? FrameCut::Good : FrameCut::BadChecksum;
 }
 
+bool FrameReceiver::answersAwaitedFrame(const QByteArray& frame) const {
+    if (awaitedSequence_ < 0) return true;
+    return frame.size() > SequenceIndex &&
+           static_cast<unsigned char>(frame[SequenceIndex]) == awaitedSequence_;
+}
+
 void FrameReceiver::cutFrames() {
     for (;;) {
         const FrameCut cut = cutFrame();
         if (cut == FrameCut::Good) {
-            answer_ = lastFrame_;
-            answerReceived_ = true;
+            if (answersAwaitedFrame(lastFrame_)) {
+                answer_ = lastFrame_;
+                answerReceived_ = true;
+            } else {
+                ++staleAnswers_;
+            }
             continue;
         }
         // What follows a damaged frame waits for the next burst, unless waiting would keep

@@ -16,7 +16,8 @@ enum class FrameCut : int {
 // Kept: every byte until a whole frame can be cut, but never more than one frame's worth; the last
 // frame cut; the last good frame.
 // Dropped: a cut frame with every byte before it; a bad checksum silently, so the sender resends;
-// bytes further back than the largest frame; everything pending when a new attempt is sent.
+// a good frame that answers another frame than the one awaited (a stale copy, counted); bytes
+// further back than the largest frame; everything pending when a new attempt is sent.
 class FrameReceiver {
   public:
     // A header of three bytes, a two-byte length of up to 65,535 and the bytes it counts. Bytes
@@ -44,6 +45,16 @@ class FrameReceiver {
     // True once a good frame was cut since the last forgetAnswer().
     bool answerReceived() const { return answerReceived_; }
     void forgetAnswer() { answerReceived_ = false; }
+
+    // The printer's answer mirrors the head of the frame it answers, sequence number included.
+    // Once a sequence number is awaited, a good frame that carries another one is a late copy of
+    // an earlier answer (the printer answers every transmission of a frame that was held up on
+    // its way): it is dropped and counted, never taken as the answer.
+    void awaitSequence(int sequence) { awaitedSequence_ = sequence; }
+    // Good frames dropped as answers to another frame than the one awaited.
+    qint64 staleAnswers() const { return staleAnswers_; }
+    // Position of the sequence number in a frame: after the header, the length and 04 00.
+    static constexpr qsizetype SequenceIndex = 7;
     // Drops the bytes not yet cut. A transaction does this before each frame it sends: the
     // printer's answer comes after it, so a false header in line noise with a large length holds
     // back at most the one answer wait it arrived in.
@@ -53,6 +64,8 @@ class FrameReceiver {
     const QByteArray& pending() const { return pending_; }
 
   private:
+    bool answersAwaitedFrame(const QByteArray& frame) const;
+
     // Where the frame cutFrame would cut starts and how long it is; NoHeader or Incomplete when
     // there is none yet, Good otherwise (the checksum is not looked at).
     FrameCut locateFrame(qsizetype& start, qsizetype& size) const;
@@ -61,6 +74,8 @@ class FrameReceiver {
     QByteArray lastFrame_;
     QByteArray answer_;
     bool answerReceived_ = false;
+    int awaitedSequence_ = -1;  // none: any good frame is the answer
+    qint64 staleAnswers_ = 0;
 };
 
 }  // namespace korvalen

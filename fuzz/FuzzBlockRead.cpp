@@ -47,6 +47,13 @@ QByteArray commandAnswer(const QByteArray& frame, qsizetype dataLength) {
     return fuzz::printerFrame(frame.mid(5, frame.size() - dataLength - 1 - 5) + "000");
 }
 
+// The printer's answer carries the sequence number of the frame it answers.
+QByteArray answering(const QByteArray& frame, const QByteArray& answer) {
+    QByteArray body = answer.mid(5, answer.size() - 6);
+    if (body.size() > 2 && frame.size() > 7) body[2] = frame[7];
+    return fuzz::printerFrame(body);
+}
+
 struct Rig {
     Rig() {
         clock.setQuietPeriod(std::chrono::milliseconds(4));
@@ -86,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             answer = commandAnswer(frame, range.size());
         else
             answer = fuzz::ack();
+        answer = answering(frame, answer);
 
         if (flags & (Spoiled | Unanswered)) {
             // Eight transmissions in all, then the transaction gives up.

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "casio/PrinterTypes.h"
-#include "readout/ConnectionTexts.h"
 #include "device/SignatureDevice.h"
+#include "readout/ConnectionTexts.h"
 #include "readout/ZTable.h"
 
 namespace korvalen {
@@ -22,6 +22,12 @@ QString communicationProblemText() {
 QString portErrorText(const QString& reason) {
     const QString text = QStringLiteral("COM PORT ERROR");
     return text + QStringLiteral("\r\n") + portNotOpenedText(reason);
+}
+
+QString printerErrorText(const SignatureDevice& device) {
+    const QString code = QStringLiteral("(%1)").arg(device.lastError());
+    const QString meaning = device.state().lastErrorText;
+    return meaning.isEmpty() ? code : code + QLatin1Char(' ') + meaning;
 }
 
 QString otherPrinterTypeText(const SignatureDevice& device) {
@@ -44,17 +50,21 @@ ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table) {
         return ReadResult::WrongPort;
     // The last Z as the printer knows it now: it may not have answered at connect, or closed a
     // day since.
-    if (device.guardedRefreshStatus() != GuardResult::Done) return ReadResult::CommunicationProblem;
+    // Each step that fails ends the read; an error the printer answered with is named.
+    const auto failed = [&device] {
+        return device.lastError() != 0 ? ReadResult::PrinterError
+                                       : ReadResult::CommunicationProblem;
+    };
+    if (device.guardedRefreshStatus() != GuardResult::Done) return failed();
 
     std::vector<ZRecord> zRecords;
     std::vector<HeaderChangeRecord> headerChanges;
     std::vector<FaultRecord> faultRecords;
     if (device.guardedReadZRecords(1, device.lastZ(), zRecords) != GuardResult::Done)
-        return device.state().foreignModel.isEmpty() ? ReadResult::CommunicationProblem
-                                                     : ReadResult::OtherPrinterType;
+        return device.state().foreignModel.isEmpty() ? failed() : ReadResult::OtherPrinterType;
     if (device.guardedReadHeaderChanges(headerChanges) != GuardResult::Done ||
         device.guardedReadFaultRecords(faultRecords) != GuardResult::Done)
-        return ReadResult::CommunicationProblem;
+        return failed();
 
     // The rows are the Z reports 1 to the last one as the device knows it now.
     const std::int32_t lastZ = device.lastZ();

@@ -16,6 +16,7 @@ enum class ReadResult {
     WrongPort,             // the function select failed or the device was busy or reported an error
     CommunicationProblem,  // the status refresh or one of the three record reads failed
     OtherPrinterType,      // the Z records came in the layout of the other printer type
+    PrinterError,          // the printer answered the status refresh or a read with an error
 };
 
 // The read of the fiscal memory into the table, without any window: empties the table, checks
@@ -29,6 +30,9 @@ QString wrongPortText();
 QString communicationProblemText();
 // What the user is told when the port does not open: "COM PORT ERROR" and the system's reason.
 QString portErrorText(const QString& reason);
+// The communication message's second line when the printer answered with an error: its code
+// and what it means.
+QString printerErrorText(const SignatureDevice& device);
 // The communication message's second line when the printer is of another type than the one
 // chosen: names the type to choose in the window.
 QString otherPrinterTypeText(const SignatureDevice& device);

@@ -127,6 +127,10 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
             printLine(messages, MessageKind::Error,
                       line.lost() ? lineLostText(line.reason()) : communicationProblemText());
             return ReadExitCode::Communication;
+        case ReadResult::PrinterError:
+            printLine(messages, MessageKind::Error,
+                      communicationProblemText() + QStringLiteral(": ") + printerErrorText(device));
+            return ReadExitCode::Communication;
         case ReadResult::OtherPrinterType:
             printLine(messages, MessageKind::Error, communicationProblemText());
             printLine(messages, MessageKind::Error,

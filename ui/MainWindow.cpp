@@ -444,6 +444,10 @@ void MainWindow::readFiscalMemory() {
                 messageDialog_(lineLostText(lineWatch_->reason()), MessageKind::Error);
             else if (result == ReadResult::CommunicationProblem)
                 messageDialog_(communicationProblemText(), MessageKind::Error);
+            else if (result == ReadResult::PrinterError)
+                messageDialog_(communicationProblemText() + QStringLiteral("\r\n") +
+                                   printerErrorText(*device_),
+                               MessageKind::Error);
             else if (result == ReadResult::OtherPrinterType)
                 messageDialog_(communicationProblemText() + QStringLiteral("\r\n") +
                                    otherPrinterTypeText(*device_),

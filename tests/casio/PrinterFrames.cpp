@@ -6,6 +6,16 @@
 
 using namespace korvalen;
 
+namespace {
+
+bool checkSum(const QByteArray& frame) {
+    char sum = 0;
+    for (qsizetype i = 0; i + 1 < frame.size(); ++i) sum ^= frame[i];
+    return !frame.isEmpty() && sum == frame.back();
+}
+
+}  // namespace
+
 QByteArray hex(const char* pairs) {
     return QByteArray::fromHex(QByteArray(pairs));
 }
@@ -20,6 +30,23 @@ QByteArray printerFrame(const QByteArray& body, HeaderOrder order) {
     for (char byte : frame) sum ^= byte;
     frame.append(sum);
     return frame;
+}
+
+QByteArray spoilChecksum(QByteArray frame);
+
+QByteArray withSequence(QByteArray burst, int sequence) {
+    // Only the burst's first frame is restamped; what follows it (noise, a damaged frame) stays.
+    if (burst.size() < 5) return burst;
+    const qsizetype size = 5 + qsizetype(static_cast<unsigned char>(burst[3])) +
+                           256 * qsizetype(static_cast<unsigned char>(burst[4]));
+    if (size <= 8 || burst.size() < size) return burst;
+    const bool good = checkSum(burst.left(size));
+    QByteArray frame = burst.left(size - 1);
+    frame[7] = char(sequence);
+    QByteArray restamped = printerFrame(
+        frame.mid(5), frame.startsWith(hex("AA 22 FD")) ? HeaderOrder::Answer : HeaderOrder::Sent);
+    if (!good) restamped = spoilChecksum(restamped);
+    return restamped + burst.mid(size);
 }
 
 QByteArray spoilChecksum(QByteArray frame) {
@@ -79,14 +106,14 @@ std::optional<QByteArray> ScriptedPrinter::answerFor(const QByteArray& frame) {
         case SentKind::BlockCommand:
             return answerTo(frame, int(frame.size()) - commandDataLength - 1, commandText);
         case SentKind::Poll: {
-            if (polls.empty()) return pollAnswer({}, true);
+            if (polls.empty()) return withSequence(pollAnswer({}, true), sequenceOf(frame));
             QByteArray answer = polls.front();
             polls.pop_front();
-            return answer;
+            return mirrorSequence ? withSequence(answer, sequenceOf(frame)) : answer;
         }
         case SentKind::Other:
             return std::nullopt;
         default:
-            return ack();
+            return withSequence(ack(), sequenceOf(frame));
     }
 }

@@ -28,6 +28,9 @@ enum class HeaderOrder {
 
 // A frame as the printer sends it: header, length field, body and XOR checksum.
 QByteArray printerFrame(const QByteArray& body, HeaderOrder order = HeaderOrder::Answer);
+// The burst's first frame carrying `sequence`, its checksum redone (a spoilt one stays spoilt);
+// a frame too short for a sequence number and the bytes after the first frame stay as they are.
+QByteArray withSequence(QByteArray burst, int sequence);
 // The same frame with a checksum that does not hold.
 QByteArray spoilChecksum(QByteArray frame);
 // The printer's answer to `sent`: the first `headLength` bytes mirror the sent frame's layout,
@@ -67,6 +70,9 @@ class ScriptedPrinter {
     int commandDataLength = 0;
     // Answers to polls, in order; once they run out every poll gets the end mark.
     std::deque<QByteArray> polls;
+    // True gives each scripted poll answer the sequence number of the poll, as the printer does;
+    // false sends them as scripted.
+    bool mirrorSequence = true;
     // True leaves this transmission unanswered.
     std::function<bool(const QByteArray& frame)> stayQuiet;
 

@@ -191,7 +191,7 @@ TEST_F(TransactionTest, BlockReadGathersThePolledBlocks) {
                                        SentKind::Poll, SentKind::Poll, SentKind::Closing}));
     EXPECT_EQ(port_->writes().at(1), hex("AA FD 22 13 00 04 00 02 0F 00 02 00 81 72 49 30 30 30 "
                                          "31 30 30 30 32 D4"));
-    // The block read leaves the last status evaluation alone.
+    // An accepted block read leaves the last status evaluation alone.
     EXPECT_EQ(driverState(*device_).deviceError, 7);
     EXPECT_EQ(progress, (std::vector<std::pair<qint64, qint64>>{
                             {3, 40}, {3, 40}, {3, 40}, {3, 40}, {5, 40}}));
@@ -204,6 +204,90 @@ TEST_F(TransactionTest, BlockReadTakesTheGoodAnswerNotADamagedFrameBehindIt) {
     printer_.polls = {pollAnswer("ABC") + spoilChecksum(pollAnswer("XYZ")), pollAnswer("DE")};
     EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "I", "00010002"));
     EXPECT_EQ(driverState(*device_).responseData, "ABCDE");
+}
+
+// The printer answers every transmission of a frame that was held up on its way; the copies
+// that come after the host has moved on answer an earlier frame and must not be taken for the
+// answer to the next one, or their data would go into the fiscal memory read twice.
+TEST_F(TransactionTest, ALateCopyOfAnEarlierAnswerIsDroppedAndCounted) {
+    printer_.commandDataLength = 8;
+    printer_.polls = {pollAnswer("AB"), pollAnswer("CD")};
+    const auto answerAsScripted = port_->onWrite;
+    bool copySent = false;
+    port_->onWrite = [&](const QByteArray& frame) {
+        // The first transmission of the second poll (sequence 4) meets the late copy of the
+        // first poll's answer (sequence 3) instead of its own.
+        if (kindOf(frame) == SentKind::Poll && sequenceOf(frame) == 4 && !copySent) {
+            copySent = true;
+            port_->feed(withSequence(pollAnswer("AB"), 3));
+            return;
+        }
+        answerAsScripted(frame);
+    };
+    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "I", "00010002"));
+    EXPECT_EQ(driverState(*device_).responseData, "ABCD");
+    EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).staleAnswers(), 1);
+}
+
+TEST_F(TransactionTest, AnAnswerWithAnotherSequenceNumberLeavesTheFrameUnanswered) {
+    printer_.mirrorSequence = false;
+    printer_.polls.assign(8, withSequence(pollAnswer("AB"), 9));
+    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "L", {}));
+    EXPECT_EQ(driverState(*device_).responseData, QByteArray());
+    EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
+    EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).staleAnswers(), 8);
+}
+
+class RefusedBlockReadTest : public TransactionTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+// A refused read has no data: polling it would find the end mark, the mark of an empty list.
+TEST_P(RefusedBlockReadTest, EndsAtTheCommandFrameWithThePrintersError) {
+    printer_.commandText = "#103";
+    printer_.polls = {pollAnswer("AB")};
+    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, GetParam(), {}));
+    EXPECT_EQ(printer_.kinds(), (Kinds{SentKind::Opening, SentKind::BlockCommand}));
+    EXPECT_EQ(driverState(*device_).deviceError, 103);
+    EXPECT_EQ(deviceState(*device_).lastError, 103);
+    ASSERT_EQ(messages_.messages().size(), 1u);
+    EXPECT_TRUE(messages_.messages()[0].text.startsWith("(103) "));
+    EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RefusedBlockReadTest, ::testing::Values("I", "L", "N"));
+
+TEST_F(TransactionTest, BlockReadThatOutgrowsItsLimitFails) {
+    driverState(*device_).readLimit = 500;
+    printer_.polls.assign(50, pollAnswer(QByteArray(100, 'z')));
+    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "I", "00010002"));
+    // The sixth block takes the data past 500 bytes; no closing frame follows.
+    EXPECT_EQ(printer_.kinds().size(), 2u + 6u);
+    EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
+    EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(TransactionTest, BlockReadWithoutALimitStopsAtTheDefaultOne) {
+    printer_.polls.assign(5000, pollAnswer(QByteArray(250, 'z')));
+    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "N", {}));
+    EXPECT_EQ(qint64(printer_.kinds().size()), 2 + CasioFp500Driver::DefaultReadLimit / 250 + 1);
+}
+
+// Blocks without data keep no memory, but they must not keep the read going for ever either.
+TEST_F(TransactionTest, BlockReadOfEmptyBlocksEndsWhenItsTimeIsUp) {
+    driverState(*device_).readLimit = 512;  // two blocks, four with the margin
+    printer_.polls.assign(1000, pollAnswer({}));
+    const auto answerAsScripted = port_->onWrite;
+    port_->onWrite = [&](const QByteArray& frame) {
+        if (kindOf(frame) == SentKind::Poll) clock_.advance(1000);  // a slow printer
+        answerAsScripted(frame);
+    };
+    const std::uint32_t start = ms();
+    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "L", {}));
+    const std::int64_t allowed =
+        4 * (CasioFp500Driver::MaxRetries + 1) * CasioFp500Driver::AnswerWaitTicks;
+    EXPECT_GE(ticksSince(start), allowed);
+    EXPECT_LE(ticksSince(start), allowed + CasioFp500Driver::ReleaseWaitTicks + 40);
+    EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
 }
 
 TEST_F(TransactionTest, BlockReadEndMarkOnTheFirstPoll) {

@@ -318,6 +318,27 @@ TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
     EXPECT_FALSE(rig_.port->rts());
 }
 
+// A poll held up on its way is sent again; the printer answers every copy once they come, and
+// the copies' answers must not pass for the answers to the polls after it.
+TEST_F(Failure, AFrameHeldUpOnItsWayGetsItsAnswerOnce) {
+    rig_.engine.setReadChunkSize(50);
+    const FiscalMemory memory = rig_.engine.memory();
+    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    int polls = 0;
+    rig_.link->holdFrame(
+        [&](const QByteArray& frame) {
+            return frame.size() == 14 && quint8(frame[12]) == 0x81 && ++polls == 3;
+        },
+        3);
+    std::vector<ZRecord> z;
+    std::vector<korvalen::HeaderChangeRecord> m;
+    std::vector<korvalen::FaultRecord> n;
+    ASSERT_TRUE(rig_.readAll(z, m, n));
+    expectSameZ(z, expectedZ(memory));
+    EXPECT_EQ(rig_.engine.stats().retransmissions, 2);
+    EXPECT_EQ(CasioDriverTestSeam::receiver(*rig_.device).staleAnswers(), 2);
+}
+
 TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
     Rig rig(*FiscalMemory::loadBuiltIn("fp700-small"), true);
     ASSERT_EQ(rig.device->connectDevice(), GuardResult::Done);

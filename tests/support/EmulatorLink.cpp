@@ -1,5 +1,7 @@
 #include "tests/support/EmulatorLink.h"
 
+#include <utility>
+
 using namespace korvalen;
 using namespace korvalen::emu;
 
@@ -7,7 +9,21 @@ EmulatorLink::EmulatorLink(ScriptedSerialPort& port, CasioEmulator& engine)
     : port_(&port), engine_(engine) {
     port.setCtsFollowsRts(false);
     port.onWrite = [this](const QByteArray& bytes) {
-        engine_.receive(bytes);
+        if (!late_.empty()) {
+            for (const QByteArray& copy : std::exchange(late_, {})) engine_.receive(copy);
+            held_.clear();
+            deliver();
+            return;  // this frame is lost
+        }
+        if (holdMatches_ && (!held_.empty() || holdMatches_(bytes))) {
+            held_.push_back(bytes);
+            if (int(held_.size()) < holdCopies_) return;
+            holdMatches_ = nullptr;
+            late_.assign(held_.begin() + 1, held_.end());
+            engine_.receive(held_.front());
+        } else {
+            engine_.receive(bytes);
+        }
         deliver();
     };
     port.onRts = [this](bool on) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
+#include <vector>
 
 #include "emulator/CasioEmulator.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -23,6 +25,15 @@ class EmulatorLink {
     // 0 delivers each answer whole.
     void setBurstSize(int bytes) { burstSize_ = bytes; }
 
+    // Holds up the first host frame that `matches` on its way, as a slow network would, until
+    // the host has sent it `copies` times. Then the printer gets the first copy and answers it;
+    // the answers to the other copies come late, when the host has sent its next frame, and
+    // that frame is lost once on its way, so that they are all the host hears for a while.
+    void holdFrame(std::function<bool(const QByteArray& frame)> matches, int copies) {
+        holdMatches_ = std::move(matches);
+        holdCopies_ = copies;
+    }
+
     // Carries the engine's modem lines over to the port now (after a power or fault change).
     void syncLines();
 
@@ -32,4 +43,8 @@ class EmulatorLink {
     QPointer<ScriptedSerialPort> port_;
     CasioEmulator& engine_;
     int burstSize_ = 0;
+    std::function<bool(const QByteArray&)> holdMatches_;
+    int holdCopies_ = 0;
+    std::vector<QByteArray> held_;
+    std::vector<QByteArray> late_;
 };

@@ -151,6 +151,13 @@ TEST_P(ReadAgainstAFailingPrinter, ShowsItsMessageAndAnEmptyTable) {
 
 const ShownMessage WrongPort{wrongPortText(), MessageKind::Warning};
 const ShownMessage Communication{communicationProblemText(), MessageKind::Error};
+const char* const BadCharacter =
+    "(103) Λανθασμένος χαρακτήρας στην μεταφορά δεδομένων στο Φορολ.Μηχ/σμό";
+
+ShownMessage printerError(const char* error) {
+    return {communicationProblemText() + QStringLiteral("\r\n") + QString::fromUtf8(error),
+            MessageKind::Error};
+}
 
 EmulatorFaults faults(std::function<void(EmulatorFaults&)> set) {
     EmulatorFaults faults;
@@ -200,8 +207,19 @@ INSTANTIATE_TEST_SUITE_P(
                            }));
                        },
                        WrongPort},
+        // The printer's error answer names what went wrong; read as data it would have made
+        // an empty table or counts of 0.
         PrinterFailure{"ZRecordsRefused", [](CasioEmulator& e, QObject&) { e.failCommand("I", 5); },
-                       Communication},
+                       printerError("(5)")},
+        PrinterFailure{"StatusWithPaperEnd",
+                       [](CasioEmulator& e, QObject&) { e.failCommand("S", 92); },
+                       printerError("(92) Τέλος χαρτιού")},
+        PrinterFailure{"HeaderChangesRefused",
+                       [](CasioEmulator& e, QObject&) { e.failCommand("L", 103); },
+                       printerError(BadCharacter)},
+        PrinterFailure{"FaultRecordsRefused",
+                       [](CasioEmulator& e, QObject&) { e.failCommand("N", 103); },
+                       printerError(BadCharacter)},
         PrinterFailure{"LineLostDuringTheZRecords", silentOnceAsked("I"), Communication},
         PrinterFailure{"LineLostDuringTheHeaderChanges", silentOnceAsked("L"), Communication},
         PrinterFailure{"LineLostDuringTheFaultRecords", silentOnceAsked("N"), Communication},
@@ -427,7 +445,8 @@ TEST_F(EmulatorReadTest, AStatusThatCannotBeReadAfterThePortCheckIsACommunicatio
         }
     };
     form_->readFiscalMemory();
-    EXPECT_EQ(shown_, (std::vector<ShownMessage>{{communicationProblemText(), MessageKind::Error}}));
+    EXPECT_EQ(shown_,
+              (std::vector<ShownMessage>{{communicationProblemText(), MessageKind::Error}}));
     EXPECT_EQ(form_->table().rowCount(), 0);
 }
 
@@ -495,9 +514,10 @@ TEST_F(EmulatorReadTest, APortThatStillDoesNotOpenIsReportedAtOnceWithItsReason)
     printer_->engine.clearCommands();
     const std::uint32_t before = clock_.milliseconds();
     form_->readFiscalMemory();
-    EXPECT_EQ(shown_, (std::vector<ShownMessage>{
-                          {QStringLiteral("COM PORT ERROR\r\nΗ θύρα δεν άνοιξε (Permission denied)"),
-                           MessageKind::Error}}));
+    EXPECT_EQ(shown_,
+              (std::vector<ShownMessage>{
+                  {QStringLiteral("COM PORT ERROR\r\nΗ θύρα δεν άνοιξε (Permission denied)"),
+                   MessageKind::Error}}));
     EXPECT_TRUE(printer_->engine.commands().empty()) << "nothing was sent";
     EXPECT_LT(clock_.milliseconds() - before, 2000u) << "no answer waits on a closed port";
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
