@@ -149,8 +149,9 @@ class CasioFp500Driver : public SignatureDevice {
     bool sendFrame(Transaction& transaction, const QByteArray& controlField,
                    const QByteArray& commandText, const QByteArray& data, int& headLength);
 
-    // Status and identity helpers run by readStatus. The connection takes any status answer;
-    // a read of the fiscal memory needs the last Z the answer gives.
+    // Status and identity helpers run by readStatus. An error answer is no status; beyond that
+    // the connection takes what the answer gives, and a read of the fiscal memory needs a last Z
+    // in digits.
     enum class StatusCheck { AnyAnswer, RequireLastZ };
     bool readStatusAnswer(QByteArray* answer = nullptr, StatusCheck check = StatusCheck::AnyAnswer);
     bool readLastZRecord();

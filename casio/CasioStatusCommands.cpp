@@ -65,9 +65,10 @@ bool CasioFp500Driver::readStatusAnswer(QByteArray* answer, StatusCheck check) {
     // Reading a new last Z record replaces the response data, so the status answer is kept apart.
     const QByteArray status = casio_.responseData;
     const StatusLayout& f = StatusAnswer;
-    // An error answer has no last Z: read as 0 it would make an empty fiscal memory.
-    if (check == StatusCheck::RequireLastZ &&
-        (casio_.deviceError != 0 || !isDigits(fieldText(status, f.lastZ), f.lastZ.len)))
+    // An error answer holds none of the status fields: read as them it would give a last Z of
+    // 0, an empty fiscal memory.
+    if (casio_.deviceError != 0) return false;
+    if (check == StatusCheck::RequireLastZ && !isDigits(fieldText(status, f.lastZ), f.lastZ.len))
         return false;
 
     casio_.fiscalFlag = fieldText(status, f.fiscalFlag) == "1";

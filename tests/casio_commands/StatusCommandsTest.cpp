@@ -167,6 +167,47 @@ TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
     EXPECT_EQ(deviceState(*device).daySignatures, 8);
 }
 
+// An error answer holds no status: read as one it would give a last Z of 0, an empty memory.
+TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
+    deviceState(*device).lastZ = 12;
+    deviceState(*device).lastZDate = 1234.5;
+    device->answers = {{true, "#092", 92}, {true, "#092", 92}};
+
+    EXPECT_FALSE(device->readStatus());
+    EXPECT_FALSE(device->refreshStatus());
+    EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S"}));
+    EXPECT_EQ(deviceState(*device).lastZ, 12);
+    EXPECT_EQ(deviceState(*device).lastZDate, 1234.5);
+    EXPECT_TRUE(messages.messages().empty());  // no field was converted
+}
+
+struct RefreshCase {
+    const char* name;
+    QByteArray answer;
+    bool refreshed;
+};
+
+class RefreshStatusTest : public ::testing::TestWithParam<RefreshCase>,
+                          public DriverHarness<Fp500> {};
+
+// The read of the fiscal memory takes its range from the refresh: only a last Z in digits will do.
+TEST_P(RefreshStatusTest, NeedsTheLastZInDigits) {
+    deviceState(*device).lastZ = 12;
+    device->answers = {{true, GetParam().answer}};
+    EXPECT_EQ(device->refreshStatus(), GetParam().refreshed);
+    if (!GetParam().refreshed) {
+        EXPECT_EQ(deviceState(*device).lastZ, 12);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefreshStatusTest,
+                         ::testing::Values(RefreshCase{"NoZReportYet", "00000000", true},
+                                           RefreshCase{"LastZ57", "00057000", true},
+                                           RefreshCase{"TooShortForTheLastZ", "0005", false},
+                                           RefreshCase{"LettersInTheLastZ", "000A7000", false},
+                                           RefreshCase{"SignInTheLastZ", "0-057000", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StatusCommandsTest, AShortStatusDecodesMissingFieldsAsZeroAndGoesOn) {
     deviceState(*device).lastZ = 57;
     device->answers = {{true, "1"}, {true, "0000"}, NoAnswer};  // S, I for Z 0, X0001
