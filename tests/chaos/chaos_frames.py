@@ -7,7 +7,6 @@ bytes in all. Bytes before a header pass on as they came; the proxy acts on whol
 
 HOST_HEADERS = (b"\xaa\xfd\x22",)
 PRINTER_HEADERS = (b"\xaa\x22\xfd", b"\xaa\xfd\x22")
-OPENING_FRAME_SIZE = 9
 SEQUENCE_AT = 7
 
 
@@ -26,7 +25,7 @@ def sequence_of(frame):
     return frame[SEQUENCE_AT] if len(frame) > SEQUENCE_AT else None
 
 
-def damageable_positions(frame):
+def damageable_positions(size):
     """Where a byte may be corrupted or dropped so that a careful receiver can always tell.
 
     A single changed byte always breaks the XOR checksum. The length field is left alone: a
@@ -35,7 +34,7 @@ def damageable_positions(frame):
     leading AA is touched: without it no header is found, while a lost second or third byte
     could turn the length's low byte into a header of the other order.
     """
-    return [0] + list(range(5, len(frame)))
+    return list(range(5, size)) + [0]
 
 
 class FrameCutter:

@@ -8,6 +8,8 @@ differs. All delays stay within MAX_DELAY seconds of the moment the frame would 
 """
 import random
 
+from chaos_frames import damageable_positions
+
 MAX_DELAY = 5.0
 ANSWER_WAIT = 1.0  # the host's wait for an answer before it sends the frame again
 
@@ -111,7 +113,7 @@ class Schedule:
             plan["drop"] = True
         if r.random() < self.host_delay:
             plan["delay"] = _delay(r)
-        damage = list(range(5, size)) + [0]
+        damage = damageable_positions(size)
         if r.random() < self.host_drop_byte:
             plan["drop_byte"] = r.choice(damage)
         if r.random() < self.host_corrupt:
@@ -128,7 +130,7 @@ class Schedule:
             plan["drop"] = True
         if r.random() < self.printer_delay:
             plan["delay"] = _delay(r)
-        damage = list(range(5, size)) + [0]
+        damage = damageable_positions(size)
         if r.random() < self.printer_drop_byte:
             plan["drop_byte"] = r.choice(damage)
         if r.random() < self.printer_corrupt:
