@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/CommandLine.h"
+#include "emulator/AdapterHoldBack.h"
 #include "emulator/CasioEmulator.h"
 #include "emulator/EmulatorServer.h"
 #include "emulator/MemoryGenerator.h"
@@ -35,6 +36,7 @@ constexpr int DefaultZReports = 300;
 constexpr qint64 MaxBaud = 4'000'000;
 constexpr int MaxChunk = 900;  // the emulator sends no larger block
 constexpr int MaxDeviceCode = 999;
+constexpr int MaxAdapterLatencyMs = 255;  // an FTDI chip's latency timer goes no higher
 
 QString description() {
     return QStringLiteral(
@@ -66,6 +68,15 @@ QList<QCommandLineOption> options() {
                         "(0: unpaced). Default: 38400.")
              .arg(MaxBaud),
          "baud", "38400"},
+        {"adapter-latency",
+         QStringLiteral(
+             "Answer bytes pass through an emulated USB-serial adapter with this latency timer "
+             "in ms, 0 to %1 (0: no adapter): they reach the host in packets of %2 bytes, or "
+             "once the first byte held has waited that long. An FTDI chip holds 16 ms by "
+             "default, 1 ms in its driver's low-latency mode. Default: 0.")
+             .arg(MaxAdapterLatencyMs)
+             .arg(AdapterHoldBack::FtdiPacketBytes),
+         "ms", "0"},
         {"chunk",
          QStringLiteral("Bytes of fiscal memory per polled block, 1 to %1. Default: 256.")
              .arg(MaxChunk),
@@ -195,15 +206,17 @@ bool readFaults(CommandLine& commandLine, Settings& settings) {
 
 bool readSettings(CommandLine& commandLine, Settings& settings) {
     if (!loadMemory(commandLine, settings) || !readFaults(commandLine, settings)) return false;
-    qint64 port = 0, baud = 0, dropAfter = 0, chunk = 0;
+    qint64 port = 0, baud = 0, dropAfter = 0, chunk = 0, adapterLatency = 0;
     if (!readNumber(commandLine, "port", 0, 65535, port) ||
         !readNumber(commandLine, "baud", 0, MaxBaud, baud) ||
+        !readNumber(commandLine, "adapter-latency", 0, MaxAdapterLatencyMs, adapterLatency) ||
         !readNumber(commandLine, "drop-after", 0, std::numeric_limits<int>::max(), dropAfter) ||
         !readNumber(commandLine, "chunk", 1, MaxChunk, chunk))
         return false;
     settings.port = quint16(port);
     settings.server.baud = int(baud);
     settings.server.dropAfterFrames = int(dropAfter);
+    settings.server.adapterLatencyMs = int(adapterLatency);
     settings.chunk = int(chunk);
     const QString order = commandLine.value("header-order").toLower();
     if (order != QLatin1String("aa22fd") && order != QLatin1String("aafd22"))

@@ -19,6 +19,10 @@ emulator's frame log:
   - korvalen-read's CPU time over that same read only (not the connect and its settle), from the
     kernel's run-time accounting of its threads, against the read's wall time (goal: at most 1%),
     and per exchange.
+With --adapter-latency MS the emulator's answers pass through an emulated USB-serial adapter with
+that latency timer (62-byte packets, or MS after the first byte held: FTDI's 16 ms default, 1 ms
+in low-latency mode); the log times an answer when the host has it, so the hold-back shows in the
+read time and the printer's turnaround.
 It fails when a read is measured shorter than its wire time: the log or the pacing is wrong.
 With --runs N the read is repeated and the medians are printed as well.
 """
@@ -163,7 +167,8 @@ def cpu_seconds(pid):
 def read_once(args, emu_path, read_path, work):
     log = os.path.join(work, "frames.log")
     emu = subprocess.Popen([emu_path, "--model", args.model, "--generate", str(args.z),
-                            "--baud", str(args.baud), "--frame-log", log],
+                            "--baud", str(args.baud), "--adapter-latency",
+                            str(args.adapter_latency), "--frame-log", log],
                            stdout=subprocess.PIPE, text=True)
     try:
         address = emu.stdout.readline().strip()
@@ -235,12 +240,16 @@ def main():
     parser.add_argument("--model", default="fp700")
     parser.add_argument("--baud", type=int, default=38400)
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--adapter-latency", type=int, default=0, metavar="MS",
+                        help="korvalen-emu's emulated USB adapter latency timer, 0 to 255 ms"
+                        " (default 0: no adapter)")
     args = parser.parse_args()
 
     build = args.build or release_build(os.path.dirname(here))
     emu_path = os.path.join(build, "app", "korvalen-emu")
     read_path = os.path.join(build, "app", "korvalen-read")
-    print(f"{args.z} Z reports ({args.model}) at {args.baud} bit/s,"
+    adapter = f", adapter latency {args.adapter_latency} ms" if args.adapter_latency else ""
+    print(f"{args.z} Z reports ({args.model}) at {args.baud} bit/s{adapter},"
           f" load average {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")
     results = []
     for run in range(args.runs):
@@ -263,7 +272,9 @@ def main():
         per = [1000 * r["cpu"] / r["exchanges"] for r in results]
         per_byte = [1e6 * r["cpu"] / r["bytes"] for r in results]
         medians = [statistics.median(r["turnarounds"]) * 1000 for r in results]
-        print(f"median of {len(results)} runs: ratio {statistics.median(ratios):.4f},"
+        elapsed = [r["elapsed"] for r in results]
+        print(f"median of {len(results)} runs: read {statistics.median(elapsed):.3f} s,"
+              f" ratio {statistics.median(ratios):.4f},"
               f" CPU {statistics.median(shares):.2f}%, {statistics.median(per):.3f} ms per"
               f" exchange, {statistics.median(per_byte):.2f} us per byte, turnaround median"
               f" {statistics.median(medians):.2f} ms")

@@ -11,6 +11,7 @@ EmulatorServer::EmulatorServer(CasioEmulator& engine, Options options, QObject* 
     clock_.start();
     fromHostLine_.setClock(clock_);
     toHostLine_.setClock(clock_);
+    toHostLine_.setAdapterLatency(qint64(options.adapterLatencyMs) * 1'000'000);
 
     connect(&server_, &Rfc2217Server::bytesFromHost, this,
             [this](const QByteArray& bytes) { fromHostLine_.put(bytes); });

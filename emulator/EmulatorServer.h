@@ -22,6 +22,8 @@ class EmulatorServer : public QObject {
     struct Options {
         int baud = 38400;         // 0: no pacing
         int dropAfterFrames = 0;  // drop the client after this many host frames; 0 never
+        // A USB-serial adapter's latency timer on the answers' way to the host, in ms; 0 none.
+        int adapterLatencyMs = 0;
     };
 
     EmulatorServer(CasioEmulator& engine, Options options, QObject* parent = nullptr);
@@ -32,7 +34,7 @@ class EmulatorServer : public QObject {
 
     // Frame log lines: "SECONDS DIRECTION BYTES HEX [COMMAND]", DIRECTION "host" for frames the
     // printer received (timed when their last byte arrived) and "printer" for answers (timed when
-    // their last byte left).
+    // their last byte left, or with an adapter, when the adapter passed it on).
     bool openFrameLog(const QString& fileName);
 
   private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #ifdef Q_OS_LINUX
@@ -40,8 +41,24 @@ PacedQueue::PacedQueue(int baud, std::function<void(const QByteArray&)> deliver,
     connect(&timer_, &QTimer::timeout, this, &PacedQueue::deliverDue);
 }
 
+void PacedQueue::setAdapterLatency(qint64 latencyNs) {
+    if (latencyNs > 0)
+        holdBack_.emplace(latencyNs);
+    else
+        holdBack_.reset();
+}
+
 void PacedQueue::put(const QByteArray& bytes, qint64 earliestStartNs) {
     if (bytes.isEmpty()) return;
+    if (byteTimeNs_ == 0 && holdBack_) {
+        // An unpaced line: the bytes are on the adapter's side at once.
+        const qint64 now = nowNs();
+        holdBack_->hold(bytes, now, 0);
+        const QByteArray released = holdBack_->release(now);
+        schedule();
+        if (!released.isEmpty()) deliver_(released);
+        return;
+    }
     if (byteTimeNs_ == 0) {
         deliver_(bytes);
         return;
@@ -54,6 +71,7 @@ void PacedQueue::put(const QByteArray& bytes, qint64 earliestStartNs) {
 
 void PacedQueue::clear() {
     segments_.clear();
+    if (holdBack_) holdBack_->clear();
     timer_.stop();
 }
 
@@ -73,7 +91,11 @@ void PacedQueue::deliverDue() {
         const qint64 complete =
             std::min<qint64>((now - segment.startNs) / byteTimeNs_, segment.bytes.size());
         if (complete <= 0) break;
-        due += segment.bytes.left(complete);
+        if (holdBack_)
+            holdBack_->hold(segment.bytes.left(complete), segment.startNs + byteTimeNs_,
+                            byteTimeNs_);
+        else
+            due += segment.bytes.left(complete);
         deliveredUpToNs_ = segment.startNs + wireTimeNs(complete);
         if (complete < segment.bytes.size()) {
             segment.bytes.remove(0, complete);
@@ -82,22 +104,47 @@ void PacedQueue::deliverDue() {
         }
         segments_.pop_front();
     }
+    if (holdBack_) due = holdBack_->release(now);
     schedule();
     if (!due.isEmpty()) deliver_(due);
 }
 
 void PacedQueue::schedule() {
-    if (segments_.empty()) {
+    if (empty()) {
         timer_.stop();
         return;
     }
     const qint64 now = nowNs();
-    const Segment& first = segments_.front();
-    const qint64 firstByteDone = first.startNs + byteTimeNs_;
-    const qint64 lastByteDone = lineFreeAtNs_;
-    const qint64 next = std::min(lastByteDone, std::max(firstByteDone, now + BatchIntervalNs));
+    qint64 next = 0;
+    if (holdBack_) {
+        next = nextReleaseNs();
+    } else {
+        const Segment& first = segments_.front();
+        const qint64 firstByteDone = first.startNs + byteTimeNs_;
+        const qint64 lastByteDone = lineFreeAtNs_;
+        next = std::min(lastByteDone, std::max(firstByteDone, now + BatchIntervalNs));
+    }
     dueNs_ = next;
     timer_.start(int(std::max<qint64>(0, (next - now - TimerLeadNs) / NsPerMs)));
+}
+
+// The adapter's next release: the latency's end for the bytes held (or, none held, for the next
+// byte to come), unless the packet fills first.
+qint64 PacedQueue::nextReleaseNs() const {
+    const qint64 latency = holdBack_->latencyNs();
+    qint64 next = std::numeric_limits<qint64>::max();
+    if (const std::optional<qint64> timeout = holdBack_->timeoutNs())
+        next = *timeout;
+    else if (!segments_.empty())
+        next = segments_.front().startNs + byteTimeNs_ + latency;
+    qint64 missing = holdBack_->packetBytes() - holdBack_->held();
+    if (missing <= 0) return std::min(next, nowNs());
+    for (const Segment& segment : segments_) {
+        if (segment.bytes.size() >= missing)
+            return std::min(next, segment.startNs + missing * byteTimeNs_);
+        missing -= segment.bytes.size();
+    }
+    return next;
 }
 
 }  // namespace korvalen::emu

@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <optional>
+
+#include "emulator/AdapterHoldBack.h"
 
 namespace korvalen::emu {
 
@@ -13,7 +16,9 @@ namespace korvalen::emu {
 // could have carried them, 10 bits a byte, one after the other. Bytes whose time has come are
 // handed on together every few milliseconds, as a UART's receive FIFO would, and the last byte
 // queued is handed on the moment it is complete (to within the system's sleep precision), so a
-// frame's end is never late.
+// frame's end is never late. With an adapter's latency set, bytes are handed on instead as a
+// USB-serial adapter passes them to the host (AdapterHoldBack): in full packets, or once the
+// first byte held has waited the latency.
 class PacedQueue : public QObject {
     Q_OBJECT
 
@@ -26,7 +31,9 @@ class PacedQueue : public QObject {
     // it, so the time spent making it is not put on the line.
     void put(const QByteArray& bytes, qint64 earliestStartNs = -1);
     void clear();
-    bool empty() const { return segments_.empty(); }
+    bool empty() const { return segments_.empty() && (!holdBack_ || holdBack_->held() == 0); }
+    // Puts a USB-serial adapter with this latency timer at the delivered end; 0 takes it away.
+    void setAdapterLatency(qint64 latencyNs);
     // When the last byte handed on was complete on the line.
     qint64 deliveredUpToNs() const { return deliveredUpToNs_; }
 
@@ -43,6 +50,7 @@ class PacedQueue : public QObject {
     };
     void deliverDue();
     void schedule();
+    qint64 nextReleaseNs() const;
 
     qint64 byteTimeNs_;
     std::function<void(const QByteArray&)> deliver_;
@@ -52,6 +60,7 @@ class PacedQueue : public QObject {
     qint64 deliveredUpToNs_ = 0;
     QElapsedTimer clock_;
     QTimer timer_;
+    std::optional<AdapterHoldBack> holdBack_;
 };
 
 }  // namespace korvalen::emu

@@ -1,5 +1,7 @@
 #include "serial/QtSerialLine.h"
 
+#include <utility>
+
 namespace korvalen {
 
 QtSerialLine::QtSerialLine(const QString& deviceName, QObject* parent)
@@ -22,6 +24,10 @@ QtSerialLine::QtSerialLine(const QString& deviceName, QObject* parent)
         QMetaObject::invokeMethod(
             this, [this, reason] { emit lineLost(reason); }, Qt::QueuedConnection);
     });
+}
+
+QtSerialLine::~QtSerialLine() {
+    close();
 }
 
 void QtSerialLine::applySettings() {
@@ -50,11 +56,14 @@ void QtSerialLine::open() {
         throw SerialPortError(reason.toStdString());
     }
     applySettings();
+    lowLatency_ = requestLowLatency(port_.handle());
     setLastOpenError({});
 }
 
 void QtSerialLine::close() {
-    if (port_.isOpen()) port_.close();
+    if (!port_.isOpen()) return;
+    if (std::exchange(lowLatency_.changed, false)) releaseLowLatency(port_.handle());
+    port_.close();
 }
 
 bool QtSerialLine::isOpen() const {

@@ -2,17 +2,21 @@
 
 #include <QSerialPort>
 
+#include "serial/LowLatency.h"
 #include "serial/ReceivedBytes.h"
 #include "serial/SerialPort.h"
 
 namespace korvalen {
 
-// A local serial device (/dev/ttyUSB0, COM3) through QSerialPort.
+// A local serial device (/dev/ttyUSB0, COM3) through QSerialPort. Opening it asks the driver
+// for low-latency mode, so that a USB adapter passes on the printer's answers without holding
+// them back; closing it turns off what that request turned on.
 class QtSerialLine final : public SerialPort {
     Q_OBJECT
 
   public:
     explicit QtSerialLine(const QString& deviceName, QObject* parent = nullptr);
+    ~QtSerialLine() override;
 
     void open() override;
     void close() override;
@@ -25,6 +29,9 @@ class QtSerialLine final : public SerialPort {
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
 
+    // What the driver made of the low-latency request at the last open.
+    LowLatency lowLatency() const { return lowLatency_.outcome; }
+
   private:
     void readArrived();
     void applySettings();
@@ -34,6 +41,7 @@ class QtSerialLine final : public SerialPort {
     mutable QSerialPort port_;  // reading the modem lines is a non-const call
     ReceivedBytes received_;
     bool announcePending_ = false;
+    LowLatencyRequest lowLatency_;
 };
 
 }  // namespace korvalen

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -31,7 +32,7 @@
 #include "readout/ZTable.h"
 #include "serial/ComPort.h"
 #include "serial/PortNames.h"
-#include "serial/SerialDevices.h"
+#include "serial/SerialDeviceWatch.h"
 #include "serial/SerialPort.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
@@ -114,6 +115,8 @@ MainWindow::MainWindow(QWidget* parent)
     });
     buildControls();
     selectFirstDevice();
+    auto* deviceWatch = new SerialDeviceWatch(this);
+    connect(deviceWatch, &SerialDeviceWatch::changed, this, &MainWindow::refreshPortList);
 }
 
 MainWindow::~MainWindow() {
@@ -184,8 +187,8 @@ void MainWindow::buildControls() {
         l->adjustSize();
         return l;
     };
-    const auto list = [this](const char* name, int x) {
-        auto* c = new QComboBox(ui_.selectionStrip);
+    const auto list = [this](const char* name, int x, QComboBox* made = nullptr) {
+        QComboBox* c = made ? made : new QComboBox(ui_.selectionStrip);
         c->setObjectName(QLatin1String(name));
         c->setEditable(false);
         c->setGeometry(x, 24, 145, 21);
@@ -198,7 +201,8 @@ void MainWindow::buildControls() {
         ui_.printerTypeList->addItem(printerTypeName(PrinterType(type)));
 
     ui_.portCaption = label("portCaption", QStringLiteral("Θύρα επικοινωνίας"), 172, 8);
-    ui_.portList = list("portList", 172);
+    portList_ = new PortList(ui_.selectionStrip);
+    ui_.portList = list("portList", 172, portList_);
 
     ui_.speedCaption = label("speedCaption", QStringLiteral("Ταχύτητα Επικοινωνίας"), 332, 8);
     ui_.speedList = list("speedList", 332);
@@ -271,6 +275,7 @@ void MainWindow::buildControls() {
     // Only a choice of the user changes the device; selections made from code do not.
     connect(ui_.printerTypeList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
     connect(ui_.portList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
+    connect(portList_, &PortList::aboutToOpen, this, &MainWindow::refreshPortList);
     connect(ui_.speedList, &QComboBox::activated, this, [this] { applySpeed(); });
     connect(ui_.readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
     connect(ui_.saveButton, &QPushButton::clicked, this, [this] { saveToFile(); });
@@ -299,12 +304,9 @@ void MainWindow::restoreSettings() {
     };
     choose(ui_.printerTypeList, settings_->printerType());
     choose(ui_.speedList, settings_->speed());
-    // A remembered port that is gone (an adapter unplugged) stays the choice; its connection
-    // fails and says why.
-    if (const QString port = settings_->port(); !port.isEmpty()) {
-        if (ui_.portList->findText(port) < 0) ui_.portList->addItem(port);
-        choose(ui_.portList, port);
-    }
+    // A remembered port that is gone (an adapter unplugged) stays the choice, marked as gone;
+    // its connection fails and says why.
+    if (const QString port = settings_->port(); !port.isEmpty()) portList_->choose(port);
     if (const QString folder = settings_->saveFolder(); !folder.isEmpty()) saveFolder_ = folder;
     if (const QByteArray geometry = settings_->geometry(); !geometry.isEmpty())
         restoreGeometry(geometry);
@@ -313,14 +315,13 @@ void MainWindow::restoreSettings() {
 void MainWindow::rememberChoices() {
     if (!settings_) return;
     settings_->setPrinterType(ui_.printerTypeList->currentText());
-    settings_->setPort(ui_.portList->currentText());
+    settings_->setPort(portList_->chosenName());
     settings_->setSpeed(ui_.speedList->currentText());
     settings_->sync();
 }
 
 void MainWindow::selectFirstDevice() {
-    for (int i = 1; i <= 255; ++i) ui_.portList->addItem(QStringLiteral("COM%1:").arg(i));
-    addSerialDevices();
+    portList_->fill();
     ui_.portList->setCurrentIndex(0);
     ui_.speedList->setCurrentIndex(8);
     ui_.printerTypeList->setCurrentIndex(0);
@@ -397,7 +398,7 @@ void MainWindow::showPortState() {
 }
 
 void MainWindow::connectChosenPort() {
-    const QString entry = ui_.portList->currentText();
+    const QString entry = portList_->chosenName();
     devicePort_ = entry;
     if (const std::optional<int> number = comNumberOfName(entry)) {
         device_->setComNumber(*number);
@@ -406,7 +407,7 @@ void MainWindow::connectChosenPort() {
     // A device the system reports opens by its location through the same port as COM<n>; a
     // remembered one that is gone, by the name the list shows.
     device_->setComNumber(0);
-    const QString location = ui_.portList->currentData(PortLocationRole).toString();
+    const QString location = portList_->chosenLocation();
     if (auto* port = device_->findChild<ComPort*>())
         port->setPortName(location.isEmpty() ? entry : location);
 }
@@ -502,14 +503,13 @@ void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
     ui_.readProgressBar->show();
 }
 
-void MainWindow::addSerialDevices() {
-    for (const SerialDeviceInfo& info : serialDevices()) {
-        ui_.portList->addItem(info.name);
-        const int item = ui_.portList->count() - 1;
-        ui_.portList->setItemData(item, info.location, PortLocationRole);
-        const QString tip = QStringList{info.manufacturer, info.description}.join(u'\n').trimmed();
-        if (!tip.isEmpty()) ui_.portList->setItemData(item, tip, Qt::ToolTipRole);
+void MainWindow::refreshPortList() {
+    if (deviceUse_ > 0 || ui_.portList->view()->isVisible()) {
+        portListHeld_ = true;  // the next opening of the list is up to date all the same
+        return;
     }
+    portListHeld_ = false;
+    portList_->refresh();
 }
 
 void MainWindow::buildIntegrityView() {
@@ -576,7 +576,10 @@ void MainWindow::applyHeldRequests() {
         close();
         return;
     }
-    if (selectionHeld_) applyDeviceSelection();
+    if (selectionHeld_)
+        applyDeviceSelection();
+    else if (portListHeld_)
+        refreshPortList();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

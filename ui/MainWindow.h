@@ -6,6 +6,7 @@
 
 #include "casio/PrinterTypes.h"
 #include "device/DeviceMessages.h"
+#include "ui/PortList.h"
 
 class QComboBox;
 class QFrame;
@@ -28,7 +29,7 @@ struct MainWindowControls {
     QLabel* printerTypeCaption = nullptr;
     QComboBox* printerTypeList = nullptr;
     QLabel* portCaption = nullptr;
-    QComboBox* portList = nullptr;
+    QComboBox* portList = nullptr;  // a PortList
     QLabel* speedCaption = nullptr;
     QComboBox* speedList = nullptr;
     QPushButton* readButton = nullptr;
@@ -69,6 +70,10 @@ class MainWindow : public QWidget {
     void selectFirstDevice();
     void applyDeviceSelection();  // device selection; the type and port lists
     void applySpeed();            // the speed list
+    // The port list opens, or the system's serial devices changed: the list follows them. Held
+    // while the device object is in use or the list is open, so it never changes under a read
+    // or under the user's eyes.
+    void refreshPortList();
     void readFiscalMemory();
     void saveToFile();
 
@@ -105,7 +110,7 @@ class MainWindow : public QWidget {
     static QString integrityText(int reports, qsizetype marks);
 
     // The item data of a serial device in the port list: where it opens (empty for COM<n>).
-    static constexpr int PortLocationRole = Qt::UserRole + 1;
+    static constexpr int PortLocationRole = PortList::LocationRole;
 
     // The device object; null only before the first device selection.
     SignatureDevice* device() const { return device_; }
@@ -135,7 +140,6 @@ class MainWindow : public QWidget {
     void applyHeldRequests();
     void showPortState();
     void deviceReadProgress(qint64 received, qint64 expected);
-    void addSerialDevices();
     void buildIntegrityView();
     void refreshIntegrity();
     void showNewestRow();
@@ -160,6 +164,8 @@ class MainWindow : public QWidget {
     int readDepth_ = 0;
     bool selectionHeld_ = false;
     bool closeHeld_ = false;
+    bool portListHeld_ = false;
+    PortList* portList_ = nullptr;  // ui_.portList with its own calls
 };
 
 }  // namespace korvalen

@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SuccessCase{"FP-500 to a file, paced at 38400 bit/s", "fp500-small", "fp500", {}, true},
         SuccessCase{"FP-700 to standard output", "fp700-small", "fp700", {"--baud", "0"}, false},
+        SuccessCase{"FP-700 through a USB adapter at its default latency",
+                    "fp700-small",
+                    "fp700",
+                    {"--adapter-latency", "16"},
+                    true},
         SuccessCase{"FP-700 with corrupted and lost answers",
                     "fp700-small",
                     "fp700",

@@ -93,3 +93,81 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct AdapterCase {
+    const char* name;
+    int baud;
+    int latencyMs;
+    std::vector<int> frames;  // put back to back at once
+    std::size_t mostDeliveries;
+};
+
+class AdapterPacing : public ::testing::TestWithParam<AdapterCase> {};
+
+// When each byte of frames put at `putNs` on an idle line is complete (all at once unpaced).
+std::vector<qint64> completionTimes(qint64 putNs, qint64 byteNs, const std::vector<int>& frames) {
+    std::vector<qint64> done;
+    for (const int size : frames)
+        for (int i = 0; i < size; ++i) done.push_back(putNs + qint64(done.size() + 1) * byteNs);
+    return done;
+}
+
+// The adapter never passes a byte on early: whole packets once their last byte is in, anything
+// shorter only after its first byte has waited the latency. Load can only make it later.
+TEST_P(AdapterPacing, NoByteReachesTheHostBeforeTheAdapterLetsItGo) {
+    const AdapterCase& c = GetParam();
+    QByteArray received;
+    std::vector<std::pair<qint64, int>> deliveries;  // when, and how many bytes in all by then
+    PacedQueue* queue = nullptr;
+    PacedQueue line(c.baud, [&](const QByteArray& bytes) {
+        received += bytes;
+        deliveries.emplace_back(queue->nowNs(), int(received.size()));
+    });
+    queue = &line;
+    const qint64 latencyNs = qint64(c.latencyMs) * 1'000'000;
+    line.setAdapterLatency(latencyNs);
+
+    const qint64 putNs = line.nowNs();  // noted first: the queue's own note is later, if anything
+    QByteArray sent;
+    for (const int size : c.frames) {
+        QByteArray frame(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) frame[i] = char((sent.size() + i) * 7);
+        line.put(frame);
+        sent += frame;
+    }
+    QElapsedTimer limit;
+    limit.start();
+    while (received.size() < sent.size() && limit.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    EXPECT_EQ(received, sent);
+    EXPECT_TRUE(line.empty());
+    const std::vector<qint64> done = completionTimes(putNs, line.wireTimeNs(1), c.frames);
+    int before = 0;
+    for (const auto& [atNs, total] : deliveries) {
+        EXPECT_LE(done[std::size_t(total - 1)], atNs) << "complete on the line first";
+        const int rest = (total - before) % 62;
+        if (rest != 0) {
+            EXPECT_LE(done[std::size_t(total - rest)] + latencyNs, atNs)
+                << rest << " bytes short of a packet, at " << atNs << " ns";
+        }
+        before = total;
+    }
+    EXPECT_LE(deliveries.size(), c.mostDeliveries) << "packets, not a UART's batches";
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, AdapterPacing,
+                         ::testing::Values(
+                             // 300 bytes: four full packets and the rest of 52.
+                             AdapterCase{"AnAnswerThroughAnFtdiAtItsDefault", 38400, 16, {300}, 5},
+                             AdapterCase{"AStatusAnswerWaitsItsLatency", 38400, 16, {9}, 1},
+                             AdapterCase{"FramesBackToBack", 38400, 16, {9, 280, 14}, 5},
+                             AdapterCase{"LowLatencyMode", 38400, 1, {300}, 300},
+                             AdapterCase{"AnUnpacedLine", 0, 16, {200}, 2}),
+                         [](const ::testing::TestParamInfo<AdapterCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

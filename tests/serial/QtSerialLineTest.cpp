@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <QSignalSpy>
+#include <QTemporaryFile>
+#include <utility>
 
 #include "serial/ComPort.h"
+#include "serial/LowLatency.h"
+#include "serial/QtSerialLine.h"
 #include "tests/serial/SerialTestSupport.h"
 
 using namespace korvalen;
@@ -118,6 +122,55 @@ TEST_F(QtSerialLineTest, HungUpLineReadsAsAClosedPort) {
     EXPECT_THAT(lost.first().at(0).toString().toStdString(),
                 ::testing::HasSubstr(pty_.deviceName().toStdString()));
     EXPECT_THROW(port_.write("x"), SerialPortError);
+}
+
+}  // namespace
+
+namespace {
+
+// A pseudo-terminal has no low-latency mode: the request at open is refused, and the line opens,
+// reads and writes as if it had not been made.
+TEST(QtSerialLineLowLatency, RefusedByAPseudoTerminalAndTheLineGoesOn) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok()) << "no pseudo-terminal";
+    QtSerialLine line(pty.deviceName());
+    EXPECT_EQ(line.lowLatency(), LowLatency::NotAsked);
+    line.setBaudRate(38400);
+    ASSERT_EQ(openFailure(line), std::nullopt);
+    EXPECT_EQ(line.lowLatency(), LowLatency::Refused);
+
+    const QByteArray answer = QByteArray("\x02") + "answer" + "\x03";
+    pty.write(answer);
+    ASSERT_TRUE(waitReal([&] { return line.bytesWaiting() == answer.size(); }));
+    EXPECT_EQ(readAll(line), answer);
+    line.write("frame");
+    QByteArray sent;
+    ASSERT_TRUE(waitReal([&] {
+        sent += pty.read();
+        return sent.size() >= 5;
+    }));
+    EXPECT_EQ(sent, "frame");
+    line.close();
+    EXPECT_FALSE(line.isOpen());
+}
+
+// Handles without a serial driver behind them: the request says no and leaves nothing to undo.
+TEST(QtSerialLineLowLatency, RefusedWhereNoSerialDriverAnswers) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    const int terminal = ::open(pty.deviceName().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    for (const auto& [legend, handle] :
+         {std::pair{"no handle", -1}, std::pair{"a regular file", file.handle()},
+          std::pair{"a pseudo-terminal", terminal}}) {
+        const LowLatencyRequest request = requestLowLatency(handle);
+        EXPECT_EQ(request.outcome, LowLatency::Refused) << legend;
+        EXPECT_FALSE(request.changed) << legend;
+        releaseLowLatency(handle);  // nothing to undo, and no harm done
+    }
+    ::close(terminal);
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include "device/SignatureDevice.h"
 #include "serial/ComPort.h"
 #include "serial/PortNames.h"
+#include "serial/SerialDeviceWatch.h"
 #include "serial/SerialDevices.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageDialogs.h"
 
@@ -27,11 +31,11 @@ const std::vector<SerialDeviceInfo> Reported{
 };
 
 // The window with the CASIO drivers and the program's own serial port, and a system that
-// reports the devices above.
+// reports the devices above until a test plugs in or pulls out others.
 class PortListTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setSerialDeviceLister([] { return Reported; });
+        setSerialDeviceLister([this] { return reported_; });
         createMessageWindows();
         form_ = std::make_unique<MainWindow>();
         form_->setDeviceMessages(&deviceMessages_);
@@ -55,11 +59,25 @@ class PortListTest : public ::testing::Test {
         const auto* port = form_->device()->findChild<ComPort*>();
         return port ? port->portName() : QStringLiteral("<no port>");
     }
+    // The user opens the port list and closes it again.
+    void openList() {
+        QComboBox* list = form_->controls().portList;
+        list->showPopup();
+        EXPECT_TRUE(list->view()->isVisible());
+        list->hidePopup();
+    }
+    QStringList devices() const {
+        QStringList names;
+        const QComboBox* list = form_->controls().portList;
+        for (int i = 255; i < list->count(); ++i) names << list->itemText(i);
+        return names;
+    }
 
     ManualTickSource clock_;
     InstalledTickSource installed_{clock_};
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
+    std::vector<SerialDeviceInfo> reported_ = Reported;
 };
 
 TEST_F(PortListTest, OffersTheReportedDevicesAfterTheComPorts) {
@@ -95,6 +113,89 @@ TEST_F(PortListTest, AReportedDeviceOpensByItsOwnLocationAndTheComPortsStillByNu
     choose(QStringLiteral("COM3:"));
     EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/ttyKorvalen"));
     qunsetenv("KORVALEN_COM3");
+}
+
+// The list is made at start-up, but an adapter plugged in later is there the next time the list
+// opens, and one pulled out is gone; the choice, and the device made for it, stay as they were.
+TEST_F(PortListTest, OpeningTheListFollowsAdaptersPluggedInAndPulledOut) {
+    choose(QStringLiteral("COM2:"));
+    QSignalSpy activated(form_->controls().portList, &QComboBox::activated);
+    const QStringList atStart = devices();
+    reported_ = {{"ttyUSB0", "/nonexistent/ttyUSB0", "FTDI", "FT232R USB UART"},
+                 {"ttyUSB1", "/nonexistent/ttyUSB1", "Prolific", "PL2303"}};
+    form_->applyDeviceSelection();
+    EXPECT_EQ(devices(), atStart) << "a new connection leaves the list alone";
+    const SignatureDevice* device = form_->device();
+
+    openList();
+    EXPECT_EQ(devices(), (QStringList{"ttyUSB0", "ttyUSB1"}));
+    const QComboBox* list = form_->controls().portList;
+    EXPECT_EQ(list->itemData(list->findText("ttyUSB1"), Qt::ToolTipRole).toString(),
+              QStringLiteral("Prolific\nPL2303"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("COM2:"));
+    EXPECT_EQ(form_->device(), device);
+    EXPECT_EQ(activated.count(), 0);
+
+    choose(QStringLiteral("ttyUSB1"));
+    EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/ttyUSB1"));
+}
+
+// An adapter pulled out while chosen is not replaced by another port: it stays the choice,
+// marked as gone, a read still tries it where it was, and it is itself again when it comes back.
+TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
+    choose(QStringLiteral("ttyUSB0"));
+    const SignatureDevice* device = form_->device();
+    QSignalSpy activated(form_->controls().portList, &QComboBox::activated);
+    reported_ = {{"ttyACM0", "/nonexistent/ttyACM0", "", "USB serial"},
+                 {"ttyUSB1", "/nonexistent/ttyUSB1", "", ""}};
+    openList();
+    const QComboBox* list = form_->controls().portList;
+    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0 (αποσυνδέθηκε)"));
+    EXPECT_EQ(list->itemData(list->currentIndex(), Qt::ToolTipRole).toString(),
+              QStringLiteral("FTDI\nFT232R USB UART"))
+        << "it keeps what it was reported as";
+    EXPECT_EQ(form_->device(), device);
+    EXPECT_EQ(activated.count(), 0);
+
+    form_->applyDeviceSelection();  // as a new connection would
+    EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/ttyUSB0"));
+    EXPECT_EQ(form_->controls().connectionLabel->text(),
+              QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα ttyUSB0"));
+    openList();
+    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}))
+        << "marked once";
+
+    // Back, on another path (another USB socket).
+    reported_.push_back({"ttyUSB0", "/nonexistent/by-path/ttyUSB0", "FTDI", "FT232R USB UART"});
+    openList();
+    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0", "ttyUSB1"}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0"));
+    form_->applyDeviceSelection();
+    EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/by-path/ttyUSB0"));
+    EXPECT_EQ(activated.count(), 0);
+}
+
+TEST_F(PortListTest, AGoneAdapterLeavesTheListOnceAnotherPortIsChosen) {
+    choose(QStringLiteral("ttyUSB0"));
+    reported_ = {{"ttyACM0", "/nonexistent/ttyACM0", "", ""}};
+    openList();
+    ASSERT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)"}));
+    choose(QStringLiteral("ttyACM0"));
+    openList();
+    EXPECT_EQ(devices(), (QStringList{"ttyACM0"}));
+    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("ttyACM0"));
+}
+
+// Where the system tells of a change in its devices, the list follows without being opened.
+TEST_F(PortListTest, TheSystemsDeviceNoticeRefreshesTheClosedList) {
+    choose(QStringLiteral("ttyUSB0"));
+    auto* watch = form_->findChild<SerialDeviceWatch*>();
+    ASSERT_NE(watch, nullptr);
+    reported_ = {{"ttyUSB1", "/nonexistent/ttyUSB1", "", ""}};
+    emit watch->changed();
+    EXPECT_EQ(devices(), (QStringList{"ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}));
+    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("ttyUSB0 (αποσυνδέθηκε)"));
 }
 
 TEST_F(PortListTest, TheWindowCarriesTheProgramsIcon) {

@@ -11,6 +11,8 @@
 #include "common/CursorStack.h"
 #include "common/Wait.h"
 #include "readout/FiscalMemoryRead.h"
+#include "serial/SerialDeviceWatch.h"
+#include "serial/SerialDevices.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
@@ -91,8 +93,9 @@ TEST_F(ReadActionTest, FillsTheTableAndShowsItsNewestRow) {
     EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), 3);
     EXPECT_EQ(form_->controls().grid->currentIndex().row(), 2);
-    EXPECT_EQ(device().calls.mid(2), (QStringList{"SelectFunction 1", "RefreshStatus", "ReadZRecords 1 3",
-                                                  "ReadHeaderChanges", "ReadFaultRecords"}));
+    EXPECT_EQ(device().calls.mid(2),
+              (QStringList{"SelectFunction 1", "RefreshStatus", "ReadZRecords 1 3",
+                           "ReadHeaderChanges", "ReadFaultRecords"}));
 }
 
 TEST_F(ReadActionTest, SuspendsTheGridAndShowsTheHourglassWhileItRuns) {
@@ -234,6 +237,35 @@ TEST_F(ReadActionTest, AListChangeDuringTheReadWaitsUntilTheReadIsOver) {
     EXPECT_EQ(form_->device(), made_[1].device.data());
     EXPECT_FALSE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP700.LOG"));
+}
+
+// An adapter plugged in during a read is not put into the list under the reading user's hands:
+// neither opening the list nor the system's notice changes it until the read is over.
+TEST_F(ReadActionTest, ThePortListFollowsTheDevicesOnlyOnceTheReadIsOver) {
+    std::vector<SerialDeviceInfo> reported;
+    setSerialDeviceLister([&] { return reported; });
+    const struct ListerBack {
+        ~ListerBack() { setSerialDeviceLister({}); }
+    } listerBack;
+    QComboBox* list = form_->controls().portList;
+    const int before = list->count();
+    int duringRead = -1;
+    onReadZ_ = [&] {
+        duringTheWait([&] {
+            reported = {{"ttyUSB0", "/nonexistent/ttyUSB0", "", ""}};
+            list->showPopup();
+            list->hidePopup();
+            emit form_->findChild<SerialDeviceWatch*>()->changed();
+        });
+        duringRead = list->count();
+        return true;
+    };
+    form_->readFiscalMemory();
+    EXPECT_EQ(duringRead, before);
+    ASSERT_EQ(list->count(), 256) << "brought up to date after the read";
+    EXPECT_EQ(list->itemText(255), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(made_.size(), 1u);
 }
 
 TEST_F(ReadActionTest, AListChangeDuringAConnectIsCarriedOutAfterIt) {

@@ -104,7 +104,8 @@ TEST_F(RememberedChoicesTest, ARememberedPortThatIsGoneStaysChosenAndSaysWhy) {
         earlier.setPort(gone);
     }
     start();  // no emulated printer: the program's own ports
-    EXPECT_EQ(form_->controls().portList->currentText(), gone);
+    EXPECT_EQ(form_->controls().portList->currentText(), gone + QStringLiteral(" (αποσυνδέθηκε)"));
+    EXPECT_EQ(settings_->port(), gone) << "remembered by its own name";
     EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP700"));
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
     EXPECT_TRUE(form_->controls().portErrorLabel->toolTip().startsWith(
