@@ -76,6 +76,7 @@ AuditReportLayout::AuditReportLayout(const AuditReport& report, const QPaintDevi
     const QFontMetricsF footer(footerFont_, &device_);
     const qreal footerHeight = footer.height() + points(4);
     footerRect_ = QRectF(0, pageSize_.height() - footerHeight, pageSize_.width(), footerHeight);
+    tableBottom_ = footerRect_.top() - points(4);
 
     layOutTitle();
     chooseColumns(report);
@@ -127,15 +128,20 @@ void AuditReportLayout::chooseColumns(const AuditReport& report) {
                             isNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft});
     columns_.push_back({auditMarkColumnCaption(), 0, 0, Qt::AlignLeft});
 
+    // Text widths grow with the type size, so the size that fits is found in one step from the
+    // width at the body size, then checked; measuring every cell is most of the layout's time.
     qreal body = BodyPoints;
-    while (!fitColumns(body, body <= SmallestBodyPoints))
-        body = std::max(SmallestBodyPoints, std::floor((body - 0.25) * 4) / 4);
+    qreal scale = 1;
+    while (!fitColumns(body, body <= SmallestBodyPoints, &scale))
+        body =
+            std::max(SmallestBodyPoints, std::floor(std::min(body * scale, body - 0.25) * 4) / 4);
 }
 
 // Sizes the columns at `bodyPoints`: each grid column as wide as its widest cell or the longest
 // word of its caption, the marks' column the rest. False when that does not fit and a smaller
-// size may; at the last size the grid's columns are narrowed in proportion and wrap.
-bool AuditReportLayout::fitColumns(qreal bodyPoints, bool last) {
+// size may, with `scale` set to the share of the width that fits; at the last size the grid's
+// columns are narrowed in proportion and wrap.
+bool AuditReportLayout::fitColumns(qreal bodyPoints, bool last, qreal* scale) {
     bodyFont_ = reportFont(bodyPoints);
     headerFont_ = reportFont(bodyPoints, true);
     const QFontMetricsF body(bodyFont_, &device_);
@@ -149,6 +155,8 @@ bool AuditReportLayout::fitColumns(qreal bodyPoints, bool last) {
         for (std::size_t c = 0; c < markColumn; ++c)
             if (!cells[c].isEmpty())
                 widths[c] = std::max(widths[c], body.horizontalAdvance(cells[c]));
+    // A pixel to spare: a text exactly as wide as its column is never in doubt.
+    for (qreal& width : widths) width = std::ceil(width) + 1;
     qreal markWords = std::max(widths[markColumn], points(SmallestMarkColumnPoints) - 2 * padX_);
     for (const QString& mark : marks_)
         if (!mark.isEmpty()) markWords = std::max(markWords, widestWord(body, mark));
@@ -158,6 +166,7 @@ bool AuditReportLayout::fitColumns(qreal bodyPoints, bool last) {
     const qreal available = pageSize_.width() - (markWords + 2 * padX_);
     wrapAnywhere_ = false;
     if (gridWidth > available) {
+        *scale = available / gridWidth;
         if (!last) return false;
         const qreal scale = available / gridWidth;
         for (std::size_t c = 0; c < markColumn; ++c)
@@ -205,7 +214,7 @@ void AuditReportLayout::measureRows() {
 }
 
 void AuditReportLayout::paginate() {
-    const qreal bottom = footerRect_.top() - points(4);
+    const qreal bottom = tableBottom_;
     Page page{0, 0, titleBottom_};
     qreal y = page.tableTop + headerHeight_;
     rowTops_.reserve(rowHeights_.size());

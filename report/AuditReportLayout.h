@@ -63,14 +63,15 @@ class AuditReportLayout {
     QRectF titleLabelRect(int line) const;
     QRectF titleValueRect(int line) const;
 
-    // The footer's band at the bottom of every page.
+    // The footer's band at the bottom of every page, and where the table must end above it.
     const QRectF& footerRect() const { return footerRect_; }
+    qreal tableBottom() const { return tableBottom_; }
 
   private:
     qreal points(qreal value) const { return value * dpi_ / 72.0; }
     void layOutTitle();
     void chooseColumns(const AuditReport& report);
-    bool fitColumns(qreal bodyPoints, bool last);
+    bool fitColumns(qreal bodyPoints, bool last, qreal* scale);
     void measureRows();
     void paginate();
 
@@ -88,6 +89,7 @@ class AuditReportLayout {
     qreal titleLabelWidth_ = 0;
     qreal titleBottom_ = 0;
     QRectF footerRect_;
+    qreal tableBottom_ = 0;
 
     std::vector<int> gridColumns_;             // the Z table's columns shown, in order
     std::vector<std::vector<QString>> cells_;  // per row: the grid's cells, then the marks

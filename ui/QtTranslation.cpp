@@ -5,14 +5,14 @@
 
 namespace korvalen {
 
-bool installQtTranslation(QCoreApplication& app) {
+QTranslator* installQtTranslation(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral(":/korvalen/i18n/qtbase_el.qm")) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return true;
+    return translator;
 }
 
 }  // namespace korvalen
