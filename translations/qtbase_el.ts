@@ -35,6 +35,110 @@
     </message>
 </context>
 <context>
+    <name>QCupsJobWidget</name>
+    <message>
+        <source>Banner Pages</source>
+        <translation>Σελίδες διαχωρισμού</translation>
+    </message>
+    <message>
+        <source>Billing information:</source>
+        <translation>Στοιχεία χρέωσης:</translation>
+    </message>
+    <message>
+        <source>Classified</source>
+        <comment>CUPS Banner page</comment>
+        <translation>Διαβαθμισμένο</translation>
+    </message>
+    <message>
+        <source>Confidential</source>
+        <comment>CUPS Banner page</comment>
+        <translation>Εμπιστευτικό</translation>
+    </message>
+    <message>
+        <source>Day (06:00 to 17:59)</source>
+        <translation>Ημέρα (06:00 έως 17:59)</translation>
+    </message>
+    <message>
+        <source>End:</source>
+        <comment>Banner page at end</comment>
+        <translation>Τέλος:</translation>
+    </message>
+    <message>
+        <source>Hold Indefinitely</source>
+        <translation>Αναμονή επ' αόριστον</translation>
+    </message>
+    <message>
+        <source>Job</source>
+        <translation>Εργασία</translation>
+    </message>
+    <message>
+        <source>Job Control</source>
+        <translation>Έλεγχος εργασίας</translation>
+    </message>
+    <message>
+        <source>Job priority:</source>
+        <translation>Προτεραιότητα εργασίας:</translation>
+    </message>
+    <message>
+        <source>Night (18:00 to 05:59)</source>
+        <translation>Νύχτα (18:00 έως 05:59)</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <comment>CUPS Banner page</comment>
+        <translation>Καμία</translation>
+    </message>
+    <message>
+        <source>Print Immediately</source>
+        <translation>Εκτύπωση αμέσως</translation>
+    </message>
+    <message>
+        <source>Scheduled printing:</source>
+        <translation>Χρόνος εκτύπωσης:</translation>
+    </message>
+    <message>
+        <source>Second Shift (16:00 to 23:59)</source>
+        <translation>Δεύτερη βάρδια (16:00 έως 23:59)</translation>
+    </message>
+    <message>
+        <source>Secret</source>
+        <comment>CUPS Banner page</comment>
+        <translation>Απόρρητο</translation>
+    </message>
+    <message>
+        <source>Specific Time</source>
+        <translation>Συγκεκριμένη ώρα</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <comment>CUPS Banner page</comment>
+        <translation>Κανονικό</translation>
+    </message>
+    <message>
+        <source>Start:</source>
+        <comment>Banner page at start</comment>
+        <translation>Αρχή:</translation>
+    </message>
+    <message>
+        <source>Third Shift (00:00 to 07:59)</source>
+        <translation>Τρίτη βάρδια (00:00 έως 07:59)</translation>
+    </message>
+    <message>
+        <source>Top Secret</source>
+        <comment>CUPS Banner page</comment>
+        <translation>Άκρως απόρρητο</translation>
+    </message>
+    <message>
+        <source>Unclassified</source>
+        <comment>CUPS Banner page</comment>
+        <translation>Αδιαβάθμητο</translation>
+    </message>
+    <message>
+        <source>Weekend (Saturday to Sunday)</source>
+        <translation>Σαββατοκύριακο (Σάββατο έως Κυριακή)</translation>
+    </message>
+</context>
+<context>
     <name>QFileDialog</name>
     <message>
         <source>&amp;Choose</source>
@@ -1076,18 +1180,6 @@ Do you want to overwrite it?</source>
         <source>Invalid Pages Definition</source>
         <translation>Μη έγκυρες σελίδες</translation>
     </message>
-    <message>
-        <source>Printer Properties</source>
-        <translation>Ιδιότητες εκτυπωτή</translation>
-    </message>
-    <message>
-        <source>Job Options</source>
-        <translation>Επιλογές εργασίας</translation>
-    </message>
-    <message>
-        <source>Advanced</source>
-        <translation>Για προχωρημένους</translation>
-    </message>
 </context>
 <context>
     <name>QPrintPreviewDialog</name>
@@ -1165,7 +1257,22 @@ Do you want to overwrite it?</source>
     </message>
 </context>
 <context>
+    <name>QPrintPropertiesDialog</name>
+    <message>
+        <source>Printer Properties</source>
+        <translation>Ιδιότητες εκτυπωτή</translation>
+    </message>
+    <message>
+        <source>Job Options</source>
+        <translation>Εργασία</translation>
+    </message>
+</context>
+<context>
     <name>QPrintPropertiesWidget</name>
+    <message>
+        <source>There are conflicts in some options. Please fix them.</source>
+        <translation>Ορισμένες επιλογές συγκρούονται μεταξύ τους. Διορθώστε τις.</translation>
+    </message>
     <message>
         <source>Form</source>
         <translation>Φόρμα</translation>
@@ -1235,7 +1342,7 @@ Do you want to overwrite it?</source>
     </message>
     <message>
         <source>Page Set:</source>
-        <translation>Σελίδες:</translation>
+        <translation>Ομάδα σελίδων:</translation>
     </message>
     <message>
         <source>Pages</source>

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
 #include <functional>
 #include <set>
@@ -182,6 +183,16 @@ TEST(QtTranslation, EveryQtTextOfTheDialogsHasGreek) {
         for (QWidget* field : print.findChildren<QSpinBox*>()) {
             openContextMenu(*field);
             break;
+        }
+        {
+            ModalWatch<QDialog> properties([](QDialog&) { settle(); });
+            print.findChild<QPushButton*>("properties")->click();
+            EXPECT_TRUE(properties.seen());
+        }
+        {
+            ModalWatch<QFileDialog> outputFile([](QFileDialog&) { settle(); });
+            print.findChild<QToolButton*>("fileBrowser")->click();
+            EXPECT_TRUE(outputFile.seen());
         }
         QPageSetupDialog setup(&printer);
         setup.show();
