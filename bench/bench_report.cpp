@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
         timer.restart();
         const QByteArray pdf = auditReportPdf(report);
         const qint64 pdfMs = timer.elapsed();
-        std::printf("%6d Z: %4d pages, layout %5lld ms, whole PDF %6lld ms, %8lld bytes\n", count,
-                    layout.pageCount(), (long long)layoutMs, (long long)pdfMs,
-                    (long long)pdf.size());
+        std::printf(
+            "%6d Z: %4d pages, type %.2f pt, layout %5lld ms, whole PDF %6lld ms, %8lld bytes\n",
+            count, layout.pageCount(), layout.bodyFont().pointSizeF(), (long long)layoutMs,
+            (long long)pdfMs, (long long)pdf.size());
         std::fflush(stdout);
     }
     return 0;
