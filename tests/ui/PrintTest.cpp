@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -117,6 +119,8 @@ TEST(PrintPreview, ShowsEveryPageOfTheReport) {
         AuditReportLayout(report, printer, QSizeF(printer.width(), printer.height())).pageCount();
     ASSERT_GT(expectedPages, 1);
 
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("printed.pdf");
     int pagesShown = -1;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QTimer watch;
@@ -129,6 +133,11 @@ TEST(PrintPreview, ShowsEveryPageOfTheReport) {
         watch.stop();
         pagesShown = preview->pageCount();
         orientation = dialog->printer()->pageLayout().orientation();
+        // What the preview's print button does once the print dialog is accepted with the PDF
+        // printer: the report drawn again, on the printer.
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        preview->print();
         dialog->reject();
     });
     watch.start();
@@ -136,6 +145,11 @@ TEST(PrintPreview, ShowsEveryPageOfTheReport) {
     EXPECT_EQ(pagesShown, expectedPages);
     EXPECT_EQ(orientation, QPageLayout::Landscape);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = printed.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(bytes.count("/Type /Page\n"), expectedPages) << "one PDF page per previewed page";
 }
 
 }  // namespace
