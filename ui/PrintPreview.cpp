@@ -1,7 +1,10 @@
 #include "ui/PrintPreview.h"
 
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QWidget>
 
 #include "readout/AuditReport.h"
 #include "report/AuditReportPainter.h"
@@ -19,7 +22,11 @@ void runPrintPreview(QWidget* parent, const AuditReport& report) {
     // own page layout.
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&report](QPrinter* target) { printAuditReport(report, *target); });
-    preview.resize(1100, 760);
+    // Large enough for a landscape page at a readable zoom, and within the screen.
+    QSize size(1100, 760);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    preview.resize(size);
     preview.exec();
 }
 
