@@ -1,10 +1,10 @@
 // Time and size of the audit report's PDF for a table of N Z reports: the layout alone, then the
 // whole PDF, as korvalen-read --format pdf makes it.
 //   bench_report [N...]      (default: 1 1000 10000)
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPdfWriter>
-#include <QBuffer>
 #include <cstdio>
 
 #include "readout/AuditReport.h"
@@ -31,8 +31,8 @@ AuditReport makeReport(int count) {
         row.err = {i / 500, i / 900, i / 300, i / 1200};
         rows.push_back(row);
     }
-    return makeAuditReport(PrinterType::CasioFp700, "CAS70012345", QStringLiteral("COM1:"),
-                           45000.5, std::move(rows));
+    return makeAuditReport(PrinterType::CasioFp700, "CAS70012345", QStringLiteral("COM1:"), 45000.5,
+                           std::move(rows));
 }
 
 }  // namespace

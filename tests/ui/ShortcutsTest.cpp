@@ -50,11 +50,10 @@ TEST_P(ShortcutsTest, CtrlKeyPressesTheButton) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, ShortcutsTest,
-    ::testing::Values(ShortcutCase{"read", Qt::Key_R, &MainWindowControls::readButton,
-                                   "Ανάγνωση (Ctrl+R)"},
-                      ShortcutCase{"save", Qt::Key_S, &MainWindowControls::saveButton,
-                                   "Αποθήκευση σε αρχείο (Ctrl+S)"},
-                      ShortcutCase{"print", Qt::Key_P, &MainWindowControls::printButton,
-                                   "Εκτύπωση… (Ctrl+P)"}));
+    ::testing::Values(
+        ShortcutCase{"read", Qt::Key_R, &MainWindowControls::readButton, "Ανάγνωση (Ctrl+R)"},
+        ShortcutCase{"save", Qt::Key_S, &MainWindowControls::saveButton,
+                     "Αποθήκευση σε αρχείο (Ctrl+S)"},
+        ShortcutCase{"print", Qt::Key_P, &MainWindowControls::printButton, "Εκτύπωση… (Ctrl+P)"}));
 
 }  // namespace
