@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #ifdef _WIN32
 #include <io.h>
@@ -10,14 +11,25 @@
 
 #include "common/CommandLine.h"
 #include "readout/ReadCommand.h"
+#include "report/AuditReportPainter.h"
 
 using namespace korvalen;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    CommandLine commandLine(readDescription(), readCommandOptions());
     ReadOptions options;
-    const CommandLineOutcome outcome = parseReadArguments(commandLine, app.arguments(), options);
-    if (outcome != CommandLineOutcome::Run) return commandLine.report(outcome);
-    return static_cast<int>(runRead(options, stderr, stdout, isatty(fileno(stderr)) != 0));
+    const bool showProgress = isatty(fileno(stderr)) != 0;
+    {
+        QCoreApplication app(argc, argv);
+        CommandLine commandLine(readDescription(), readCommandOptions());
+        const CommandLineOutcome outcome =
+            parseReadArguments(commandLine, app.arguments(), options);
+        if (outcome != CommandLineOutcome::Run) return commandLine.report(outcome);
+        if (options.format != ExportFormat::Pdf)
+            return static_cast<int>(runRead(options, stderr, stdout, showProgress));
+    }
+    // The PDF is drawn with Qt Gui's fonts and painter, which need a GUI application; it shows
+    // nothing, so it needs no display either.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return static_cast<int>(runRead(options, stderr, stdout, showProgress, &auditReportPdf));
 }

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPageSetupDialog>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageDialogs.h"
+#include "ui/QtTranslation.h"
 #include "ui/WindowSettings.h"
 
 using namespace korvalen;
@@ -24,13 +28,34 @@ namespace {
 // of the main window and ends the program; `--auto-read` presses "Ανάγνωση" first, after
 // choosing the FP-700 with `--fp700`; `--whole-screen` takes the whole screen instead (the window
 // manager's frames, message windows). A message that waits for the user is pictured half a second
-// after it comes up.
+// after it comes up. `--dialog save|print-preview|print|page-setup` opens that dialog after the
+// read and pictures it alone (the print and page setup dialogs as the preview opens them).
 struct ScreenshotRequest {
     QString file;
     bool autoRead = false;
     bool fp700 = false;
     bool wholeScreen = false;
+    QString dialog;
 };
+
+const QStringList DialogNames{"save", "print-preview", "print", "page-setup"};
+
+void openDialog(MainWindow& form, const QString& name) {
+    if (name == QLatin1String("save")) {
+        form.saveToFile();
+    } else if (name == QLatin1String("print-preview")) {
+        form.printReport();
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        if (name == QLatin1String("print")) {
+            QPrintDialog dialog(&printer, &form);
+            dialog.exec();
+        } else {
+            QPageSetupDialog dialog(&printer, &form);
+            dialog.exec();
+        }
+    }
+}
 
 QList<QCommandLineOption> options() {
     QCommandLineOption screenshot("screenshot", "Save a picture of the window to FILE and end.",
@@ -38,15 +63,20 @@ QList<QCommandLineOption> options() {
     QCommandLineOption autoRead("auto-read", "Press «Ανάγνωση» before the picture.");
     QCommandLineOption fp700("fp700", "Choose «Casio FP700» before the read.");
     QCommandLineOption wholeScreen("whole-screen", "Picture the whole screen.");
-    for (QCommandLineOption* option : {&screenshot, &autoRead, &fp700, &wholeScreen})
+    QCommandLineOption dialog("dialog", "Open the dialog NAME after the read and picture it.",
+                              "name");
+    for (QCommandLineOption* option : {&screenshot, &autoRead, &fp700, &wholeScreen, &dialog})
         option->setFlags(QCommandLineOption::HiddenFromHelp);
-    return {screenshot, autoRead, fp700, wholeScreen};
+    return {screenshot, autoRead, fp700, wholeScreen, dialog};
 }
 
 bool saveScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     const QString& file = request.file;
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QPixmap picture = request.wholeScreen && screen ? screen->grabWindow(0) : form.grab();
+    QWidget* modal = QApplication::activeModalWidget();
+    const QPixmap picture = request.wholeScreen && screen        ? screen->grabWindow(0)
+                            : !request.dialog.isEmpty() && modal ? modal->grab()
+                                                                 : form.grab();
     const bool saved = picture.toImage().save(file, "PNG");
     std::printf("%s\n", qPrintable(saved ? file : QStringLiteral("screenshot not saved: ") + file));
     std::fflush(stdout);
@@ -63,7 +93,8 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     QObject::connect(modalWatch, &QTimer::timeout, &form, [&form, request, modalWatch] {
         if (!QApplication::activeModalWidget()) return;
         modalWatch->stop();
-        QTimer::singleShot(500, &form, [&form, request] {
+        // A dialog's contents (the preview's pages) are drawn once it is up.
+        QTimer::singleShot(request.dialog.isEmpty() ? 500 : 1500, &form, [&form, request] {
             std::quick_exit(saveScreenshot(form, request) ? 0 : 1);
         });
     });
@@ -74,6 +105,10 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
             form.applyDeviceSelection();
         }
         if (request.autoRead) form.readFiscalMemory();
+        if (!request.dialog.isEmpty()) {
+            openDialog(form, request.dialog);  // pictured by the modal watch
+            return;
+        }
         QTimer::singleShot(500, &form, [&form, request] {
             QCoreApplication::exit(saveScreenshot(form, request) ? 0 : 1);
         });
@@ -93,6 +128,10 @@ CommandLineOutcome parseCommandLine(CommandLine& commandLine, const QStringList&
     if (outcome == CommandLineOutcome::Run && commandLine.isSet("auto-read") &&
         !commandLine.isSet("screenshot"))
         return commandLine.fail(QStringLiteral("--auto-read goes with --screenshot"));
+    if (outcome == CommandLineOutcome::Run && commandLine.isSet("dialog") &&
+        (!commandLine.isSet("screenshot") || !DialogNames.contains(commandLine.value("dialog"))))
+        return commandLine.fail(QStringLiteral("--dialog takes %1, with --screenshot")
+                                    .arg(DialogNames.join(QStringLiteral(", "))));
     return outcome;
 }
 
@@ -109,12 +148,14 @@ int main(int argc, char** argv) {
         return commandLine.report(parseCommandLine(commandLine, app.arguments()));
     }
     KorvalenApplication app(argc, argv);
+    // The program's texts are Greek; so are Qt's own in the dialogs it opens.
+    installQtTranslation(app);
     CommandLine commandLine(Description, options());
     const CommandLineOutcome outcome = parseCommandLine(commandLine, app.arguments());
     if (outcome != CommandLineOutcome::Run) return commandLine.report(outcome);
-    const ScreenshotRequest screenshot{commandLine.value("screenshot"),
-                                       commandLine.isSet("auto-read"), commandLine.isSet("fp700"),
-                                       commandLine.isSet("whole-screen")};
+    const ScreenshotRequest screenshot{
+        commandLine.value("screenshot"), commandLine.isSet("auto-read"), commandLine.isSet("fp700"),
+        commandLine.isSet("whole-screen"), commandLine.value("dialog")};
     int result = 0;
     {
         WindowSettings settings;

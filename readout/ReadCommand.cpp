@@ -7,6 +7,7 @@
 #include "casio/PrinterTypes.h"
 #include "common/WriteTextFile.h"
 #include "device/SignatureDevice.h"
+#include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/LineWatch.h"
@@ -107,8 +108,26 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
     std::fflush(stream);
 }
 
+// The export of a good read in the chosen format; empty when the PDF could not be made.
+QByteArray exportBytes(const SignatureDevice& device, const ReadOptions& options,
+                       const ZTable& table, const PdfRenderer& renderPdf) {
+    switch (options.format) {
+        case ExportFormat::Log:
+            return exportZTable(table);
+        case ExportFormat::Csv:
+            return csvZTable(table, options.fp700);
+        case ExportFormat::Pdf:
+            break;
+    }
+    if (!renderPdf) return {};
+    return renderPdf(
+        makeAuditReport(options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500,
+                        device.serialNumber(), options.port, now(), table.rows()));
+}
+
 ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
-                           StreamMessages& sink, std::FILE* messages, std::FILE* exportStream) {
+                           StreamMessages& sink, std::FILE* messages, std::FILE* exportStream,
+                           const PdfRenderer& renderPdf) {
     LineWatch line;
     line.watch(&device);
     ZTable table;
@@ -142,8 +161,12 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
             break;
     }
     printIntegrityFindings(messages, table.rows());
-    const QByteArray bytes =
-        options.format == ExportFormat::Csv ? csvZTable(table, options.fp700) : exportZTable(table);
+    const QByteArray bytes = exportBytes(device, options, table, renderPdf);
+    // Even an empty table makes a PDF of one page; no bytes means it could not be made.
+    if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
+        printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
+        return ReadExitCode::WriteFailed;
+    }
     return writeExport(options, bytes, messages, exportStream);
 }
 
@@ -173,7 +196,9 @@ QList<QCommandLineOption> readCommandOptions() {
          "Write the export to <file>, replaced whole only after a good read. Default: "
          "standard output.",
          "file"},
-        {"format", "Export format: log (the window's fixed-width lines) or csv. Default: log.",
+        {"format",
+         "Export format: log (the window's fixed-width lines), csv, or pdf (the window's audit "
+         "report, «Εκτύπωση…»). Default: log.",
          "format", "log"},
     };
 }
@@ -190,18 +215,21 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
         return commandLine.fail(QStringLiteral("--model takes fp500, fp600 or fp700, not %1")
                                     .arg(commandLine.value("model")));
     const QString format = commandLine.value("format").toLower();
-    if (format != QLatin1String("log") && format != QLatin1String("csv"))
-        return commandLine.fail(
-            QStringLiteral("--format takes log or csv, not %1").arg(commandLine.value("format")));
+    if (format != QLatin1String("log") && format != QLatin1String("csv") &&
+        format != QLatin1String("pdf"))
+        return commandLine.fail(QStringLiteral("--format takes log, csv or pdf, not %1")
+                                    .arg(commandLine.value("format")));
     options.fp700 = model == QLatin1String("fp700");
     options.port = commandLine.value("port");
     options.outFile = commandLine.value("out");
-    options.format = format == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Log;
+    options.format = format == QLatin1String("csv")   ? ExportFormat::Csv
+                     : format == QLatin1String("pdf") ? ExportFormat::Pdf
+                                                      : ExportFormat::Log;
     return CommandLineOutcome::Run;
 }
 
 ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
-                     bool showProgress) {
+                     bool showProgress, const PdfRenderer& renderPdf) {
     StreamMessages sink(messages);
     const std::optional<int> comNumber = comNumberOfName(options.port);
     ComPort* port = makePort(options.port, comNumber);
@@ -219,7 +247,7 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
                       PortErrorText + ": " + portNotOpenedText(reason));
             return ReadExitCode::PortNotOpened;
         }
-        return readAndExport(*device, options, sink, messages, exportStream);
+        return readAndExport(*device, options, sink, messages, exportStream, renderPdf);
     } catch (const SerialPortError& error) {
         // The port refused a write: the line is gone.
         sink.endProgressLine();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 
 #include "common/CommandLine.h"
 
@@ -20,7 +21,7 @@ enum class ReadExitCode : int {
     WriteFailed = 5,
 };
 
-enum class ExportFormat { Log, Csv };
+enum class ExportFormat { Log, Csv, Pdf };
 
 struct ReadOptions {
     bool fp700 = false;  // false: the FP-500/FP-600 family
@@ -38,10 +39,16 @@ QList<QCommandLineOption> readCommandOptions();
 CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringList& arguments,
                                       ReadOptions& options);
 
+struct AuditReport;
+// Makes the PDF of an audit report; empty when it could not. The report's drawing needs Qt Gui,
+// which this library does without, so the program hands it in.
+using PdfRenderer = std::function<QByteArray(const AuditReport& report)>;
+
 // Connects, reads the fiscal memory and writes the export; messages go to `messages` (UTF-8,
 // one line each, prefixed with their kind) and the export to the file or to `exportStream`.
-// Progress goes to `messages` as well when `showProgress` is set. Returns a ReadExitCode.
+// Progress goes to `messages` as well when `showProgress` is set. `renderPdf` makes the export of
+// ExportFormat::Pdf. Returns a ReadExitCode.
 ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
-                     bool showProgress);
+                     bool showProgress, const PdfRenderer& renderPdf = {});
 
 }  // namespace korvalen

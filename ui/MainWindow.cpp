@@ -38,6 +38,7 @@
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageDialogs.h"
 #include "ui/MessageWindowAnchor.h"
+#include "ui/PrintPreview.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
@@ -107,7 +108,8 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
       deviceMaker_(casioDeviceMaker()),
       saveDialog_(&MainWindow::runSaveDialog),
-      messageDialog_(&showMessageDialog) {
+      messageDialog_(&showMessageDialog),
+      printPreview_(&runPrintPreview) {
     lineWatch_ = new LineWatch(this);
     // A line lost while nobody reads is shown at once; one lost during a read, when it ends.
     connect(lineWatch_, &LineWatch::lineLost, this, [this] {
@@ -215,6 +217,9 @@ void MainWindow::buildControls() {
     ui_.saveButton = new QPushButton(QStringLiteral("Αποθήκευση σε αρχείο"), ui_.selectionStrip);
     ui_.saveButton->setObjectName(QStringLiteral("saveButton"));
     ui_.saveButton->setGeometry(580, 24, 137, 25);
+    ui_.printButton = new QPushButton(QStringLiteral("Εκτύπωση…"), ui_.selectionStrip);
+    ui_.printButton->setObjectName(QStringLiteral("printButton"));
+    ui_.printButton->setGeometry(730, 24, 75, 25);
 
     ui_.portErrorLabel = label("portErrorLabel", QStringLiteral("COM PORT ERROR"), 172, 48);
     QPalette red = ui_.portErrorLabel->palette();
@@ -268,7 +273,8 @@ void MainWindow::buildControls() {
     setTabOrder(ui_.speedList, ui_.readButton);
     setTabOrder(ui_.readButton, ui_.saveButton);
     setTabOrder(ui_.saveButton, ui_.printerTypeList);
-    setTabOrder(ui_.printerTypeList, ui_.grid);
+    setTabOrder(ui_.printerTypeList, ui_.printButton);
+    setTabOrder(ui_.printButton, ui_.grid);
     ui_.portList->setFocus();
     addShortcuts();
 
@@ -279,6 +285,7 @@ void MainWindow::buildControls() {
     connect(ui_.speedList, &QComboBox::activated, this, [this] { applySpeed(); });
     connect(ui_.readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
     connect(ui_.saveButton, &QPushButton::clicked, this, [this] { saveToFile(); });
+    connect(ui_.printButton, &QPushButton::clicked, this, [this] { printReport(); });
 }
 
 void MainWindow::addShortcuts() {
@@ -290,6 +297,7 @@ void MainWindow::addShortcuts() {
     };
     add(ui_.readButton, Qt::CTRL | Qt::Key_R);
     add(ui_.saveButton, Qt::CTRL | Qt::Key_S);
+    add(ui_.printButton, Qt::CTRL | Qt::Key_P);
 }
 
 void MainWindow::setSettings(WindowSettings* settings) {
@@ -437,6 +445,9 @@ void MainWindow::readFiscalMemory() {
                 device_ ? runFiscalMemoryRead(*device_, *zTable_) : ReadResult::WrongPort;
             if (device_) showPortState();
             showConnection();
+            if (result == ReadResult::Done)
+                lastRead_ =
+                    makeAuditReport(deviceType_, device_->serialNumber(), devicePort_, now(), {});
             if (result == ReadResult::PortNotOpened)
                 messageDialog_(portErrorText(device_->lineError()), MessageKind::Error);
             else if (result == ReadResult::WrongPort)
@@ -488,6 +499,27 @@ void MainWindow::saveToFile() {
     } catch (...) {
         KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
     }
+}
+
+void MainWindow::printReport() {
+    try {
+        ui_.grid->postPendingEdit();
+        printPreview_(this, auditReport());
+    } catch (const std::exception& error) {
+        KorvalenApplication::handleError(messageOf(error));
+    } catch (...) {
+        KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
+    }
+}
+
+AuditReport MainWindow::auditReport() const {
+    AuditReport report =
+        lastRead_ ? *lastRead_
+                  : makeAuditReport(deviceType_, device_ ? device_->serialNumber() : QByteArray(),
+                                    devicePort_, 0, {});
+    report.withSecondSignature = !ui_.grid->isColumnHidden(ZColumn::Ds2);
+    report.rows = zTable_->rows();
+    return report;
 }
 
 void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {

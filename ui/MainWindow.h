@@ -3,10 +3,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "casio/PrinterTypes.h"
 #include "device/DeviceMessages.h"
 #include "ui/PortList.h"
+#include "readout/AuditReport.h"
 
 class QComboBox;
 class QFrame;
@@ -34,6 +36,7 @@ struct MainWindowControls {
     QComboBox* speedList = nullptr;
     QPushButton* readButton = nullptr;
     QPushButton* saveButton = nullptr;
+    QPushButton* printButton = nullptr;  // the audit report's print preview
     QLabel* portErrorLabel = nullptr;
     QFrame* dataStrip = nullptr;
     QLabel* dataCaption = nullptr;
@@ -62,6 +65,8 @@ class MainWindow : public QWidget {
     using SaveDialogRunner = std::function<QString(QWidget* parent, const QString& initialDirectory,
                                                    const QString& fileName)>;
     using MessageDialogRunner = std::function<int(const QString& text, MessageKind kind)>;
+    // Shows the audit report in a print preview; returns when it is closed.
+    using PrintPreviewRunner = std::function<void(QWidget* parent, const AuditReport& report)>;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -76,6 +81,7 @@ class MainWindow : public QWidget {
     void refreshPortList();
     void readFiscalMemory();
     void saveToFile();
+    void printReport();
 
     // What the handlers use; the defaults are the CASIO drivers, the transient message window,
     // the platform's save dialog and the modal message dialog.
@@ -83,6 +89,7 @@ class MainWindow : public QWidget {
     void setDeviceMessages(DeviceMessages* messages) { messages_ = messages; }
     void setSaveDialog(SaveDialogRunner runner) { saveDialog_ = std::move(runner); }
     void setMessageDialog(MessageDialogRunner runner) { messageDialog_ = std::move(runner); }
+    void setPrintPreview(PrintPreviewRunner runner) { printPreview_ = std::move(runner); }
     // Where the user's choices are remembered (not owned; none: nothing is remembered). The
     // remembered choices are restored at once, so set it before the first device selection.
     void setSettings(WindowSettings* settings);
@@ -111,6 +118,10 @@ class MainWindow : public QWidget {
 
     // The item data of a serial device in the port list: where it opens (empty for COM<n>).
     static constexpr int PortLocationRole = PortList::LocationRole;
+
+    // What «Εκτύπωση…» prints: the last good read's printer, port and time (before any read, the
+    // connected printer's), and the grid's rows and columns as they stand.
+    AuditReport auditReport() const;
 
     // The device object; null only before the first device selection.
     SignatureDevice* device() const { return device_; }
@@ -159,6 +170,8 @@ class MainWindow : public QWidget {
     QString devicePort_;                                // and the port entry it connected to
     SaveDialogRunner saveDialog_;
     MessageDialogRunner messageDialog_;
+    PrintPreviewRunner printPreview_;
+    std::optional<AuditReport> lastRead_;  // the last good read, without its rows
     QString saveFileName_;
     int deviceUse_ = 0;
     int readDepth_ = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "tests/e2e/ProcessRun.h"
@@ -69,7 +72,55 @@ TEST(AuditRead, ACleanMemoryGivesNoIntegrityLine) {
 TEST(AuditRead, AnUnknownFormatIsAUsageError) {
     const ProgramRun run = runReader({"--model", "fp500", "--port", "COM1", "--format", "xls"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("--format takes log or csv, not xls")) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("--format takes log, csv or pdf, not xls")) << run.err.constData();
+}
+
+QString pdfText(const QString& file) {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    EXPECT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    return QString::fromUtf8(runProgram(pdftotext, {"-layout", file, "-"}).out);
+}
+
+// The audit report of the damaged memory: the printer's identity, every row with the reasons of
+// the marked ones, the same integrity lines on standard error.
+TEST(AuditRead, ThePdfCarriesTheIdentityTheRowsAndTheirMarks) {
+    EmulatorProcess emulator({"--fixture", AuditDir + "fp500-audit.json", "--baud", "0"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    QTemporaryDir dir;
+    const QString out = dir.filePath("audit.pdf");
+    const ProgramRun run = runReader(
+        {"--model", "fp500", "--port", emulator.address(), "--format", "pdf", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(readFileBytes(out).startsWith("%PDF-"));
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(integrityLines(run.err).count('\n'), 4) << run.err.constData();
+    const QString text = pdfText(out);
+    for (const QString& expected :
+         {QStringLiteral("Αναφορά φορολογικής μνήμης"), QStringLiteral("Casio FP500 / FP600"),
+          QStringLiteral("CAS50067890"), emulator.address(), QStringLiteral("Πλήθος αναφορών Ζ"),
+          QStringLiteral("Ημερομηνία πριν από προηγούμενη αναφορά Ζ"),
+          QStringLiteral("Λείπουν οι αναφορές Ζ 5–6"),
+          QStringLiteral("Χωρίς ημερομηνία; Η αναφορά Ζ 7 υπάρχει ξανά"),
+          QStringLiteral("Σελίδα 1 από 1")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                             << text.toStdString();
+}
+
+// A read that fails writes no PDF either: the old file stays, and no temporary file is left.
+TEST(AuditRead, AFailedReadWritesNoPdf) {
+    EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0", "--wrong-port", "error"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    QTemporaryDir dir;
+    const QString out = dir.filePath("audit.pdf");
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older report");
+    old.close();
+    const ProgramRun run = runReader(
+        {"--model", "fp700", "--port", emulator.address(), "--format", "pdf", "--out", out});
+    EXPECT_EQ(run.exitCode, 3) << run.err.constData();
+    EXPECT_EQ(readFileBytes(out), "an older report");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"a missing file name", Read, ReadBase + QStringList{"--out"},
                     "Missing value after '--out'"},
         RefusedCase{"an unknown format", Read, ReadBase + QStringList{"--format", "xml"},
-                    "--format takes log or csv, not xml"},
+                    "--format takes log, csv or pdf, not xml"},
         RefusedCase{"a repeated format", Read,
                     ReadBase + QStringList{"--format=log", "--format", "csv"},
                     "--format is given more than once"},
@@ -148,6 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Window,
                     {"--auto-read"},
                     "--auto-read goes with --screenshot"},
+        RefusedCase{"a dialog it does not know",
+                    Window,
+                    {"--screenshot", "/tmp/korvalen-never.png", "--dialog", "about"},
+                    "--dialog takes save, print-preview, print, page-setup, with --screenshot"},
         RefusedCase{
             "an empty picture name", Window, {"--screenshot="}, "--screenshot needs a value"},
         RefusedCase{"two pictures",
@@ -186,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"korvalen-read",
                  Read,
                  {"fp500 or fp600 for the FP-500/FP-600 family", "an FP-600 is read as an FP-500",
-                  "--format <format>", "log", "csv", "Default: log.", "Exit status: 0 done"},
+                  "--format <format>", "log", "csv", "pdf", "Default: log.",
+                  "Exit status: 0 done"},
                  {}},
         HelpCase{"korvalen-emu",
                  Emulator,
@@ -195,15 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "with or without its read/write letter: K, S, F001, I, "
                   "or wK, rI"},
                  {}},
-        HelpCase{"korvalen", Window, {"--help", "--version"}, {"--screenshot", "--auto-read"}}));
+        HelpCase{"korvalen",
+                 Window,
+                 {"--help", "--version"},
+                 {"--screenshot", "--auto-read", "--dialog"}}));
 
-// Options written as --name=value are the same as --name value; fp600 and --format csv pass
-// the command line and the read goes on to the port, which nobody listens on.
+// Options written as --name=value are the same as --name value; fp600 and --format csv or pdf
+// pass the command line and the read goes on to the port, which nobody listens on.
 TEST(Accepted, OptionsWithEqualsSignsReachThePort) {
-    const ProgramRun run =
-        runProgram(Read, {"--model=fp600", "--port=rfc2217://127.0.0.1:1", "--format=csv"});
-    EXPECT_EQ(run.exitCode, 2) << run.err.constData();
-    EXPECT_TRUE(run.err.contains("COM PORT ERROR")) << run.err.constData();
+    for (const char* format : {"--format=csv", "--format=PDF"}) {
+        const ProgramRun run =
+            runProgram(Read, {"--model=fp600", "--port=rfc2217://127.0.0.1:1", format});
+        EXPECT_EQ(run.exitCode, 2) << format << "\n" << run.err.constData();
+        EXPECT_TRUE(run.err.contains("COM PORT ERROR")) << format << "\n" << run.err.constData();
+    }
 }
 
 }  // namespace

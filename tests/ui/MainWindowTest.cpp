@@ -99,6 +99,7 @@ TEST_F(MainWindowTest, ListsAndControlsAsDesigned) {
     EXPECT_EQ(form_->controls().speedList->geometry(), QRect(332, 24, 145, 21));
     EXPECT_EQ(form_->controls().readButton->geometry(), QRect(492, 24, 75, 25));
     EXPECT_EQ(form_->controls().saveButton->geometry(), QRect(580, 24, 137, 25));
+    EXPECT_EQ(form_->controls().printButton->geometry(), QRect(730, 24, 75, 25));
     EXPECT_EQ(form_->controls().portErrorLabel->pos(), QPoint(172, 48));
     EXPECT_EQ(form_->controls().dataCaption->pos(), QPoint(4, 0));
 
@@ -117,10 +118,11 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTabPositions) {
     start();
     QStringList order;
     QWidget* widget = form_->controls().portList;
-    for (int i = 0; i < 40 && order.size() < 6; ++i, widget = widget->nextInFocusChain())
+    for (int i = 0; i < 40 && order.size() < 7; ++i, widget = widget->nextInFocusChain())
         if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
+    // The print button, added after the five positions, comes after them.
     EXPECT_EQ(order, (QStringList{"portList", "speedList", "readButton", "saveButton",
-                                  "printerTypeList", "grid"}));
+                                  "printerTypeList", "printButton", "grid"}));
 }
 
 TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {

@@ -31,6 +31,7 @@ TEST_P(ShortcutsTest, CtrlKeyPressesTheButton) {
     });
     form.setMessageDialog([](const QString&, MessageKind) { return 1; });
     form.setSaveDialog([](QWidget*, const QString&, const QString&) { return QString(); });
+    form.setPrintPreview([](QWidget*, const AuditReport&) {});
     form.applyDeviceSelection();
     form.show();
     QApplication::setActiveWindow(&form);
@@ -49,9 +50,10 @@ TEST_P(ShortcutsTest, CtrlKeyPressesTheButton) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, ShortcutsTest,
-    ::testing::Values(ShortcutCase{"read", Qt::Key_R, &MainWindowControls::readButton,
-                                   "Ανάγνωση (Ctrl+R)"},
-                      ShortcutCase{"save", Qt::Key_S, &MainWindowControls::saveButton,
-                                   "Αποθήκευση σε αρχείο (Ctrl+S)"}));
+    ::testing::Values(
+        ShortcutCase{"read", Qt::Key_R, &MainWindowControls::readButton, "Ανάγνωση (Ctrl+R)"},
+        ShortcutCase{"save", Qt::Key_S, &MainWindowControls::saveButton,
+                     "Αποθήκευση σε αρχείο (Ctrl+S)"},
+        ShortcutCase{"print", Qt::Key_P, &MainWindowControls::printButton, "Εκτύπωση… (Ctrl+P)"}));
 
 }  // namespace

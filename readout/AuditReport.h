@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "casio/PrinterTypes.h"
+#include "common/DateTime.h"
+#include "readout/ZTable.h"
+
+namespace korvalen {
+
+// What the audit report tells, as plain values: the printer's identity, the read, and the rows of
+// the Z table in table order. The window and korvalen-read gather it; report/ draws it.
+struct AuditReport {
+    QString printerType;   // as the window's type list names it
+    QString serialNumber;  // empty when the printer never told it
+    QString port;          // as the user named it
+    DateTime readAt = 0;   // when the read ended; 0 before any read
+    // SHA-256 of a kept image of the fiscal memory, in hex; empty when none was kept, and then
+    // the title block has no line for it.
+    QString imageSha256;
+    bool withSecondSignature = false;  // the FP-700's column
+    std::vector<ZRow> rows;
+};
+
+// Gathers the report of a read: the serial number as the printer's padded ASCII field.
+AuditReport makeAuditReport(PrinterType type, const QByteArray& serialNumber, const QString& port,
+                            DateTime readAt, std::vector<ZRow> rows);
+
+// One line of the title block.
+struct AuditTitleLine {
+    QString label;
+    QString value;
+    bool operator==(const AuditTitleLine&) const = default;
+};
+
+// The title block under the heading, in order: type, serial number, port, the read's date and
+// time, the Z range with its first and last dates, the counts of Z reports and of marked rows,
+// and the image's SHA-256 when there is one.
+std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report);
+
+// What is wrong with each row, the integrity findings joined; empty for a row without a mark.
+std::vector<QString> auditRowMarks(const std::vector<ZRow>& rows);
+
+// The report's fixed texts.
+QString auditReportHeading();
+QString auditMarkColumnCaption();
+// «Σελίδα N από M».
+QString auditPageNumberText(int page, int pageCount);
+// The footer's identity: «Casio FP700 · Α/Μ KRV10000700».
+QString auditFooterIdentity(const AuditReport& report);
+
+}  // namespace korvalen

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QFont>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+#include "readout/AuditReport.h"
+
+class QPaintDevice;
+
+namespace korvalen {
+
+// Where everything of the audit report goes on pages of a given size: the title block on the
+// first page, the table's columns (the grid's visible ones and the marks' column last), each
+// row's measured height and the page it falls on, the header row at the top of every page's
+// table, and the footer. A row never straddles a page break. Lengths are in the device's
+// pixels, with the origin at the top left of the printable area.
+class AuditReportLayout {
+  public:
+    struct Column {
+        QString caption;
+        qreal left = 0;
+        qreal width = 0;
+        Qt::Alignment alignment;
+    };
+    struct Page {
+        int firstRow = 0;  // the rows [firstRow, endRow) in table order
+        int endRow = 0;
+        qreal tableTop = 0;  // the header row's top
+    };
+
+    AuditReportLayout(const AuditReport& report, const QPaintDevice& device, QSizeF pageSize);
+
+    const QSizeF& pageSize() const { return pageSize_; }
+    int pageCount() const { return int(pages_.size()); }
+    const Page& page(int index) const { return pages_[std::size_t(index)]; }
+
+    const std::vector<Column>& columns() const { return columns_; }
+    qreal tableWidth() const { return tableWidth_; }
+    qreal headerHeight() const { return headerHeight_; }
+    // The cell's text; the last column holds the row's marks.
+    const QString& cell(int row, int column) const;
+    bool marked(int row) const { return !marks_[std::size_t(row)].isEmpty(); }
+    qreal rowTop(int row) const { return rowTops_[std::size_t(row)]; }
+    qreal rowHeight(int row) const { return rowHeights_[std::size_t(row)]; }
+    // Cells too wide for their column at the smallest type wrap anywhere instead of being cut.
+    bool wrapsAnywhere() const { return wrapAnywhere_; }
+    qreal cellPadding() const { return padX_; }
+
+    const QFont& headingFont() const { return headingFont_; }
+    const QFont& titleFont() const { return titleFont_; }
+    const QFont& titleLabelFont() const { return titleLabelFont_; }
+    const QFont& bodyFont() const { return bodyFont_; }
+    const QFont& headerFont() const { return headerFont_; }
+    const QFont& footerFont() const { return footerFont_; }
+
+    // The first page's title block: the heading's rectangle, then one rectangle per line for
+    // its label and one for its value.
+    const QRectF& headingRect() const { return headingRect_; }
+    const std::vector<AuditTitleLine>& titleLines() const { return titleLines_; }
+    QRectF titleLabelRect(int line) const;
+    QRectF titleValueRect(int line) const;
+
+    // The footer's band at the bottom of every page, and where the table must end above it.
+    const QRectF& footerRect() const { return footerRect_; }
+    qreal tableBottom() const { return tableBottom_; }
+
+  private:
+    qreal points(qreal value) const { return value * dpi_ / 72.0; }
+    void layOutTitle();
+    void chooseColumns(const AuditReport& report);
+    bool fitColumns(qreal bodyPoints, bool last, qreal* scale);
+    void measureRows();
+    void paginate();
+
+    const QPaintDevice& device_;
+    QSizeF pageSize_;
+    qreal dpi_ = 72;
+    qreal padX_ = 0;
+    qreal padY_ = 0;
+
+    QFont headingFont_, titleFont_, titleLabelFont_, bodyFont_, headerFont_, footerFont_;
+    QRectF headingRect_;
+    std::vector<AuditTitleLine> titleLines_;
+    qreal titleTop_ = 0;
+    qreal titleLineHeight_ = 0;
+    qreal titleLabelWidth_ = 0;
+    qreal titleBottom_ = 0;
+    QRectF footerRect_;
+    qreal tableBottom_ = 0;
+
+    std::vector<int> gridColumns_;             // the Z table's columns shown, in order
+    std::vector<std::vector<QString>> cells_;  // per row: the grid's cells, then the marks
+    std::vector<QString> marks_;
+    std::vector<Column> columns_;
+    qreal tableWidth_ = 0;
+    qreal headerHeight_ = 0;
+    bool wrapAnywhere_ = false;
+    std::vector<qreal> rowHeights_;
+    std::vector<qreal> rowTops_;
+    std::vector<Page> pages_;
+};
+
+}  // namespace korvalen

@@ -1,0 +1,160 @@
+#include "report/AuditReportPainter.h"
+
+#include <QBuffer>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "report/AuditReportLayout.h"
+
+namespace korvalen {
+
+namespace {
+
+// The grid's colours on paper: the header row in a grey that prints on any printer, a marked row
+// in the grid's amber, which a black-and-white printer gives as a lighter grey.
+const QColor HeaderShade(215, 215, 215);
+const QColor MarkShade(255, 214, 150);
+const QColor RuleColour(90, 90, 90);
+
+class ReportPainter {
+  public:
+    ReportPainter(const AuditReport& report, const AuditReportLayout& layout, QPainter& painter)
+        : report_(report), layout_(layout), painter_(painter) {}
+
+    void paintPage(int index) {
+        const AuditReportLayout::Page& page = layout_.page(index);
+        if (index == 0) paintTitle();
+        paintHeader(page.tableTop);
+        paintRows(page);
+        paintFooter(index);
+    }
+
+  private:
+    qreal hairline() const { return painter_.device()->logicalDpiY() / 144.0; }  // half a point
+
+    void paintTitle() {
+        painter_.setPen(Qt::black);
+        painter_.setFont(layout_.headingFont());
+        painter_.drawText(layout_.headingRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                          auditReportHeading());
+        const auto& lines = layout_.titleLines();
+        for (int i = 0; i < int(lines.size()); ++i) {
+            painter_.setFont(layout_.titleLabelFont());
+            painter_.drawText(layout_.titleLabelRect(i), Qt::AlignLeft | Qt::AlignVCenter,
+                              lines[std::size_t(i)].label);
+            painter_.setFont(layout_.titleFont());
+            painter_.drawText(layout_.titleValueRect(i), Qt::AlignLeft | Qt::AlignVCenter,
+                              lines[std::size_t(i)].value);
+        }
+    }
+
+    void paintHeader(qreal top) {
+        const QRectF band(0, top, layout_.tableWidth(), layout_.headerHeight());
+        painter_.fillRect(band, HeaderShade);
+        painter_.setFont(layout_.headerFont());
+        painter_.setPen(Qt::black);
+        const qreal pad = layout_.cellPadding();
+        for (const AuditReportLayout::Column& column : layout_.columns())
+            painter_.drawText(QRectF(column.left + pad, top, column.width - 2 * pad, band.height()),
+                              Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap,
+                              column.caption);
+    }
+
+    void paintRows(const AuditReportLayout::Page& page) {
+        const auto& columns = layout_.columns();
+        const qreal pad = layout_.cellPadding();
+        const int markColumn = int(columns.size()) - 1;
+        const int wrap = layout_.wrapsAnywhere() ? Qt::TextWrapAnywhere : Qt::TextSingleLine;
+        painter_.setFont(layout_.bodyFont());
+        for (int row = page.firstRow; row < page.endRow; ++row) {
+            const qreal top = layout_.rowTop(row);
+            const qreal height = layout_.rowHeight(row);
+            if (layout_.marked(row))
+                painter_.fillRect(QRectF(0, top, layout_.tableWidth(), height), MarkShade);
+            for (int c = 0; c < int(columns.size()); ++c) {
+                const QString& text = layout_.cell(row, c);
+                if (text.isEmpty()) continue;
+                const auto& column = columns[std::size_t(c)];
+                const int flags = int(column.alignment) | Qt::AlignVCenter |
+                                  (c == markColumn ? int(Qt::TextWordWrap) : wrap);
+                painter_.drawText(QRectF(column.left + pad, top, column.width - 2 * pad, height),
+                                  flags, text);
+            }
+        }
+        paintRules(page);
+    }
+
+    // The table's lines: under the header and every row, and between the columns.
+    void paintRules(const AuditReportLayout::Page& page) {
+        QPen pen(RuleColour);
+        pen.setWidthF(hairline());
+        painter_.setPen(pen);
+        const qreal width = layout_.tableWidth();
+        const qreal top = page.tableTop;
+        qreal bottom = top + layout_.headerHeight();
+        painter_.drawLine(QPointF(0, top), QPointF(width, top));
+        painter_.drawLine(QPointF(0, bottom), QPointF(width, bottom));
+        for (int row = page.firstRow; row < page.endRow; ++row) {
+            bottom = layout_.rowTop(row) + layout_.rowHeight(row);
+            painter_.drawLine(QPointF(0, bottom), QPointF(width, bottom));
+        }
+        for (const AuditReportLayout::Column& column : layout_.columns())
+            painter_.drawLine(QPointF(column.left, top), QPointF(column.left, bottom));
+        painter_.drawLine(QPointF(width, top), QPointF(width, bottom));
+    }
+
+    void paintFooter(int index) {
+        const QRectF band = layout_.footerRect();
+        QPen pen(RuleColour);
+        pen.setWidthF(hairline());
+        painter_.setPen(pen);
+        painter_.drawLine(band.topLeft(), band.topRight());
+        painter_.setPen(Qt::black);
+        painter_.setFont(layout_.footerFont());
+        painter_.drawText(band, Qt::AlignLeft | Qt::AlignBottom, auditFooterIdentity(report_));
+        painter_.drawText(band, Qt::AlignRight | Qt::AlignBottom,
+                          auditPageNumberText(index + 1, layout_.pageCount()));
+    }
+
+    const AuditReport& report_;
+    const AuditReportLayout& layout_;
+    QPainter& painter_;
+};
+
+}  // namespace
+
+QPageLayout auditPageLayout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                       QPageLayout::Millimeter);
+}
+
+bool printAuditReport(const AuditReport& report, QPagedPaintDevice& device) {
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    // The painter's origin is the printable area's top left.
+    const AuditReportLayout layout(report, device, QSizeF(device.width(), device.height()));
+    ReportPainter pages(report, layout, painter);
+    for (int index = 0; index < layout.pageCount(); ++index) {
+        if (index > 0 && !device.newPage()) return false;
+        pages.paintPage(index);
+    }
+    return painter.end();
+}
+
+QByteArray auditReportPdf(const AuditReport& report) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly)) return {};
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(auditPageLayout());
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Korvalen"));
+        writer.setTitle(auditReportHeading() + QStringLiteral(" — ") + auditFooterIdentity(report));
+        if (!printAuditReport(report, writer)) return {};
+    }
+    return bytes;
+}
+
+}  // namespace korvalen

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPdfWriter>
+
+#include "report/AuditReportLayout.h"
+#include "report/AuditReportPainter.h"
+#include "tests/report/ReportSamples.h"
+
+using namespace korvalen;
+
+namespace {
+
+struct LayoutCase {
+    const char* legend;
+    int rows;
+    bool fp700;
+    int longMarksEvery;  // 0: none; else every n-th row repeats Z and loses its date
+};
+
+AuditReport caseReport(const LayoutCase& c) {
+    std::vector<ZRow> rows = cleanRows(c.rows, c.fp700);
+    for (int i = 1; c.longMarksEvery > 0 && i < c.rows; i += c.longMarksEvery) {
+        rows[std::size_t(i)].z = rows[std::size_t(i - 1)].z;
+        rows[std::size_t(i)].zdate = 0;
+    }
+    return sampleReport(std::move(rows), c.fp700);
+}
+
+class AuditLayout : public ::testing::TestWithParam<LayoutCase> {
+  protected:
+    AuditLayout() : writer_(&buffer_) {
+        buffer_.open(QIODevice::WriteOnly);
+        writer_.setPageLayout(auditPageLayout());
+        writer_.setResolution(600);
+    }
+    QSizeF pageSize() const { return QSizeF(writer_.width(), writer_.height()); }
+
+    QBuffer buffer_;
+    QPdfWriter writer_;
+};
+
+// Every row once, in table order, whole on one page; each page but the last as full as the next
+// row allows; the header row on top of every page's table and the title block on the first only.
+TEST_P(AuditLayout, RowsFillThePagesWholeAndInOrder) {
+    const LayoutCase& c = GetParam();
+    const AuditReport report = caseReport(c);
+    const AuditReportLayout layout(report, writer_, pageSize());
+    const qreal bottom = layout.tableBottom();
+    EXPECT_LT(bottom, layout.footerRect().top());
+    ASSERT_GE(layout.pageCount(), 1);
+    int expectedFirst = 0;
+    for (int p = 0; p < layout.pageCount(); ++p) {
+        const AuditReportLayout::Page& page = layout.page(p);
+        SCOPED_TRACE(testing::Message() << c.legend << ", page " << p + 1);
+        EXPECT_EQ(page.firstRow, expectedFirst);
+        EXPECT_TRUE(page.endRow > page.firstRow || c.rows == 0);
+        if (p == 0) {
+            EXPECT_GT(page.tableTop,
+                      layout.titleLabelRect(int(layout.titleLines().size()) - 1).bottom());
+        } else {
+            EXPECT_EQ(page.tableTop, 0);
+        }
+        qreal y = page.tableTop + layout.headerHeight();
+        for (int row = page.firstRow; row < page.endRow; ++row) {
+            EXPECT_DOUBLE_EQ(layout.rowTop(row), y) << "row " << row;
+            y += layout.rowHeight(row);
+        }
+        EXPECT_LE(y, bottom);
+        if (p + 1 < layout.pageCount()) {
+            EXPECT_GT(y + layout.rowHeight(page.endRow), bottom) << "room left for a row";
+        }
+        expectedFirst = page.endRow;
+    }
+    EXPECT_EQ(expectedFirst, c.rows);
+}
+
+// The grid's visible columns then the marks' column, within the page's width; no cell's text is
+// wider than its column, and a mark that wraps fits its row's height.
+TEST_P(AuditLayout, ColumnsHoldTheirTextWithinThePage) {
+    const LayoutCase& c = GetParam();
+    const AuditReport report = caseReport(c);
+    const AuditReportLayout layout(report, writer_, pageSize());
+    QStringList captions;
+    for (const auto& column : layout.columns()) captions << column.caption;
+    QStringList expected{"Ημερομηνία - Ώρα", "α/α Ζ", "Γεν. ΔΦΣΣ.", "Γενική Ημερήσια Υπογραφή"};
+    if (c.fp700) expected << "Hμερήσια Σύνοψη Υπογραφής Δεδομένων";
+    expected << "Αποσυνδέσεις"
+             << "Βλάβες"
+             << "Αλλ. Λεκτικών"
+             << "Επεμβάσεις"
+             << "Σήμανση ελέγχου";
+    EXPECT_EQ(captions, expected);
+    EXPECT_LE(layout.tableWidth(), pageSize().width() + 0.01);
+    EXPECT_FALSE(layout.wrapsAnywhere());
+
+    const QFontMetricsF body(layout.bodyFont(), &writer_);
+    const int markColumn = int(layout.columns().size()) - 1;
+    const qreal pad = layout.cellPadding();
+    for (int row = 0; row < c.rows; ++row) {
+        for (int column = 0; column < markColumn; ++column)
+            ASSERT_LE(body.horizontalAdvance(layout.cell(row, column)),
+                      layout.columns()[std::size_t(column)].width - 2 * pad)
+                << "row " << row << ", column " << column;
+        const QString& mark = layout.cell(row, markColumn);
+        EXPECT_EQ(layout.marked(row), !mark.isEmpty());
+        const QRectF needed = body.boundingRect(
+            QRectF(0, 0, layout.columns().back().width - 2 * pad, 1e9), Qt::TextWordWrap, mark);
+        ASSERT_LE(needed.height(), layout.rowHeight(row)) << "row " << row;
+    }
+    if (c.longMarksEvery > 0) {
+        qreal shortest = 1e9, tallest = 0;
+        for (int row = 0; row < c.rows; ++row) {
+            shortest = std::min(shortest, layout.rowHeight(row));
+            tallest = std::max(tallest, layout.rowHeight(row));
+        }
+        EXPECT_GT(tallest, shortest * 1.5) << "a mark of two findings takes more lines";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, AuditLayout,
+                         ::testing::Values(LayoutCase{"one FP-500 row", 1, false, 0},
+                                           LayoutCase{"no rows at all", 0, true, 0},
+                                           LayoutCase{"10,000 FP-700 rows", 10000, true, 0},
+                                           LayoutCase{"rows of two marks each, wrapped", 300, true,
+                                                      2}));
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "report/AuditReportLayout.h"
+#include "report/AuditReportPainter.h"
+#include "tests/support/TestSeams.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/MessageDialogs.h"
+#include "ui/PrintPreview.h"
+
+using namespace korvalen;
+
+namespace {
+
+const DateTime ReadTime = *encodeDateTime({2025, 2, 3, 10, 15, 30, 0});
+
+// The window over fake FP-700s with serial number CAS70012345 and Z 1 to 3; «Εκτύπωση…» hands
+// its report to the test instead of a preview.
+class PrintTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        setNowSource([] { return ReadTime; });
+        newWindow();
+        captureModalMessages();
+        form_->setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
+            auto* device = SignatureDevice::createDevice<FakeDevice>(owner, messages);
+            deviceState(*device).lastZ = 3;
+            device->onOpenPort = [device] {
+                deviceState(*device).serialNumber = "CAS70012345 ";
+                return true;
+            };
+            device->onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
+                for (int z = 1; z <= 3; ++z) records.push_back(zRecord(z == 3 ? 5 : z));
+                return true;
+            };
+            return device;
+        });
+        form_->setPrintPreview([this](QWidget* parent, const AuditReport& report) {
+            EXPECT_EQ(parent, form_.get());
+            printed_ = report;
+        });
+        form_->controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
+        form_->applyDeviceSelection();
+    }
+    void TearDown() override {
+        setNowSource({});
+        WindowTest::TearDown();
+    }
+
+    std::optional<AuditReport> printed_;
+};
+
+TEST_F(PrintTest, ThePrintButtonPrintsTheReadAsTheGridShowsIt) {
+    form_->readFiscalMemory();
+    ASSERT_TRUE(shown_.empty());
+    form_->controls().printButton->click();
+    ASSERT_TRUE(printed_.has_value());
+    EXPECT_EQ(printed_->printerType, "Casio FP700");
+    EXPECT_EQ(printed_->serialNumber, "CAS70012345");
+    EXPECT_EQ(printed_->port, "COM1:");
+    EXPECT_EQ(printed_->readAt, ReadTime);
+    EXPECT_TRUE(printed_->withSecondSignature);
+    EXPECT_EQ(printed_->rows, form_->table().rows());
+    EXPECT_EQ(auditRowMarks(printed_->rows).back(), "Λείπουν οι αναφορές Ζ 3–4");
+}
+
+// A later choice of type and port does not change whose read is printed; the grid's columns
+// (no second signature for an FP-500) and an edit made since do.
+TEST_F(PrintTest, TheReportKeepsTheReadsPrinterAndFollowsTheGrid) {
+    form_->readFiscalMemory();
+    form_->controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp500));
+    form_->controls().portList->setCurrentIndex(4);
+    form_->applyDeviceSelection();
+    form_->table().setField(form_->table().rows().front().id, ZColumn::Gpn, 777);
+    form_->printReport();
+    ASSERT_TRUE(printed_.has_value());
+    EXPECT_EQ(printed_->printerType, "Casio FP700");
+    EXPECT_EQ(printed_->port, "COM1:");
+    EXPECT_FALSE(printed_->withSecondSignature);
+    EXPECT_EQ(printed_->rows.front().gpn, 777);
+}
+
+TEST_F(PrintTest, BeforeAnyReadTheConnectedPrinterIsNamedWithoutAReadTime) {
+    form_->printReport();
+    ASSERT_TRUE(printed_.has_value());
+    EXPECT_EQ(printed_->serialNumber, "CAS70012345");
+    EXPECT_EQ(printed_->readAt, 0);
+    EXPECT_TRUE(printed_->rows.empty());
+}
+
+// The real preview: Qt's dialog on the report's page, showing every page the layout makes, and
+// gone when closed.
+TEST(PrintPreview, ShowsEveryPageOfTheReport) {
+    std::vector<ZRow> rows;
+    for (int z = 1; z <= 120; ++z) {
+        ZRow row;
+        row.z = z;
+        row.zdate = 45000 + z + 0.9;
+        row.ds = QByteArray(40, 'D');
+        rows.push_back(row);
+    }
+    const AuditReport report = makeAuditReport(PrinterType::CasioFp500, "CAS50000001",
+                                               QStringLiteral("COM2:"), 45200.5, rows);
+    QPrinter printer(QPrinter::HighResolution);  // as the preview's own
+    printer.setPageLayout(auditPageLayout());
+    const int expectedPages =
+        AuditReportLayout(report, printer, QSizeF(printer.width(), printer.height())).pageCount();
+    ASSERT_GT(expectedPages, 1);
+
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("printed.pdf");
+    int pagesShown = -1;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        if (!preview || preview->pageCount() == 0) return;
+        watch.stop();
+        pagesShown = preview->pageCount();
+        orientation = dialog->printer()->pageLayout().orientation();
+        // What the preview's print button does once the print dialog is accepted with the PDF
+        // printer: the report drawn again, on the printer.
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        preview->print();
+        dialog->reject();
+    });
+    watch.start();
+    runPrintPreview(nullptr, report);
+    EXPECT_EQ(pagesShown, expectedPages);
+    EXPECT_EQ(orientation, QPageLayout::Landscape);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = printed.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(bytes.count("/Type /Page\n"), expectedPages) << "one PDF page per previewed page";
+}
+
+}  // namespace
