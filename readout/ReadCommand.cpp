@@ -162,8 +162,8 @@ QList<QCommandLineOption> readCommandOptions() {
          "«Casio FP500 / FP600»; an FP-600 is read as an FP-500), fp700 for «Casio FP700».",
          "model"},
         {"port",
-         "Port (required): COM<n> (COM1 is /dev/ttyS0, or KORVALEN_COM<n> when set), a device "
-         "path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.",
+         "Port (required): COM<n> with n from 1 to 255 (COM1 is /dev/ttyS0, or KORVALEN_COM<n> "
+         "when set), a device path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.",
          "port"},
         {"out",
          "Write the export to <file>, replaced whole only after a good read. Default: "
@@ -189,8 +189,15 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     if (format != QLatin1String("log") && format != QLatin1String("csv"))
         return commandLine.fail(
             QStringLiteral("--format takes log or csv, not %1").arg(commandLine.value("format")));
+    // COM0 or COM300 would otherwise open a file of that name in the current folder.
+    const QString port = commandLine.value("port");
+    if (looksLikeComName(port) && !comNumberOfName(port))
+        return commandLine.fail(QStringLiteral("--port takes COM%1 to COM%2, not %3")
+                                    .arg(FirstComNumber)
+                                    .arg(LastComNumber)
+                                    .arg(port));
     options.fp700 = model == QLatin1String("fp700");
-    options.port = commandLine.value("port");
+    options.port = port;
     options.outFile = commandLine.value("out");
     options.format = format == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Log;
     return CommandLineOutcome::Run;

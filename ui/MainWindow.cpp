@@ -300,9 +300,11 @@ void MainWindow::restoreSettings() {
     choose(ui_.printerTypeList, settings_->printerType());
     choose(ui_.speedList, settings_->speed());
     // A remembered port that is gone (an adapter unplugged) stays the choice; its connection
-    // fails and says why.
+    // fails and says why. A COM number out of range (an edited settings file) is no port at all:
+    // the first port stays chosen.
     if (const QString port = settings_->port(); !port.isEmpty()) {
-        if (ui_.portList->findText(port) < 0) ui_.portList->addItem(port);
+        if (ui_.portList->findText(port) < 0 && !(looksLikeComName(port) && !comNumberOfName(port)))
+            ui_.portList->addItem(port);
         choose(ui_.portList, port);
     }
     if (const QString folder = settings_->saveFolder(); !folder.isEmpty()) saveFolder_ = folder;

@@ -59,7 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"an unknown option", Read, ReadBase + QStringList{"--baud", "9600"},
                     "Unknown option 'baud'"},
         RefusedCase{"a stray argument", Read, ReadBase + QStringList{"export.log"},
-                    "unexpected argument: export.log"}));
+                    "unexpected argument: export.log"},
+        RefusedCase{"COM0, below the first port",
+                    Read,
+                    {"--model", "fp700", "--port", "COM0"},
+                    "--port takes COM1 to COM255, not COM0"},
+        RefusedCase{"COM256, beyond the last port",
+                    Read,
+                    {"--model", "fp700", "--port", "COM256"},
+                    "--port takes COM1 to COM255, not COM256"},
+        RefusedCase{"a negative COM number",
+                    Read,
+                    {"--model", "fp700", "--port", "COM-1"},
+                    "--port takes COM1 to COM255, not COM-1"},
+        RefusedCase{"COM0: written as the window writes ports",
+                    Read,
+                    {"--model", "fp700", "--port", "com0:"},
+                    "--port takes COM1 to COM255, not com0:"}));
 
 INSTANTIATE_TEST_SUITE_P(
     KorvalenEmu, Refused,
