@@ -6,6 +6,8 @@
 #define fileno _fileno
 #else
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "common/CommandLine.h"
@@ -14,6 +16,11 @@
 using namespace korvalen;
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A pipe whose reader has gone fails the write with a reason instead of ending the program
+    // without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     CommandLine commandLine(readDescription(), readCommandOptions());
     ReadOptions options;

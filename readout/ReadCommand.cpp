@@ -81,9 +81,22 @@ ComPort* makePort(const QString& port, std::optional<int> comNumber) {
     return made;
 }
 
-ReadExitCode writeExport(const ReadOptions& options, const QByteArray& bytes, std::FILE* messages,
-                         std::FILE* exportStream) {
-    if (options.outFile.isEmpty()) {
+// Why --out cannot be written, one line; a pipe without a reader is the user's to mend, in Greek.
+void printWriteFailure(std::FILE* messages, const QString& fileName, WriteResult result,
+                       const QString& reason) {
+    if (result == WriteResult::NoReader)
+        printLine(messages, MessageKind::Error,
+                  QStringLiteral("Κανένα πρόγραμμα δεν διαβάζει από τον σωλήνα %1· η εξαγωγή δεν "
+                                 "γράφτηκε")
+                      .arg(fileName));
+    else
+        printLine(messages, MessageKind::Error,
+                  QStringLiteral("cannot write %1: %2").arg(fileName, reason));
+}
+
+ReadExitCode writeExport(const ReadOptions& options, TextFileTarget* target,
+                         const QByteArray& bytes, std::FILE* messages, std::FILE* exportStream) {
+    if (!target) {
         const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()),
                                          exportStream) == std::size_t(bytes.size()) &&
                              std::fflush(exportStream) == 0;
@@ -92,10 +105,9 @@ ReadExitCode writeExport(const ReadOptions& options, const QByteArray& bytes, st
         return ReadExitCode::WriteFailed;
     }
     QString reason;
-    if (writeTextFile(options.outFile, bytes, &reason) == WriteResult::Done)
-        return ReadExitCode::Done;
-    printLine(messages, MessageKind::Error,
-              QStringLiteral("cannot write %1: %2").arg(options.outFile, reason));
+    const WriteResult result = target->write(bytes, &reason);
+    if (result == WriteResult::Done) return ReadExitCode::Done;
+    printWriteFailure(messages, options.outFile, result, reason);
     return ReadExitCode::WriteFailed;
 }
 
@@ -108,7 +120,8 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 }
 
 ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
-                           StreamMessages& sink, std::FILE* messages, std::FILE* exportStream) {
+                           TextFileTarget* target, StreamMessages& sink, std::FILE* messages,
+                           std::FILE* exportStream) {
     LineWatch line;
     line.watch(&device);
     ZTable table;
@@ -140,7 +153,7 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
     printIntegrityFindings(messages, table.rows());
     const QByteArray bytes =
         options.format == ExportFormat::Csv ? csvZTable(table, options.fp700) : exportZTable(table);
-    return writeExport(options, bytes, messages, exportStream);
+    return writeExport(options, target, bytes, messages, exportStream);
 }
 
 }  // namespace
@@ -152,7 +165,8 @@ QString readDescription() {
         "Messages go to standard error, one line each, with their kind first.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
-        "4 communication problem, 5 export not written. On a failure nothing is written.");
+        "4 communication problem, 5 export not written (--out is checked before the read).\n"
+        "On a failure nothing is written.");
 }
 
 QList<QCommandLineOption> readCommandOptions() {
@@ -206,6 +220,16 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
 ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
                      bool showProgress) {
     StreamMessages sink(messages);
+    // A file that cannot be written is found out before a long read, not after it.
+    std::unique_ptr<TextFileTarget> target;
+    if (!options.outFile.isEmpty()) {
+        target = std::make_unique<TextFileTarget>(options.outFile);
+        QString reason;
+        if (const WriteResult result = target->prepare(&reason); result != WriteResult::Done) {
+            printWriteFailure(messages, options.outFile, result, reason);
+            return ReadExitCode::WriteFailed;
+        }
+    }
     const std::optional<int> comNumber = comNumberOfName(options.port);
     ComPort* port = makePort(options.port, comNumber);
     std::unique_ptr<SignatureDevice> device(createDriver(
@@ -222,7 +246,7 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
                       PortErrorText + ": " + portNotOpenedText(reason));
             return ReadExitCode::PortNotOpened;
         }
-        return readAndExport(*device, options, sink, messages, exportStream);
+        return readAndExport(*device, options, target.get(), sink, messages, exportStream);
     } catch (const SerialPortError& error) {
         // The port refused a write: the line is gone.
         sink.endProgressLine();
