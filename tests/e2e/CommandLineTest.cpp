@@ -33,6 +33,9 @@ TEST_P(Refused, IsAUsageErrorThatSaysWhy) {
 }
 
 const QStringList ReadBase{"--model", "fp700", "--port", "rfc2217://127.0.0.1:1"};
+const QString FixtureFolder = QStringLiteral(KORVALEN_SOURCE_DIR "/emulator/fixtures");
+const QString WrongTypeFixture =
+    QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/wrong-type.json");
 
 INSTANTIATE_TEST_SUITE_P(
     KorvalenRead, Refused,
@@ -151,6 +154,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   Emulator,
                                   {"--frame-log="},
                                   "--frame-log needs a value"}));
+
+// A fixture is read only from a regular file, and only with each field of its own type.
+INSTANTIATE_TEST_SUITE_P(
+    KorvalenEmuFixtures, Refused,
+    ::testing::Values(RefusedCase{"a device as the fixture",
+                                  Emulator,
+                                  {"--fixture", "/dev/null"},
+                                  "cannot load /dev/null: /dev/null is not a regular file"},
+                      RefusedCase{"a folder as the fixture",
+                                  Emulator,
+                                  {"--fixture", FixtureFolder},
+                                  "emulator/fixtures is not a regular file"},
+                      RefusedCase{"a fixture field of the wrong type",
+                                  Emulator,
+                                  {"--fixture", WrongTypeFixture},
+                                  "wrong-type.json: serialNumber is not a text"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Korvalen, Refused,
