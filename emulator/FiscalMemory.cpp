@@ -538,11 +538,15 @@ std::optional<FiscalMemory> FiscalMemory::load(const QString& path, QString* err
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return refuse(QStringLiteral("%1 is not a regular file").arg(path));
+    const auto tooLarge = [&] {
+        return refuse(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(MaxFixtureBytes));
+    };
+    if (info.size() > MaxFixtureBytes) return tooLarge();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
+    // The file may have grown since it was looked at: never more than the bound is read.
     const QByteArray json = file.read(MaxFixtureBytes + 1);
-    if (json.size() > MaxFixtureBytes)
-        return refuse(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(MaxFixtureBytes));
+    if (json.size() > MaxFixtureBytes) return tooLarge();
     QString problem;
     auto memory = fromJson(json, &problem);
     if (!memory) return refuse(path + QStringLiteral(": ") + problem);
