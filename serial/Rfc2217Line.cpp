@@ -42,6 +42,11 @@ constexpr int PiecesPerTurn = 16;
 // Qt's buffer in front of the socket: what it does not hold waits in the system's buffers, and a
 // peer that sends faster than we read is held back by the connection itself.
 constexpr qint64 SocketReadBuffer = 64 * 1024;
+// Data the line hands on between two of our writes. What the printer sends is an answer to what
+// was written, at most a frame, so more than the bytes waiting may hold is a flood: dropped until
+// the next write, so that however fast a server floods, a reader that keeps every byte until its
+// next write never holds more.
+constexpr qsizetype MaxDataBetweenWrites = ReceivedBytes::MaxWaiting;
 // Answers to the peer's option requests that may wait unsent: a peer that keeps asking and never
 // reads gets no more, instead of a queue that grows with its requests.
 constexpr qint64 MaxUnsentAnswers = 64 * 1024;
@@ -90,6 +95,7 @@ void Rfc2217Line::open() {
     dsr_ = false;
     failure_.clear();
     reader_ = {};
+    dataSinceWrite_ = 0;
     answers_.clear();
     answered_.reset();
     options_ = R::TelnetOptions({R::OptionBinary, R::OptionSuppressGoAhead, R::OptionComPort},
@@ -297,6 +303,10 @@ void Rfc2217Line::readable() {
 }
 
 void Rfc2217Line::data(QByteArrayView bytes) {
+    const qsizetype room = MaxDataBetweenWrites - dataSinceWrite_;
+    if (room <= 0) return;
+    bytes = bytes.first(std::min(bytes.size(), room));
+    dataSinceWrite_ += bytes.size();
     pieceData_.append(bytes);
 }
 
@@ -367,6 +377,7 @@ void Rfc2217Line::write(const QByteArray& bytes) {
         const QString reason = failure_.isEmpty() ? portReason("the port is not open") : failure_;
         throw SerialPortError(reason.toStdString());
     }
+    dataSinceWrite_ = 0;
     if (!send(R::escapeData(bytes))) throw SerialPortError(failure_.toStdString());
 }
 

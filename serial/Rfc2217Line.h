@@ -24,7 +24,8 @@ namespace korvalen {
 // What the server sends is taken in pieces of bounded size, a bounded number per turn of the event
 // loop, so a server that floods the line (data, notifications, requests) costs bounded memory and
 // leaves the driver's waits and timers their turn; data found between notifications is announced
-// at the end of each turn.
+// at the end of each turn. Between two writes at most ReceivedBytes::MaxWaiting bytes of data are
+// handed on; the rest of a flood is dropped.
 class Rfc2217Line final : public SerialPort, private Rfc2217::TelnetSink {
     Q_OBJECT
 
@@ -84,6 +85,7 @@ class Rfc2217Line final : public SerialPort, private Rfc2217::TelnetSink {
     std::map<std::uint8_t, QByteArray> serverReplies_;  // last server reply per command
     ReceivedBytes received_;
     QByteArray pieceData_;           // the data of the piece being taken
+    qsizetype dataSinceWrite_ = 0;   // data handed on since our last write
     QByteArray answers_;             // what the piece's option requests are owed, sent after it
     std::bitset<4 * 256> answered_;  // each answer once per piece, however often it is asked for
     bool readingOnLater_ = false;    // the socket's next pieces are queued for the next turn

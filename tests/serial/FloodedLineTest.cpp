@@ -1,10 +1,11 @@
 // Our RFC 2217 client against servers that flood the line as fast as the connection takes it
 // (tests/serial/flood_peer.py, from the first byte on): the line must open, keep the data the
-// server echoes coming through between the flood's bytes, and owe a flood of requests no flood of
-// answers.
+// server echoes coming through between notifications or requests, hand on no more than a queue's
+// worth of a data flood between two writes, and owe a flood of requests no flood of answers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "serial/ReceivedBytes.h"
 #include "serial/Rfc2217Line.h"
 #include "tests/serial/SerialTestSupport.h"
 #include "tests/support/FloodPeer.h"
@@ -58,9 +59,34 @@ TEST_P(FloodedLine, OpensAndKeepsTheEchoedDataComing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, FloodedLine,
-                         ::testing::Values(FloodCase{"escaped data", "data"},
-                                           FloodCase{"modem state notifications", "notifications"},
+                         ::testing::Values(FloodCase{"modem state notifications", "notifications"},
                                            FloodCase{"option requests", "negotiations"}));
+
+// A printer answers what it is sent, a frame at most: between two writes the line hands on no more
+// data than its queue holds, however long a server keeps flooding, and the next write opens the
+// way again.
+TEST(FloodedLineData, NoMoreThanAQueuesWorthComesBetweenTwoWrites) {
+    FloodPeer peer;
+    QString why;
+    ASSERT_TRUE(peer.start({"--flood", "data", "--from-start"}, &why)) << why.toStdString();
+    Rfc2217Line line(peer.address());
+    ASSERT_EQ(openFailure(line), std::nullopt);
+    for (int write = 0; write < 2; ++write) {
+        qsizetype taken = 0;
+        const auto takeAll = [&] {
+            while (line.bytesWaiting() > 0) {
+                line.readByte();
+                ++taken;
+            }
+            return taken >= ReceivedBytes::MaxWaiting;
+        };
+        ASSERT_TRUE(waitReal(takeAll, std::chrono::seconds(60))) << "write " << write;
+        waitReal([&] { return takeAll() && false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(taken, ReceivedBytes::MaxWaiting) << "write " << write;
+        line.write("x");
+    }
+    EXPECT_TRUE(line.isOpen());
+}
 
 // Each request deserves its answer, but a thousand of the same in one go get it far fewer times.
 TEST(Rfc2217LineRequests, ARepeatedRequestIsNotAnsweredOnceForEach) {
