@@ -7,6 +7,8 @@
 #define fileno _fileno
 #else
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "common/CommandLine.h"
@@ -16,6 +18,11 @@
 using namespace korvalen;
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A pipe whose reader has gone fails the write with a reason instead of ending the program
+    // without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     ReadOptions options;
     const bool showProgress = isatty(fileno(stderr)) != 0;
     {

@@ -4,15 +4,24 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace korvalen {
 
 namespace {
 
-// Opens `file` unbuffered and writes all of `text`, so that every failed write is seen here with
-// its reason: a failure in a buffered flush would go unnoticed by QSaveFile::commit(), which
-// would then put a cut file in place.
-WriteResult openAndWriteAll(QFileDevice& file, const QByteArray& text) {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return WriteResult::OpenFailed;
+const QString NoReaderReason = QStringLiteral("no process reads the named pipe");
+
+// Writes all of `text` to an open unbuffered `file`, so that every failed write is seen here
+// with its reason.
+WriteResult writeAll(QFileDevice& file, const QByteArray& text) {
     for (qint64 written = 0; written < text.size();) {
         const qint64 count = file.write(text.constData() + written, text.size() - written);
         if (count <= 0) return WriteResult::WriteFailed;
@@ -21,22 +30,71 @@ WriteResult openAndWriteAll(QFileDevice& file, const QByteArray& text) {
     return WriteResult::Done;
 }
 
+// Opens `file` unbuffered and writes all of `text`: a failure in a buffered flush would go
+// unnoticed by QSaveFile::commit(), which would then put a cut file in place.
+WriteResult openAndWriteAll(QFileDevice& file, const QByteArray& text) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return WriteResult::OpenFailed;
+    return writeAll(file, text);
+}
+
 // A device or a pipe takes the bytes as they come: it has no old content to keep, and replacing
-// it with a regular file would destroy the node.
-WriteResult writeThrough(const QString& fileName, const QByteArray& text, QString* errorText) {
-    QFile file(fileName);
-    const WriteResult result = openAndWriteAll(file, text);
+// it with a regular file would destroy the node. A pipe is opened without waiting: with no reader
+// the open would wait for one for ever.
+WriteResult openThrough(QFile& file, const QString& fileName, QString* errorText) {
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(fileName);
+    const int descriptor = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat status {};
+        if (error == ENXIO && ::stat(path.constData(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+            if (errorText) *errorText = NoReaderReason;
+            return WriteResult::NoReader;
+        }
+        if (errorText) *errorText = QString::fromLocal8Bit(std::strerror(error));
+        return WriteResult::OpenFailed;
+    }
+    // Blocking again: a reader that takes its time still gets every byte.
+    if (const int flags = ::fcntl(descriptor, F_GETFL); flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        if (errorText) *errorText = file.errorString();
+        return WriteResult::OpenFailed;
+    }
+    return WriteResult::Done;
+#else
+    file.setFileName(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return WriteResult::Done;
+    if (errorText) *errorText = file.errorString();
+    return WriteResult::OpenFailed;
+#endif
+}
+
+WriteResult writeOpenThrough(QFile& file, const QByteArray& text, QString* errorText) {
+    const WriteResult result = writeAll(file, text);
     if (errorText) *errorText = result == WriteResult::Done ? QString() : file.errorString();
+    file.close();
     return result;
+}
+
+// QFileInfo follows symlinks, so a link to a device is a device.
+bool isWrittenThrough(const QString& fileName) {
+    const QFileInfo target(fileName);
+    return target.exists() && !target.isFile() && !target.isDir();
 }
 
 }  // namespace
 
 WriteResult writeTextFile(const QString& fileName, const QByteArray& text, QString* errorText) {
-    // QFileInfo follows symlinks, so a link to a device is written through to the device.
-    const QFileInfo target(fileName);
-    if (target.exists() && !target.isFile() && !target.isDir())
-        return writeThrough(fileName, text, errorText);
+    if (isWrittenThrough(fileName)) {
+        QFile file;
+        if (const WriteResult opened = openThrough(file, fileName, errorText);
+            opened != WriteResult::Done)
+            return opened;
+        return writeOpenThrough(file, text, errorText);
+    }
 
     QSaveFile file(fileName);
     // Never fall back to writing over the old file in place: a failure would leave it mixed.
@@ -52,6 +110,33 @@ WriteResult writeTextFile(const QString& fileName, const QByteArray& text, QStri
     }
     if (errorText) errorText->clear();
     return WriteResult::Done;
+}
+
+TextFileTarget::TextFileTarget(const QString& fileName) : fileName_(fileName) {}
+
+TextFileTarget::~TextFileTarget() = default;
+
+WriteResult TextFileTarget::prepare(QString* errorText) {
+    through_.reset();
+    if (isWrittenThrough(fileName_)) {
+        auto file = std::make_unique<QFile>();
+        const WriteResult opened = openThrough(*file, fileName_, errorText);
+        if (opened == WriteResult::Done) through_ = std::move(file);
+        return opened;
+    }
+    // The temporary file the real write would make, in the same place, written and thrown away.
+    QSaveFile probe(fileName_);
+    probe.setDirectWriteFallback(false);
+    const WriteResult result = openAndWriteAll(probe, QByteArray(ProbeBytes, '\0'));
+    if (errorText) *errorText = result == WriteResult::Done ? QString() : probe.errorString();
+    probe.cancelWriting();
+    return result;
+}
+
+WriteResult TextFileTarget::write(const QByteArray& text, QString* errorText) {
+    if (!through_) return writeTextFile(fileName_, text, errorText);
+    const std::unique_ptr<QFile> file = std::move(through_);
+    return writeOpenThrough(*file, text, errorText);
 }
 
 }  // namespace korvalen

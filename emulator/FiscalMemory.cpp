@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <cmath>
+#include <limits>
 
 namespace korvalen::emu {
 
@@ -52,26 +55,6 @@ bool fits(qint64 value, int width) {
     return value >= 0 && value < limit;
 }
 
-// Texts in fixtures: "name" holds the bytes as Latin-1 text, "nameHex" as hex digits.
-QByteArray readBytes(const QJsonObject& object, const QString& name, const QByteArray& fallback,
-                     QString* error) {
-    if (object.contains(name + QStringLiteral("Hex"))) {
-        const QString hex = object.value(name + QStringLiteral("Hex")).toString();
-        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-        if (bytes.toHex().toUpper() != hex.toLatin1().toUpper() && error)
-            *error = QStringLiteral("%1Hex is not a hex text").arg(name);
-        return bytes;
-    }
-    if (object.contains(name)) {
-        const QString text = object.value(name).toString();
-        for (QChar c : text)
-            if (c.unicode() > 0xFF && error)
-                *error = QStringLiteral("%1 has characters beyond Latin-1; use %1Hex").arg(name);
-        return text.toLatin1();
-    }
-    return fallback;
-}
-
 void writeBytes(QJsonObject& object, const QString& name, const QByteArray& bytes) {
     bool plain = true;
     for (char c : bytes)
@@ -82,35 +65,124 @@ void writeBytes(QJsonObject& object, const QString& name, const QByteArray& byte
         object.insert(name + QStringLiteral("Hex"), QString::fromLatin1(bytes.toHex().toUpper()));
 }
 
-// Header lines are Greek: kept as readable text when they are plain code page 1253.
-QByteArray readLine(const QJsonValue& value, QString* error) {
-    if (value.isObject()) {
-        const QString hex = value.toObject().value(u"hex").toString();
-        return QByteArray::fromHex(hex.toLatin1());
-    }
-    if (!value.isString() && error) *error = QStringLiteral("a header line is not a text");
-    return toCp1253(value.toString());
-}
-
 QJsonValue writeLine(const QByteArray& line) {
     if (isPlainCp1253(line)) return fromCp1253(line);
     return QJsonObject{{u"hex"_qs, QString::fromLatin1(line.toHex().toUpper())}};
 }
 
-int readInt(const QJsonObject& object, const QString& name, int fallback, QString* error) {
-    const QJsonValue value = object.value(name);
-    if (value.isUndefined()) return fallback;
-    if (!value.isDouble() && error) *error = QStringLiteral("%1 is not a number").arg(name);
-    return value.toInt(fallback);
-}
+// One object of a fixture, read field by field. A field of the wrong type is a problem named by
+// its place in the fixture ("zReports[2].signature"); the first problem found is the one told.
+class Fields {
+  public:
+    Fields(const QJsonObject& object, const QString& path, QString& problem)
+        : object_(object), path_(path), problem_(problem) {}
 
-QDateTime readStamp(const QJsonObject& object, const QString& name, QString* error) {
-    const QString text = object.value(name).toString();
-    const QDateTime stamp = parseStamp(text);
-    if (!stamp.isValid() && error)
-        *error = QStringLiteral("%1 \"%2\" is not YYYY-MM-DD HH:MM").arg(name, text);
-    return stamp;
-}
+    QString name(const QString& field) const {
+        return path_.isEmpty() ? field : path_ + u'.' + field;
+    }
+    void fail(const QString& text) {
+        if (problem_.isEmpty()) problem_ = text;
+    }
+
+    // Texts in fixtures: "name" holds the bytes as Latin-1 text, "nameHex" as hex digits.
+    QByteArray bytes(const QString& field, const QByteArray& fallback) {
+        const QString hexField = field + QStringLiteral("Hex");
+        if (object_.contains(hexField)) {
+            const QString hex = text(hexField);
+            const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+            if (bytes.toHex().toUpper() != hex.toLatin1().toUpper())
+                fail(QStringLiteral("%1 is not a hex text").arg(name(hexField)));
+            return bytes;
+        }
+        if (!object_.contains(field)) return fallback;
+        const QString value = text(field);
+        for (QChar c : value)
+            if (c.unicode() > 0xFF) {
+                fail(QStringLiteral("%1 has characters beyond Latin-1; use %2")
+                         .arg(name(field), name(hexField)));
+                break;
+            }
+        return value.toLatin1();
+    }
+
+    // A text field; empty, and a problem, when it holds anything else.
+    QString text(const QString& field) {
+        const QJsonValue value = object_.value(field);
+        if (!value.isString() && !value.isUndefined())
+            fail(QStringLiteral("%1 is not a text").arg(name(field)));
+        return value.toString();
+    }
+
+    int number(const QString& field, int fallback) {
+        const QJsonValue value = object_.value(field);
+        if (value.isUndefined()) return fallback;
+        const double number = value.toDouble();
+        if (!value.isDouble() || number != std::floor(number) ||
+            number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+            fail(QStringLiteral("%1 is not a whole number").arg(name(field)));
+            return fallback;
+        }
+        return int(number);
+    }
+
+    bool flag(const QString& field, bool fallback) {
+        const QJsonValue value = object_.value(field);
+        if (value.isUndefined()) return fallback;
+        if (!value.isBool()) fail(QStringLiteral("%1 is not true or false").arg(name(field)));
+        return value.toBool(fallback);
+    }
+
+    QDateTime stamp(const QString& field) {
+        const QString value = text(field);
+        const QDateTime stamp = parseStamp(value);
+        if (!stamp.isValid())
+            fail(QStringLiteral("%1 \"%2\" is not YYYY-MM-DD HH:MM").arg(name(field), value));
+        return stamp;
+    }
+
+    // An object field, empty when it is not there.
+    QJsonObject object(const QString& field) {
+        const QJsonValue value = object_.value(field);
+        if (!value.isObject() && !value.isUndefined())
+            fail(QStringLiteral("%1 is not an object").arg(name(field)));
+        return value.toObject();
+    }
+
+    // An array field, empty when it is not there.
+    QJsonArray array(const QString& field) {
+        const QJsonValue value = object_.value(field);
+        if (!value.isArray() && !value.isUndefined())
+            fail(QStringLiteral("%1 is not a list").arg(name(field)));
+        return value.toArray();
+    }
+
+    // The objects of an array field, each read with its own Fields.
+    template <typename Read>
+    void eachObject(const QString& field, Read read) {
+        const QJsonArray items = array(field);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString path = QStringLiteral("%1[%2]").arg(name(field)).arg(i);
+            if (!items[i].isObject()) fail(QStringLiteral("%1 is not an object").arg(path));
+            Fields item(items[i].toObject(), path, problem_);
+            read(item);
+        }
+    }
+
+    // Header lines are Greek: kept as readable text when they are plain code page 1253.
+    QByteArray line(const QJsonValue& value, const QString& path) {
+        if (value.isObject()) {
+            Fields hex(value.toObject(), path, problem_);
+            return QByteArray::fromHex(hex.text(QStringLiteral("hex")).toLatin1());
+        }
+        if (!value.isString()) fail(QStringLiteral("%1 is not a text").arg(path));
+        return toCp1253(value.toString());
+    }
+
+  private:
+    QJsonObject object_;
+    QString path_;
+    QString& problem_;
+};
 
 }  // namespace
 
@@ -292,80 +364,81 @@ std::optional<FiscalMemory> FiscalMemory::fromJson(const QByteArray& json, QStri
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (document.isNull() || !document.isObject()) {
-        if (error) *error = parseError.errorString();
+        if (error)
+            *error = document.isNull() ? parseError.errorString()
+                                       : QStringLiteral("the fixture is not a JSON object");
         return std::nullopt;
     }
-    const QJsonObject root = document.object();
+    Fields root(document.object(), {}, problem);
     FiscalMemory m;
-    const auto model = modelFromName(root.value(u"model").toString());
-    if (!model) problem = QStringLiteral("model must be FP-500, FP-600 or FP-700");
+    const QString modelText = root.text(u"model"_qs);
+    const auto model = modelFromName(modelText);
+    if (!model) root.fail(QStringLiteral("model must be FP-500, FP-600 or FP-700"));
     m.model = model.value_or(PrinterModel::FP500);
-    m.serialNumber = readBytes(root, u"serialNumber"_qs, {}, &problem);
-    m.clock = readStamp(root, u"clock"_qs, &problem);
-    m.clockHourFlag = readInt(root, u"clockHourFlag"_qs, 0, &problem);
-    m.cmosReset = root.value(u"cmosReset").toBool(false);
-    const QJsonObject slotDigits = root.value(u"slots").toObject();
-    m.signSlot = readInt(slotDigits, u"sign"_qs, 0, &problem);
-    m.zSlot = readInt(slotDigits, u"z"_qs, 0, &problem);
-    m.headerSlot = readInt(slotDigits, u"header"_qs, 0, &problem);
-    m.totalSignatures = readInt(root, u"totalSignatures"_qs, 0, &problem);
-    m.statusTail = readBytes(root, u"statusTail"_qs, "0000", &problem);
-    m.statusRaw = readBytes(root, u"statusRaw"_qs, {}, &problem);
+    m.serialNumber = root.bytes(u"serialNumber"_qs, {});
+    m.clock = root.stamp(u"clock"_qs);
+    m.clockHourFlag = root.number(u"clockHourFlag"_qs, 0);
+    m.cmosReset = root.flag(u"cmosReset"_qs, false);
+    Fields slotDigits(root.object(u"slots"_qs), root.name(u"slots"_qs), problem);
+    m.signSlot = slotDigits.number(u"sign"_qs, 0);
+    m.zSlot = slotDigits.number(u"z"_qs, 0);
+    m.headerSlot = slotDigits.number(u"header"_qs, 0);
+    m.totalSignatures = root.number(u"totalSignatures"_qs, 0);
+    m.statusTail = root.bytes(u"statusTail"_qs, "0000");
+    m.statusRaw = root.bytes(u"statusRaw"_qs, {});
 
-    for (const QJsonValue& value : root.value(u"daySignatures").toArray()) {
-        const QJsonObject o = value.toObject();
+    root.eachObject(u"daySignatures"_qs, [&m](Fields& o) {
         DaySignature s;
-        s.signature = readBytes(o, u"signature"_qs, {}, &problem);
-        s.stamp = readStamp(o, u"date"_qs, &problem);
-        s.hourFlag = readInt(o, u"hourFlag"_qs, 0, &problem);
-        s.dayNumber = readInt(o, u"day"_qs, int(m.daySignatures.size()) + 1, &problem);
-        s.totalNumber = readInt(o, u"total"_qs, 0, &problem);
+        s.signature = o.bytes(u"signature"_qs, {});
+        s.stamp = o.stamp(u"date"_qs);
+        s.hourFlag = o.number(u"hourFlag"_qs, 0);
+        s.dayNumber = o.number(u"day"_qs, int(m.daySignatures.size()) + 1);
+        s.totalNumber = o.number(u"total"_qs, 0);
         m.daySignatures.push_back(s);
-    }
-    for (const QJsonValue& value : root.value(u"zReports").toArray()) {
-        const QJsonObject o = value.toObject();
+    });
+    root.eachObject(u"zReports"_qs, [&m](Fields& o) {
         ZReportRecord r;
-        r.zNo = readInt(o, u"z"_qs, 0, &problem);
-        r.raw = readBytes(o, u"raw"_qs, {}, &problem);
-        if (r.raw.isEmpty()) r.stamp = readStamp(o, u"date"_qs, &problem);
-        r.hourFlag = readInt(o, u"hourFlag"_qs, 0, &problem);
-        r.signature = readBytes(o, u"signature"_qs, {}, &problem);
-        r.signature2 = readBytes(o, u"signature2"_qs, {}, &problem);
-        r.counter5 = readInt(o, u"counter5"_qs, 0, &problem);
-        r.gpn = readInt(o, u"gpn"_qs, 0, &problem);
-        r.counter1 = readInt(o, u"counter1"_qs, 0, &problem);
-        r.disconnections = readInt(o, u"disconnections"_qs, 0, &problem);
-        r.counter3 = readInt(o, u"counter3"_qs, 0, &problem);
-        r.counter4 = readInt(o, u"counter4"_qs, 0, &problem);
-        r.spare = readBytes(o, u"spare"_qs, "0000", &problem);
-        r.tail = readBytes(o, u"tail"_qs, "00", &problem);
+        r.zNo = o.number(u"z"_qs, 0);
+        r.raw = o.bytes(u"raw"_qs, {});
+        if (r.raw.isEmpty()) r.stamp = o.stamp(u"date"_qs);
+        r.hourFlag = o.number(u"hourFlag"_qs, 0);
+        r.signature = o.bytes(u"signature"_qs, {});
+        r.signature2 = o.bytes(u"signature2"_qs, {});
+        r.counter5 = o.number(u"counter5"_qs, 0);
+        r.gpn = o.number(u"gpn"_qs, 0);
+        r.counter1 = o.number(u"counter1"_qs, 0);
+        r.disconnections = o.number(u"disconnections"_qs, 0);
+        r.counter3 = o.number(u"counter3"_qs, 0);
+        r.counter4 = o.number(u"counter4"_qs, 0);
+        r.spare = o.bytes(u"spare"_qs, "0000");
+        r.tail = o.bytes(u"tail"_qs, "00");
         m.zReports.push_back(r);
-    }
-    for (const QJsonValue& value : root.value(u"headerChanges").toArray()) {
-        const QJsonObject o = value.toObject();
+    });
+    root.eachObject(u"headerChanges"_qs, [&m](Fields& o) {
         HeaderChangeRecord r;
-        r.zNo = readInt(o, u"z"_qs, 0, &problem);
-        r.count = readInt(o, u"count"_qs, 0, &problem);
-        const QJsonArray lines = o.value(u"lines").toArray();
-        if (lines.size() > 6) problem = QStringLiteral("more than six header lines");
+        r.zNo = o.number(u"z"_qs, 0);
+        r.count = o.number(u"count"_qs, 0);
+        const QJsonArray lines = o.array(u"lines"_qs);
+        if (lines.size() > 6)
+            o.fail(QStringLiteral("%1 has more than six header lines").arg(o.name(u"lines"_qs)));
         for (qsizetype i = 0; i < lines.size() && i < 6; ++i)
-            r.lines[size_t(i)] = readLine(lines[i], &problem);
-        r.tail = readBytes(o, u"tail"_qs, "00", &problem);
-        r.raw = readBytes(o, u"raw"_qs, {}, &problem);
+            r.lines[size_t(i)] =
+                o.line(lines[i], QStringLiteral("%1[%2]").arg(o.name(u"lines"_qs)).arg(i));
+        r.tail = o.bytes(u"tail"_qs, "00");
+        r.raw = o.bytes(u"raw"_qs, {});
         m.headerChanges.push_back(r);
-    }
-    for (const QJsonValue& value : root.value(u"faults").toArray()) {
-        const QJsonObject o = value.toObject();
+    });
+    root.eachObject(u"faults"_qs, [&m](Fields& o) {
         FaultRecord r;
-        r.zNo = readInt(o, u"z"_qs, 0, &problem);
-        r.info = readBytes(o, u"info"_qs, r.info, &problem);
-        r.faultCount = readInt(o, u"faults"_qs, 0, &problem);
-        r.interventionCount = readInt(o, u"interventions"_qs, 0, &problem);
-        r.thirdCount = readInt(o, u"third"_qs, 0, &problem);
-        r.tail = readBytes(o, u"tail"_qs, "00", &problem);
-        r.raw = readBytes(o, u"raw"_qs, {}, &problem);
+        r.zNo = o.number(u"z"_qs, 0);
+        r.info = o.bytes(u"info"_qs, r.info);
+        r.faultCount = o.number(u"faults"_qs, 0);
+        r.interventionCount = o.number(u"interventions"_qs, 0);
+        r.thirdCount = o.number(u"third"_qs, 0);
+        r.tail = o.bytes(u"tail"_qs, "00");
+        r.raw = o.bytes(u"raw"_qs, {});
         m.faults.push_back(r);
-    }
+    });
     if (problem.isEmpty()) problem = m.check();
     if (!problem.isEmpty()) {
         if (error) *error = problem;
@@ -457,14 +530,26 @@ QByteArray FiscalMemory::toJson() const {
 }
 
 std::optional<FiscalMemory> FiscalMemory::load(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+    const auto refuse = [&](const QString& why) {
+        if (error) *error = why;
         return std::nullopt;
-    }
+    };
+    // A device or a pipe would be read for ever (/dev/zero) or wait for a writer.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return refuse(QStringLiteral("%1 is not a regular file").arg(path));
+    const auto tooLarge = [&] {
+        return refuse(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(MaxFixtureBytes));
+    };
+    if (info.size() > MaxFixtureBytes) return tooLarge();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
+    // The file may have grown since it was looked at: never more than the bound is read.
+    const QByteArray json = file.read(MaxFixtureBytes + 1);
+    if (json.size() > MaxFixtureBytes) return tooLarge();
     QString problem;
-    auto memory = fromJson(file.readAll(), &problem);
-    if (!memory && error) *error = path + QStringLiteral(": ") + problem;
+    auto memory = fromJson(json, &problem);
+    if (!memory) return refuse(path + QStringLiteral(": ") + problem);
     return memory;
 }
 

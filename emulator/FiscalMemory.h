@@ -128,7 +128,9 @@ struct FiscalMemory {
     // Empty when the memory can be laid out in blocks; otherwise what is wrong.
     QString check() const;
 
-    // JSON fixtures. Signatures are text when they are plain ASCII, hex otherwise.
+    // JSON fixtures. Signatures are text when they are plain ASCII, hex otherwise. A fixture is
+    // a regular file of at most MaxFixtureBytes; a field of the wrong type refuses it.
+    static constexpr qint64 MaxFixtureBytes = 32 * 1024 * 1024;
     static std::optional<FiscalMemory> fromJson(const QByteArray& json, QString* error = nullptr);
     QByteArray toJson() const;
     static std::optional<FiscalMemory> load(const QString& path, QString* error = nullptr);

@@ -82,9 +82,22 @@ ComPort* makePort(const QString& port, std::optional<int> comNumber) {
     return made;
 }
 
-ReadExitCode writeExport(const ReadOptions& options, const QByteArray& bytes, std::FILE* messages,
-                         std::FILE* exportStream) {
-    if (options.outFile.isEmpty()) {
+// Why --out cannot be written, one line; a pipe without a reader is the user's to mend, in Greek.
+void printWriteFailure(std::FILE* messages, const QString& fileName, WriteResult result,
+                       const QString& reason) {
+    if (result == WriteResult::NoReader)
+        printLine(messages, MessageKind::Error,
+                  QStringLiteral("Κανένα πρόγραμμα δεν διαβάζει από τον σωλήνα %1· η εξαγωγή δεν "
+                                 "γράφτηκε")
+                      .arg(fileName));
+    else
+        printLine(messages, MessageKind::Error,
+                  QStringLiteral("cannot write %1: %2").arg(fileName, reason));
+}
+
+ReadExitCode writeExport(const ReadOptions& options, TextFileTarget* target,
+                         const QByteArray& bytes, std::FILE* messages, std::FILE* exportStream) {
+    if (!target) {
         const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()),
                                          exportStream) == std::size_t(bytes.size()) &&
                              std::fflush(exportStream) == 0;
@@ -93,10 +106,9 @@ ReadExitCode writeExport(const ReadOptions& options, const QByteArray& bytes, st
         return ReadExitCode::WriteFailed;
     }
     QString reason;
-    if (writeTextFile(options.outFile, bytes, &reason) == WriteResult::Done)
-        return ReadExitCode::Done;
-    printLine(messages, MessageKind::Error,
-              QStringLiteral("cannot write %1: %2").arg(options.outFile, reason));
+    const WriteResult result = target->write(bytes, &reason);
+    if (result == WriteResult::Done) return ReadExitCode::Done;
+    printWriteFailure(messages, options.outFile, result, reason);
     return ReadExitCode::WriteFailed;
 }
 
@@ -126,8 +138,8 @@ QByteArray exportBytes(const SignatureDevice& device, const ReadOptions& options
 }
 
 ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
-                           StreamMessages& sink, std::FILE* messages, std::FILE* exportStream,
-                           const PdfRenderer& renderPdf) {
+                           TextFileTarget* target, StreamMessages& sink, std::FILE* messages,
+                           std::FILE* exportStream, const PdfRenderer& renderPdf) {
     LineWatch line;
     line.watch(&device);
     ZTable table;
@@ -167,7 +179,7 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
         return ReadExitCode::WriteFailed;
     }
-    return writeExport(options, bytes, messages, exportStream);
+    return writeExport(options, target, bytes, messages, exportStream);
 }
 
 }  // namespace
@@ -179,7 +191,8 @@ QString readDescription() {
         "Messages go to standard error, one line each, with their kind first.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
-        "4 communication problem, 5 export not written. On a failure nothing is written.");
+        "4 communication problem, 5 export not written (--out is checked before the read).\n"
+        "On a failure nothing is written.");
 }
 
 QList<QCommandLineOption> readCommandOptions() {
@@ -189,8 +202,8 @@ QList<QCommandLineOption> readCommandOptions() {
          "«Casio FP500 / FP600»; an FP-600 is read as an FP-500), fp700 for «Casio FP700».",
          "model"},
         {"port",
-         "Port (required): COM<n> (COM1 is /dev/ttyS0, or KORVALEN_COM<n> when set), a device "
-         "path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.",
+         "Port (required): COM<n> with n from 1 to 255 (COM1 is /dev/ttyS0, or KORVALEN_COM<n> "
+         "when set), a device path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.",
          "port"},
         {"out",
          "Write the export to <file>, replaced whole only after a good read. Default: "
@@ -219,8 +232,15 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
         format != QLatin1String("pdf"))
         return commandLine.fail(QStringLiteral("--format takes log, csv or pdf, not %1")
                                     .arg(commandLine.value("format")));
+    // COM0 or COM300 would otherwise open a file of that name in the current folder.
+    const QString port = commandLine.value("port");
+    if (looksLikeComName(port) && !comNumberOfName(port))
+        return commandLine.fail(QStringLiteral("--port takes COM%1 to COM%2, not %3")
+                                    .arg(FirstComNumber)
+                                    .arg(LastComNumber)
+                                    .arg(port));
     options.fp700 = model == QLatin1String("fp700");
-    options.port = commandLine.value("port");
+    options.port = port;
     options.outFile = commandLine.value("out");
     options.format = format == QLatin1String("csv")   ? ExportFormat::Csv
                      : format == QLatin1String("pdf") ? ExportFormat::Pdf
@@ -231,6 +251,16 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
 ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
                      bool showProgress, const PdfRenderer& renderPdf) {
     StreamMessages sink(messages);
+    // A file that cannot be written is found out before a long read, not after it.
+    std::unique_ptr<TextFileTarget> target;
+    if (!options.outFile.isEmpty()) {
+        target = std::make_unique<TextFileTarget>(options.outFile);
+        QString reason;
+        if (const WriteResult result = target->prepare(&reason); result != WriteResult::Done) {
+            printWriteFailure(messages, options.outFile, result, reason);
+            return ReadExitCode::WriteFailed;
+        }
+    }
     const std::optional<int> comNumber = comNumberOfName(options.port);
     ComPort* port = makePort(options.port, comNumber);
     std::unique_ptr<SignatureDevice> device(createDriver(
@@ -247,7 +277,8 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
                       PortErrorText + ": " + portNotOpenedText(reason));
             return ReadExitCode::PortNotOpened;
         }
-        return readAndExport(*device, options, sink, messages, exportStream, renderPdf);
+        return readAndExport(*device, options, target.get(), sink, messages, exportStream,
+                             renderPdf);
     } catch (const SerialPortError& error) {
         // The port refused a write: the line is gone.
         sink.endProgressLine();

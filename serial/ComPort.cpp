@@ -23,8 +23,17 @@ void ComPort::open() {
     if (isOpen()) return;
     // A network line's open processes events; a handler in there must not replace the line.
     if (opening_) throw SerialPortError("the port is being opened");
+    const QString name = portName();
+    if (name.isEmpty()) {
+        const QString reason = QStringLiteral("COM%1 is not a port: the ports are COM%2 to COM%3")
+                                   .arg(portNumber())
+                                   .arg(FirstComNumber)
+                                   .arg(LastComNumber);
+        setLastOpenError(reason);
+        throw SerialPortError(reason.toStdString());
+    }
     opening_ = true;
-    line_ = makeLine(portName());
+    line_ = makeLine(name);
     line_->setPortNumber(portNumber());
     line_->setBaudRate(baudRate());
     line_->setDataBits(dataBits());

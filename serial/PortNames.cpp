@@ -6,6 +6,7 @@
 namespace korvalen {
 
 QString resolvePortName(int portNumber) {
+    if (portNumber < FirstComNumber || portNumber > LastComNumber) return {};
     const QByteArray variable = "KORVALEN_COM" + QByteArray::number(portNumber);
     const QString configured = qEnvironmentVariable(variable.constData());
     if (!configured.isEmpty()) return configured;
@@ -22,8 +23,14 @@ std::optional<int> comNumberOfName(const QString& name) {
     const QRegularExpressionMatch match = com.match(name);
     if (!match.hasMatch()) return std::nullopt;
     const int number = match.captured(1).toInt();
-    if (number < 1 || number > 255) return std::nullopt;
+    if (number < FirstComNumber || number > LastComNumber) return std::nullopt;
     return number;
+}
+
+bool looksLikeComName(const QString& name) {
+    static const QRegularExpression com(QStringLiteral("^COM[+-]?[0-9]+:?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return com.match(name).hasMatch();
 }
 
 bool isComPortName(const QString& systemName) {

@@ -36,6 +36,21 @@ QByteArray oneByte(std::uint8_t value) {
 // Far below the socket's receive buffer, which caps the mark at half its size.
 constexpr int MaxReadThreshold = 1024;
 
+// What one turn of the event loop takes from the socket: PiecesPerTurn pieces of ReadPiece bytes.
+constexpr qint64 ReadPiece = 4096;
+constexpr int PiecesPerTurn = 16;
+// Qt's buffer in front of the socket: what it does not hold waits in the system's buffers, and a
+// peer that sends faster than we read is held back by the connection itself.
+constexpr qint64 SocketReadBuffer = 64 * 1024;
+// Data the line hands on between two of our writes. What the printer sends is an answer to what
+// was written, at most a frame, so more than the bytes waiting may hold is a flood: dropped until
+// the next write, so that however fast a server floods, a reader that keeps every byte until its
+// next write never holds more.
+constexpr qsizetype MaxDataBetweenWrites = ReceivedBytes::MaxWaiting;
+// Answers to the peer's option requests that may wait unsent: a peer that keeps asking and never
+// reads gets no more, instead of a queue that grows with its requests.
+constexpr qint64 MaxUnsentAnswers = 64 * 1024;
+
 constexpr std::uint8_t replyCode(R::Command command) {
     return static_cast<std::uint8_t>(command) + R::ServerReply;
 }
@@ -80,6 +95,9 @@ void Rfc2217Line::open() {
     dsr_ = false;
     failure_.clear();
     reader_ = {};
+    dataSinceWrite_ = 0;
+    answers_.clear();
+    answered_.reset();
     options_ = R::TelnetOptions({R::OptionBinary, R::OptionSuppressGoAhead, R::OptionComPort},
                                 {R::OptionBinary, R::OptionSuppressGoAhead, R::OptionComPort});
     serverReplies_.clear();
@@ -87,6 +105,7 @@ void Rfc2217Line::open() {
 
     socket_ = new QTcpSocket;
     QTcpSocket* socket = socket_;
+    socket->setReadBufferSize(SocketReadBuffer);
     connect(socket, &QTcpSocket::readyRead, this, &Rfc2217Line::readable);
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] {
         CallInProgress use(socketInUse_);
@@ -255,39 +274,70 @@ bool Rfc2217Line::send(const QByteArray& raw) {
 
 void Rfc2217Line::readable() {
     CallInProgress use(socketInUse_);
+    char piece[ReadPiece];
     bool arrived = false;
-    while (socket_ && socket_->bytesAvailable() > 0) {
-        const QByteArray chunk = socket_->readAll();
-        for (const R::TelnetEvent& event : reader_.feed(chunk)) {
-            if (event.kind == R::TelnetEvent::Kind::Data) {
-                received_.append(event.bytes);
-                arrived = true;
-            } else {
-                take(event);
-            }
+    for (int taken = 0; taken < PiecesPerTurn && socket_; ++taken) {
+        const qint64 count = socket_->read(piece, ReadPiece);
+        if (count <= 0) break;
+        pieceData_.resize(0);
+        reader_.feed(QByteArrayView(piece, count), *this);
+        if (!pieceData_.isEmpty()) {
+            received_.append(pieceData_);
+            arrived = true;
         }
+        sendAnswers();
     }
+    // The rest waits for the next turn; the socket announces nothing it already holds.
+    if (socket_ && socket_->bytesAvailable() > 0 && !readingOnLater_) {
+        readingOnLater_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                readingOnLater_ = false;
+                readable();
+            },
+            Qt::QueuedConnection);
+    }
+    // Last: a handler may close or free this port.
     if (arrived && state_ == State::Open) emit dataAvailable(bytesWaiting());
 }
 
-void Rfc2217Line::take(const R::TelnetEvent& event) {
-    if (event.kind == R::TelnetEvent::Kind::Negotiation)
-        send(options_.receive(event.verb, event.option));
-    else if (event.kind == R::TelnetEvent::Kind::Subnegotiation && event.option == R::OptionComPort)
-        takeComPort(event.bytes);
+void Rfc2217Line::data(QByteArrayView bytes) {
+    const qsizetype room = MaxDataBetweenWrites - dataSinceWrite_;
+    if (room <= 0) return;
+    bytes = bytes.first(std::min(bytes.size(), room));
+    dataSinceWrite_ += bytes.size();
+    pieceData_.append(bytes);
 }
 
-void Rfc2217Line::takeComPort(const QByteArray& block) {
-    if (block.isEmpty()) return;
+void Rfc2217Line::negotiation(std::uint8_t verb, std::uint8_t option) {
+    const QByteArray answer = options_.receive(verb, option);
+    if (answer.size() != 3) return;
+    const std::size_t key = std::size_t(std::uint8_t(answer[1]) - R::WILL) * 256 + option;
+    if (answered_.test(key)) return;
+    answered_.set(key);
+    answers_ += answer;
+}
+
+void Rfc2217Line::sendAnswers() {
+    if (answers_.isEmpty()) return;
+    // A peer that keeps asking and does not read gets no more answers than a socket's worth.
+    if (socket_ && socket_->bytesToWrite() <= MaxUnsentAnswers) send(answers_);
+    answers_.resize(0);
+    answered_.reset();
+}
+
+void Rfc2217Line::subnegotiation(std::uint8_t option, QByteArrayView block) {
+    if (option != R::OptionComPort || block.isEmpty()) return;
     const auto command = static_cast<std::uint8_t>(block[0]);
-    const QByteArray value = block.mid(1);
+    const QByteArrayView value = block.sliced(1);
     if (command == replyCode(R::Command::NotifyModemState)) {
         if (value.isEmpty()) return;
         const auto state = static_cast<std::uint8_t>(value[0]);
         cts_ = (state & R::ModemCts) != 0;
         dsr_ = (state & R::ModemDsr) != 0;
     } else if (command > R::ServerReply) {
-        serverReplies_[command] = value;
+        serverReplies_[command] = value.toByteArray();
     }
 }
 
@@ -327,6 +377,7 @@ void Rfc2217Line::write(const QByteArray& bytes) {
         const QString reason = failure_.isEmpty() ? portReason("the port is not open") : failure_;
         throw SerialPortError(reason.toStdString());
     }
+    dataSinceWrite_ = 0;
     if (!send(R::escapeData(bytes))) throw SerialPortError(failure_.toStdString());
 }
 

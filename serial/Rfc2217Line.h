@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,12 @@ namespace korvalen {
 // Control, RFC 2217). open() connects, agrees on binary mode and the COM port option and has the
 // server confirm the line settings, processing events all the while; the modem inputs follow the
 // server's notifications. A dropped connection turns the port closed and raises lineLost.
-class Rfc2217Line final : public SerialPort {
+// What the server sends is taken in pieces of bounded size, a bounded number per turn of the event
+// loop, so a server that floods the line (data, notifications, requests) costs bounded memory and
+// leaves the driver's waits and timers their turn; data found between notifications is announced
+// at the end of each turn. Between two writes at most ReceivedBytes::MaxWaiting bytes of data are
+// handed on; the rest of a flood is dropped.
+class Rfc2217Line final : public SerialPort, private Rfc2217::TelnetSink {
     Q_OBJECT
 
   public:
@@ -51,8 +57,10 @@ class Rfc2217Line final : public SerialPort {
     void connected();
     void readable();
     void failed(const QString& reason);
-    void take(const Rfc2217::TelnetEvent& event);
-    void takeComPort(const QByteArray& block);
+    void data(QByteArrayView bytes) override;
+    void negotiation(std::uint8_t verb, std::uint8_t option) override;
+    void subnegotiation(std::uint8_t option, QByteArrayView bytes) override;
+    void sendAnswers();
     bool send(const QByteArray& raw);
     void sendControl(std::uint8_t value);
     void releaseSocket();
@@ -76,6 +84,11 @@ class Rfc2217Line final : public SerialPort {
     Rfc2217::TelnetOptions options_{{}, {}};
     std::map<std::uint8_t, QByteArray> serverReplies_;  // last server reply per command
     ReceivedBytes received_;
+    QByteArray pieceData_;           // the data of the piece being taken
+    qsizetype dataSinceWrite_ = 0;   // data handed on since our last write
+    QByteArray answers_;             // what the piece's option requests are owed, sent after it
+    std::bitset<4 * 256> answered_;  // each answer once per piece, however often it is asked for
+    bool readingOnLater_ = false;    // the socket's next pieces are queued for the next turn
     bool cts_ = false;
     bool dsr_ = false;
     int readThreshold_ = 1;  // the low-water mark the socket has now

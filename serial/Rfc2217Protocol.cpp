@@ -1,5 +1,8 @@
 #include "serial/Rfc2217Protocol.h"
 
+#include <cstring>
+#include <utility>
+
 namespace korvalen {
 
 namespace Rfc2217 {
@@ -41,69 +44,97 @@ std::uint32_t baudRateOf(QByteArrayView value) {
     return baud;
 }
 
-std::vector<TelnetEvent> TelnetReader::feed(QByteArrayView bytes) {
-    std::vector<TelnetEvent> events;
-    for (const char c : bytes) {
+void TelnetReader::feed(QByteArrayView bytes, TelnetSink& sink) {
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    while (at < size) {
+        if (state_ == State::Data) {
+            // A run of data up to the next IAC goes to the sink in one piece, uncopied.
+            const char* begin = bytes.data() + at;
+            const void* found = std::memchr(begin, IAC, std::size_t(size - at));
+            const qsizetype run = found ? static_cast<const char*>(found) - begin : size - at;
+            if (run > 0) sink.data(QByteArrayView(begin, run));
+            at += run;
+            if (found) {
+                state_ = State::Command;
+                ++at;
+            }
+            continue;
+        }
+        const char c = bytes[at++];
         const auto byte = static_cast<std::uint8_t>(c);
         switch (state_) {
             case State::Data:
-                if (byte == IAC)
-                    state_ = State::Command;
-                else
-                    data_.append(c);
-                break;
+                break;  // taken above
             case State::Command:
-                takeCommand(byte, events);
+                takeCommand(byte, sink);
                 break;
             case State::Option:
-                flushData(events);
-                events.push_back({TelnetEvent::Kind::Negotiation, verb_, byte, {}});
                 state_ = State::Data;
+                sink.negotiation(verb_, byte);
                 break;
             case State::Sub:
-                if (byte == IAC) {
+                if (byte == IAC)
                     state_ = State::SubCommand;
-                } else if (sub_.size() < MaxSubnegotiation + 1) {
-                    sub_.append(c);
-                } else {
-                    subTooLong_ = true;
-                }
+                else
+                    keepInSub(c);
                 break;
             case State::SubCommand:
                 if (byte == IAC) {
-                    if (sub_.size() < MaxSubnegotiation + 1)
-                        sub_.append(c);
-                    else
-                        subTooLong_ = true;
+                    keepInSub(c);
                     state_ = State::Sub;
                 } else if (byte == SE) {
-                    // The first byte is the option; an empty block names none and is dropped.
-                    if (!sub_.isEmpty() && !subTooLong_) {
-                        flushData(events);
-                        events.push_back({TelnetEvent::Kind::Subnegotiation, 0,
-                                          static_cast<std::uint8_t>(sub_[0]), sub_.mid(1)});
-                    }
-                    sub_.clear();
-                    subTooLong_ = false;
                     state_ = State::Data;
+                    // The first byte is the option; an empty block names none and is dropped.
+                    const qsizetype length = std::exchange(subLength_, 0);
+                    const bool tooLong = std::exchange(subTooLong_, false);
+                    if (length > 0 && !tooLong)
+                        sink.subnegotiation(static_cast<std::uint8_t>(sub_[0]),
+                                            QByteArrayView(sub_.data() + 1, length - 1));
                 } else {
                     // The peer lost an SE: drop the block, take what follows as a command.
-                    sub_.clear();
+                    subLength_ = 0;
                     subTooLong_ = false;
-                    takeCommand(byte, events);
+                    takeCommand(byte, sink);
                 }
                 break;
         }
     }
-    flushData(events);
-    return events;
 }
 
-void TelnetReader::takeCommand(std::uint8_t byte, std::vector<TelnetEvent>& events) {
+std::vector<TelnetEvent> TelnetReader::feed(QByteArrayView bytes) {
+    struct Collect final : TelnetSink {
+        std::vector<TelnetEvent> events;
+        void data(QByteArrayView bytes) override {
+            if (!events.empty() && events.back().kind == TelnetEvent::Kind::Data)
+                events.back().bytes.append(bytes);
+            else
+                events.push_back({TelnetEvent::Kind::Data, 0, 0, bytes.toByteArray()});
+        }
+        void negotiation(std::uint8_t verb, std::uint8_t option) override {
+            events.push_back({TelnetEvent::Kind::Negotiation, verb, option, {}});
+        }
+        void subnegotiation(std::uint8_t option, QByteArrayView bytes) override {
+            events.push_back({TelnetEvent::Kind::Subnegotiation, 0, option, bytes.toByteArray()});
+        }
+    } collect;
+    feed(bytes, collect);
+    return std::move(collect.events);
+}
+
+void TelnetReader::keepInSub(char byte) {
+    if (subLength_ < qsizetype(sub_.size()))
+        sub_[std::size_t(subLength_++)] = byte;
+    else
+        subTooLong_ = true;
+}
+
+void TelnetReader::takeCommand(std::uint8_t byte, TelnetSink& sink) {
+    static constexpr char DoubledIac = char(IAC);
     switch (byte) {
         case IAC:
-            data_.append(char(IAC));
             state_ = State::Data;
+            sink.data(QByteArrayView(&DoubledIac, 1));
             break;
         case WILL:
         case WONT:
@@ -113,8 +144,7 @@ void TelnetReader::takeCommand(std::uint8_t byte, std::vector<TelnetEvent>& even
             state_ = State::Option;
             break;
         case SB:
-            flushData(events);
-            sub_.clear();
+            subLength_ = 0;
             subTooLong_ = false;
             state_ = State::Sub;
             break;
@@ -122,12 +152,6 @@ void TelnetReader::takeCommand(std::uint8_t byte, std::vector<TelnetEvent>& even
             state_ = State::Data;
             break;
     }
-}
-
-void TelnetReader::flushData(std::vector<TelnetEvent>& events) {
-    if (data_.isEmpty()) return;
-    events.push_back({TelnetEvent::Kind::Data, 0, 0, data_});
-    data_.clear();
 }
 
 TelnetOptions::TelnetOptions(std::initializer_list<std::uint8_t> acceptLocal,

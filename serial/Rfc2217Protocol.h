@@ -91,10 +91,27 @@ struct TelnetEvent {
     friend bool operator==(const TelnetEvent&, const TelnetEvent&) = default;
 };
 
+// What a TelnetReader takes out of the stream, handed over as it is cut. The views point into the
+// bytes being fed (or the reader's own small buffers) and last only for the call.
+class TelnetSink {
+  public:
+    // Undoubled data; one run of data may come in several calls.
+    virtual void data(QByteArrayView bytes) = 0;
+    // WILL, WONT, DO or DONT with its option.
+    virtual void negotiation(std::uint8_t verb, std::uint8_t option) = 0;
+    // A whole subnegotiation: its option and what follows it, undoubled.
+    virtual void subnegotiation(std::uint8_t option, QByteArrayView bytes) = 0;
+
+  protected:
+    ~TelnetSink() = default;
+};
+
 // Cuts a received Telnet stream into data, negotiations and subnegotiations.
 // What arrives: data with 0xFF doubled, mixed with IAC commands and IAC SB ... IAC SE blocks, cut
 // anywhere by the network, so every state carries over to the next read.
-// What we keep: the data undoubled, each negotiation, each whole subnegotiation, in order.
+// What we keep: the data undoubled, each negotiation, each whole subnegotiation, in order. Only a
+// subnegotiation is held between bytes (at most MaxSubnegotiation of it): data goes to the sink
+// straight from the bytes fed, so however much arrives, the reader holds no more.
 // What we drop: other commands (NOP, GA, a stray SE), a subnegotiation longer than
 // MaxSubnegotiation, and one that a command other than IAC IAC or IAC SE interrupts; the
 // interrupting command itself is still taken.
@@ -102,18 +119,21 @@ class TelnetReader {
   public:
     static constexpr int MaxSubnegotiation = 64;
 
+    void feed(QByteArrayView bytes, TelnetSink& sink);
+    // The same as events, adjacent data joined; for callers that take little at a time.
     std::vector<TelnetEvent> feed(QByteArrayView bytes);
 
   private:
     enum class State { Data, Command, Option, Sub, SubCommand };
 
-    void takeCommand(std::uint8_t byte, std::vector<TelnetEvent>& events);
-    void flushData(std::vector<TelnetEvent>& events);
+    void takeCommand(std::uint8_t byte, TelnetSink& sink);
+    void keepInSub(char byte);
 
     State state_ = State::Data;
     std::uint8_t verb_ = 0;
-    QByteArray data_;
-    QByteArray sub_;
+    // The option and at most MaxSubnegotiation bytes after it; one more byte makes it too long.
+    std::array<char, 1 + MaxSubnegotiation> sub_{};
+    qsizetype subLength_ = 0;
     bool subTooLong_ = false;
 };
 

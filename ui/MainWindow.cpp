@@ -313,8 +313,11 @@ void MainWindow::restoreSettings() {
     choose(ui_.printerTypeList, settings_->printerType());
     choose(ui_.speedList, settings_->speed());
     // A remembered port that is gone (an adapter unplugged) stays the choice, marked as gone;
-    // its connection fails and says why.
-    if (const QString port = settings_->port(); !port.isEmpty()) portList_->choose(port);
+    // its connection fails and says why. A COM number out of range (an edited settings file) is
+    // no port at all: the first port stays chosen.
+    if (const QString port = settings_->port();
+        !port.isEmpty() && !(looksLikeComName(port) && !comNumberOfName(port)))
+        portList_->choose(port);
     if (const QString folder = settings_->saveFolder(); !folder.isEmpty()) saveFolder_ = folder;
     if (const QByteArray geometry = settings_->geometry(); !geometry.isEmpty())
         restoreGeometry(geometry);

@@ -33,6 +33,9 @@ TEST_P(Refused, IsAUsageErrorThatSaysWhy) {
 }
 
 const QStringList ReadBase{"--model", "fp700", "--port", "rfc2217://127.0.0.1:1"};
+const QString FixtureFolder = QStringLiteral(KORVALEN_SOURCE_DIR "/emulator/fixtures");
+const QString WrongTypeFixture =
+    QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/wrong-type.json");
 
 INSTANTIATE_TEST_SUITE_P(
     KorvalenRead, Refused,
@@ -59,7 +62,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"an unknown option", Read, ReadBase + QStringList{"--baud", "9600"},
                     "Unknown option 'baud'"},
         RefusedCase{"a stray argument", Read, ReadBase + QStringList{"export.log"},
-                    "unexpected argument: export.log"}));
+                    "unexpected argument: export.log"},
+        RefusedCase{"COM0, below the first port",
+                    Read,
+                    {"--model", "fp700", "--port", "COM0"},
+                    "--port takes COM1 to COM255, not COM0"},
+        RefusedCase{"COM256, beyond the last port",
+                    Read,
+                    {"--model", "fp700", "--port", "COM256"},
+                    "--port takes COM1 to COM255, not COM256"},
+        RefusedCase{"a negative COM number",
+                    Read,
+                    {"--model", "fp700", "--port", "COM-1"},
+                    "--port takes COM1 to COM255, not COM-1"},
+        RefusedCase{"COM0: written as the window writes ports",
+                    Read,
+                    {"--model", "fp700", "--port", "com0:"},
+                    "--port takes COM1 to COM255, not com0:"}));
 
 INSTANTIATE_TEST_SUITE_P(
     KorvalenEmu, Refused,
@@ -139,6 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   Emulator,
                                   {"--frame-log="},
                                   "--frame-log needs a value"}));
+
+// A fixture is read only from a regular file, and only with each field of its own type.
+INSTANTIATE_TEST_SUITE_P(
+    KorvalenEmuFixtures, Refused,
+    ::testing::Values(RefusedCase{"a device as the fixture",
+                                  Emulator,
+                                  {"--fixture", "/dev/null"},
+                                  "cannot load /dev/null: /dev/null is not a regular file"},
+                      RefusedCase{"a folder as the fixture",
+                                  Emulator,
+                                  {"--fixture", FixtureFolder},
+                                  "emulator/fixtures is not a regular file"},
+                      RefusedCase{"a fixture field of the wrong type",
+                                  Emulator,
+                                  {"--fixture", WrongTypeFixture},
+                                  "wrong-type.json: serialNumber is not a text"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Korvalen, Refused,

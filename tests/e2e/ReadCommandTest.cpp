@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "tests/e2e/ProcessRun.h"
 
@@ -198,5 +203,95 @@ TEST(ReadCommandLine, UsageAndUnwritableFile) {
     EXPECT_EQ(run.exitCode, 5) << run.err.constData();
     EXPECT_TRUE(run.err.contains("/nonexistent-korvalen-dir/export.log"));
 }
+
+// --out is looked at before the read: a destination that cannot be written ends the program
+// with status 5 before a single frame goes to the printer; one that can is written as before.
+struct OutCase {
+    const char* legend;
+    std::function<QString(const QDir&)> make;  // the destination, made inside a fresh folder
+    int exitCode;
+    QString message;
+    bool written;      // the export reaches the destination
+    bool readerFirst;  // a reader has the pipe open before the program starts
+};
+
+void PrintTo(const OutCase& c, std::ostream* os) {
+    *os << c.legend;
+}
+
+QString makeFifo(const QDir& dir) {
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    return ::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0 ? fifo : QString();
+}
+
+class OutDestination : public ::testing::TestWithParam<OutCase> {};
+
+TEST_P(OutDestination, IsCheckedBeforeTheRead) {
+    const OutCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString out = c.make(QDir(dir.path()));
+    ASSERT_FALSE(out.isEmpty());
+    const QString frameLog = dir.filePath(QStringLiteral("frames.log"));
+    EmulatorProcess emulator({"--fixture", "fp500-small", "--baud", "0", "--frame-log", frameLog});
+    ASSERT_FALSE(emulator.address().isEmpty());
+
+    // The pipe's reader opens it first, as `cat pipe &` before the program would.
+    const int reader =
+        c.readerFirst ? ::open(out.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK) : -1;
+    ASSERT_EQ(reader >= 0, c.readerFirst);
+    const ProgramRun run =
+        runReader({"--model", "fp500", "--port", emulator.address(), "--out", out});
+    QByteArray piped;
+    if (reader >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) piped.append(buffer, n);
+        ::close(reader);
+    }
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message)) << run.err.constData();
+    const QByteArray frames = readFileBytes(frameLog);
+    if (c.written) {
+        EXPECT_FALSE(frames.isEmpty());
+        const QByteArray expected = readFileBytes(FixtureDir + "fp500-small.export");
+        if (reader >= 0) {
+            EXPECT_EQ(piped, expected);
+        } else if (QFileInfo(out).isFile()) {
+            EXPECT_EQ(readFileBytes(out), expected);
+        }
+    } else {
+        EXPECT_TRUE(frames.isEmpty()) << "the printer was spoken to:\n" << frames.constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, OutDestination,
+    ::testing::Values(
+        OutCase{"a folder that does not exist",
+                [](const QDir& dir) { return dir.filePath("no-such-folder/export.log"); }, 5,
+                QStringLiteral("error: cannot write "), false, false},
+        OutCase{"a regular file where the folder should be",
+                [](const QDir& dir) {
+                    QFile file(dir.filePath("file"));
+                    return file.open(QIODevice::WriteOnly) ? dir.filePath("file/export.log")
+                                                           : QString();
+                },
+                5, QStringLiteral("file/export.log: "), false, false},
+        OutCase{"a named pipe that no program reads", makeFifo, 5,
+                QStringLiteral("error: Κανένα πρόγραμμα δεν διαβάζει από τον σωλήνα "), false,
+                false},
+        OutCase{"a named pipe with its reader", makeFifo, 0, {}, true, true},
+        OutCase{"a device",
+                [](const QDir&) { return QStringLiteral("/dev/null"); },
+                0,
+                {},
+                true,
+                false},
+        OutCase{"a new file in a folder that exists",
+                [](const QDir& dir) { return dir.filePath("export.log"); },
+                0,
+                {},
+                true,
+                false}));
 
 }  // namespace

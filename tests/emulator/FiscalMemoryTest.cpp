@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <set>
 
 #include "emulator/FiscalMemory.h"
@@ -235,6 +238,94 @@ INSTANTIATE_TEST_SUITE_P(
             "SerialTooLong",
             R"({"model": "FP-500", "clock": "2024-01-01 10:00", "serialNumber": "CAS123456789"})"}),
     [](const auto& info) { return std::string(info.param.legend); });
+
+// A field of the wrong type is no empty or default value: the fixture is refused, naming it.
+struct WrongType {
+    const char* legend;
+    const char* fields;  // JSON members put into a plain FP-500 fixture, replacing its own
+    const char* error;
+};
+
+class FixtureWithAWrongType : public ::testing::TestWithParam<WrongType> {};
+
+TEST_P(FixtureWithAWrongType, IsRefusedNamingTheField) {
+    QJsonObject object{{"model", "FP-500"}, {"clock", "2024-01-01 10:00"}};
+    const QJsonDocument fields = QJsonDocument::fromJson(QByteArray("{") + GetParam().fields + "}");
+    ASSERT_TRUE(fields.isObject()) << GetParam().fields;
+    const QJsonObject replacing = fields.object();
+    for (auto field = replacing.begin(); field != replacing.end(); ++field)
+        object.insert(field.key(), field.value());
+    QString error;
+    EXPECT_FALSE(FiscalMemory::fromJson(QJsonDocument(object).toJson(), &error));
+    EXPECT_EQ(error.toStdString(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, FixtureWithAWrongType,
+    ::testing::Values(
+        WrongType{"ModelNotText", R"("model": 700)", "model is not a text"},
+        WrongType{"SerialNumberNotText", R"("serialNumber": 12345)", "serialNumber is not a text"},
+        WrongType{"ClockNotText", R"("clock": 20240101)", "clock is not a text"},
+        WrongType{"CmosResetNotTrueOrFalse", R"("cmosReset": "yes")",
+                  "cmosReset is not true or false"},
+        WrongType{"SlotsNotAnObject", R"("slots": [1, 2, 3])", "slots is not an object"},
+        WrongType{"SlotAsText", R"("slots": {"z": "3"})", "slots.z is not a whole number"},
+        WrongType{"ZReportsNotAList", R"("zReports": {"z": 1})", "zReports is not a list"},
+        WrongType{"ZReportNotAnObject", R"("zReports": [7])", "zReports[0] is not an object"},
+        WrongType{"GpnNotWhole",
+                  R"("zReports": [{"z": 1, "date": "2024-01-01 21:00", "gpn": 1.5}])",
+                  "zReports[0].gpn is not a whole number"},
+        WrongType{"GpnBeyondAnInteger",
+                  R"("zReports": [{"z": 1, "date": "2024-01-01 21:00", "gpn": 1e12}])",
+                  "zReports[0].gpn is not a whole number"},
+        WrongType{"SignatureNotText",
+                  R"("zReports": [{"z": 1, "date": "2024-01-01 21:00", "signature": ["AB"]}])",
+                  "zReports[0].signature is not a text"},
+        WrongType{"SignatureHexNotText",
+                  R"("zReports": [{"z": 1, "date": "2024-01-01 21:00", "signature2Hex": 12}])",
+                  "zReports[0].signature2Hex is not a text"},
+        WrongType{"DateNotText", R"("zReports": [{"z": 1, "date": null}])",
+                  "zReports[0].date is not a text"},
+        WrongType{"HeaderLinesNotAList", R"("headerChanges": [{"z": 1, "lines": "ΚΑΦΕ"}])",
+                  "headerChanges[0].lines is not a list"},
+        WrongType{"HeaderLineNotText", R"("headerChanges": [{"z": 1, "lines": ["A", 5]}])",
+                  "headerChanges[0].lines[1] is not a text"},
+        WrongType{"HeaderLineHexNotText", R"("headerChanges": [{"z": 1, "lines": [{"hex": 41}]}])",
+                  "headerChanges[0].lines[0].hex is not a text"},
+        WrongType{"FaultCountAsText", R"("faults": [{"z": 1, "faults": "2"}])",
+                  "faults[0].faults is not a whole number"},
+        WrongType{"DaySignaturesNotAList", R"("daySignatures": 0)", "daySignatures is not a list"},
+        WrongType{"TheFirstOfTwoWrongFieldsIsNamed", R"("serialNumber": 1, "totalSignatures": "x")",
+                  "serialNumber is not a text"}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
+// Only a regular file of bounded size is read: a device could be read for ever.
+TEST(FixtureFiles, OnlyARegularFileOfBoundedSizeIsRead) {
+    QString error;
+    EXPECT_FALSE(FiscalMemory::load(QStringLiteral("/dev/null"), &error));
+    EXPECT_EQ(error, QStringLiteral("/dev/null is not a regular file"));
+
+    QTemporaryDir dir;
+    EXPECT_FALSE(FiscalMemory::load(dir.path(), &error));
+    EXPECT_EQ(error, dir.path() + QStringLiteral(" is not a regular file"));
+
+    const QString large = dir.filePath(QStringLiteral("large.json"));
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(FiscalMemory::MaxFixtureBytes + 1));  // sparse: no disk is used
+    file.close();
+    EXPECT_FALSE(FiscalMemory::load(large, &error));
+    EXPECT_EQ(
+        error,
+        QStringLiteral("%1 is larger than %2 bytes").arg(large).arg(FiscalMemory::MaxFixtureBytes));
+}
+
+TEST(FixtureFiles, TheLargestGeneratedMemoryFitsTheBound) {
+    GeneratorOptions options;
+    options.model = PrinterModel::FP700;
+    options.zReports = 9999;
+    EXPECT_LT(generateFiscalMemory(options).toJson().size(), FiscalMemory::MaxFixtureBytes / 2);
+}
 
 TEST(Cp1253, GreekLettersGoBothWays) {
     const QString greek =

@@ -37,13 +37,57 @@ TEST_P(ResolvePortNameTest, LeadsComNumbersWhereTheyShould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ResolvePortNameTest,
-    ::testing::Values(NameCase{"COM1 is the first serial device", 1, std::nullopt, "/dev/ttyS0"},
-                      NameCase{"COM2", 2, std::nullopt, "/dev/ttyS1"},
-                      NameCase{"COM255, the last", 255, std::nullopt, "/dev/ttyS254"},
-                      NameCase{"a device named for the port", 3, "/dev/ttyUSB0", "/dev/ttyUSB0"},
-                      NameCase{"a network port", 4, "rfc2217://printer:4001",
-                               "rfc2217://printer:4001"},
-                      NameCase{"an empty variable counts as unset", 5, "", "/dev/ttyS4"}));
+    ::testing::Values(
+        NameCase{"COM1 is the first serial device", 1, std::nullopt, "/dev/ttyS0"},
+        NameCase{"COM2", 2, std::nullopt, "/dev/ttyS1"},
+        NameCase{"COM255, the last", 255, std::nullopt, "/dev/ttyS254"},
+        NameCase{"a device named for the port", 3, "/dev/ttyUSB0", "/dev/ttyUSB0"},
+        NameCase{"a network port", 4, "rfc2217://printer:4001", "rfc2217://printer:4001"},
+        NameCase{"an empty variable counts as unset", 5, "", "/dev/ttyS4"},
+        NameCase{"COM0 is no port, whatever its variable says", 0, "/dev/ttyUSB0", ""},
+        NameCase{"nor is COM256", 256, "/dev/ttyUSB0", ""},
+        NameCase{"nor a negative number", -1, "/dev/ttyUSB0", ""}));
+
+struct ComNameCase {
+    const char* name;
+    bool looksLikeCom;
+    std::optional<int> number;
+};
+
+void PrintTo(const ComNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ComNameTest : public ::testing::TestWithParam<ComNameCase> {};
+
+TEST_P(ComNameTest, TellsComNamesAndTheirNumbers) {
+    const ComNameCase& c = GetParam();
+    EXPECT_EQ(looksLikeComName(QString::fromLatin1(c.name)), c.looksLikeCom);
+    EXPECT_EQ(comNumberOfName(QString::fromLatin1(c.name)), c.number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ComNameTest,
+                         ::testing::Values(ComNameCase{"COM1", true, 1},
+                                           ComNameCase{"com255:", true, 255},
+                                           ComNameCase{"COM0", true, std::nullopt},
+                                           ComNameCase{"COM256", true, std::nullopt},
+                                           ComNameCase{"COM-1", true, std::nullopt},
+                                           ComNameCase{"COM+5:", true, std::nullopt},
+                                           ComNameCase{"COM99999999999", true, std::nullopt},
+                                           ComNameCase{"COM", false, std::nullopt},
+                                           ComNameCase{"COMX", false, std::nullopt},
+                                           ComNameCase{"./COM0", false, std::nullopt},
+                                           ComNameCase{"/dev/ttyS0", false, std::nullopt}));
+
+TEST(ComPort, ANumberOutOfRangeIsNoPortAndOpensNothing) {
+    ScopedEnvironment variable("KORVALEN_COM0", QByteArray("/dev/null"));
+    ComPort port;
+    port.setPortNumber(0);
+    const auto failure = openFailure(port);
+    EXPECT_THAT(failure, Optional(std::string("COM0 is not a port: the ports are COM1 to COM255")));
+    EXPECT_EQ(port.lastOpenError().toStdString(), failure.value_or(""));
+    EXPECT_FALSE(port.isOpen());
+}
 
 TEST(PortNames, KnowsNetworkAddressesByTheirScheme) {
     EXPECT_TRUE(isRfc2217Address("rfc2217://host:2217"));

@@ -115,4 +115,26 @@ TEST_F(RememberedChoicesTest, ARememberedPortThatIsGoneStaysChosenAndSaysWhy) {
               QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα ") + gone);
 }
 
+// A settings file edited by hand, or left by an older program, may name a COM number that does
+// not exist: it is no port, so the first port is chosen instead of a file of that name.
+class RememberedComOutOfRange : public RememberedChoicesTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RememberedComOutOfRange, FallsBackToTheFirstPort) {
+    {
+        WindowSettings earlier(settingsFile());
+        earlier.setPort(QString::fromLatin1(GetParam()));
+    }
+    EmulatedPrinter printer(QStringLiteral("fp500-small"));
+    start();
+    QComboBox* list = form_->controls().portList;
+    EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(list->findText(QString::fromLatin1(GetParam())), -1) << "not offered either";
+    ASSERT_FALSE(printer.ports.empty());
+    EXPECT_EQ(printer.lastPort()->portNumber(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RememberedComOutOfRange,
+                         ::testing::Values("COM0:", "COM256:", "COM-1:", "COM0"));
+
 }  // namespace

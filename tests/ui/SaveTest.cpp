@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,9 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "common/WriteTextFile.h"
@@ -227,13 +231,14 @@ TEST_F(SaveButtonTest, ARowBeingAddedIsSavedToo) {
 namespace {
 
 // Reads `expected` bytes from a named pipe on a thread of its own, as `cat` on the other side
-// would. It opens the pipe for reading and writing, which never blocks on Linux, and gives up
-// after a few seconds so that a writer that never comes fails the test instead of hanging it.
+// would. It opens the pipe at once, for reading and writing, which never blocks on Linux, so a
+// writer finds its reader there; it gives up after a few seconds so that a writer that never
+// comes fails the test instead of hanging it.
 class PipeReader {
   public:
     PipeReader(const QString& path, qsizetype expected)
-        : thread_([this, expected, name = path.toStdString()] {
-              const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
+        : fd_(::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK)),
+          thread_([this, expected, fd = fd_] {
               if (fd < 0) return;
               pollfd waiting{fd, POLLIN, 0};
               char buffer[4096];
@@ -249,6 +254,7 @@ class PipeReader {
     }
 
   private:
+    int fd_;
     QByteArray read_;
     std::thread thread_;
 };
@@ -276,6 +282,130 @@ TEST(WriteTextFile, WritesThroughToANamedPipeAndLeavesItAPipe) {
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
               (QStringList{"link.LOG", "pipe"}));
+}
+
+TEST(WriteTextFile, RefusesANamedPipeWithNoReaderAtOnce) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QString reason;
+    auto written =
+        std::async(std::launch::async, [&] { return writeTextFile(fifo, "Z\r\n", &reason); });
+    if (written.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        PipeReader unblock(fifo, 3);  // lets the waiting open go on, so the test can end
+        unblock.finish();
+        FAIL() << "the write waited for a reader";
+    }
+    EXPECT_EQ(written.get(), WriteResult::NoReader);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(isFifo(fifo));
+}
+
+// Checks made before a long job: each bad destination is found, and nothing is left behind.
+struct TargetCase {
+    const char* legend;
+    std::function<QString(const QDir&)> make;  // the destination, made inside a fresh folder
+    WriteResult expected;
+    rlim_t sizeLimit;  // files larger than this cannot be written; 0: no limit
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.legend;
+}
+
+class PreparedTarget : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(PreparedTarget, IsRefusedWithItsResultAndReasonLeavingNothingBehind) {
+    const TargetCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = c.make(QDir(dir.path()));
+    const QStringList before =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    TextFileTarget target(path);
+    QString reason;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.sizeLimit > 0) limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+        EXPECT_EQ(target.prepare(&reason), c.expected);
+    }
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, PreparedTarget,
+    ::testing::Values(TargetCase{"a folder that does not exist",
+                                 [](const QDir& dir) {
+                                     return dir.filePath("no/such/folder/out.LOG");
+                                 },
+                                 WriteResult::OpenFailed, 0},
+                      TargetCase{"a regular file where the folder should be",
+                                 [](const QDir& dir) {
+                                     put(dir.filePath("file"), "x");
+                                     return dir.filePath("file/out.LOG");
+                                 },
+                                 WriteResult::OpenFailed, 0},
+                      TargetCase{"a folder as the file",
+                                 [](const QDir& dir) {
+                                     dir.mkdir("folder");
+                                     return dir.filePath("folder");
+                                 },
+                                 WriteResult::OpenFailed, 0},
+                      TargetCase{"a named pipe that no process reads",
+                                 [](const QDir& dir) {
+                                     const QString fifo = dir.filePath("pipe");
+                                     ::mkfifo(fifo.toLocal8Bit().constData(), 0600);
+                                     return fifo;
+                                 },
+                                 WriteResult::NoReader, 0},
+                      TargetCase{"a disk without room for the probe",
+                                 [](const QDir& dir) { return dir.filePath("out.LOG"); },
+                                 WriteResult::WriteFailed, TextFileTarget::ProbeBytes / 2}));
+
+TEST(TextFileTarget, APreparedFileIsLeftAsItWasUntilTheWrite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.LOG");
+    const QByteArray old(300, 'o');
+    put(path, old);
+    TextFileTarget target(path);
+    QString reason;
+    ASSERT_EQ(target.prepare(&reason), WriteResult::Done) << reason.toStdString();
+    EXPECT_EQ(contents(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.LOG"});
+    EXPECT_EQ(target.write("Z\r\n", &reason), WriteResult::Done) << reason.toStdString();
+    EXPECT_EQ(contents(path), "Z\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.LOG"});
+}
+
+// A pipe's reader is there when the job begins; the pipe stays open, so the reader does not see
+// its end before the bytes come.
+TEST(TextFileTarget, APreparedPipeIsHeldOpenAndWrittenThrough) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const int reader = ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TextFileTarget target(fifo);
+    QString reason;
+    ASSERT_EQ(target.prepare(&reason), WriteResult::Done) << reason.toStdString();
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), -1) << "no end of file while the job runs";
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(target.write("Z\r\n", &reason), WriteResult::Done) << reason.toStdString();
+    char bytes[8] = {};
+    EXPECT_EQ(::read(reader, bytes, sizeof bytes), 3);
+    EXPECT_EQ(QByteArray(bytes, 3), "Z\r\n");
+    EXPECT_EQ(::read(reader, bytes, sizeof bytes), 0) << "the end once written";
+    ::close(reader);
+    EXPECT_TRUE(isFifo(fifo));
+}
+
+TEST(TextFileTarget, ADeviceIsWrittenThrough) {
+    TextFileTarget target(QStringLiteral("/dev/null"));
+    EXPECT_EQ(target.prepare(), WriteResult::Done);
+    EXPECT_EQ(target.write("Z\r\n"), WriteResult::Done);
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists());
 }
 
 }  // namespace
