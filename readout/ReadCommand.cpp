@@ -10,6 +10,7 @@
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
+#include "readout/ImageCommand.h"
 #include "readout/LineWatch.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
@@ -82,6 +83,25 @@ ComPort* makePort(const QString& port, std::optional<int> comNumber) {
     return made;
 }
 
+// Which options do not go together with the image options.
+std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
+    if (commandLine.isSet("verify-image")) {
+        for (const char* other :
+             {"model", "port", "out", "format", "image", "from-image", "compare"})
+            if (commandLine.isSet(other))
+                return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
+    }
+    if (commandLine.isSet("from-image")) {
+        for (const char* other : {"model", "port", "image"})
+            if (commandLine.isSet(other))
+                return QStringLiteral(
+                           "--from-image takes no --%1: the image says which printer "
+                           "it read")
+                    .arg(QLatin1String(other));
+    }
+    return std::nullopt;
+}
+
 ReadExitCode writeExport(const ReadOptions& options, const QByteArray& bytes, std::FILE* messages,
                          std::FILE* exportStream) {
     if (options.outFile.isEmpty()) {
@@ -127,7 +147,7 @@ QByteArray exportBytes(const SignatureDevice& device, const ReadOptions& options
 
 ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
                            StreamMessages& sink, std::FILE* messages, std::FILE* exportStream,
-                           const PdfRenderer& renderPdf) {
+                           const PdfRenderer& renderPdf, std::vector<ZRow>& rows) {
     LineWatch line;
     line.watch(&device);
     ZTable table;
@@ -160,7 +180,8 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
         case ReadResult::Done:
             break;
     }
-    printIntegrityFindings(messages, table.rows());
+    rows = table.rows();
+    printIntegrityFindings(messages, rows);
     const QByteArray bytes = exportBytes(device, options, table, renderPdf);
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
@@ -179,7 +200,8 @@ QString readDescription() {
         "Messages go to standard error, one line each, with their kind first.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
-        "4 communication problem, 5 export not written. On a failure nothing is written.");
+        "4 communication problem, 5 export not written, 6 --compare found differences,\n"
+        "7 an image or earlier file refused. On a failure nothing is written.");
 }
 
 QList<QCommandLineOption> readCommandOptions() {
@@ -200,6 +222,22 @@ QList<QCommandLineOption> readCommandOptions() {
          "Export format: log (the window's fixed-width lines), csv, or pdf (the window's audit "
          "report, «Εκτύπωση…»). Default: log.",
          "format", "log"},
+        {"image",
+         "Keep the read's fiscal memory image (every answer of the printer, with a SHA-256) in "
+         "<file>, written only after a good read.",
+         "file"},
+        {"from-image",
+         "Read the fiscal memory image <file> instead of a printer (no --model, no --port): the "
+         "export is the one the recorded read gave.",
+         "file"},
+        {"verify-image",
+         "Check the fiscal memory image <file> (structure, SHA-256, its answers) and print its "
+         "header; nothing is read or written.",
+         "file"},
+        {"compare",
+         "Compare the Z reports read with an earlier export (log or csv) or image <file>: one "
+         "line per report that differs or is missing; exit 6 when any does.",
+         "file"},
     };
 }
 
@@ -207,6 +245,21 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                       ReadOptions& options) {
     const CommandLineOutcome outcome = commandLine.parse(arguments);
     if (outcome != CommandLineOutcome::Run) return outcome;
+    options.imageFile = commandLine.value("image");
+    options.fromImage = commandLine.value("from-image");
+    options.verifyImage = commandLine.value("verify-image");
+    options.compareFile = commandLine.value("compare");
+    if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
+    if (!options.verifyImage.isEmpty()) return CommandLineOutcome::Run;
+    if (!options.fromImage.isEmpty()) {
+        const QString format = commandLine.value("format").toLower();
+        if (format != QLatin1String("log") && format != QLatin1String("csv"))
+            return commandLine.fail(QStringLiteral("--from-image takes --format log or csv, not %1")
+                                        .arg(commandLine.value("format")));
+        options.outFile = commandLine.value("out");
+        options.format = format == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Log;
+        return CommandLineOutcome::Run;
+    }
     if (!commandLine.isSet("model") || !commandLine.isSet("port"))
         return commandLine.fail(QStringLiteral("--model and --port are required"));
     const QString model = commandLine.value("model").toLower();
@@ -228,11 +281,18 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     return CommandLineOutcome::Run;
 }
 
-ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
+ReadExitCode runRead(const ReadOptions& requested, std::FILE* messages, std::FILE* exportStream,
                      bool showProgress, const PdfRenderer& renderPdf) {
+    if (!requested.verifyImage.isEmpty())
+        return verifyImageFile(requested.verifyImage, exportStream, messages);
+    ReadEvidence evidence;
+    if (!evidence.prepare(requested, messages)) return ReadExitCode::BadInput;
+    ReadOptions options = requested;
+    evidence.adjust(options);
     StreamMessages sink(messages);
     const std::optional<int> comNumber = comNumberOfName(options.port);
-    ComPort* port = makePort(options.port, comNumber);
+    SerialPort* replayPort = evidence.makeReplayPort();
+    SerialPort* port = replayPort ? replayPort : makePort(options.port, comNumber);
     std::unique_ptr<SignatureDevice> device(createDriver(
         options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500, nullptr, &sink, port));
     device->setComNumber(comNumber.value_or(1));
@@ -240,6 +300,7 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
         QObject::connect(
             device.get(), &SignatureDevice::readProgress,
             [&sink](qint64 received, qint64 expected) { sink.showProgress(received, expected); });
+    evidence.attach(*device, options);
     try {
         if (device->connectDevice() != GuardResult::Done) {
             const QString reason = port->lastOpenError();
@@ -247,7 +308,11 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
                       PortErrorText + ": " + portNotOpenedText(reason));
             return ReadExitCode::PortNotOpened;
         }
-        return readAndExport(*device, options, sink, messages, exportStream, renderPdf);
+        std::vector<ZRow> rows;
+        const ReadExitCode exported =
+            readAndExport(*device, options, sink, messages, exportStream, renderPdf, rows);
+        if (exported != ReadExitCode::Done) return exported;
+        return evidence.finish(*device, options, rows, messages);
     } catch (const SerialPortError& error) {
         // The port refused a write: the line is gone.
         sink.endProgressLine();
