@@ -45,8 +45,8 @@ struct ImageHeader {
 struct FiscalMemoryImage {
     static constexpr const char* FormatName = "korvalen-fiscal-memory-image";
     static constexpr int FormatVersion = 1;
-    // Larger files are refused before they are parsed: an image of 10,000 Z is far below.
-    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    // Larger files are refused before they are parsed: an image of 9,999 Z is under 4 MB.
+    static constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
 
     ImageHeader header;
     std::vector<ImageTransaction> transactions;

@@ -3,7 +3,9 @@
 namespace korvalen {
 
 QString localStamp(const QDateTime& time) {
-    return time.toLocalTime().toString(Qt::ISODateWithMs);
+    // With its offset, so that the local time names its moment on any machine.
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 QString utcStamp(const QDateTime& time) {
