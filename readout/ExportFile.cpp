@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "common/Cp1253.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 
@@ -67,7 +68,7 @@ bool parseLogLine(const QByteArray& line, int number, ExportedRow& row, QString*
     for (const char* name : {"DS", "DS2"}) {
         if (!blank() || at + SignatureWidth > line.size()) return tooShort();
         row.fields.push_back(
-            {QLatin1String(name), QString::fromLatin1(line.mid(at, SignatureWidth)).trimmed()});
+            {QLatin1String(name), decodeCp1253(line.mid(at, SignatureWidth)).trimmed()});
         at += SignatureWidth;
     }
     for (const char* name : {"ERR1", "ERR2", "ERR3", "ERR4"}) {

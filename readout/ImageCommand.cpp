@@ -92,6 +92,13 @@ bool ReadEvidence::prepare(const ReadOptions& options, std::FILE* messages) {
             printError(messages, error);
             return false;
         }
+        // The image is checked whole before its read is given as an export: answers that do not
+        // make a read, or make the read of another printer than the header names, are refused.
+        if (!imageRows(*replayed_, &error)) {
+            printError(messages, QStringLiteral("%1: %2").arg(options.fromImage, error));
+            replayed_.reset();
+            return false;
+        }
     }
     if (!options.compareFile.isEmpty()) {
         earlier_ = loadEarlierFile(options.compareFile, &error);
