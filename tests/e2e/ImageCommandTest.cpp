@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -128,6 +129,48 @@ INSTANTIATE_TEST_SUITE_P(
                                  "fp700",
                                  {"--corrupt", "0.2", "--noise-seed", "5", "--chunk", "61"},
                                  true}));
+
+TEST(ImageServe, AFrameTheImageHoldsNoAnswerForGetsThePrintersErrorAndIsNamed) {
+    // The image without its fault read: the printer has no answer to "N".
+    QJsonObject file = fixtureObject("fp700-small.image");
+    QJsonArray transactions = file["transactions"].toArray();
+    for (qsizetype t = transactions.size() - 1; t >= 0; --t)
+        if (transactions[t].toObject()["command"].toString() == "4e") transactions.removeAt(t);
+    file["transactions"] = transactions;
+    QTemporaryDir dir;
+    const QString image = dir.filePath("no-faults.image");
+    writeFile(image, rehashed(file));
+
+    QProcess emulator;
+    emulator.start(QStringLiteral(KORVALEN_EMU_PATH), {"--image", image, "--baud", "0"});
+    ASSERT_TRUE(emulator.waitForStarted(10'000));
+    while (!emulator.canReadLine() && emulator.waitForReadyRead(10'000)) {
+    }
+    const QString address = QString::fromUtf8(emulator.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty()) << emulator.readAllStandardError().constData();
+    const ProgramRun run = runReader({"--model", "fp700", "--port", address});
+    emulator.kill();
+    emulator.waitForFinished(10'000);
+    EXPECT_EQ(run.exitCode, 4) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("(103)")) << run.err.constData();
+    EXPECT_TRUE(run.out.isEmpty());
+    const QByteArray named = emulator.readAllStandardError();
+    EXPECT_TRUE(named.contains("korvalen-emu: the image holds no answer for the frame aa fd 22"))
+        << named.constData();
+    EXPECT_TRUE(named.contains("answered with error 103")) << named.constData();
+}
+
+TEST(ImageServe, TheImageExcludesTheOptionsOfAnotherMemory) {
+    const ProgramRun run =
+        runProgram(QStringLiteral(KORVALEN_EMU_PATH),
+                   {"--image", ImageFixtures + "fp700-small.image", "--fixture", "fp700-small"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("--image excludes --fixture")) << run.err.constData();
+    const ProgramRun damaged = runProgram(QStringLiteral(KORVALEN_EMU_PATH),
+                                          {"--image", KORVALEN_SOURCE_DIR "/README.md"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_TRUE(damaged.err.contains("is not JSON")) << damaged.err.constData();
+}
 
 TEST(ImageRecord, AFailedReadWritesNoImageAndLeavesAnOldOneWhole) {
     EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0", "--fail-command", "I:92"});
