@@ -121,9 +121,9 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTabPositions) {
     for (int i = 0; i < 40 && order.size() < 9; ++i, widget = widget->nextInFocusChain())
         if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
     // The print, open-image and compare buttons, added after the five positions, come after them.
-    EXPECT_EQ(order, (QStringList{"portList", "speedList", "readButton", "saveButton",
-                                  "printerTypeList", "printButton", "openImageButton",
-                                  "compareButton", "grid"}));
+    EXPECT_EQ(order,
+              (QStringList{"portList", "speedList", "readButton", "saveButton", "printerTypeList",
+                           "printButton", "openImageButton", "compareButton", "grid"}));
 }
 
 TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {
