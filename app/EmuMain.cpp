@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "common/CommandLine.h"
 #include "emulator/AdapterHoldBack.h"
 #include "emulator/CasioEmulator.h"
 #include "emulator/EmulatorServer.h"
 #include "emulator/MemoryGenerator.h"
+#include "image/ImagePrinter.h"
 
 using namespace korvalen;
 using namespace korvalen::emu;
@@ -24,6 +26,7 @@ struct Settings {
     int chunk = 256;
     HeaderOrder header = HeaderOrder::AA22FD;
     QString frameLog;
+    std::optional<FiscalMemoryImage> image;
     struct Failure {
         QByteArray prefix;
         int code;
@@ -51,6 +54,13 @@ QList<QCommandLineOption> options() {
          "Printer model of the generated memory: fp500, fp600 (the same memory as fp500) or "
          "fp700. Default: fp700. With --fixture it may only name the fixture's own model.",
          "model"},
+        {"image",
+         "Be the printer a fiscal memory image recorded (korvalen-read --image <file>): every "
+         "frame is answered as the printer answered it; a frame the image holds no answer for "
+         "gets the printer's error answer and is named on standard error. Excludes --model, "
+         "--fixture, --generate, --seed, --chunk, --header-order, --wrong-port and "
+         "--fail-command.",
+         "file"},
         {"fixture",
          "Fiscal memory from a JSON fixture file or a built-in fixture name "
          "(emulator/fixtures/). Excludes --generate and --seed.",
@@ -153,7 +163,20 @@ bool loadFixture(CommandLine& commandLine, Settings& settings) {
     return true;
 }
 
+bool loadImageFile(CommandLine& commandLine, Settings& settings) {
+    for (const char* other : {"model", "fixture", "generate", "seed", "chunk", "header-order",
+                              "wrong-port", "fail-command"})
+        if (commandLine.isSet(other))
+            return refuse(commandLine,
+                          QStringLiteral("--image excludes --%1").arg(QLatin1String(other)));
+    QString error;
+    settings.image = loadImage(commandLine.value("image"), &error);
+    if (!settings.image) return refuse(commandLine, QStringLiteral("cannot load %1").arg(error));
+    return true;
+}
+
 bool loadMemory(CommandLine& commandLine, Settings& settings) {
+    if (commandLine.isSet("image")) return loadImageFile(commandLine, settings);
     if (commandLine.isSet("fixture")) return loadFixture(commandLine, settings);
     const QString modelText =
         commandLine.isSet("model") ? commandLine.value("model") : QStringLiteral("fp700");
@@ -246,6 +269,20 @@ int main(int argc, char** argv) {
     engine.setReadChunkSize(settings.chunk);
     engine.setHeaderOrder(settings.header);
     for (const auto& failure : settings.failures) engine.failCommand(failure.prefix, failure.code);
+    std::optional<ImagePrinter> recorded;
+    if (settings.image) {
+        recorded.emplace(*settings.image);
+        engine.answerSource = [&recorded](const QByteArray& frame) {
+            bool known = true;
+            const QByteArray answer = recorded->answerOrError(frame, &known);
+            if (!known)
+                fail(QStringLiteral("the image holds no answer for the frame %1: answered with "
+                                    "error %2")
+                         .arg(QString::fromLatin1(frame.toHex(' ')))
+                         .arg(ImagePrinter::UnknownFrameCode));
+            return answer;
+        };
+    }
 
     EmulatorServer server(engine, settings.server);
     if (!settings.frameLog.isEmpty() && !server.openFrameLog(settings.frameLog)) {

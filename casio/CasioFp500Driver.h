@@ -9,6 +9,7 @@
 
 namespace korvalen {
 
+class ExchangeRecorder;
 class SerialPort;
 struct ZBlockLayout;
 
@@ -101,6 +102,9 @@ class CasioFp500Driver : public SignatureDevice {
     // The serial port the driver talks through (owned).
     SerialPort* port() const { return port_; }
 
+    // Told of every transaction and every answered frame; null (the default) for none. Not owned.
+    void setRecorder(ExchangeRecorder* recorder) { recorder_ = recorder; }
+
   protected:
     // What the driver keeps of the printer between transactions.
     struct PrinterState {
@@ -163,6 +167,7 @@ class CasioFp500Driver : public SignatureDevice {
     void onCutTimer();
 
     SerialPort* port_ = nullptr;
+    ExchangeRecorder* recorder_ = nullptr;
     IntervalTimer* cutTimer_ = nullptr;
     FrameReceiver receiver_;
     // True while a frame sent waits for its answer: only then may the port hold bytes back until

@@ -5,6 +5,7 @@
 
 #include "casio/CasioFp500Driver.h"
 #include "casio/CasioFrames.h"
+#include "casio/ExchangeRecorder.h"
 #include "common/TickTimer.h"
 #include "common/Wait.h"
 #include "serial/SerialPort.h"
@@ -98,6 +99,7 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
         // A damaged frame cut behind the answer in the same burst is not the answer.
         casio_.lastFrame = receiver_.answer();
         state_.lastCommTime = now();
+        if (recorder_) recorder_->onExchange(frame, casio_.lastFrame, attempt);
     }
     return answered;
 }
@@ -133,6 +135,7 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
     const QByteArray data = dataToSend;
     const CommandClass commandClass = commandClassOf(command);
     Transaction transaction;
+    if (recorder_) recorder_->onTransaction(command, data);
 
     // Lets go of the line; a wait for CTS to drop that runs out is no error. The modem state comes
     // among the data bytes, so the line claim and the release have every byte announced.

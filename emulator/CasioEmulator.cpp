@@ -182,6 +182,7 @@ void CasioEmulator::send(const QByteArray& answer) {
 }
 
 QByteArray CasioEmulator::answer(const QByteArray& frame, bool& answered) {
+    if (answerSource) return answerSource(frame);
     const std::optional<HostFrame> host = parseHostFrame(frame);
     if (!host) {
         QByteArray body = frame.mid(5, frame.size() - 6);

@@ -109,6 +109,9 @@ class CasioEmulator {
     void clearCommands() { commands_.clear(); }
     // The last answer frame as built, before any noise.
     const QByteArray& lastAnswer() const { return lastAnswer_; }
+    // When set, answers every good frame from the host in place of the engine's own printer (a
+    // recorded printer's answers); retransmissions, noise and the modem lines stay the engine's.
+    std::function<QByteArray(const QByteArray& frame)> answerSource;
     // Called with every good frame from the host (fromHost true) and every answer as sent.
     std::function<void(bool fromHost, const QByteArray& frame)> onTrace;
     // A frame as a trace line: "[AA][FD]..." for the host's, "<AA><22>..." for the printer's.

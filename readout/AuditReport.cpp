@@ -66,7 +66,7 @@ std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report) {
         {QStringLiteral("Σημάνσεις ελέγχου"), QString::number(marked)},
     };
     if (!report.imageSha256.isEmpty())
-        lines.push_back({QStringLiteral("SHA-256 ειδώλου μνήμης"), report.imageSha256});
+        lines.push_back({QStringLiteral("SHA-256 εικόνας μνήμης"), report.imageSha256});
     return lines;
 }
 

@@ -10,6 +10,7 @@
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
+#include "readout/ImageCommand.h"
 #include "readout/LineWatch.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
@@ -82,6 +83,25 @@ ComPort* makePort(const QString& port, std::optional<int> comNumber) {
     return made;
 }
 
+// Which options do not go together with the image options.
+std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
+    if (commandLine.isSet("verify-image")) {
+        for (const char* other :
+             {"model", "port", "out", "format", "image", "from-image", "compare"})
+            if (commandLine.isSet(other))
+                return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
+    }
+    if (commandLine.isSet("from-image")) {
+        for (const char* other : {"model", "port", "image"})
+            if (commandLine.isSet(other))
+                return QStringLiteral(
+                           "--from-image takes no --%1: the image says which printer "
+                           "it read")
+                    .arg(QLatin1String(other));
+    }
+    return std::nullopt;
+}
+
 // Why --out cannot be written, one line; a pipe without a reader is the user's to mend, in Greek.
 void printWriteFailure(std::FILE* messages, const QString& fileName, WriteResult result,
                        const QString& reason) {
@@ -122,7 +142,8 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const SignatureDevice& device, const ReadOptions& options,
-                       const ZTable& table, const PdfRenderer& renderPdf) {
+                       const ZTable& table, const PdfRenderer& renderPdf,
+                       const QString& imageSha256) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -132,14 +153,17 @@ QByteArray exportBytes(const SignatureDevice& device, const ReadOptions& options
             break;
     }
     if (!renderPdf) return {};
-    return renderPdf(
+    AuditReport report =
         makeAuditReport(options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500,
-                        device.serialNumber(), options.port, now(), table.rows()));
+                        device.serialNumber(), options.port, now(), table.rows());
+    report.imageSha256 = imageSha256;
+    return renderPdf(report);
 }
 
 ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
                            TextFileTarget* target, StreamMessages& sink, std::FILE* messages,
-                           std::FILE* exportStream, const PdfRenderer& renderPdf) {
+                           std::FILE* exportStream, const PdfRenderer& renderPdf,
+                           ReadEvidence& evidence, std::vector<ZRow>& rows) {
     LineWatch line;
     line.watch(&device);
     ZTable table;
@@ -172,8 +196,12 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
         case ReadResult::Done:
             break;
     }
-    printIntegrityFindings(messages, table.rows());
-    const QByteArray bytes = exportBytes(device, options, table, renderPdf);
+    rows = table.rows();
+    printIntegrityFindings(messages, rows);
+    // The image kept of the read is closed first: the report names its hash.
+    evidence.seal(device, options);
+    const QByteArray bytes =
+        exportBytes(device, options, table, renderPdf, evidence.imageSha256());
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
@@ -191,7 +219,8 @@ QString readDescription() {
         "Messages go to standard error, one line each, with their kind first.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
-        "4 communication problem, 5 export not written (--out is checked before the read).\n"
+        "4 communication problem, 5 export not written (--out is checked before the read),\n"
+        "6 --compare found differences, 7 an image or earlier file refused.\n"
         "On a failure nothing is written.");
 }
 
@@ -213,6 +242,22 @@ QList<QCommandLineOption> readCommandOptions() {
          "Export format: log (the window's fixed-width lines), csv, or pdf (the window's audit "
          "report, «Εκτύπωση…»). Default: log.",
          "format", "log"},
+        {"image",
+         "Keep the read's fiscal memory image (every answer of the printer, with a SHA-256) in "
+         "<file>, written only after a good read.",
+         "file"},
+        {"from-image",
+         "Read the fiscal memory image <file> instead of a printer (no --model, no --port): the "
+         "export is the one the recorded read gave.",
+         "file"},
+        {"verify-image",
+         "Check the fiscal memory image <file> (structure, SHA-256, its answers) and print its "
+         "header; nothing is read or written.",
+         "file"},
+        {"compare",
+         "Compare the Z reports read with an earlier export (log or csv) or image <file>: one "
+         "line per report that differs or is missing; exit 6 when any does.",
+         "file"},
     };
 }
 
@@ -220,6 +265,21 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                       ReadOptions& options) {
     const CommandLineOutcome outcome = commandLine.parse(arguments);
     if (outcome != CommandLineOutcome::Run) return outcome;
+    options.imageFile = commandLine.value("image");
+    options.fromImage = commandLine.value("from-image");
+    options.verifyImage = commandLine.value("verify-image");
+    options.compareFile = commandLine.value("compare");
+    if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
+    if (!options.verifyImage.isEmpty()) return CommandLineOutcome::Run;
+    if (!options.fromImage.isEmpty()) {
+        const QString format = commandLine.value("format").toLower();
+        if (format != QLatin1String("log") && format != QLatin1String("csv"))
+            return commandLine.fail(QStringLiteral("--from-image takes --format log or csv, not %1")
+                                        .arg(commandLine.value("format")));
+        options.outFile = commandLine.value("out");
+        options.format = format == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Log;
+        return CommandLineOutcome::Run;
+    }
     if (!commandLine.isSet("model") || !commandLine.isSet("port"))
         return commandLine.fail(QStringLiteral("--model and --port are required"));
     const QString model = commandLine.value("model").toLower();
@@ -248,21 +308,34 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     return CommandLineOutcome::Run;
 }
 
-ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
+ReadExitCode runRead(const ReadOptions& requested, std::FILE* messages, std::FILE* exportStream,
                      bool showProgress, const PdfRenderer& renderPdf) {
+    if (!requested.verifyImage.isEmpty())
+        return verifyImageFile(requested.verifyImage, exportStream, messages);
+    ReadEvidence evidence;
+    if (!evidence.prepare(requested, messages)) return ReadExitCode::BadInput;
+    ReadOptions options = requested;
+    evidence.adjust(options);
     StreamMessages sink(messages);
     // A file that cannot be written is found out before a long read, not after it.
-    std::unique_ptr<TextFileTarget> target;
-    if (!options.outFile.isEmpty()) {
-        target = std::make_unique<TextFileTarget>(options.outFile);
+    const auto prepared = [messages](const QString& fileName) {
+        auto target = std::make_unique<TextFileTarget>(fileName);
         QString reason;
         if (const WriteResult result = target->prepare(&reason); result != WriteResult::Done) {
-            printWriteFailure(messages, options.outFile, result, reason);
-            return ReadExitCode::WriteFailed;
+            printWriteFailure(messages, fileName, result, reason);
+            target.reset();
         }
-    }
+        return target;
+    };
+    std::unique_ptr<TextFileTarget> target;
+    if (!options.outFile.isEmpty() && !(target = prepared(options.outFile)))
+        return ReadExitCode::WriteFailed;
+    std::unique_ptr<TextFileTarget> imageTarget;
+    if (!options.imageFile.isEmpty() && !(imageTarget = prepared(options.imageFile)))
+        return ReadExitCode::WriteFailed;
     const std::optional<int> comNumber = comNumberOfName(options.port);
-    ComPort* port = makePort(options.port, comNumber);
+    SerialPort* replayPort = evidence.makeReplayPort();
+    SerialPort* port = replayPort ? replayPort : makePort(options.port, comNumber);
     std::unique_ptr<SignatureDevice> device(createDriver(
         options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500, nullptr, &sink, port));
     device->setComNumber(comNumber.value_or(1));
@@ -270,6 +343,7 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
         QObject::connect(
             device.get(), &SignatureDevice::readProgress,
             [&sink](qint64 received, qint64 expected) { sink.showProgress(received, expected); });
+    evidence.attach(*device, options);
     try {
         if (device->connectDevice() != GuardResult::Done) {
             const QString reason = port->lastOpenError();
@@ -277,8 +351,12 @@ ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE*
                       PortErrorText + ": " + portNotOpenedText(reason));
             return ReadExitCode::PortNotOpened;
         }
-        return readAndExport(*device, options, target.get(), sink, messages, exportStream,
-                             renderPdf);
+        std::vector<ZRow> rows;
+        const ReadExitCode exported = readAndExport(*device, options, target.get(), sink,
+                                                    messages, exportStream, renderPdf, evidence,
+                                                    rows);
+        if (exported != ReadExitCode::Done) return exported;
+        return evidence.finish(*device, options, rows, imageTarget.get(), messages);
     } catch (const SerialPortError& error) {
         // The port refused a write: the line is gone.
         sink.endProgressLine();

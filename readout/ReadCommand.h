@@ -19,6 +19,8 @@ enum class ReadExitCode : int {
     WrongPort = 3,
     Communication = 4,
     WriteFailed = 5,
+    Differs = 6,   // --compare: an earlier Z report differs or is missing
+    BadInput = 7,  // an image or an earlier file refused
 };
 
 enum class ExportFormat { Log, Csv, Pdf };
@@ -28,6 +30,10 @@ struct ReadOptions {
     QString port;        // COM<n>, a device path or rfc2217://HOST:PORT
     QString outFile;     // empty: standard output
     ExportFormat format = ExportFormat::Log;
+    QString imageFile;    // --image: where to keep the read's fiscal memory image
+    QString fromImage;    // --from-image: the image read instead of a printer
+    QString verifyImage;  // --verify-image: the image to check, nothing read
+    QString compareFile;  // --compare: the earlier export or image
 };
 
 // korvalen-read's help description and options, for a CommandLine.

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -20,12 +21,17 @@
 #include <optional>
 #include <utility>
 
+#include "casio/CasioFp500Driver.h"
 #include "common/CursorStack.h"
 #include "common/WriteTextFile.h"
 #include "device/SignatureDevice.h"
+#include "image/ImageRecorder.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
+#include "readout/ImageCommand.h"
+#include "readout/ImageReplay.h"
 #include "readout/LineWatch.h"
+#include "readout/ZCompare.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 #include "readout/ZIntegrity.h"
@@ -109,7 +115,8 @@ MainWindow::MainWindow(QWidget* parent)
       deviceMaker_(casioDeviceMaker()),
       saveDialog_(&MainWindow::runSaveDialog),
       messageDialog_(&showMessageDialog),
-      printPreview_(&runPrintPreview) {
+      printPreview_(&runPrintPreview),
+      openDialog_(&MainWindow::runOpenDialog) {
     lineWatch_ = new LineWatch(this);
     // A line lost while nobody reads is shown at once; one lost during a read, when it ends.
     connect(lineWatch_, &LineWatch::lineLost, this, [this] {
@@ -139,7 +146,7 @@ QString MainWindow::runSaveDialog(QWidget* parent, const QString& initialDirecto
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDirectory(initialDirectory);
-    dialog.setNameFilters({fixedWidthFileType(), spreadsheetFileType()});
+    dialog.setNameFilters({fixedWidthFileType(), spreadsheetFileType(), imageFileType()});
     dialog.selectNameFilter(fixedWidthFileType());
     dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted) return {};
@@ -149,7 +156,22 @@ QString MainWindow::runSaveDialog(QWidget* parent, const QString& initialDirecto
         !isSpreadsheetFileName(chosen))
         chosen = QFileInfo(chosen).dir().filePath(QFileInfo(chosen).completeBaseName() +
                                                   QStringLiteral(".csv"));
+    if (!chosen.isEmpty() && dialog.selectedNameFilter() == imageFileType() &&
+        !isImageFileName(chosen))
+        chosen = QFileInfo(chosen).dir().filePath(QFileInfo(chosen).completeBaseName() +
+                                                  QStringLiteral(".image"));
     return chosen;
+}
+
+QString MainWindow::runOpenDialog(QWidget* parent, const QString& initialDirectory,
+                                  const QStringList& filters) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(initialDirectory);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString MainWindow::saveFailedText(const QString& fileName, const QString& reason) {
@@ -221,6 +243,13 @@ void MainWindow::buildControls() {
     ui_.printButton->setObjectName(QStringLiteral("printButton"));
     ui_.printButton->setGeometry(730, 24, 75, 25);
 
+    ui_.openImageButton = new QPushButton(QStringLiteral("Άνοιγμα εικόνας…"), ui_.selectionStrip);
+    ui_.openImageButton->setObjectName(QStringLiteral("openImageButton"));
+    ui_.openImageButton->setGeometry(818, 24, 115, 25);
+    ui_.compareButton = new QPushButton(QStringLiteral("Σύγκριση με αρχείο…"), ui_.selectionStrip);
+    ui_.compareButton->setObjectName(QStringLiteral("compareButton"));
+    ui_.compareButton->setGeometry(946, 24, 135, 25);
+
     ui_.portErrorLabel = label("portErrorLabel", QStringLiteral("COM PORT ERROR"), 172, 48);
     QPalette red = ui_.portErrorLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -274,7 +303,9 @@ void MainWindow::buildControls() {
     setTabOrder(ui_.readButton, ui_.saveButton);
     setTabOrder(ui_.saveButton, ui_.printerTypeList);
     setTabOrder(ui_.printerTypeList, ui_.printButton);
-    setTabOrder(ui_.printButton, ui_.grid);
+    setTabOrder(ui_.printButton, ui_.openImageButton);
+    setTabOrder(ui_.openImageButton, ui_.compareButton);
+    setTabOrder(ui_.compareButton, ui_.grid);
     ui_.portList->setFocus();
     addShortcuts();
 
@@ -286,6 +317,8 @@ void MainWindow::buildControls() {
     connect(ui_.readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
     connect(ui_.saveButton, &QPushButton::clicked, this, [this] { saveToFile(); });
     connect(ui_.printButton, &QPushButton::clicked, this, [this] { printReport(); });
+    connect(ui_.openImageButton, &QPushButton::clicked, this, [this] { openImage(); });
+    connect(ui_.compareButton, &QPushButton::clicked, this, [this] { compareWithFile(); });
 }
 
 void MainWindow::addShortcuts() {
@@ -298,6 +331,7 @@ void MainWindow::addShortcuts() {
     add(ui_.readButton, Qt::CTRL | Qt::Key_R);
     add(ui_.saveButton, Qt::CTRL | Qt::Key_S);
     add(ui_.printButton, Qt::CTRL | Qt::Key_P);
+    add(ui_.openImageButton, Qt::CTRL | Qt::Key_O);
 }
 
 void MainWindow::setSettings(WindowSettings* settings) {
@@ -392,10 +426,19 @@ void MainWindow::selectDevice() {
     saveFileName_ = type == PrinterType::CasioFp700 ? QStringLiteral("FP700.LOG")
                                                     : QStringLiteral("FP500-600.LOG");
     connect(device_, &SignatureDevice::readProgress, this, &MainWindow::deviceReadProgress);
+    // Every transaction from the connection on is kept for the image of the next read.
+    recorder_.reset();
+    connectionTransactions_.clear();
+    if (auto* driver = qobject_cast<CasioFp500Driver*>(device_)) {
+        recorder_ = std::make_unique<ImageRecorder>();
+        recorder_->start();
+        driver->setRecorder(recorder_.get());
+    }
 
     connectChosenPort();
     lineWatch_->watch(device_);
     device_->connectDevice();
+    if (recorder_) connectionTransactions_ = recorder_->image().transactions;
     showPortState();
     showConnection();
 }
@@ -444,13 +487,22 @@ void MainWindow::readFiscalMemory() {
             ReadScope scope(*this);
             // The read opens a lost line again; what it tells from now on is about the new one.
             if (device_ && !device_->lineOpen()) lineWatch_->forget();
+            // The image of this read: the connection's transactions, then the read's own.
+            lastImage_.reset();
+            if (recorder_) {
+                recorder_->start();
+                recorder_->image().transactions = connectionTransactions_;
+            }
             const ReadResult result =
                 device_ ? runFiscalMemoryRead(*device_, *zTable_) : ReadResult::WrongPort;
+            if (result == ReadResult::Done) keepImageOfRead();
             if (device_) showPortState();
             showConnection();
-            if (result == ReadResult::Done)
+            if (result == ReadResult::Done) {
                 lastRead_ =
                     makeAuditReport(deviceType_, device_->serialNumber(), devicePort_, now(), {});
+                if (lastImage_) lastRead_->imageSha256 = lastImage_->sha256();
+            }
             if (result == ReadResult::PortNotOpened)
                 messageDialog_(portErrorText(device_->lineError()), MessageKind::Error);
             else if (result == ReadResult::WrongPort)
@@ -488,7 +540,16 @@ void MainWindow::saveToFile() {
         if (fileName.isEmpty()) return;
         saveFileName_ = fileName;
         ui_.grid->postPendingEdit();
-        const QByteArray text = exportFor(fileName);
+        if (isImageFileName(fileName) && !lastImage_) {
+            messageDialog_(
+                saveFailedText(fileName, QStringLiteral("Δεν υπάρχει εικόνα φορολογικής μνήμης: "
+                                                        "διαβάστε πρώτα τον φορολογικό "
+                                                        "μηχανισμό ή ανοίξτε μια εικόνα.")),
+                MessageKind::Error);
+            return;
+        }
+        const QByteArray text =
+            isImageFileName(fileName) ? lastImage_->toJson() : exportFor(fileName);
         ui_.grid->goToRow(zTable_->rowCount() - 1);  // the export walks the table to its last row
         QString reason;
         if (writeTextFile(fileName, text, &reason) != WriteResult::Done) {
@@ -502,6 +563,117 @@ void MainWindow::saveToFile() {
     } catch (...) {
         KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
     }
+}
+
+void MainWindow::keepImageOfRead() {
+    if (!recorder_ || !device_) return;
+    recorder_->finish();
+    FiscalMemoryImage image = recorder_->image();
+    image.header.programVersion = QStringLiteral(KORVALEN_VERSION);
+    image.header.printerType = printerTypeKey(deviceType_);
+    image.header.serialNumber = device_->serialNumber();
+    image.header.lastZ = device_->lastZ();
+    image.header.port = devicePort_;
+    lastImage_ = std::move(image);
+}
+
+void MainWindow::openImage() {
+    if (deviceUse_ > 0) return;
+    try {
+        const QString fileName = openDialog_(this, saveFolder_, {imageFileType()});
+        if (fileName.isEmpty()) return;
+        QString error;
+        std::optional<FiscalMemoryImage> image = loadImage(fileName, &error);
+        if (!image) {
+            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1").arg(error),
+                           MessageKind::Error);
+            return;
+        }
+        ReadResult result = ReadResult::CommunicationProblem;
+        {
+            ReadScope scope(*this);
+            result = replayImage(*image, *zTable_, messages(), &error);
+        }
+        if (result != ReadResult::Done) {
+            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1: %2").arg(fileName, error),
+                           MessageKind::Error);
+            return;
+        }
+        const PrinterType type = imagePrinterType(*image);
+        ui_.grid->setColumnHidden(ZColumn::Ds2, type != PrinterType::CasioFp700);
+        const QDateTime end = QDateTime::fromString(image->header.endLocal, Qt::ISODateWithMs);
+        lastRead_ = makeAuditReport(
+            type, image->header.serialNumber, image->header.port,
+            end.isValid()
+                ? encodeDateTime({end.date().year(), end.date().month(), end.date().day(),
+                                  end.time().hour(), end.time().minute(), end.time().second(), 0})
+                      .value_or(0)
+                : 0,
+            {});
+        lastRead_->imageSha256 = image->sha256();
+        ui_.connectionLabel->setText(imageOpenedText(*image));
+        lastImage_ = std::move(image);
+    } catch (const std::exception& error) {
+        KorvalenApplication::handleError(messageOf(error));
+    } catch (...) {
+        KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
+    }
+}
+
+void MainWindow::compareWithFile() {
+    try {
+        const QString fileName = openDialog_(this, saveFolder_, earlierFileTypes());
+        if (fileName.isEmpty()) return;
+        QString error;
+        std::optional<ExportFile> earlier = loadEarlierFile(fileName, &error);
+        if (!earlier) {
+            messageDialog_(QStringLiteral("Η σύγκριση δεν έγινε.\r\n%1").arg(error),
+                           MessageKind::Error);
+            return;
+        }
+        ui_.grid->postPendingEdit();
+        earlier_ = std::move(earlier);
+        refreshIntegrity();
+    } catch (const std::exception& error) {
+        KorvalenApplication::handleError(messageOf(error));
+    } catch (...) {
+        KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
+    }
+}
+
+void MainWindow::refreshComparison() {
+    QHash<qint64, QStringList> marks;
+    earlierMissing_ = 0;
+    if (earlier_) {
+        const std::vector<ZRow> rows = zTable_->rows();
+        const ZComparison comparison =
+            compareRows(earlier_->rows, exportedRows(rows, earlier_->kind));
+        for (const ZDifference& difference : comparison.differences) {
+            if (difference.missing) {
+                ++earlierMissing_;
+                continue;
+            }
+            const auto row = std::find_if(rows.begin(), rows.end(),
+                                          [&](const ZRow& r) { return r.z == difference.z; });
+            if (row == rows.end()) continue;
+            marks[row->id]
+                << QStringLiteral("Στο αρχείο: %1 %2").arg(difference.field, difference.earlier);
+        }
+    }
+    ui_.grid->display()->setComparisonMarks(std::move(marks));
+}
+
+QString MainWindow::imageOpenedText(const FiscalMemoryImage& image) {
+    const QDateTime end = QDateTime::fromString(image.header.endLocal, Qt::ISODateWithMs);
+    return QStringLiteral("Εικόνα: %1, αρ. μητρώου %2, ανάγνωση %3")
+        .arg(printerTypeName(imagePrinterType(image)),
+             QString::fromLatin1(image.header.serialNumber),
+             end.isValid() ? end.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                           : image.header.endLocal);
+}
+
+QString MainWindow::comparisonText(qsizetype differing, int missing) {
+    return QStringLiteral("σύγκριση: %1 διαφέρουν, %2 λείπουν").arg(differing).arg(missing);
 }
 
 void MainWindow::printReport() {
@@ -569,7 +741,12 @@ void MainWindow::refreshIntegrity() {
     for (const IntegrityFinding& finding : integrityFindings(rows))
         marks[rows[std::size_t(finding.row)].id] << finding.text;
     ui_.grid->display()->setMarks(std::move(marks));
-    ui_.integrityLabel->setText(integrityText(int(rows.size()), ui_.grid->display()->markCount()));
+    refreshComparison();
+    QString text = integrityText(int(rows.size()), ui_.grid->display()->markCount());
+    if (earlier_)
+        text += QStringLiteral("; ") +
+                comparisonText(ui_.grid->display()->comparisonMarkCount(), earlierMissing_);
+    ui_.integrityLabel->setText(text);
     ui_.integrityLabel->adjustSize();
 }
 
@@ -592,6 +769,20 @@ QString MainWindow::fixedWidthFileType() {
 
 QString MainWindow::spreadsheetFileType() {
     return QStringLiteral("Υπολογιστικό φύλλο CSV (*.csv)");
+}
+
+QString MainWindow::imageFileType() {
+    return QStringLiteral("Εικόνα φορολογικής μνήμης (*.image)");
+}
+
+bool MainWindow::isImageFileName(const QString& fileName) {
+    return fileName.endsWith(QStringLiteral(".image"), Qt::CaseInsensitive);
+}
+
+QStringList MainWindow::earlierFileTypes() {
+    return {
+        QStringLiteral("Αρχείο σταθερού πλάτους, CSV ή εικόνα (*.LOG *.log *.txt *.csv *.image)"),
+        fixedWidthFileType(), spreadsheetFileType(), imageFileType()};
 }
 
 bool MainWindow::isSpreadsheetFileName(const QString& fileName) {

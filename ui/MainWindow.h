@@ -3,12 +3,15 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "casio/PrinterTypes.h"
 #include "device/DeviceMessages.h"
-#include "ui/PortList.h"
+#include "image/FiscalMemoryImage.h"
 #include "readout/AuditReport.h"
+#include "readout/ExportFile.h"
+#include "ui/PortList.h"
 
 class QComboBox;
 class QFrame;
@@ -19,6 +22,7 @@ class QPushButton;
 namespace korvalen {
 
 class ElidedLabel;
+class ImageRecorder;
 class LineWatch;
 class SignatureDevice;
 class WindowSettings;
@@ -36,7 +40,9 @@ struct MainWindowControls {
     QComboBox* speedList = nullptr;
     QPushButton* readButton = nullptr;
     QPushButton* saveButton = nullptr;
-    QPushButton* printButton = nullptr;  // the audit report's print preview
+    QPushButton* printButton = nullptr;      // the audit report's print preview
+    QPushButton* openImageButton = nullptr;  // «Άνοιγμα εικόνας…»
+    QPushButton* compareButton = nullptr;    // «Σύγκριση με αρχείο…»
     QLabel* portErrorLabel = nullptr;
     QFrame* dataStrip = nullptr;
     QLabel* dataCaption = nullptr;
@@ -65,6 +71,10 @@ class MainWindow : public QWidget {
     using SaveDialogRunner = std::function<QString(QWidget* parent, const QString& initialDirectory,
                                                    const QString& fileName)>;
     using MessageDialogRunner = std::function<int(const QString& text, MessageKind kind)>;
+    // Runs an open dialog from `initialDirectory` with the file types `filters`; empty when
+    // cancelled.
+    using OpenDialogRunner = std::function<QString(QWidget* parent, const QString& initialDirectory,
+                                                   const QStringList& filters)>;
     // Shows the audit report in a print preview; returns when it is closed.
     using PrintPreviewRunner = std::function<void(QWidget* parent, const AuditReport& report)>;
 
@@ -82,6 +92,10 @@ class MainWindow : public QWidget {
     void readFiscalMemory();
     void saveToFile();
     void printReport();
+    // «Άνοιγμα εικόνας…»: a fiscal memory image read into the grid through the driver.
+    void openImage();
+    // «Σύγκριση με αρχείο…»: the grid's rows compared with an earlier export or image.
+    void compareWithFile();
 
     // What the handlers use; the defaults are the CASIO drivers, the transient message window,
     // the platform's save dialog and the modal message dialog.
@@ -90,6 +104,7 @@ class MainWindow : public QWidget {
     void setSaveDialog(SaveDialogRunner runner) { saveDialog_ = std::move(runner); }
     void setMessageDialog(MessageDialogRunner runner) { messageDialog_ = std::move(runner); }
     void setPrintPreview(PrintPreviewRunner runner) { printPreview_ = std::move(runner); }
+    void setOpenDialog(OpenDialogRunner runner) { openDialog_ = std::move(runner); }
     // Where the user's choices are remembered (not owned; none: nothing is remembered). The
     // remembered choices are restored at once, so set it before the first device selection.
     void setSettings(WindowSettings* settings);
@@ -104,6 +119,8 @@ class MainWindow : public QWidget {
     static DeviceMaker casioDeviceMaker();
     static QString runSaveDialog(QWidget* parent, const QString& initialDirectory,
                                  const QString& fileName);
+    static QString runOpenDialog(QWidget* parent, const QString& initialDirectory,
+                                 const QStringList& filters);
 
     // The message of a failed save.
     static QString saveFailedText(const QString& fileName, const QString& reason);
@@ -112,6 +129,18 @@ class MainWindow : public QWidget {
     static QString fixedWidthFileType();
     static QString spreadsheetFileType();
     static bool isSpreadsheetFileName(const QString& fileName);
+    // The third file type: the fiscal memory image of the last read; a name ending in .image.
+    static QString imageFileType();
+    static bool isImageFileName(const QString& fileName);
+    // The compare dialog's file types: the exports and the image.
+    static QStringList earlierFileTypes();
+
+    // The image of the last good read or of the image opened; none before one.
+    const std::optional<FiscalMemoryImage>& lastImage() const { return lastImage_; }
+    // The strip's text after an image was opened: the printer and the read's date.
+    static QString imageOpenedText(const FiscalMemoryImage& image);
+    // The strip's count of the rows that differ from the earlier file and of its missing rows.
+    static QString comparisonText(qsizetype differing, int missing);
 
     // The integrity label's text.
     static QString integrityText(int reports, qsizetype marks);
@@ -153,6 +182,8 @@ class MainWindow : public QWidget {
     void deviceReadProgress(qint64 received, qint64 expected);
     void buildIntegrityView();
     void refreshIntegrity();
+    void refreshComparison();
+    void keepImageOfRead();
     void showNewestRow();
     QByteArray exportFor(const QString& fileName) const;
     void reportEditRefused(const QString& message);
@@ -171,6 +202,14 @@ class MainWindow : public QWidget {
     SaveDialogRunner saveDialog_;
     MessageDialogRunner messageDialog_;
     PrintPreviewRunner printPreview_;
+    OpenDialogRunner openDialog_;
+    // The device's transactions, kept for the image: those of the connection, then each read's.
+    std::unique_ptr<ImageRecorder> recorder_;
+    std::vector<ImageTransaction> connectionTransactions_;
+    std::optional<FiscalMemoryImage> lastImage_;
+    // The earlier file the grid is compared with, and what the comparison found missing.
+    std::optional<ExportFile> earlier_;
+    int earlierMissing_ = 0;
     std::optional<AuditReport> lastRead_;  // the last good read, without its rows
     QString saveFileName_;
     int deviceUse_ = 0;

@@ -59,11 +59,16 @@ QVariant ZTableDisplay::data(const QModelIndex& index, int role) const {
             if (isNumberColumn(column)) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::BackgroundRole:
+            if (comparisonMarksOf(index)) return comparisonMarkColour();
             if (marksOf(index)) return markColour();
             return QIdentityProxyModel::data(index, role);
-        case Qt::ToolTipRole:
-            if (const QStringList* texts = marksOf(index)) return texts->join(u'\n');
+        case Qt::ToolTipRole: {
+            QStringList texts;
+            if (const QStringList* integrity = marksOf(index)) texts << *integrity;
+            if (const QStringList* comparison = comparisonMarksOf(index)) texts << *comparison;
+            if (!texts.isEmpty()) return texts.join(u'\n');
             return QIdentityProxyModel::data(index, role);
+        }
         default:
             return QIdentityProxyModel::data(index, role);
     }
@@ -82,9 +87,31 @@ const QStringList* ZTableDisplay::marksOf(const QModelIndex& index) const {
     return found == marks_.constEnd() ? nullptr : &found.value();
 }
 
+QColor ZTableDisplay::comparisonMarkColour() {
+    return QColor(170, 205, 255);  // a light blue, apart from the integrity marks' amber
+}
+
+const QStringList* ZTableDisplay::comparisonMarksOf(const QModelIndex& index) const {
+    if (comparisonMarks_.isEmpty()) return nullptr;
+    const QVariant id = QIdentityProxyModel::data(index.siblingAtColumn(ZColumn::Id), Qt::EditRole);
+    if (id.isNull()) return nullptr;
+    const auto found = comparisonMarks_.constFind(id.toLongLong());
+    return found == comparisonMarks_.constEnd() ? nullptr : &found.value();
+}
+
+void ZTableDisplay::setComparisonMarks(QHash<qint64, QStringList> marks) {
+    if (marks == comparisonMarks_) return;
+    comparisonMarks_ = std::move(marks);
+    marksChanged();
+}
+
 void ZTableDisplay::setMarks(QHash<qint64, QStringList> marks) {
     if (marks == marks_) return;
     marks_ = std::move(marks);
+    marksChanged();
+}
+
+void ZTableDisplay::marksChanged() {
     if (rowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ToolTipRole});

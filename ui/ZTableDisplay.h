@@ -30,6 +30,12 @@ class ZTableDisplay : public QIdentityProxyModel {
     qsizetype markCount() const { return marks_.size(); }
     static QColor markColour();
 
+    // The rows that differ from an earlier file, a mark kind of its own: its own colour (over an
+    // integrity mark's) and the earlier values in the tooltip, after any integrity texts.
+    void setComparisonMarks(QHash<qint64, QStringList> marks);
+    qsizetype comparisonMarkCount() const { return comparisonMarks_.size(); }
+    static QColor comparisonMarkColour();
+
     static QString dateTimeFormat();
 
   signals:
@@ -37,9 +43,12 @@ class ZTableDisplay : public QIdentityProxyModel {
 
   private:
     const QStringList* marksOf(const QModelIndex& index) const;
+    const QStringList* comparisonMarksOf(const QModelIndex& index) const;
+    void marksChanged();
 
     int currentRow_ = -1;
     QHash<qint64, QStringList> marks_;
+    QHash<qint64, QStringList> comparisonMarks_;
 };
 
 }  // namespace korvalen

@@ -106,6 +106,32 @@ TEST(AuditRead, ThePdfCarriesTheIdentityTheRowsAndTheirMarks) {
                                              << text.toStdString();
 }
 
+// A read that keeps an image, or replays one, names the image's hash in the report: the paper
+// can be checked against the image it came from.
+TEST(AuditRead, ThePdfNamesTheImagesHash) {
+    EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    QTemporaryDir dir;
+    const QString image = dir.filePath("read.image");
+    const QString live = dir.filePath("live.pdf");
+    const QString replayed = dir.filePath("replayed.pdf");
+    ProgramRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--format",
+                                "pdf", "--out", live, "--image", image});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    run = runReader({"--verify-image", image});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const qsizetype at = run.out.indexOf("sha256: ");
+    ASSERT_GE(at, 0) << run.out.constData();
+    const QString hash = QString::fromLatin1(run.out.mid(at + 8, 64));
+    run = runReader({"--from-image", image, "--format", "pdf", "--out", replayed});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    for (const QString& pdf : {live, replayed}) {
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("SHA-256 εικόνας μνήμης"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(hash)) << hash.toStdString() << "\n" << text.toStdString();
+    }
+}
+
 // A read that fails writes no PDF either: the old file stays, and no temporary file is left.
 TEST(AuditRead, AFailedReadWritesNoPdf) {
     EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0", "--wrong-port", "error"});

@@ -1,0 +1,128 @@
+#include "image/ImagePrinter.h"
+
+#include "casio/CasioFrames.h"
+
+namespace korvalen {
+
+namespace {
+
+constexpr qsizetype OpeningFrameSize = 9;  // header, length, 04 00, sequence, checksum
+constexpr qsizetype ControlStart = 8;
+constexpr qsizetype TextStart = 13;  // after a length byte and four control bytes, or five
+
+const QByteArray SingleFrameControl("\x00\x01\x00\x01", 4);
+const QByteArray BlockCommandControl("\x00\x02\x00\x81", 4);
+
+// The command's own letters at the start of a command text (after the read/write letter); the
+// rest is its data. The printer repeats these in its answer.
+qsizetype commandLength(const QByteArray& text) {
+    if (text.isEmpty()) return 0;
+    switch (text[0]) {
+        case 'M':
+        case 'H':
+        case 'Z':
+            return text.size() >= 2 && text[1] >= '0' && text[1] <= '9' ? 2 : 1;
+        case 'X':
+        case 'T':
+        case 'U':
+            return text.size();
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+ImagePrinter::ImagePrinter(FiscalMemoryImage image) : image_(std::move(image)) {}
+
+void ImagePrinter::rewind() {
+    transaction_ = 0;
+    next_ = 0;
+    started_ = false;
+}
+
+bool ImagePrinter::sentAt(std::size_t transaction, std::size_t exchange,
+                          const QByteArray& frame) const {
+    if (transaction >= image_.transactions.size()) return false;
+    const auto& exchanges = image_.transactions[transaction].exchanges;
+    return exchange < exchanges.size() && exchanges[exchange].sent == frame;
+}
+
+QByteArray ImagePrinter::take(std::size_t transaction, std::size_t exchange) {
+    transaction_ = transaction;
+    next_ = exchange + 1;
+    started_ = true;
+    return image_.transactions[transaction].exchanges[exchange].answer;
+}
+
+std::optional<QByteArray> ImagePrinter::answer(const QByteArray& frame) {
+    const std::size_t count = image_.transactions.size();
+    if (count == 0) return std::nullopt;
+    // In the recorded order: the next frame of this transaction, or the one just answered again.
+    if (started_ && sentAt(transaction_, next_, frame)) return take(transaction_, next_);
+    if (started_ && next_ > 0 && sentAt(transaction_, next_ - 1, frame))
+        return take(transaction_, next_ - 1);
+    // An opening frame starts the next transaction that has one.
+    const std::size_t first = started_ ? transaction_ + 1 : 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t t = (first + k) % count;
+        if (sentAt(t, 0, frame)) return take(t, 0);
+    }
+    // Out of order: the command frame names its transaction (after any opening frame).
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t t = (transaction_ + k) % count;
+        if (sentAt(t, 1, frame)) return take(t, 1);
+    }
+    // Anywhere in the transaction under way.
+    if (transaction_ < count) {
+        const auto& exchanges = image_.transactions[transaction_].exchanges;
+        for (std::size_t e = 0; e < exchanges.size(); ++e)
+            if (exchanges[e].sent == frame) return take(transaction_, e);
+    }
+    return std::nullopt;
+}
+
+QByteArray ImagePrinter::answerOrError(const QByteArray& frame, bool* known) {
+    std::optional<QByteArray> recorded = answer(frame);
+    if (known) *known = recorded.has_value();
+    return recorded ? *recorded : errorAnswer(frame, UnknownFrameCode);
+}
+
+QByteArray ImagePrinter::errorAnswer(const QByteArray& frame, int code) const {
+    // The printer's header order, as its recorded answers show it.
+    QByteArray header("\xAA\x22\xFD", 3);
+    for (const ImageTransaction& transaction : image_.transactions)
+        if (!transaction.exchanges.empty() && transaction.exchanges.front().answer.size() >= 3) {
+            header = transaction.exchanges.front().answer.left(3);
+            break;
+        }
+    QByteArray body("\x04\x00", 2);
+    body.append(frame.size() > 7 ? frame[7] : char(0));
+    if (frame.size() > OpeningFrameSize && frame.size() > TextStart) {
+        const QByteArray shortControl = frame.mid(ControlStart + 1, 4);
+        QByteArray control;
+        QByteArray echo;
+        const QByteArray text = frame.mid(TextStart, frame.size() - TextStart - 1);
+        if (shortControl == SingleFrameControl || shortControl == BlockCommandControl) {
+            control = shortControl;
+            echo = text.left(1 + commandLength(text.mid(1)));
+        } else {
+            control = frame.mid(ControlStart, 5);
+            echo = text.left(1);
+        }
+        const QByteArray status = '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
+        if (control.size() == 4) body.append(char((1 + 4 + echo.size() + status.size()) & 0xFF));
+        body += control + echo + status;
+    } else {
+        body += '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
+    }
+    const qsizetype counted = body.size() + 1;
+    QByteArray answer = header;
+    answer.append(char(counted & 0xFF));
+    answer.append(char((counted >> 8) & 0xFF));
+    answer += body;
+    answer += xorChecksum(answer, answer.size());
+    return answer;
+}
+
+}  // namespace korvalen
