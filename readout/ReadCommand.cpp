@@ -200,8 +200,7 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
     printIntegrityFindings(messages, rows);
     // The image kept of the read is closed first: the report names its hash.
     evidence.seal(device, options);
-    const QByteArray bytes =
-        exportBytes(device, options, table, renderPdf, evidence.imageSha256());
+    const QByteArray bytes = exportBytes(device, options, table, renderPdf, evidence.imageSha256());
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
@@ -271,15 +270,16 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     options.compareFile = commandLine.value("compare");
     if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
     if (!options.verifyImage.isEmpty()) return CommandLineOutcome::Run;
-    if (!options.fromImage.isEmpty()) {
-        const QString format = commandLine.value("format").toLower();
-        if (format != QLatin1String("log") && format != QLatin1String("csv"))
-            return commandLine.fail(QStringLiteral("--from-image takes --format log or csv, not %1")
-                                        .arg(commandLine.value("format")));
-        options.outFile = commandLine.value("out");
-        options.format = format == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Log;
-        return CommandLineOutcome::Run;
-    }
+    const QString format = commandLine.value("format").toLower();
+    if (format != QLatin1String("log") && format != QLatin1String("csv") &&
+        format != QLatin1String("pdf"))
+        return commandLine.fail(QStringLiteral("--format takes log, csv or pdf, not %1")
+                                    .arg(commandLine.value("format")));
+    options.format = format == QLatin1String("csv")   ? ExportFormat::Csv
+                     : format == QLatin1String("pdf") ? ExportFormat::Pdf
+                                                      : ExportFormat::Log;
+    options.outFile = commandLine.value("out");
+    if (!options.fromImage.isEmpty()) return CommandLineOutcome::Run;
     if (!commandLine.isSet("model") || !commandLine.isSet("port"))
         return commandLine.fail(QStringLiteral("--model and --port are required"));
     const QString model = commandLine.value("model").toLower();
@@ -287,11 +287,6 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
         model != QLatin1String("fp700"))
         return commandLine.fail(QStringLiteral("--model takes fp500, fp600 or fp700, not %1")
                                     .arg(commandLine.value("model")));
-    const QString format = commandLine.value("format").toLower();
-    if (format != QLatin1String("log") && format != QLatin1String("csv") &&
-        format != QLatin1String("pdf"))
-        return commandLine.fail(QStringLiteral("--format takes log, csv or pdf, not %1")
-                                    .arg(commandLine.value("format")));
     // COM0 or COM300 would otherwise open a file of that name in the current folder.
     const QString port = commandLine.value("port");
     if (looksLikeComName(port) && !comNumberOfName(port))
@@ -301,10 +296,6 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                     .arg(port));
     options.fp700 = model == QLatin1String("fp700");
     options.port = port;
-    options.outFile = commandLine.value("out");
-    options.format = format == QLatin1String("csv")   ? ExportFormat::Csv
-                     : format == QLatin1String("pdf") ? ExportFormat::Pdf
-                                                      : ExportFormat::Log;
     return CommandLineOutcome::Run;
 }
 
@@ -352,9 +343,8 @@ ReadExitCode runRead(const ReadOptions& requested, std::FILE* messages, std::FIL
             return ReadExitCode::PortNotOpened;
         }
         std::vector<ZRow> rows;
-        const ReadExitCode exported = readAndExport(*device, options, target.get(), sink,
-                                                    messages, exportStream, renderPdf, evidence,
-                                                    rows);
+        const ReadExitCode exported = readAndExport(*device, options, target.get(), sink, messages,
+                                                    exportStream, renderPdf, evidence, rows);
         if (exported != ReadExitCode::Done) return exported;
         return evidence.finish(*device, options, rows, imageTarget.get(), messages);
     } catch (const SerialPortError& error) {

@@ -115,8 +115,8 @@ TEST(AuditRead, ThePdfNamesTheImagesHash) {
     const QString image = dir.filePath("read.image");
     const QString live = dir.filePath("live.pdf");
     const QString replayed = dir.filePath("replayed.pdf");
-    ProgramRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--format",
-                                "pdf", "--out", live, "--image", image});
+    ProgramRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--format", "pdf",
+                                "--out", live, "--image", image});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     run = runReader({"--verify-image", image});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
