@@ -67,7 +67,7 @@ bool CasioFp500Driver::readStatusAnswer(QByteArray* answer, StatusCheck check) {
     const StatusLayout& f = StatusAnswer;
     // An error answer holds none of the status fields: read as them it would give a last Z of
     // 0, an empty fiscal memory.
-    if (casio_.deviceError != 0) return false;
+    if (casio_.deviceError != 0 || status.startsWith('#')) return false;
     if (check == StatusCheck::RequireLastZ && !isDigits(fieldText(status, f.lastZ), f.lastZ.len))
         return false;
 

@@ -36,8 +36,19 @@ constexpr qsizetype BlockDataIndex = 14;  // byte 15: the block's data, up to th
 constexpr char EndMark = char(0x80);
 constexpr char ErrorMark = '#';  // an answer text "#nnn": the printer refused with error nnn
 
+constexpr int NoRecordsInPeriod = 14;  // an error answer that only says the list is empty
+
 bool isErrorAnswer(const QByteArray& answer, int headLength) {
     return headLength >= 0 && answer.size() > headLength && answer[headLength] == ErrorMark;
+}
+
+// The three digits after the error mark, as the printer wrote them; -1 when they are no number.
+int errorAnswerCode(const QByteArray& answer, int headLength) {
+    const QByteArray digits = answer.mid(headLength + 1, 3);
+    if (digits.size() != 3 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return digits.toInt();
 }
 
 }  // namespace
@@ -187,10 +198,12 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
                 if (!sendFrame(transaction, BlockCommandControl, "r" + command, data, headLength))
                     return false;
                 // A refused read has nothing to poll: the end mark that follows would pass for
-                // an empty fiscal memory. An accepted one leaves the last status as it was.
+                // an empty fiscal memory. An accepted one leaves the last status as it was. The
+                // code is read whole: one past a byte's range (256, 768) is a refusal too.
                 if (isErrorAnswer(casio_.lastFrame, headLength)) {
                     parseResponseStatus(1, headLength, command);
-                    if (casio_.deviceError != 0) return false;
+                    if (errorAnswerCode(casio_.lastFrame, headLength) != NoRecordsInPeriod)
+                        return false;
                 }
                 casio_.responseData.clear();
                 if (!pollBlocks(transaction)) return false;

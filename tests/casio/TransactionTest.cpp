@@ -256,6 +256,30 @@ TEST_P(RefusedBlockReadTest, EndsAtTheCommandFrameWithThePrintersError) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, RefusedBlockReadTest, ::testing::Values("I", "L", "N"));
 
+struct ErrorCodeCase {
+    const char* name;
+    QByteArray answer;
+    bool polled;
+};
+
+class BlockReadErrorCodeTest : public TransactionTest,
+                               public ::testing::WithParamInterface<ErrorCodeCase> {};
+
+// Only an empty period lets the read go on; a code that does not fit a byte is still a refusal.
+TEST_P(BlockReadErrorCodeTest, OnlyAnEmptyPeriodIsPolled) {
+    printer_.commandText = GetParam().answer;
+    EXPECT_EQ(CasioDriverTestSeam::executeCommand(*device_, "L", {}), GetParam().polled);
+    EXPECT_EQ(printer_.kinds().size(), GetParam().polled ? 4u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, BlockReadErrorCodeTest,
+                         ::testing::Values(ErrorCodeCase{"Accepted", "000", true},
+                                           ErrorCodeCase{"EmptyPeriod", "#014", true},
+                                           ErrorCodeCase{"CodePastAByte", "#768", false},
+                                           ErrorCodeCase{"Code256", "#256", false},
+                                           ErrorCodeCase{"NoNumber", "#A1B", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TransactionTest, BlockReadThatOutgrowsItsLimitFails) {
     driverState(*device_).readLimit = 500;
     printer_.polls.assign(50, pollAnswer(QByteArray(100, 'z')));

@@ -171,11 +171,13 @@ TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
 TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
     deviceState(*device).lastZ = 12;
     deviceState(*device).lastZDate = 1234.5;
-    device->answers = {{true, "#092", 92}, {true, "#092", 92}};
+    // A code past a byte's range reads as 0, and its digits could pass for a last Z.
+    device->answers = {{true, "#092", 92}, {true, "#092", 92}, {true, "#7680", 0}};
 
     EXPECT_FALSE(device->readStatus());
     EXPECT_FALSE(device->refreshStatus());
-    EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S"}));
+    EXPECT_FALSE(device->refreshStatus());
+    EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S", "S"}));
     EXPECT_EQ(deviceState(*device).lastZ, 12);
     EXPECT_EQ(deviceState(*device).lastZDate, 1234.5);
     EXPECT_TRUE(messages.messages().empty());  // no field was converted
