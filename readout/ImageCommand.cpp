@@ -148,6 +148,10 @@ QString ReadEvidence::imageSha256() const {
     return {};
 }
 
+DateTime ReadEvidence::readEnd() const {
+    return replayed_ ? imageReadEnd(*replayed_) : now();
+}
+
 ReadExitCode ReadEvidence::finish(const SignatureDevice& device, const ReadOptions& options,
                                   const std::vector<ZRow>& rows, TextFileTarget* imageTarget,
                                   std::FILE* messages) {

@@ -38,6 +38,8 @@ class ReadEvidence {
     void seal(const SignatureDevice& device, const ReadOptions& options);
     // SHA-256 of the image kept or replayed, in hex; empty when there is none.
     QString imageSha256() const;
+    // When the read ended: the replayed image's time, else now.
+    DateTime readEnd() const;
     // After a good read whose export was written: writes the image and compares. Done, Differs
     // or WriteFailed.
     // The image goes to `imageTarget`, prepared before the read.

@@ -1,5 +1,6 @@
 #include "readout/ImageReplay.h"
 
+#include <QDateTime>
 #include <exception>
 #include <memory>
 
@@ -12,6 +13,14 @@ namespace korvalen {
 
 PrinterType imagePrinterType(const FiscalMemoryImage& image) {
     return printerTypeFromKey(image.header.printerType).value_or(PrinterType::CasioFp500);
+}
+
+DateTime imageReadEnd(const FiscalMemoryImage& image) {
+    const QDateTime end = QDateTime::fromString(image.header.endLocal, Qt::ISODateWithMs);
+    if (!end.isValid()) return 0;
+    return encodeDateTime({end.date().year(), end.date().month(), end.date().day(),
+                           end.time().hour(), end.time().minute(), end.time().second(), 0})
+        .value_or(0);
 }
 
 ReadResult replayImage(const FiscalMemoryImage& image, ZTable& table, DeviceMessages* messages,

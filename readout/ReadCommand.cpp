@@ -143,7 +143,7 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const SignatureDevice& device, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
-                       const QString& imageSha256) {
+                       const QString& imageSha256, DateTime readAt) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -155,7 +155,7 @@ QByteArray exportBytes(const SignatureDevice& device, const ReadOptions& options
     if (!renderPdf) return {};
     AuditReport report =
         makeAuditReport(options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500,
-                        device.serialNumber(), options.port, now(), table.rows());
+                        device.serialNumber(), options.port, readAt, table.rows());
     report.imageSha256 = imageSha256;
     return renderPdf(report);
 }
@@ -200,7 +200,8 @@ ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
     printIntegrityFindings(messages, rows);
     // The image kept of the read is closed first: the report names its hash.
     evidence.seal(device, options);
-    const QByteArray bytes = exportBytes(device, options, table, renderPdf, evidence.imageSha256());
+    const QByteArray bytes =
+        exportBytes(device, options, table, renderPdf, evidence.imageSha256(), evidence.readEnd());
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));

@@ -601,15 +601,8 @@ void MainWindow::openImage() {
         }
         const PrinterType type = imagePrinterType(*image);
         ui_.grid->setColumnHidden(ZColumn::Ds2, type != PrinterType::CasioFp700);
-        const QDateTime end = QDateTime::fromString(image->header.endLocal, Qt::ISODateWithMs);
-        lastRead_ = makeAuditReport(
-            type, image->header.serialNumber, image->header.port,
-            end.isValid()
-                ? encodeDateTime({end.date().year(), end.date().month(), end.date().day(),
-                                  end.time().hour(), end.time().minute(), end.time().second(), 0})
-                      .value_or(0)
-                : 0,
-            {});
+        lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
+                                    imageReadEnd(*image), {});
         lastRead_->imageSha256 = image->sha256();
         ui_.connectionLabel->setText(imageOpenedText(*image));
         lastImage_ = std::move(image);
