@@ -65,7 +65,11 @@ TEST_P(ReadUnderFlood, EndsAsItWouldWithoutTheFloodInBoundedMemory) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.constData();
     const qint64 peakKiB = readFileBytes(report).trimmed().toLongLong();
     EXPECT_GT(peakKiB, 0);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine and maps its shadow: its resident size is
+    // no measure of the program's own.
     EXPECT_LE(peakKiB, MaxPeakRssKiB);
+#endif
     if (c.throughEmulator) {
         EXPECT_EQ(readFileBytes(out), readFileBytes(Fixture));
     }
