@@ -66,7 +66,9 @@ std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report) {
         {QStringLiteral("Σημάνσεις ελέγχου"), QString::number(marked)},
     };
     if (!report.imageSha256.isEmpty())
-        lines.push_back({QStringLiteral("SHA-256 εικόνας μνήμης"), report.imageSha256});
+        // In capitals, as the grid shows signatures: a type's "ff" ligature would make the
+        // lower-case hash unsearchable in the PDF.
+        lines.push_back({QStringLiteral("SHA-256 εικόνας μνήμης"), report.imageSha256.toUpper()});
     return lines;
 }
 

@@ -122,7 +122,7 @@ TEST(AuditRead, ThePdfNamesTheImagesHash) {
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const qsizetype at = run.out.indexOf("sha256: ");
     ASSERT_GE(at, 0) << run.out.constData();
-    const QString hash = QString::fromLatin1(run.out.mid(at + 8, 64));
+    const QString hash = QString::fromLatin1(run.out.mid(at + 8, 64)).toUpper();
     run = runReader({"--from-image", image, "--format", "pdf", "--out", replayed});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     for (const QString& pdf : {live, replayed}) {

@@ -37,7 +37,7 @@ TEST(AuditReport, AKeptImageAddsItsHashAndNothingElseChanges) {
     report.imageSha256 = QString(64, u'e');
     std::vector<AuditTitleLine> with = auditTitleLines(report);
     ASSERT_EQ(with.size(), without.size() + 1);
-    EXPECT_EQ(with.back(), (AuditTitleLine{"SHA-256 εικόνας μνήμης", QString(64, u'e')}));
+    EXPECT_EQ(with.back(), (AuditTitleLine{"SHA-256 εικόνας μνήμης", QString(64, u'E')}));
     with.pop_back();
     EXPECT_EQ(with, without);
 }
