@@ -23,7 +23,6 @@ const QString NoRoomForSignaturesText = QStringLiteral(
 const QString NumberErrorText = QStringLiteral("Σφάλμα στη μετατροπή του αριθμού");
 const QString DateErrorText = QStringLiteral("Σφάλμα στη μετατροπή της ημερομηνίας:");
 
-constexpr int NoRecordsInPeriod = 14;  // an empty fiscal period, not an error
 constexpr int SilentForSomeCommands = 123;
 constexpr char DateSeparator = '/';
 constexpr char TimeSeparator = ':';

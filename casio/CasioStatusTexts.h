@@ -6,6 +6,9 @@
 
 namespace korvalen {
 
+// The error code that only says the fiscal period or list asked for is empty: not an error.
+inline constexpr int NoRecordsInPeriod = 14;
+
 // What the printer's error codes and status flags say to the user.
 
 // The text of a device error code; empty for a code without one.

@@ -5,6 +5,7 @@
 
 #include "casio/CasioFp500Driver.h"
 #include "casio/CasioFrames.h"
+#include "casio/CasioStatusTexts.h"
 #include "casio/ExchangeRecorder.h"
 #include "common/TickTimer.h"
 #include "common/Wait.h"
@@ -35,8 +36,6 @@ constexpr qsizetype EndMarkIndex = 12;    // byte 13 of a poll answer
 constexpr qsizetype BlockDataIndex = 14;  // byte 15: the block's data, up to the checksum
 constexpr char EndMark = char(0x80);
 constexpr char ErrorMark = '#';  // an answer text "#nnn": the printer refused with error nnn
-
-constexpr int NoRecordsInPeriod = 14;  // an error answer that only says the list is empty
 
 bool isErrorAnswer(const QByteArray& answer, int headLength) {
     return headLength >= 0 && answer.size() > headLength && answer[headLength] == ErrorMark;
