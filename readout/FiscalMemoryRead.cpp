@@ -9,34 +9,6 @@
 
 namespace korvalen {
 
-QString wrongPortText() {
-    return QStringLiteral(
-        "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
-        "θύρα ΘΑΦΜ");
-}
-
-QString communicationProblemText() {
-    return QStringLiteral("Πρόβλημα στην επικοινωνία");
-}
-
-QString portErrorText(const QString& reason) {
-    const QString text = QStringLiteral("COM PORT ERROR");
-    return text + QStringLiteral("\r\n") + portNotOpenedText(reason);
-}
-
-QString printerErrorText(const SignatureDevice& device) {
-    const QString code = QStringLiteral("(%1)").arg(device.lastError());
-    const QString meaning = device.state().lastErrorText;
-    return meaning.isEmpty() ? code : code + QLatin1Char(' ') + meaning;
-}
-
-QString otherPrinterTypeText(const SignatureDevice& device) {
-    const auto type = printerTypeFromKey(device.state().foreignModel);
-    const QString name = printerTypeName(type.value_or(PrinterType::CasioFp700));
-    return QStringLiteral("Ο φορολογικός μηχανισμός είναι %1: επιλέξτε «%1» στον Τύπο Φ/Μ.")
-        .arg(name);
-}
-
 ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table) {
     table.close();
     table.open();
@@ -72,48 +44,6 @@ ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table) {
     zRecords.resize(std::size_t(count));
     fillZTable(table, zRecords, headerChanges, faultRecords);
     return ReadResult::Done;
-}
-
-void fillZTable(ZTable& table, const std::vector<ZRecord>& zRecords,
-                const std::vector<HeaderChangeRecord>& headerChanges,
-                const std::vector<FaultRecord>& faultRecords) {
-    ZTable::Batch batch(table);
-    for (const ZRecord& record : zRecords) {
-        ZRow row;
-        row.z = record.zNo;
-        row.zdate = record.zDate;
-        row.ds = record.ds;
-        row.ds2 = record.ds2;
-        row.gpn = record.gpn;
-        row.err = {record.disconnectionCount, 0, 0, 0};
-        table.insert(row);
-    }
-    for (const HeaderChangeRecord& record : headerChanges) {
-        if (const auto id = table.findZ(record.zNo))
-            table.setField(*id, ZColumn::Err3, record.headerChangeCount);
-    }
-    for (const FaultRecord& record : faultRecords) {
-        if (const auto id = table.findZ(record.zNo)) {
-            table.setField(*id, ZColumn::Err2, record.faultCount);
-            table.setField(*id, ZColumn::Err4, record.interventionCount);
-        }
-    }
-    carryCountsForward(table);
-}
-
-void carryCountsForward(ZTable& table) {
-    ZTable::Batch batch(table);
-    std::array<std::int32_t, 4> carried{};
-    for (const ZRow& row : table.rows()) {
-        for (std::size_t k = 0; k < carried.size(); ++k) {
-            std::int32_t value = row.err[k];
-            if (value == 0 && carried[k] > 0) {
-                value = carried[k];
-                table.setField(row.id, ZColumn::Err1 + int(k), value);
-            }
-            carried[k] = value;
-        }
-    }
 }
 
 }  // namespace korvalen

@@ -5,11 +5,16 @@
 
 #include "common/Wait.h"
 #include "readout/ZTable.h"
-#include "tests/ui/UiTestSupport.h"
 
 using namespace korvalen;
 
 namespace {
+
+std::vector<std::int32_t> zColumnOf(const ZTable& table) {
+    std::vector<std::int32_t> values;
+    for (const ZRow& row : table.rows()) values.push_back(row.z);
+    return values;
+}
 
 ZRow row(std::int32_t z) {
     ZRow row;
