@@ -105,12 +105,17 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
             form.applyDeviceSelection();
         }
         if (request.autoRead) form.readFiscalMemory();
-        if (!request.dialog.isEmpty()) {
-            openDialog(form, request.dialog);  // pictured by the modal watch
-            return;
-        }
-        QTimer::singleShot(500, &form, [&form, request] {
-            QCoreApplication::exit(saveScreenshot(form, request) ? 0 : 1);
+        // The picture waits for the connection and the read to end.
+        auto* once = new QObject(&form);
+        QObject::connect(&form, &MainWindow::deviceIdle, once, [&form, request, once] {
+            once->deleteLater();
+            if (!request.dialog.isEmpty()) {
+                openDialog(form, request.dialog);  // pictured by the modal watch
+                return;
+            }
+            QTimer::singleShot(500, &form, [&form, request] {
+                QCoreApplication::exit(saveScreenshot(form, request) ? 0 : 1);
+            });
         });
     });
 }
@@ -166,10 +171,10 @@ int main(int argc, char** argv) {
 
         // The user's own type, port and speed are chosen before the first connection is made.
         form.setSettings(&settings);
-        // The first device selection: the device is connected before the window is first shown.
-        form.applyDeviceSelection();
-
         form.show();  // maximised
+        // The first connection runs once the window is up, so it is painted whatever the
+        // printer does.
+        QTimer::singleShot(0, &form, [&form] { form.applyDeviceSelection(); });
         if (!screenshot.file.isEmpty()) takeScreenshot(form, screenshot);
         result = app.exec();
     }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/StopRequest.h"
+#include "common/TickTimer.h"
 #include "common/Wait.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialPortFactory.h"
@@ -26,8 +28,9 @@ constexpr int MaxTriggerCount = 0xFFFF;
 
 }  // namespace
 
-CasioFp500Driver::CasioFp500Driver(QObject* owner, DeviceMessages* messages, SerialPort* port)
-    : SignatureDevice(owner, messages) {
+CasioFp500Driver::CasioFp500Driver(QObject* owner, DeviceMessages* messages, SerialPort* port,
+                                   PrinterType type)
+    : SignatureDevice(owner, messages), model_(&printerModel(type)) {
     cutTimer_ = new IntervalTimer(this, ProcessTimerIntervalMs);
     connect(cutTimer_, &IntervalTimer::timeout, this, &CasioFp500Driver::onCutTimer);
 
@@ -113,7 +116,9 @@ bool CasioFp500Driver::openPort() {
 }
 
 bool CasioFp500Driver::initializeDevice() {
-    waitTicks(SettleWaitTicks);
+    TickTimer settle;
+    startTickTimer(settle, SettleWaitTicks);
+    waitUntil(settle, [this] { return stopRequested(); }, ConditionSource::Events);
     processPendingEvents();
     state_.lastZ = -1;
     // The status command is sent only to a printer that told its identity.
@@ -132,6 +137,10 @@ bool CasioFp500Driver::checkConnection() {
         return readSerialNumber() && readStatus();
     parseResponseStatus(0, 0, "-");
     return true;
+}
+
+bool CasioFp500Driver::stopRequested() const {
+    return stop_ && stop_->requested();
 }
 
 bool CasioFp500Driver::lineOpen() const {

@@ -2,16 +2,19 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <optional>
 
 #include "casio/FrameReceiver.h"
+#include "casio/PrinterTypes.h"
 #include "common/IntervalTimer.h"
+#include "device/FiscalMemoryDevice.h"
 #include "device/SignatureDevice.h"
 
 namespace korvalen {
 
 class ExchangeRecorder;
 class SerialPort;
-struct ZBlockLayout;
+class StopRequest;
 
 // Command classes by the first letter of the command.
 enum class CommandClass : int {
@@ -23,9 +26,9 @@ enum class CommandClass : int {
 
 CommandClass commandClassOf(const QByteArray& command);
 
-// Driver of the CASIO FP-500 and FP-600 fiscal printers with electronic signature, on a serial
-// line at 38400 bit/s. Its components are the serial port and the timer that cuts received bytes
-// into frames.
+// Driver of the CASIO FP-500, FP-600 and FP-700 fiscal printers with electronic signature, on a
+// serial line at 38400 bit/s; the models differ only by their PrinterModel. Its components are the
+// serial port and the timer that cuts received bytes into frames.
 //
 // Where its operations live: CasioFp500Driver.cpp the port, connection and settings;
 // CasioTransaction.cpp executeCommand and the link's handshake; CasioStatus.cpp the answer's
@@ -38,7 +41,8 @@ class CasioFp500Driver : public SignatureDevice {
   public:
     // The serial port is made by createSerialPort unless `port` is given (the driver owns it).
     explicit CasioFp500Driver(QObject* owner, DeviceMessages* messages = nullptr,
-                              SerialPort* port = nullptr);
+                              SerialPort* port = nullptr,
+                              PrinterType type = PrinterType::CasioFp500);
     ~CasioFp500Driver() override;
 
     static constexpr int MaxRetries = 7;
@@ -99,6 +103,20 @@ class CasioFp500Driver : public SignatureDevice {
     bool lineOpen() const override;
     QString lineError() const override;
 
+    // The three fiscal-memory reads, as values: the records, or what failed.
+    DeviceResult<std::vector<ZRecord>> readZRange(std::int32_t fromZ, std::int32_t toZ);
+    DeviceResult<std::vector<HeaderChangeRecord>> readHeaderChangeList();
+    DeviceResult<std::vector<FaultRecord>> readFaultList();
+    // Why the last operation failed: stopped, the printer's error, or no (readable) answer.
+    DeviceFailure lastFailure() const;
+
+    const PrinterModel& model() const { return *model_; }
+
+    // Looked at in every wait of a transaction: once it is requested, the transaction ends at
+    // its next safe point and lets go of the line. Null for none; not owned.
+    void setStopRequest(const StopRequest* stop) { stop_ = stop; }
+    bool stopRequested() const;
+
     // The serial port the driver talks through (owned).
     SerialPort* port() const { return port_; }
 
@@ -133,14 +151,27 @@ class CasioFp500Driver : public SignatureDevice {
     // Reads the status and error code of the last answer and announces what the printer reports.
     void parseResponseStatus(std::int32_t kind, std::int32_t headLength, const QByteArray& command);
 
-    // Range read of Z records shared by both families; they differ only in the block layout.
-    bool readZRange(std::int32_t fromZ, std::int32_t toZ, std::vector<ZRecord>& records,
-                    const ZBlockLayout& layout);
-
     PrinterState casio_;
 
   private:
     friend struct CasioDriverTestSeam;
+
+    // While it lives, a field of a fiscal-memory record that does not convert is kept rather
+    // than shown: the read reports it as its failure.
+    class RecordConversions {
+      public:
+        explicit RecordConversions(CasioFp500Driver& driver);
+        ~RecordConversions();
+        RecordConversions(const RecordConversions&) = delete;
+        RecordConversions& operator=(const RecordConversions&) = delete;
+        // The failure of the record at `where`, when a field of it did not convert.
+        std::optional<DeviceFailure> failure(const QString& where) const;
+
+      private:
+        CasioFp500Driver& driver_;
+    };
+    // Shows a conversion failure, or keeps it while record conversions run.
+    void conversionFailed(const QString& text, MessageKind kind);
 
     // State of the transaction that executeCommand runs.
     struct Transaction {
@@ -166,8 +197,12 @@ class CasioFp500Driver : public SignatureDevice {
     void onBytesAvailable(SerialPort* source, std::uint16_t count);
     void onCutTimer();
 
+    const PrinterModel* model_;
     SerialPort* port_ = nullptr;
     ExchangeRecorder* recorder_ = nullptr;
+    const StopRequest* stop_ = nullptr;
+    bool keepConversionFailures_ = false;
+    QString conversionFailure_;
     IntervalTimer* cutTimer_ = nullptr;
     FrameReceiver receiver_;
     // True while a frame sent waits for its answer: only then may the port hold bytes back until

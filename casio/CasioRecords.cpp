@@ -46,9 +46,8 @@ ZRecord decodeZBlock(CasioFp500Driver& device, const QByteArray& block, const ZB
 }
 
 // Hands each whole block of a list answer to `decode`; the list ends at a short block or at a
-// block that begins with a zero byte. The answer is a copy: messages shown while decoding may run
-// other handlers.
-void forEachListBlock(const QByteArray answer, qsizetype length,
+// block that begins with a zero byte.
+void forEachListBlock(const QByteArray& answer, qsizetype length,
                       const std::function<void(const QByteArray&)>& decode) {
     for (qsizetype start = 0; start + length <= answer.size(); start += length) {
         const QByteArray block = answer.mid(start, length);
@@ -59,8 +58,9 @@ void forEachListBlock(const QByteArray answer, qsizetype length,
 
 }  // namespace
 
-bool CasioFp500Driver::readZRange(std::int32_t fromZ, std::int32_t toZ,
-                                  std::vector<ZRecord>& records, const ZBlockLayout& layout) {
+DeviceResult<std::vector<ZRecord>> CasioFp500Driver::readZRange(std::int32_t fromZ,
+                                                                 std::int32_t toZ) {
+    const ZBlockLayout& layout = *model_->zBlock;
     const qint64 count = toZ >= fromZ ? qint64(toZ) - fromZ + 1 : 0;
     bool answered = false;
     {
@@ -71,72 +71,105 @@ bool CasioFp500Driver::readZRange(std::int32_t fromZ, std::int32_t toZ,
         answered = executeCommand(QByteArray("I"), rangeData(fromZ, toZ));
     }
     state_.foreignModel.clear();
-    if (!answered) return false;
-    if (count == 0) return true;
+    if (!answered) return lastFailure();
+    std::vector<ZRecord> records;
+    if (count == 0) return records;
 
     // The other model's records for the range asked, and not ours: the wrong type was chosen.
     const ZBlockLayout& other = &layout == &Fp500ZBlock ? Fp700ZBlock : Fp500ZBlock;
     const qint64 size = casio_.responseData.size();
     if (size == count * other.length && size != count * layout.length) {
         state_.foreignModel = other.model;
-        return false;
+        DeviceFailure failure;
+        failure.kind = DeviceFailure::Kind::OtherModel;
+        failure.otherModel = other.model;
+        return failure;
     }
 
-    // Messages shown while decoding may run other handlers; decode a copy of the answer.
-    const QByteArray answer = casio_.responseData;
+    const QByteArray& answer = casio_.responseData;
+    RecordConversions conversions(*this);
     for (qint64 index = 0; index < count; ++index) {
         const qint64 start = index * layout.length;
         const QByteArray block =
             start < answer.size() ? answer.mid(start, layout.length) : QByteArray();
-        if (block.size() < layout.minBlockLength) return false;
+        if (block.size() < layout.minBlockLength) return lastFailure();
         records.push_back(decodeZBlock(*this, block, layout));
+        if (const auto failure = conversions.failure(QStringLiteral("Ζ %1").arg(fromZ + index)))
+            return *failure;
     }
-    return true;
+    return records;
 }
 
-bool CasioFp500Driver::readZRecord(std::int32_t zNumber, QByteArray& signature, QByteArray&,
-                                   std::int32_t&, std::int32_t& gpn, DateTime& zDateTime,
-                                   QByteArray& serialNumber, std::int32_t& zNo) {
-    const ZBlockLayout& z = Fp500ZBlock;
+bool CasioFp500Driver::readZRecord(std::int32_t zNumber, QByteArray& signature,
+                                   QByteArray& signature2, std::int32_t& counter5,
+                                   std::int32_t& gpn, DateTime& zDateTime, QByteArray& serialNumber,
+                                   std::int32_t& zNo) {
+    const ZBlockLayout& z = *model_->zBlock;
+    if (z.keepsShortSingleRecord) signature.clear();
     const bool lastZ = zNumber == 0;
     if (lastZ) zNumber = state_.lastZ;
     if (!executeCommand(QByteArray("I"), rangeData(zNumber, zNumber))) return false;
-    if (zNumber == 0) return true;  // no Z report yet: nothing to decode
+    if (zNumber == 0) return z.noZYetIsRead;  // no Z report yet: nothing to decode
 
     const QByteArray answer = casio_.responseData;
-    if (answer.size() < z.minRecordLength) return false;
-    const DateTime stamp =
-        decodeStamp(fieldText(answer, z.day), fieldText(answer, z.month), fieldText(answer, z.year),
-                    fieldText(answer, z.hoursMinutes), fieldText(answer, z.oneHourFlag));
-    zDateTime = stamp;
+    // An answer too short for its date is refused, or keeps the caller's date-time.
+    const bool dated = answer.size() >= z.minRecordLength;
+    if (!dated && !z.keepsShortSingleRecord) return false;
+    if (dated) {
+        zDateTime = decodeStamp(fieldText(answer, z.day), fieldText(answer, z.month),
+                                fieldText(answer, z.year), fieldText(answer, z.hoursMinutes),
+                                fieldText(answer, z.oneHourFlag));
+    } else if (toIntOrZero(fieldText(answer, z.oneHourFlag)) == 2) {
+        zDateTime += OneHour;
+    }
     signature = fieldText(answer, z.ds);
+    if (z.ds2.len > 0) signature2 = fieldText(answer, z.ds2);
     serialNumber = state_.serialNumber;
+    if (z.counter5.len > 0) counter5 = toIntOrZero(fieldText(answer, z.counter5));
     gpn = toIntOrZero(fieldText(answer, z.gpn));
     zNo = toIntOrZero(fieldText(answer, z.zNo));
-    if (lastZ) casio_.lastZRecordDate = stamp;
+    // Only a date read from the printer may stand for the last Z report: a kept one would make
+    // the 24-hour and two-day rules fire on a value the printer never gave.
+    if (lastZ && dated) casio_.lastZRecordDate = zDateTime;
     return true;
 }
 
 bool CasioFp500Driver::readZRecords(std::int32_t fromZ, std::int32_t toZ,
                                     std::vector<ZRecord>& records) {
-    return readZRange(fromZ, toZ, records, Fp500ZBlock);
+    auto read = readZRange(fromZ, toZ);
+    if (!read) return false;
+    records.insert(records.end(), read.value().begin(), read.value().end());
+    return true;
 }
 
-bool CasioFp500Driver::readHeaderChanges(std::vector<HeaderChangeRecord>& records) {
-    if (!executeCommand(QByteArray("L"), {})) return false;
+DeviceResult<std::vector<HeaderChangeRecord>> CasioFp500Driver::readHeaderChangeList() {
+    if (!executeCommand(QByteArray("L"), {})) return lastFailure();
     const HeaderBlockLayout& h = HeaderBlock;
+    std::vector<HeaderChangeRecord> records;
+    RecordConversions conversions(*this);
     forEachListBlock(casio_.responseData, h.length, [&](const QByteArray& block) {
         HeaderChangeRecord record;
         record.zNo = toIntOrZero(fieldText(block, h.zNo));
         record.headerChangeCount = toIntOrZero(fieldText(block, h.headerChangeCount));
         records.push_back(record);
     });
+    if (const auto failure = conversions.failure(QStringLiteral("αλλαγές λεκτικών")))
+        return *failure;
+    return records;
+}
+
+bool CasioFp500Driver::readHeaderChanges(std::vector<HeaderChangeRecord>& records) {
+    auto read = readHeaderChangeList();
+    if (!read) return false;
+    records.insert(records.end(), read.value().begin(), read.value().end());
     return true;
 }
 
-bool CasioFp500Driver::readFaultRecords(std::vector<FaultRecord>& records) {
-    if (!executeCommand(QByteArray("N"), {})) return false;
+DeviceResult<std::vector<FaultRecord>> CasioFp500Driver::readFaultList() {
+    if (!executeCommand(QByteArray("N"), {})) return lastFailure();
     const FaultBlockLayout& n = FaultBlock;
+    std::vector<FaultRecord> records;
+    RecordConversions conversions(*this);
     forEachListBlock(casio_.responseData, n.length, [&](const QByteArray& block) {
         FaultRecord record;
         record.zNo = toIntOrZero(fieldText(block, n.zNo));
@@ -145,6 +178,14 @@ bool CasioFp500Driver::readFaultRecords(std::vector<FaultRecord>& records) {
         record.thirdCount = toIntOrZero(fieldText(block, n.thirdCount));
         records.push_back(record);
     });
+    if (const auto failure = conversions.failure(QStringLiteral("βλάβες"))) return *failure;
+    return records;
+}
+
+bool CasioFp500Driver::readFaultRecords(std::vector<FaultRecord>& records) {
+    auto read = readFaultList();
+    if (!read) return false;
+    records.insert(records.end(), read.value().begin(), read.value().end());
     return true;
 }
 

@@ -182,7 +182,7 @@ void CasioFp500Driver::parseResponseStatus(std::int32_t kind, std::int32_t headL
 
 std::int32_t CasioFp500Driver::toIntOrZero(const QByteArray& text) {
     if (const auto value = parseDecimal(text)) return *value;
-    messages().showTransientMessage(NumberErrorText, MessageKind::Warning);
+    conversionFailed(NumberErrorText, MessageKind::Warning);
     return 0;
 }
 
@@ -194,8 +194,46 @@ DateTime CasioFp500Driver::deviceDateTime(const QByteArray& text) {
     insertAt(separated, DateSeparator, 5);
     insertAt(separated, DateSeparator, 3);
     if (const auto value = parseSeparatedStamp(separated)) return *value;
-    messages().showTransientMessage(DateErrorText + decodeCp1253(separated), MessageKind::Error);
+    conversionFailed(DateErrorText + decodeCp1253(separated), MessageKind::Error);
     return 0;
+}
+
+void CasioFp500Driver::conversionFailed(const QString& text, MessageKind kind) {
+    if (!keepConversionFailures_)
+        messages().showTransientMessage(text, kind);
+    else if (conversionFailure_.isEmpty())
+        conversionFailure_ = text;
+}
+
+CasioFp500Driver::RecordConversions::RecordConversions(CasioFp500Driver& driver)
+    : driver_(driver) {
+    driver_.keepConversionFailures_ = true;
+    driver_.conversionFailure_.clear();
+}
+
+CasioFp500Driver::RecordConversions::~RecordConversions() {
+    driver_.keepConversionFailures_ = false;
+}
+
+std::optional<DeviceFailure> CasioFp500Driver::RecordConversions::failure(
+    const QString& where) const {
+    if (driver_.conversionFailure_.isEmpty()) return std::nullopt;
+    DeviceFailure failure;
+    failure.kind = DeviceFailure::Kind::BadRecord;
+    failure.reason = QStringLiteral("%1 (%2)").arg(driver_.conversionFailure_, where);
+    return failure;
+}
+
+DeviceFailure CasioFp500Driver::lastFailure() const {
+    DeviceFailure failure;
+    if (stopRequested()) {
+        failure.kind = DeviceFailure::Kind::Stopped;
+    } else if (state_.lastError != 0) {
+        failure.kind = DeviceFailure::Kind::PrinterError;
+        failure.printerCode = state_.lastError;
+        failure.printerText = state_.lastErrorText;
+    }
+    return failure;
 }
 
 DateTime CasioFp500Driver::decodeStamp(const QByteArray& day, const QByteArray& month,

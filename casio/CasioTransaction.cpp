@@ -6,7 +6,7 @@
 #include "casio/CasioFp500Driver.h"
 #include "casio/CasioFrames.h"
 #include "casio/CasioStatusTexts.h"
-#include "casio/ExchangeRecorder.h"
+#include "device/ExchangeRecorder.h"
 #include "common/TickTimer.h"
 #include "common/Wait.h"
 #include "serial/SerialPort.h"
@@ -99,11 +99,12 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
             const bool wasAwaiting = std::exchange(awaitingAnswer_, true);
             const auto restore = qScopeGuard([&] { awaitingAnswer_ = wasAwaiting; });
             waitUntil(
-                timer, [this] { return receiver_.answerReceived(); }, ConditionSource::Events);
+                timer, [this] { return receiver_.answerReceived() || stopRequested(); },
+                ConditionSource::Events);
         }
         answered = receiver_.answerReceived();
         ++attempt;
-    } while (!answered && attempt <= MaxRetries);
+    } while (!answered && attempt <= MaxRetries && !stopRequested());
 
     if (answered) {
         // A damaged frame cut behind the answer in the same burst is not the answer.
@@ -125,7 +126,7 @@ bool CasioFp500Driver::pollBlocks(Transaction& transaction) {
                                  blocks * (MaxRetries + 1) * AnswerWaitTicks, MaxTimerTicks)));
     int headLength = 0;
     for (;;) {
-        if (tickTimerExpired(deadline)) return false;
+        if (tickTimerExpired(deadline) || stopRequested()) return false;
         if (!sendFrame(transaction, PollControl, {}, {}, headLength)) return false;
         const QByteArray answer = casio_.lastFrame;
         if (answer.size() <= EndMarkIndex) return false;
@@ -139,10 +140,10 @@ bool CasioFp500Driver::pollBlocks(Transaction& transaction) {
 }
 
 bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& dataToSend) {
-    if (cmd.isEmpty()) return false;
-    // Own copies: the waits run handlers that may change what the caller's references point at.
-    const QByteArray command = cmd;
-    const QByteArray data = dataToSend;
+    // A stopped operation starts no transaction: the line stays let go.
+    if (cmd.isEmpty() || stopRequested()) return false;
+    const QByteArray& command = cmd;
+    const QByteArray& data = dataToSend;
     const CommandClass commandClass = commandClassOf(command);
     Transaction transaction;
     if (recorder_) recorder_->onTransaction(command, data);
@@ -164,8 +165,8 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
         port_->setRts(true);
         TickTimer lineTimer;
         startTickTimer(lineTimer, LineWaitTicks);
-        waitUntil(lineTimer, [this] { return port_->cts(); });
-        if (!port_->cts()) return false;
+        waitUntil(lineTimer, [this] { return port_->cts() || stopRequested(); });
+        if (!port_->cts() || stopRequested()) return false;
 
         int headLength = 0;
         if (!sendFrame(transaction, {}, {}, {}, headLength)) return false;

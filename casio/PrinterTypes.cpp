@@ -1,30 +1,44 @@
 #include "casio/PrinterTypes.h"
 
+#include <array>
+#include <cstring>
+
 #include "casio/CasioFp500Driver.h"
-#include "casio/CasioFp700Driver.h"
+#include "casio/RecordLayout.h"
 
 namespace korvalen {
 
+namespace {
+
+const std::array<PrinterModel, PrinterTypeCount> Models = {{
+    {PrinterType::CasioFp500, "fp500", "fp600", "Casio FP500 / FP600", "FP500-600.LOG",
+     &Fp500ZBlock, false},
+    {PrinterType::CasioFp700, "fp700", nullptr, "Casio FP700", "FP700.LOG", &Fp700ZBlock, true},
+}};
+
+}  // namespace
+
+const PrinterModel& printerModel(PrinterType type) {
+    return type == PrinterType::CasioFp700 ? Models[1] : Models[0];
+}
+
 QString printerTypeName(PrinterType type) {
-    return type == PrinterType::CasioFp700 ? QStringLiteral("Casio FP700")
-                                           : QStringLiteral("Casio FP500 / FP600");
+    return QString::fromUtf8(printerModel(type).shownName);
 }
 
 QByteArray printerTypeKey(PrinterType type) {
-    return type == PrinterType::CasioFp700 ? QByteArrayLiteral("fp700") : QByteArrayLiteral("fp500");
+    return QByteArray(printerModel(type).key);
 }
 
 std::optional<PrinterType> printerTypeFromKey(const QByteArray& key) {
-    if (key == "fp500" || key == "fp600") return PrinterType::CasioFp500;
-    if (key == "fp700") return PrinterType::CasioFp700;
+    for (const PrinterModel& model : Models)
+        if (key == model.key || (model.aliasKey && key == model.aliasKey)) return model.type;
     return std::nullopt;
 }
 
-SignatureDevice* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
-                              SerialPort* port) {
-    if (type == PrinterType::CasioFp700)
-        return SignatureDevice::createDevice<CasioFp700Driver>(owner, messages, port);
-    return SignatureDevice::createDevice<CasioFp500Driver>(owner, messages, port);
+CasioFp500Driver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
+                               SerialPort* port) {
+    return SignatureDevice::createDevice<CasioFp500Driver>(owner, messages, port, type);
 }
 
 }  // namespace korvalen

@@ -10,7 +10,8 @@ namespace korvalen {
 
 class DeviceMessages;
 class SerialPort;
-class SignatureDevice;
+class CasioFp500Driver;
+struct ZBlockLayout;
 
 // The printer types the program reads, in the order of the window's type list.
 enum class PrinterType : int {
@@ -19,6 +20,20 @@ enum class PrinterType : int {
 };
 
 inline constexpr int PrinterTypeCount = 2;
+
+// Everything that sets one printer type apart from the other: the two differ only by this data.
+struct PrinterModel {
+    PrinterType type;
+    const char* key;             // korvalen-read's --model and the image's printer type
+    const char* aliasKey;        // another key read as this type; null for none
+    const char* shownName;       // the window's type list
+    const char* exportFileName;  // the save dialog's proposal
+    const ZBlockLayout* zBlock;  // its Z records in the fiscal memory
+    bool secondSignature;        // its Z records carry a second signature (the grid's DS2)
+};
+
+// The model of `type`; every type has one.
+const PrinterModel& printerModel(PrinterType type);
 
 // The name the window's type list shows ("Casio FP500 / FP600", "Casio FP700").
 QString printerTypeName(PrinterType type);
@@ -29,7 +44,7 @@ std::optional<PrinterType> printerTypeFromKey(const QByteArray& key);
 
 // Makes the driver of `type`, its creation handler run. The driver owns `port` when given;
 // otherwise it makes the program's serial port.
-SignatureDevice* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
-                              SerialPort* port = nullptr);
+CasioFp500Driver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
+                               SerialPort* port = nullptr);
 
 }  // namespace korvalen

@@ -71,7 +71,12 @@ struct ZBlockLayout {
     const char* model;          // the model key of the printers that answer with this layout
     qsizetype length;           // characters per block in a range read
     qsizetype minBlockLength;   // shortest block that a range read decodes
-    qsizetype minRecordLength;  // single read: FP-500 refuses shorter, FP-700 keeps the date
+    qsizetype minRecordLength;  // shortest answer to a single read that carries the date
+    // A single read's answer shorter than minRecordLength: kept, with the caller's date, or
+    // refused; the kept kind also clears the caller's signature before it asks.
+    bool keepsShortSingleRecord;
+    // A single read of the last Z when there is none yet counts as read.
+    bool noZYetIsRead;
     FieldSpan zNo;
     FieldSpan year;
     FieldSpan month;
@@ -93,6 +98,8 @@ inline constexpr ZBlockLayout Fp500ZBlock{
     .length = 86,
     .minBlockLength = 86,
     .minRecordLength = 66,
+    .keepsShortSingleRecord = false,
+    .noZYetIsRead = true,
     .zNo = {1, 4},
     .year = {5, 2},
     .month = {7, 2},
@@ -114,6 +121,8 @@ inline constexpr ZBlockLayout Fp700ZBlock{
     .length = 126,
     .minBlockLength = 123,
     .minRecordLength = 106,
+    .keepsShortSingleRecord = true,
+    .noZYetIsRead = false,
     .zNo = {1, 4},
     .year = {5, 2},
     .month = {7, 2},

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
-#include "casio/ExchangeRecorder.h"
+#include "device/ExchangeRecorder.h"
 #include "image/FiscalMemoryImage.h"
 
 namespace korvalen {

@@ -2,48 +2,123 @@
 
 #include <algorithm>
 
-#include "casio/PrinterTypes.h"
-#include "device/SignatureDevice.h"
 #include "readout/ConnectionTexts.h"
+#include "readout/ReadTexts.h"
 #include "readout/ZTable.h"
+#include "readout/ZTableFill.h"
 
 namespace korvalen {
 
-ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table) {
-    table.close();
-    table.open();
+namespace {
 
+ReadOutcome failedWith(ReadResult result, DeviceFailure failure) {
+    ReadOutcome outcome;
+    outcome.result = result;
+    outcome.failure = std::move(failure);
+    return outcome;
+}
+
+// The result a failed step of the read comes to.
+ReadResult resultOf(const DeviceFailure& failure) {
+    switch (failure.kind) {
+        case DeviceFailure::Kind::PortNotOpened:
+            return ReadResult::PortNotOpened;
+        case DeviceFailure::Kind::WrongPort:
+            return ReadResult::WrongPort;
+        case DeviceFailure::Kind::PrinterError:
+            return ReadResult::PrinterError;
+        case DeviceFailure::Kind::OtherModel:
+            return ReadResult::OtherPrinterType;
+        case DeviceFailure::Kind::Stopped:
+            return ReadResult::Stopped;
+        case DeviceFailure::Kind::LineLost:
+        case DeviceFailure::Kind::NoAnswer:
+        case DeviceFailure::Kind::BadRecord:
+            break;
+    }
+    return ReadResult::CommunicationProblem;
+}
+
+template <class T>
+ReadOutcome failedStep(const DeviceResult<T>& step) {
+    return failedWith(resultOf(step.failure()), step.failure());
+}
+
+}  // namespace
+
+ReadOutcome readFiscalMemory(FiscalMemoryDevice& device) {
     // A line lost since the connection, or never opened, is opened again with the connection's
     // settle, so that a cable put back or a server started again is read without a restart.
-    if (!device.lineOpen() && device.connectDevice() != GuardResult::Done)
-        return ReadResult::PortNotOpened;
-
-    if (device.guardedSelectFunction(1) != GuardResult::Done || device.lastError() != 0)
-        return ReadResult::WrongPort;
+    if (!device.lineOpen()) {
+        const Connection connection = device.connect();
+        if (!connection.lineOpen) {
+            DeviceFailure failure;
+            failure.kind = DeviceFailure::Kind::PortNotOpened;
+            failure.reason = connection.lineError;
+            return failedWith(ReadResult::PortNotOpened, failure);
+        }
+    }
+    if (const auto port = device.checkPort(); !port) return failedStep(port);
     // The last Z as the printer knows it now: it may not have answered at connect, or closed a
     // day since.
-    // Each step that fails ends the read; an error the printer answered with is named.
-    const auto failed = [&device] {
-        return device.lastError() != 0 ? ReadResult::PrinterError
-                                       : ReadResult::CommunicationProblem;
-    };
-    if (device.guardedRefreshStatus() != GuardResult::Done) return failed();
+    const auto status = device.refreshStatus();
+    if (!status) return failedStep(status);
+    const std::int32_t lastZ = status.value().lastZ;
 
-    std::vector<ZRecord> zRecords;
-    std::vector<HeaderChangeRecord> headerChanges;
-    std::vector<FaultRecord> faultRecords;
-    if (device.guardedReadZRecords(1, device.lastZ(), zRecords) != GuardResult::Done)
-        return device.state().foreignModel.isEmpty() ? failed() : ReadResult::OtherPrinterType;
-    if (device.guardedReadHeaderChanges(headerChanges) != GuardResult::Done ||
-        device.guardedReadFaultRecords(faultRecords) != GuardResult::Done)
-        return failed();
+    auto zRecords = device.readZRecords(1, lastZ);
+    if (!zRecords) return failedStep(zRecords);
+    auto headerChanges = device.readHeaderChanges();
+    if (!headerChanges) return failedStep(headerChanges);
+    auto faultRecords = device.readFaultRecords();
+    if (!faultRecords) return failedStep(faultRecords);
 
-    // The rows are the Z reports 1 to the last one as the device knows it now.
-    const std::int32_t lastZ = device.lastZ();
-    const auto count = std::clamp<qsizetype>(lastZ, 0, qsizetype(zRecords.size()));
-    zRecords.resize(std::size_t(count));
-    fillZTable(table, zRecords, headerChanges, faultRecords);
-    return ReadResult::Done;
+    ReadOutcome outcome;
+    outcome.result = ReadResult::Done;
+    outcome.records.printer = status.value();
+    outcome.records.zRecords = std::move(zRecords.value());
+    // The rows are the Z reports 1 to the last one as the printer knows it now.
+    const auto count =
+        std::clamp<qsizetype>(lastZ, 0, qsizetype(outcome.records.zRecords.size()));
+    outcome.records.zRecords.resize(std::size_t(count));
+    outcome.records.headerChanges = std::move(headerChanges.value());
+    outcome.records.faultRecords = std::move(faultRecords.value());
+    return outcome;
+}
+
+ReadMessage readFailureMessage(const ReadOutcome& outcome) {
+    const DeviceFailure& failure = outcome.failure;
+    const QString lineBreak = QStringLiteral("\r\n");
+    switch (outcome.result) {
+        case ReadResult::Done:
+            return {{}, MessageKind::None};
+        case ReadResult::PortNotOpened:
+            return {portErrorText(failure.reason), MessageKind::Error};
+        case ReadResult::WrongPort:
+            return {wrongPortText(), MessageKind::Warning};
+        case ReadResult::Stopped:
+            return {readStoppedText(), MessageKind::Information};
+        case ReadResult::PrinterError:
+            return {communicationProblemText() + lineBreak +
+                        printerErrorText(failure.printerCode, failure.printerText),
+                    MessageKind::Error};
+        case ReadResult::OtherPrinterType:
+            return {communicationProblemText() + lineBreak + otherPrinterTypeText(failure.otherModel),
+                    MessageKind::Error};
+        case ReadResult::CommunicationProblem:
+            break;
+    }
+    // A printer that fell silent because its line went away: the user is told why.
+    if (failure.kind == DeviceFailure::Kind::LineLost)
+        return {lineLostText(failure.reason), MessageKind::Error};
+    if (failure.kind == DeviceFailure::Kind::BadRecord)
+        return {communicationProblemText() + lineBreak + failure.reason, MessageKind::Error};
+    return {communicationProblemText(), MessageKind::Error};
+}
+
+void showRecords(ZTable& table, const FiscalMemoryRecords& records) {
+    table.close();
+    table.open();
+    fillZTable(table, records.zRecords, records.headerChanges, records.faultRecords);
 }
 
 }  // namespace korvalen

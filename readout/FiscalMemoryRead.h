@@ -1,29 +1,55 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
+#include "device/DeviceMessages.h"
+#include "device/FiscalMemoryDevice.h"
 #include "device/Records.h"
-#include "readout/ReadTexts.h"
-#include "readout/ZTableFill.h"
 
 namespace korvalen {
 
-class SignatureDevice;
 class ZTable;
 
 // What a read of the fiscal memory came to, and so which message the user gets.
 enum class ReadResult {
-    Done,                  // the table holds the fiscal memory
+    Done,                  // the records of the fiscal memory were read
     PortNotOpened,         // the line was lost or never opened, and it still does not open
-    WrongPort,             // the function select failed or the device was busy or reported an error
+    WrongPort,             // the printer did not take the fiscal-memory function
     CommunicationProblem,  // the status refresh or one of the three record reads failed
     OtherPrinterType,      // the Z records came in the layout of the other printer type
     PrinterError,          // the printer answered the status refresh or a read with an error
+    Stopped,               // the user stopped the read
 };
 
-// The read of the fiscal memory into the table, without any window: empties the table, checks
-// that the line leads to the fiscal-memory port, reads the Z records, the header changes and the
-// fault records, and fills the table from them. Table errors are raised as ZTableError.
-ReadResult runFiscalMemoryRead(SignatureDevice& device, ZTable& table);
+// The fiscal memory as a read found it.
+struct FiscalMemoryRecords {
+    PrinterStatus printer;  // after the read's status refresh
+    std::vector<ZRecord> zRecords;  // Z reports 1 to the printer's last one
+    std::vector<HeaderChangeRecord> headerChanges;
+    std::vector<FaultRecord> faultRecords;
+};
+
+struct ReadOutcome {
+    ReadResult result = ReadResult::CommunicationProblem;
+    DeviceFailure failure;        // what failed, when the result is not Done
+    FiscalMemoryRecords records;  // when Done
+};
+
+// The read of the fiscal memory, the same for the window and korvalen-read: opens a lost line
+// again, checks that the line leads to the fiscal-memory port, refreshes the status and reads the
+// Z records, the header changes and the fault records. The first step that fails ends it.
+ReadOutcome readFiscalMemory(FiscalMemoryDevice& device);
+
+// What the user is told of a read that did not end in Done: the text (its lines separated by
+// "\r\n") and the message window's icon.
+struct ReadMessage {
+    QString text;
+    MessageKind kind = MessageKind::Error;
+};
+ReadMessage readFailureMessage(const ReadOutcome& outcome);
+
+// Empties the table and fills it with a good read's records.
+void showRecords(ZTable& table, const FiscalMemoryRecords& records);
 
 }  // namespace korvalen

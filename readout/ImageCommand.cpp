@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "casio/CasioFp500Driver.h"
+#include "device/FiscalMemoryDevice.h"
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
 #include "common/WriteTextFile.h"
@@ -112,7 +112,7 @@ bool ReadEvidence::prepare(const ReadOptions& options, std::FILE* messages) {
 
 void ReadEvidence::adjust(ReadOptions& options) const {
     if (!replayed_) return;
-    options.fp700 = imagePrinterType(*replayed_) == PrinterType::CasioFp700;
+    options.model = imagePrinterType(*replayed_);
     options.port = replayed_->header.port;
 }
 
@@ -120,25 +120,22 @@ SerialPort* ReadEvidence::makeReplayPort() const {
     return replayed_ ? new ImagePort(*replayed_) : nullptr;
 }
 
-void ReadEvidence::attach(SignatureDevice& device, const ReadOptions& options) {
+void ReadEvidence::attach(FiscalMemoryDevice& device, const ReadOptions& options) {
     if (options.imageFile.isEmpty()) return;
-    auto* driver = dynamic_cast<CasioFp500Driver*>(&device);
-    if (!driver) return;
     recorder_ = std::make_unique<ImageRecorder>();
     recorder_->start();
-    driver->setRecorder(recorder_.get());
+    device.setRecorder(recorder_.get());
 }
 
-void ReadEvidence::seal(const SignatureDevice& device, const ReadOptions& options) {
+void ReadEvidence::seal(const PrinterStatus& printer, const ReadOptions& options) {
     if (!recorder_ || sealed_) return;
     sealed_ = true;
     recorder_->finish();
     ImageHeader& header = recorder_->image().header;
     header.programVersion = QStringLiteral(KORVALEN_VERSION);
-    header.printerType =
-        printerTypeKey(options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500);
-    header.serialNumber = device.serialNumber();
-    header.lastZ = device.lastZ();
+    header.printerType = printerTypeKey(options.model);
+    header.serialNumber = printer.serialNumber;
+    header.lastZ = printer.lastZ;
     header.port = options.port;
 }
 
@@ -152,11 +149,11 @@ DateTime ReadEvidence::readEnd() const {
     return replayed_ ? imageReadEnd(*replayed_) : now();
 }
 
-ReadExitCode ReadEvidence::finish(const SignatureDevice& device, const ReadOptions& options,
+ReadExitCode ReadEvidence::finish(const PrinterStatus& printer, const ReadOptions& options,
                                   const std::vector<ZRow>& rows, TextFileTarget* imageTarget,
                                   std::FILE* messages) {
     if (recorder_) {
-        seal(device, options);
+        seal(printer, options);
         QString reason;
         const QByteArray json = recorder_->image().toJson();
         const WriteResult written = imageTarget ? imageTarget->write(json, &reason)

@@ -14,8 +14,9 @@ namespace korvalen {
 
 class TextFileTarget;
 
+class FiscalMemoryDevice;
 class SerialPort;
-class SignatureDevice;
+struct PrinterStatus;
 struct ReadOptions;
 enum class ReadExitCode : int;
 
@@ -32,10 +33,10 @@ class ReadEvidence {
     // The port the image answers on, or null for a live read. The caller owns it.
     SerialPort* makeReplayPort() const;
     // Starts keeping the image of the read on `device` when --image is given.
-    void attach(SignatureDevice& device, const ReadOptions& options);
+    void attach(FiscalMemoryDevice& device, const ReadOptions& options);
     // After a good read: closes the image kept of it (its end, the printer it read), so that
     // its hash is final. Once only; later calls change nothing.
-    void seal(const SignatureDevice& device, const ReadOptions& options);
+    void seal(const PrinterStatus& printer, const ReadOptions& options);
     // SHA-256 of the image kept or replayed, in hex; empty when there is none.
     QString imageSha256() const;
     // When the read ended: the replayed image's time, else now.
@@ -43,7 +44,7 @@ class ReadEvidence {
     // After a good read whose export was written: writes the image and compares. Done, Differs
     // or WriteFailed.
     // The image goes to `imageTarget`, prepared before the read.
-    ReadExitCode finish(const SignatureDevice& device, const ReadOptions& options,
+    ReadExitCode finish(const PrinterStatus& printer, const ReadOptions& options,
                         const std::vector<ZRow>& rows, TextFileTarget* imageTarget,
                         std::FILE* messages);
 

@@ -4,9 +4,10 @@
 #include <exception>
 #include <memory>
 
+#include "casio/CasioReader.h"
 #include "device/DeviceMessages.h"
-#include "device/SignatureDevice.h"
 #include "image/ImagePort.h"
+#include "readout/ReadTexts.h"
 #include "readout/ZTable.h"
 
 namespace korvalen {
@@ -23,57 +24,77 @@ DateTime imageReadEnd(const FiscalMemoryImage& image) {
         .value_or(0);
 }
 
-ReadResult replayImage(const FiscalMemoryImage& image, ZTable& table, DeviceMessages* messages,
-                       QString* failure) {
-    SilentDeviceMessages silent;
-    auto* port = new ImagePort(image);
-    std::unique_ptr<SignatureDevice> device(
-        createDriver(imagePrinterType(image), nullptr, messages ? messages : &silent, port));
-    const auto fail = [&](ReadResult result, const QString& text) {
-        if (failure) *failure = text;
-        return result;
+ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages) {
+    ReplayReport report;
+    const auto fail = [&report](ReadResult result, const QString& text) {
+        report.result = result;
+        report.failure = text;
+        return report;
     };
-    ReadResult result = ReadResult::CommunicationProblem;
+    auto* port = new ImagePort(image);
+    CasioReader device(imagePrinterType(image), LineChoice{image.header.port, {}, 38400}, messages,
+                       port);
+    ReadOutcome outcome;
     try {
-        if (device->connectDevice() != GuardResult::Done)
+        if (!device.connect().lineOpen)
             return fail(ReadResult::PortNotOpened,
                         QStringLiteral("the image's printer could not be connected"));
-        result = runFiscalMemoryRead(*device, table);
-    } catch (const ZTableError& error) {
-        return fail(
-            ReadResult::CommunicationProblem,
-            QStringLiteral("the image's answers do not fill the table: %1").arg(error.message()));
+        outcome = readFiscalMemory(device);
     } catch (const std::exception& error) {
         return fail(ReadResult::CommunicationProblem,
                     QStringLiteral("the image's answers could not be read: %1")
                         .arg(QString::fromUtf8(error.what())));
     }
-    switch (result) {
+    switch (outcome.result) {
         case ReadResult::Done:
             break;
         case ReadResult::PortNotOpened:
         case ReadResult::WrongPort:
-            return fail(result, QStringLiteral("the image's answers do not make a read: the "
-                                               "fiscal-memory port check fails"));
+            return fail(outcome.result, QStringLiteral("the image's answers do not make a read: "
+                                                       "the fiscal-memory port check fails"));
         case ReadResult::PrinterError:
-            return fail(result, QStringLiteral("the image's answers end the read with the "
-                                               "printer's error %1")
-                                    .arg(printerErrorText(*device)));
+            return fail(outcome.result,
+                        QStringLiteral("the image's answers end the read with the printer's error "
+                                       "%1")
+                            .arg(printerErrorText(outcome.failure.printerCode,
+                                                  outcome.failure.printerText)));
         case ReadResult::OtherPrinterType:
-            return fail(result, QStringLiteral("the image's answers are of another printer type "
-                                               "than its header names"));
+            return fail(outcome.result, QStringLiteral("the image's answers are of another "
+                                                       "printer type than its header names"));
+        case ReadResult::Stopped:
         case ReadResult::CommunicationProblem:
-            return fail(result, QStringLiteral("the image's answers do not decode into a read "
-                                               "(%1 frames without a recorded answer)")
-                                    .arg(port->unknownFrames()));
+            return fail(ReadResult::CommunicationProblem,
+                        QStringLiteral("the image's answers do not decode into a read "
+                                       "(%1 frames without a recorded answer)")
+                            .arg(port->unknownFrames()));
     }
-    if (device->serialNumber() != image.header.serialNumber ||
-        device->lastZ() != image.header.lastZ)
+    const PrinterStatus& printer = outcome.records.printer;
+    if (printer.serialNumber != image.header.serialNumber || printer.lastZ != image.header.lastZ)
         return fail(ReadResult::CommunicationProblem,
                     QStringLiteral("the image's answers name another printer than its header "
                                    "(serial number %1, last Z %2)")
-                        .arg(QString::fromLatin1(device->serialNumber()))
-                        .arg(device->lastZ()));
+                        .arg(QString::fromLatin1(printer.serialNumber))
+                        .arg(printer.lastZ));
+    report.result = ReadResult::Done;
+    report.records = std::move(outcome.records);
+    return report;
+}
+
+ReadResult replayImage(const FiscalMemoryImage& image, ZTable& table, DeviceMessages* messages,
+                       QString* failure) {
+    const ReplayReport report = replayImageRead(image, messages);
+    if (report.result != ReadResult::Done) {
+        if (failure) *failure = report.failure;
+        return report.result;
+    }
+    try {
+        showRecords(table, report.records);
+    } catch (const ZTableError& error) {
+        if (failure)
+            *failure =
+                QStringLiteral("the image's answers do not fill the table: %1").arg(error.message());
+        return ReadResult::CommunicationProblem;
+    }
     return ReadResult::Done;
 }
 

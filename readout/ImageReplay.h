@@ -18,9 +18,19 @@ PrinterType imagePrinterType(const FiscalMemoryImage& image);
 // When the image's read ended, in local time; 0 when the header does not say.
 DateTime imageReadEnd(const FiscalMemoryImage& image);
 
-// Reads the image's fiscal memory into the table as a live read would: the real driver and the
-// real read, with the image's printer answering on an in-process port. Messages of the driver go
-// to `messages` (may be null). On anything but Done, `failure` says why in a sentence.
+// What the replay of an image came to.
+struct ReplayReport {
+    ReadResult result = ReadResult::CommunicationProblem;
+    FiscalMemoryRecords records;  // when Done
+    QString failure;              // why, in a sentence, when the result is not Done
+};
+
+// Reads the image's fiscal memory as a live read would: the real driver and the real read, with
+// the image's printer answering on an in-process port. Messages of the driver go to `messages`
+// (may be null).
+ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages);
+
+// The same, into `table`; on anything but Done, `failure` says why in a sentence.
 ReadResult replayImage(const FiscalMemoryImage& image, ZTable& table, DeviceMessages* messages,
                        QString* failure);
 

@@ -1,30 +1,31 @@
 #include "readout/ReadCommand.h"
 
+#include <csignal>
 #include <exception>
 #include <memory>
 #include <optional>
 
+#include "casio/CasioReader.h"
 #include "casio/PrinterTypes.h"
+#include "common/SignalStop.h"
+#include "common/StopRequest.h"
 #include "common/WriteTextFile.h"
-#include "device/SignatureDevice.h"
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageCommand.h"
-#include "readout/LineWatch.h"
+#include "readout/ReadTexts.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 #include "readout/ZIntegrity.h"
 #include "readout/ZTable.h"
-#include "serial/ComPort.h"
+#include "serial/LineChoice.h"
 #include "serial/PortNames.h"
 #include "serial/SerialPort.h"
 
 namespace korvalen {
 
 namespace {
-
-const QString PortErrorText = QStringLiteral("COM PORT ERROR");
 
 const char* kindWord(MessageKind kind) {
     switch (kind) {
@@ -40,9 +41,10 @@ const char* kindWord(MessageKind kind) {
     return "message";
 }
 
+// A message of several lines on one: its lines joined by ": ".
 void printLine(std::FILE* stream, MessageKind kind, const QString& text) {
     QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(": ")).replace(u'\n', u' ');
     std::fprintf(stream, "%s: %s\n", kindWord(kind), line.toUtf8().constData());
     std::fflush(stream);
 }
@@ -74,14 +76,6 @@ class StreamMessages final : public DeviceMessages {
     std::FILE* stream_;
     bool progressShown_ = false;
 };
-
-// The port korvalen-read was given: COM<n> as the window names it, or an explicit device path or
-// network address.
-ComPort* makePort(const QString& port, std::optional<int> comNumber) {
-    auto* made = new ComPort;
-    if (!comNumber) made->setPortName(port);
-    return made;
-}
 
 // Which options do not go together with the image options.
 std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
@@ -141,73 +135,74 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 }
 
 // The export of a good read in the chosen format; empty when the PDF could not be made.
-QByteArray exportBytes(const SignatureDevice& device, const ReadOptions& options,
+QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
                        const QString& imageSha256, DateTime readAt) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
         case ExportFormat::Csv:
-            return csvZTable(table, options.fp700);
+            return csvZTable(table, printerModel(options.model).secondSignature);
         case ExportFormat::Pdf:
             break;
     }
     if (!renderPdf) return {};
     AuditReport report =
-        makeAuditReport(options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500,
-                        device.serialNumber(), options.port, readAt, table.rows());
+        makeAuditReport(options.model, printer.serialNumber, options.port, readAt, table.rows());
     report.imageSha256 = imageSha256;
     return renderPdf(report);
 }
 
-ReadExitCode readAndExport(SignatureDevice& device, const ReadOptions& options,
-                           TextFileTarget* target, StreamMessages& sink, std::FILE* messages,
-                           std::FILE* exportStream, const PdfRenderer& renderPdf,
-                           ReadEvidence& evidence, std::vector<ZRow>& rows) {
-    LineWatch line;
-    line.watch(&device);
-    ZTable table;
-    const ReadResult result = runFiscalMemoryRead(device, table);
-    sink.endProgressLine();
+ReadExitCode exitCodeOf(ReadResult result, const SignalStop& stopSignals) {
     switch (result) {
+        case ReadResult::Done:
+            return ReadExitCode::Done;
         case ReadResult::PortNotOpened:
-            printLine(messages, MessageKind::Error,
-                      portErrorText(device.lineError()).replace(QStringLiteral("\r\n"), ": "));
             return ReadExitCode::PortNotOpened;
         case ReadResult::WrongPort:
-            printLine(messages, MessageKind::Warning, wrongPortText());
             return ReadExitCode::WrongPort;
+        case ReadResult::Stopped:
+            return stopSignals.signalNumber() == SIGTERM ? ReadExitCode::Terminated
+                                                     : ReadExitCode::Interrupted;
         case ReadResult::CommunicationProblem:
-            // A printer that fell silent because its line went away: the user is told why.
-            printLine(messages, MessageKind::Error,
-                      line.lost() ? lineLostText(line.reason()) : communicationProblemText());
-            return ReadExitCode::Communication;
-        case ReadResult::PrinterError:
-            printLine(messages, MessageKind::Error,
-                      communicationProblemText() + QStringLiteral(": ") + printerErrorText(device));
-            return ReadExitCode::Communication;
         case ReadResult::OtherPrinterType:
-            printLine(messages, MessageKind::Error, communicationProblemText());
-            printLine(messages, MessageKind::Error,
-                      QStringLiteral("the printer answers as %1: read it with --model %2")
-                          .arg(printerTypeName(*printerTypeFromKey(device.state().foreignModel)),
-                               QString::fromLatin1(device.state().foreignModel)));
-            return ReadExitCode::Communication;
-        case ReadResult::Done:
+        case ReadResult::PrinterError:
             break;
     }
-    rows = table.rows();
+    return ReadExitCode::Communication;
+}
+
+ReadExitCode readAndExport(FiscalMemoryDevice& device, const ReadOptions& options,
+                           TextFileTarget* target, StreamMessages& sink, std::FILE* messages,
+                           std::FILE* exportStream, const PdfRenderer& renderPdf,
+                           ReadEvidence& evidence, const SignalStop& stopSignals,
+                           TextFileTarget* imageTarget) {
+    const ReadOutcome outcome = readFiscalMemory(device);
+    sink.endProgressLine();
+    // A read stopped after its last answer is stopped all the same: nothing is written.
+    if (outcome.result != ReadResult::Done || stopSignals.signalNumber() != 0) {
+        ReadOutcome shown = outcome;
+        if (stopSignals.signalNumber() != 0) shown.result = ReadResult::Stopped;
+        const ReadMessage message = readFailureMessage(shown);
+        printLine(messages, message.kind, message.text);
+        return exitCodeOf(shown.result, stopSignals);
+    }
+    ZTable table;
+    showRecords(table, outcome.records);
+    const std::vector<ZRow> rows = table.rows();
     printIntegrityFindings(messages, rows);
     // The image kept of the read is closed first: the report names its hash.
-    evidence.seal(device, options);
-    const QByteArray bytes =
-        exportBytes(device, options, table, renderPdf, evidence.imageSha256(), evidence.readEnd());
+    evidence.seal(outcome.records.printer, options);
+    const QByteArray bytes = exportBytes(outcome.records.printer, options, table, renderPdf,
+                                         evidence.imageSha256(), evidence.readEnd());
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
         return ReadExitCode::WriteFailed;
     }
-    return writeExport(options, target, bytes, messages, exportStream);
+    const ReadExitCode written = writeExport(options, target, bytes, messages, exportStream);
+    if (written != ReadExitCode::Done) return written;
+    return evidence.finish(outcome.records.printer, options, rows, imageTarget, messages);
 }
 
 }  // namespace
@@ -283,9 +278,8 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     if (!options.fromImage.isEmpty()) return CommandLineOutcome::Run;
     if (!commandLine.isSet("model") || !commandLine.isSet("port"))
         return commandLine.fail(QStringLiteral("--model and --port are required"));
-    const QString model = commandLine.value("model").toLower();
-    if (model != QLatin1String("fp500") && model != QLatin1String("fp600") &&
-        model != QLatin1String("fp700"))
+    const auto model = printerTypeFromKey(commandLine.value("model").toLower().toLatin1());
+    if (!model)
         return commandLine.fail(QStringLiteral("--model takes fp500, fp600 or fp700, not %1")
                                     .arg(commandLine.value("model")));
     // COM0 or COM300 would otherwise open a file of that name in the current folder.
@@ -295,7 +289,7 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                     .arg(FirstComNumber)
                                     .arg(LastComNumber)
                                     .arg(port));
-    options.fp700 = model == QLatin1String("fp700");
+    options.model = *model;
     options.port = port;
     return CommandLineOutcome::Run;
 }
@@ -325,29 +319,23 @@ ReadExitCode runRead(const ReadOptions& requested, std::FILE* messages, std::FIL
     std::unique_ptr<TextFileTarget> imageTarget;
     if (!options.imageFile.isEmpty() && !(imageTarget = prepared(options.imageFile)))
         return ReadExitCode::WriteFailed;
-    const std::optional<int> comNumber = comNumberOfName(options.port);
     SerialPort* replayPort = evidence.makeReplayPort();
-    SerialPort* port = replayPort ? replayPort : makePort(options.port, comNumber);
-    std::unique_ptr<SignatureDevice> device(createDriver(
-        options.fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500, nullptr, &sink, port));
-    device->setComNumber(comNumber.value_or(1));
+    CasioReader device(options.model, LineChoice{options.port, {}, 38400}, &sink, replayPort);
     if (showProgress)
-        QObject::connect(
-            device.get(), &SignatureDevice::readProgress,
+        device.setProgress(
             [&sink](qint64 received, qint64 expected) { sink.showProgress(received, expected); });
-    evidence.attach(*device, options);
+    StopRequest stop;
+    SignalStop stopSignals(stop);
+    device.setStopRequest(&stop);
+    evidence.attach(device, options);
     try {
-        if (device->connectDevice() != GuardResult::Done) {
-            const QString reason = port->lastOpenError();
-            printLine(messages, MessageKind::Error,
-                      PortErrorText + ": " + portNotOpenedText(reason));
+        const Connection connection = device.connect();
+        if (!connection.lineOpen) {
+            printLine(messages, MessageKind::Error, portErrorText(connection.lineError));
             return ReadExitCode::PortNotOpened;
         }
-        std::vector<ZRow> rows;
-        const ReadExitCode exported = readAndExport(*device, options, target.get(), sink, messages,
-                                                    exportStream, renderPdf, evidence, rows);
-        if (exported != ReadExitCode::Done) return exported;
-        return evidence.finish(*device, options, rows, imageTarget.get(), messages);
+        return readAndExport(device, options, target.get(), sink, messages, exportStream,
+                             renderPdf, evidence, stopSignals, imageTarget.get());
     } catch (const SerialPortError& error) {
         // The port refused a write: the line is gone.
         sink.endProgressLine();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "casio/PrinterTypes.h"
 #include "common/CommandLine.h"
 
 namespace korvalen {
@@ -21,13 +22,15 @@ enum class ReadExitCode : int {
     WriteFailed = 5,
     Differs = 6,   // --compare: an earlier Z report differs or is missing
     BadInput = 7,  // an image or an earlier file refused
+    Interrupted = 130,  // stopped by SIGINT, nothing written
+    Terminated = 143,   // stopped by SIGTERM, nothing written
 };
 
 enum class ExportFormat { Log, Csv, Pdf };
 
 struct ReadOptions {
-    bool fp700 = false;  // false: the FP-500/FP-600 family
-    QString port;        // COM<n>, a device path or rfc2217://HOST:PORT
+    PrinterType model = PrinterType::CasioFp500;
+    QString port;  // COM<n>, a device path or rfc2217://HOST:PORT
     QString outFile;     // empty: standard output
     ExportFormat format = ExportFormat::Log;
     QString imageFile;    // --image: where to keep the read's fiscal memory image
@@ -53,7 +56,8 @@ using PdfRenderer = std::function<QByteArray(const AuditReport& report)>;
 // Connects, reads the fiscal memory and writes the export; messages go to `messages` (UTF-8,
 // one line each, prefixed with their kind) and the export to the file or to `exportStream`.
 // Progress goes to `messages` as well when `showProgress` is set. `renderPdf` makes the export of
-// ExportFormat::Pdf. Returns a ReadExitCode.
+// ExportFormat::Pdf. SIGINT and SIGTERM stop the read, which then writes nothing. Returns a
+// ReadExitCode.
 ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
                      bool showProgress, const PdfRenderer& renderPdf = {});
 

@@ -1,7 +1,6 @@
 #include "readout/ReadTexts.h"
 
 #include "casio/PrinterTypes.h"
-#include "device/SignatureDevice.h"
 #include "readout/ConnectionTexts.h"
 
 namespace korvalen {
@@ -21,17 +20,20 @@ QString portErrorText(const QString& reason) {
     return text + QStringLiteral("\r\n") + portNotOpenedText(reason);
 }
 
-QString printerErrorText(const SignatureDevice& device) {
-    const QString code = QStringLiteral("(%1)").arg(device.lastError());
-    const QString meaning = device.state().lastErrorText;
-    return meaning.isEmpty() ? code : code + QLatin1Char(' ') + meaning;
+QString printerErrorText(int code, const QString& meaning) {
+    const QString number = QStringLiteral("(%1)").arg(code);
+    return meaning.isEmpty() ? number : number + QLatin1Char(' ') + meaning;
 }
 
-QString otherPrinterTypeText(const SignatureDevice& device) {
-    const auto type = printerTypeFromKey(device.state().foreignModel);
-    const QString name = printerTypeName(type.value_or(PrinterType::CasioFp700));
-    return QStringLiteral("Ο φορολογικός μηχανισμός είναι %1: επιλέξτε «%1» στον Τύπο Φ/Μ.")
-        .arg(name);
+QString otherPrinterTypeText(const QByteArray& modelKey) {
+    const PrinterType type = printerTypeFromKey(modelKey).value_or(PrinterType::CasioFp700);
+    return QStringLiteral("Ο φορολογικός μηχανισμός είναι %1: επιλέξτε «%1» στον Τύπο Φ/Μ "
+                          "(--model %2).")
+        .arg(printerTypeName(type), QString::fromLatin1(printerTypeKey(type)));
+}
+
+QString readStoppedText() {
+    return QStringLiteral("Η ανάγνωση διακόπηκε");
 }
 
 }  // namespace korvalen

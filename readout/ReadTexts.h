@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace korvalen {
-
-class SignatureDevice;
 
 // What the user is told when a read stops: WrongPort with the warning icon,
 // CommunicationProblem with the error icon.
@@ -14,9 +13,12 @@ QString communicationProblemText();
 QString portErrorText(const QString& reason);
 // The communication message's second line when the printer answered with an error: its code
 // and what it means.
-QString printerErrorText(const SignatureDevice& device);
+QString printerErrorText(int code, const QString& meaning);
 // The communication message's second line when the printer is of another type than the one
-// chosen: names the type to choose in the window.
-QString otherPrinterTypeText(const SignatureDevice& device);
+// chosen (`modelKey`): names the type to choose, in the window's list and for korvalen-read.
+QString otherPrinterTypeText(const QByteArray& modelKey);
+
+// What the user is told when a read was stopped.
+QString readStoppedText();
 
 }  // namespace korvalen

@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -21,22 +22,20 @@
 #include <optional>
 #include <utility>
 
-#include "casio/CasioFp500Driver.h"
+#include <QShortcut>
+
 #include "common/CursorStack.h"
 #include "common/WriteTextFile.h"
-#include "device/SignatureDevice.h"
-#include "image/ImageRecorder.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageCommand.h"
 #include "readout/ImageReplay.h"
-#include "readout/LineWatch.h"
+#include "readout/ReadTexts.h"
 #include "readout/ZCompare.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 #include "readout/ZIntegrity.h"
 #include "readout/ZTable.h"
-#include "serial/ComPort.h"
 #include "serial/PortNames.h"
 #include "serial/SerialDeviceWatch.h"
 #include "serial/SerialPort.h"
@@ -76,67 +75,41 @@ QString messageOf(const std::exception& error) {
 
 }  // namespace
 
-// Marks the device object as in use by a handler of this window for as long as it lives.
-class MainWindow::DeviceUse {
-  public:
-    explicit DeviceUse(MainWindow& form) : form_(form) { ++form_.deviceUse_; }
-    ~DeviceUse() { --form_.deviceUse_; }
-    DeviceUse(const DeviceUse&) = delete;
-    DeviceUse& operator=(const DeviceUse&) = delete;
-
-  private:
-    MainWindow& form_;
-};
-
-// The read action's guard: grid updates suspended and the hourglass shown while it lives; the
-// cursor popped once and the grid following the table again however the read ends.
-class MainWindow::ReadScope {
-  public:
-    explicit ReadScope(MainWindow& form) : form_(form) {
-        form_.zTable_->beginUpdate();
-        ++form_.readDepth_;
-        screenCursors.pushCursor(CursorId::HourGlass);
-    }
-    ~ReadScope() {
-        screenCursors.popCursor();
-        if (--form_.readDepth_ == 0) form_.ui_.readProgressBar->hide();
-        form_.zTable_->endUpdate();
-        if (!form_.zTable_->updatesSuspended()) form_.showNewestRow();
-    }
-    ReadScope(const ReadScope&) = delete;
-    ReadScope& operator=(const ReadScope&) = delete;
-
-  private:
-    MainWindow& form_;
-};
-
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
-      deviceMaker_(casioDeviceMaker()),
+      session_(new DeviceSession(this)),
       saveDialog_(&MainWindow::runSaveDialog),
       messageDialog_(&showMessageDialog),
       printPreview_(&runPrintPreview),
       openDialog_(&MainWindow::runOpenDialog) {
-    lineWatch_ = new LineWatch(this);
-    // A line lost while nobody reads is shown at once; one lost during a read, when it ends.
-    connect(lineWatch_, &LineWatch::lineLost, this, [this] {
-        if (deviceUse_ == 0) showConnection();
-    });
     buildControls();
-    selectFirstDevice();
+    createTable();
+    connectSession();
     auto* deviceWatch = new SerialDeviceWatch(this);
     connect(deviceWatch, &SerialDeviceWatch::changed, this, &MainWindow::refreshPortList);
 }
 
+// The session goes first: its read is stopped and its thread ended while the window still is.
 MainWindow::~MainWindow() {
-    // The device goes first: it may still report to the window while it closes its port.
-    delete std::exchange(device_, nullptr);
+    delete std::exchange(session_, nullptr);
 }
 
-MainWindow::DeviceMaker MainWindow::casioDeviceMaker() {
-    return [](PrinterType type, QObject* owner, DeviceMessages* messages) {
-        return createDriver(type, owner, messages);
-    };
+void MainWindow::connectSession() {
+    connect(session_, &DeviceSession::connecting, this, &MainWindow::showConnecting);
+    connect(session_, &DeviceSession::connected, this, &MainWindow::showConnected);
+    connect(session_, &DeviceSession::readStarted, this, &MainWindow::showReadStarted);
+    connect(session_, &DeviceSession::readFinished, this, &MainWindow::showReadEnded);
+    connect(session_, &DeviceSession::replayFinished, this, &MainWindow::showReplayEnded);
+    connect(session_, &DeviceSession::progress, this, &MainWindow::deviceReadProgress);
+    connect(session_, &DeviceSession::lineLost, this, &MainWindow::showLineLost);
+    connect(session_, &DeviceSession::deviceMessage, this,
+            [this](const QString& text, MessageKind kind) {
+                messages()->showTransientMessage(text, kind);
+            });
+    connect(session_, &DeviceSession::idle, this, [this] {
+        if (portListHeld_) refreshPortList();
+        emit deviceIdle();
+    });
 }
 
 QString MainWindow::runSaveDialog(QWidget* parent, const QString& initialDirectory,
@@ -332,6 +305,8 @@ void MainWindow::addShortcuts() {
     add(ui_.saveButton, Qt::CTRL | Qt::Key_S);
     add(ui_.printButton, Qt::CTRL | Qt::Key_P);
     add(ui_.openImageButton, Qt::CTRL | Qt::Key_O);
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, &MainWindow::stopRead);
 }
 
 void MainWindow::setSettings(WindowSettings* settings) {
@@ -365,7 +340,7 @@ void MainWindow::rememberChoices() {
     settings_->sync();
 }
 
-void MainWindow::selectFirstDevice() {
+void MainWindow::createTable() {
     portList_->fill();
     ui_.portList->setCurrentIndex(0);
     ui_.speedList->setCurrentIndex(8);
@@ -375,7 +350,7 @@ void MainWindow::selectFirstDevice() {
     zTable_->open();
     ui_.grid->setTable(zTable_);
     ui_.grid->setColumnHidden(ZColumn::Ds2, true);
-    // Refusals come from inside the ui_.grid's editor; they are shown once it has let go.
+    // Refusals come from inside the grid's editor; they are shown once it has let go.
     connect(zTable_->model(), &ZTableModel::editRefused, this, &MainWindow::reportEditRefused,
             Qt::QueuedConnection);
     connect(ui_.grid->display(), &ZTableDisplay::editRefused, this, &MainWindow::reportEditRefused,
@@ -388,150 +363,141 @@ void MainWindow::reportEditRefused(const QString& message) {
 }
 
 void MainWindow::applyDeviceSelection() {
-    if (deviceUse_ > 0) {
-        selectionHeld_ = true;
-        return;
-    }
-    do {
-        selectionHeld_ = false;
-        DeviceUse use(*this);
-        try {
-            selectDevice();
-        } catch (const std::exception& error) {
-            KorvalenApplication::handleError(messageOf(error));
-        } catch (...) {
-            KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
-        }
-    } while (selectionHeld_ && !closeHeld_);
-    applyHeldRequests();
+    rememberChoices();
+    const DeviceChoice choice = chosenDevice();
+    deviceType_ = choice.type;
+    devicePort_ = choice.line.port;
+    const PrinterModel& model = printerModel(choice.type);
+    ui_.grid->setColumnHidden(ZColumn::Ds2, !model.secondSignature);
+    saveFileName_ = QString::fromLatin1(model.exportFileName);
+    session_->choose(choice);
 }
 
 void MainWindow::applySpeed() {
     applyDeviceSelection();
 }
 
-void MainWindow::selectDevice() {
+DeviceChoice MainWindow::chosenDevice() const {
+    DeviceChoice choice;
+    choice.type = ui_.printerTypeList->currentIndex() == int(PrinterType::CasioFp700)
+                      ? PrinterType::CasioFp700
+                      : PrinterType::CasioFp500;
+    // A device the system reports opens by its location; a remembered one that is gone, by the
+    // name the list shows.
+    choice.line.port = portList_->chosenName();
+    choice.line.location = portList_->chosenLocation();
+    choice.line.baud = ui_.speedList->currentText().toInt();
+    return choice;
+}
+
+void MainWindow::showConnecting(const DeviceChoice& choice) {
+    connection_.reset();
+    lineLost_.reset();
     ui_.portErrorLabel->hide();
     ui_.portErrorLabel->setToolTip({});
-    lineWatch_->watch(nullptr);
-    delete std::exchange(device_, nullptr);
-    rememberChoices();
+    ui_.connectionLabel->setText(QStringLiteral("Σύνδεση με %1 …").arg(choice.line.port));
+}
 
-    const PrinterType type = ui_.printerTypeList->currentIndex() == int(PrinterType::CasioFp700)
-                                 ? PrinterType::CasioFp700
-                                 : PrinterType::CasioFp500;
-    device_ = deviceMaker_(type, this, messages());
-    deviceType_ = type;
-    ui_.grid->setColumnHidden(ZColumn::Ds2, type != PrinterType::CasioFp700);
-    saveFileName_ = type == PrinterType::CasioFp700 ? QStringLiteral("FP700.LOG")
-                                                    : QStringLiteral("FP500-600.LOG");
-    connect(device_, &SignatureDevice::readProgress, this, &MainWindow::deviceReadProgress);
-    // Every transaction from the connection on is kept for the image of the next read.
-    recorder_.reset();
-    connectionTransactions_.clear();
-    if (auto* driver = qobject_cast<CasioFp500Driver*>(device_)) {
-        recorder_ = std::make_unique<ImageRecorder>();
-        recorder_->start();
-        driver->setRecorder(recorder_.get());
-    }
-
-    connectChosenPort();
-    lineWatch_->watch(device_);
-    device_->connectDevice();
-    if (recorder_) connectionTransactions_ = recorder_->image().transactions;
-    showPortState();
+void MainWindow::showConnected(const ConnectionReport& report) {
+    connection_ = report;
+    showPortState(report.connection.lineOpen, report.connection.lineError);
     showConnection();
 }
 
-void MainWindow::showPortState() {
-    const bool open = device_ && device_->lineOpen();
-    ui_.portErrorLabel->setVisible(!open);
-    // Keep the system's reason at hand for whoever wonders why.
-    ui_.portErrorLabel->setToolTip(open || !device_ ? QString()
-                                                    : portNotOpenedText(device_->lineError()));
+void MainWindow::showLineLost(const QString& reason) {
+    lineLost_ = reason;
+    // One lost during a read is told when the read ends.
+    if (!session_->busy()) showConnection();
 }
 
-void MainWindow::connectChosenPort() {
-    const QString entry = portList_->chosenName();
-    devicePort_ = entry;
-    if (const std::optional<int> number = comNumberOfName(entry)) {
-        device_->setComNumber(*number);
-        return;
-    }
-    // A device the system reports opens by its location through the same port as COM<n>; a
-    // remembered one that is gone, by the name the list shows.
-    device_->setComNumber(0);
-    const QString location = portList_->chosenLocation();
-    if (auto* port = device_->findChild<ComPort*>())
-        port->setPortName(location.isEmpty() ? entry : location);
+void MainWindow::showPortState(bool lineOpen, const QString& lineError) {
+    ui_.portErrorLabel->setVisible(!lineOpen);
+    // Keep the system's reason at hand for whoever wonders why.
+    ui_.portErrorLabel->setToolTip(lineOpen ? QString() : portNotOpenedText(lineError));
 }
 
 void MainWindow::showConnection() {
     QString text;
-    if (!device_)
+    if (!connection_)
         ;  // nothing was connected yet
-    else if (lineWatch_->lost())
-        text = lineLostText(lineWatch_->reason());
-    else if (device_->connectionState() == ConnectionState::Ready &&
-             !device_->serialNumber().isEmpty())
-        text = printerAnsweredText(deviceType_, device_->serialNumber(), device_->lastZ());
+    else if (lineLost_)
+        text = lineLostText(*lineLost_);
+    else if (connection_->connection.answered)
+        text = printerAnsweredText(deviceType_, connection_->connection.printer.serialNumber,
+                                   connection_->connection.printer.lastZ);
     else
         text = printerSilentText(devicePort_);
     ui_.connectionLabel->setText(text);
 }
 
 void MainWindow::readFiscalMemory() {
-    {
-        DeviceUse use(*this);
-        try {
-            ReadScope scope(*this);
-            // The read opens a lost line again; what it tells from now on is about the new one.
-            if (device_ && !device_->lineOpen()) lineWatch_->forget();
-            // The image of this read: the connection's transactions, then the read's own.
-            lastImage_.reset();
-            if (recorder_) {
-                recorder_->start();
-                recorder_->image().transactions = connectionTransactions_;
-            }
-            const ReadResult result =
-                device_ ? runFiscalMemoryRead(*device_, *zTable_) : ReadResult::WrongPort;
-            if (result == ReadResult::Done) keepImageOfRead();
-            if (device_) showPortState();
-            showConnection();
-            if (result == ReadResult::Done) {
-                lastRead_ =
-                    makeAuditReport(deviceType_, device_->serialNumber(), devicePort_, now(), {});
-                if (lastImage_) lastRead_->imageSha256 = lastImage_->sha256();
-            }
-            if (result == ReadResult::PortNotOpened)
-                messageDialog_(portErrorText(device_->lineError()), MessageKind::Error);
-            else if (result == ReadResult::WrongPort)
-                messageDialog_(wrongPortText(), MessageKind::Warning);
-            else if (result == ReadResult::CommunicationProblem && lineWatch_->lost())
-                messageDialog_(lineLostText(lineWatch_->reason()), MessageKind::Error);
-            else if (result == ReadResult::CommunicationProblem)
-                messageDialog_(communicationProblemText(), MessageKind::Error);
-            else if (result == ReadResult::PrinterError)
-                messageDialog_(communicationProblemText() + QStringLiteral("\r\n") +
-                                   printerErrorText(*device_),
-                               MessageKind::Error);
-            else if (result == ReadResult::OtherPrinterType)
-                messageDialog_(communicationProblemText() + QStringLiteral("\r\n") +
-                                   otherPrinterTypeText(*device_),
-                               MessageKind::Error);
-        } catch (const SerialPortError& error) {
-            // The port refused a write: its line went away in the middle of the read.
-            const QString text = lineLostText(QString::fromUtf8(error.what()));
-            ui_.connectionLabel->setText(text);
-            messageDialog_(text, MessageKind::Error);
-        } catch (const std::exception& error) {
-            showConnection();
-            KorvalenApplication::handleError(messageOf(error));
-        } catch (...) {
-            KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
-        }
+    if (session_->reading()) {
+        stopRead();
+        return;
     }
-    applyHeldRequests();
+    session_->read();
+}
+
+void MainWindow::stopRead() {
+    if (session_->reading()) session_->stop();
+}
+
+void MainWindow::showReadStarted() {
+    lineLost_.reset();
+    screenCursors.pushCursor(CursorId::HourGlass);
+    ui_.readButton->setText(QStringLiteral("Διακοπή"));
+    ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+void MainWindow::showReadEnded(const ReadReport& report) {
+    screenCursors.popCursor();
+    ui_.readButton->setText(QStringLiteral("Ανάγνωση"));
+    ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui_.readProgressBar->hide();
+    const ReadOutcome& outcome = report.outcome;
+    try {
+        if (outcome.result == ReadResult::Stopped) {
+            // The grid keeps what it showed before the read.
+            ui_.connectionLabel->setText(readStoppedText());
+            emit readEnded(outcome.result);
+            return;
+        }
+        if (outcome.result == ReadResult::Done) {
+            zTable_->beginUpdate();
+            const auto endUpdate = qScopeGuard([this] {
+                zTable_->endUpdate();
+                if (!zTable_->updatesSuspended()) showNewestRow();
+            });
+            showRecords(*zTable_, outcome.records);
+            lastImage_ = report.image;
+            lastRead_ = makeAuditReport(deviceType_, outcome.records.printer.serialNumber,
+                                        devicePort_, now(), {});
+            if (lastImage_) lastRead_->imageSha256 = lastImage_->sha256();
+            if (connection_) {
+                connection_->connection.answered = true;
+                connection_->connection.printer = outcome.records.printer;
+            }
+        } else {
+            // A failed read leaves no rows that could pass for the printer's.
+            zTable_->close();
+            zTable_->open();
+        }
+        showPortState(report.lineOpen, report.lineError);
+        showConnection();
+        if (!report.unexpectedError.isEmpty()) {
+            KorvalenApplication::handleError(report.unexpectedError);
+        } else if (outcome.result != ReadResult::Done) {
+            if (outcome.failure.kind == DeviceFailure::Kind::LineLost)
+                ui_.connectionLabel->setText(lineLostText(outcome.failure.reason));
+            const ReadMessage message = readFailureMessage(outcome);
+            messageDialog_(message.text, message.kind);
+        }
+    } catch (const std::exception& error) {
+        KorvalenApplication::handleError(messageOf(error));
+    } catch (...) {
+        KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
+    }
+    emit readEnded(outcome.result);
 }
 
 void MainWindow::saveToFile() {
@@ -565,20 +531,8 @@ void MainWindow::saveToFile() {
     }
 }
 
-void MainWindow::keepImageOfRead() {
-    if (!recorder_ || !device_) return;
-    recorder_->finish();
-    FiscalMemoryImage image = recorder_->image();
-    image.header.programVersion = QStringLiteral(KORVALEN_VERSION);
-    image.header.printerType = printerTypeKey(deviceType_);
-    image.header.serialNumber = device_->serialNumber();
-    image.header.lastZ = device_->lastZ();
-    image.header.port = devicePort_;
-    lastImage_ = std::move(image);
-}
-
 void MainWindow::openImage() {
-    if (deviceUse_ > 0) return;
+    if (session_->busy()) return;
     try {
         const QString fileName = openDialog_(this, saveFolder_, {imageFileType()});
         if (fileName.isEmpty()) return;
@@ -589,28 +543,46 @@ void MainWindow::openImage() {
                            MessageKind::Error);
             return;
         }
-        ReadResult result = ReadResult::CommunicationProblem;
-        {
-            ReadScope scope(*this);
-            result = replayImage(*image, *zTable_, messages(), &error);
-        }
-        if (result != ReadResult::Done) {
-            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1: %2").arg(fileName, error),
-                           MessageKind::Error);
-            return;
-        }
-        const PrinterType type = imagePrinterType(*image);
-        ui_.grid->setColumnHidden(ZColumn::Ds2, type != PrinterType::CasioFp700);
-        lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
-                                    imageReadEnd(*image), {});
-        lastRead_->imageSha256 = image->sha256();
-        ui_.connectionLabel->setText(imageOpenedText(*image));
-        lastImage_ = std::move(image);
+        pendingImageName_ = fileName;
+        replayedImage_ = std::move(image);
+        screenCursors.pushCursor(CursorId::HourGlass);
+        session_->replay(*replayedImage_);
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
     } catch (...) {
         KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
     }
+}
+
+void MainWindow::showReplayEnded(const ReplayReport& report) {
+    screenCursors.popCursor();
+    std::optional<FiscalMemoryImage> image = std::exchange(replayedImage_, std::nullopt);
+    try {
+        if (report.result != ReadResult::Done || !image) {
+            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1: %2")
+                               .arg(pendingImageName_, report.failure),
+                           MessageKind::Error);
+        } else {
+            zTable_->beginUpdate();
+            const auto endUpdate = qScopeGuard([this] {
+                zTable_->endUpdate();
+                if (!zTable_->updatesSuspended()) showNewestRow();
+            });
+            showRecords(*zTable_, report.records);
+            const PrinterType type = imagePrinterType(*image);
+            ui_.grid->setColumnHidden(ZColumn::Ds2, !printerModel(type).secondSignature);
+            lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
+                                        imageReadEnd(*image), {});
+            lastRead_->imageSha256 = image->sha256();
+            ui_.connectionLabel->setText(imageOpenedText(*image));
+            lastImage_ = std::move(image);
+        }
+    } catch (const std::exception& error) {
+        KorvalenApplication::handleError(messageOf(error));
+    } catch (...) {
+        KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
+    }
+    emit readEnded(report.result);
 }
 
 void MainWindow::compareWithFile() {
@@ -681,17 +653,18 @@ void MainWindow::printReport() {
 }
 
 AuditReport MainWindow::auditReport() const {
+    const QByteArray serialNumber = connection_ && connection_->connection.answered
+                                         ? connection_->connection.printer.serialNumber
+                                         : QByteArray();
     AuditReport report =
-        lastRead_ ? *lastRead_
-                  : makeAuditReport(deviceType_, device_ ? device_->serialNumber() : QByteArray(),
-                                    devicePort_, 0, {});
+        lastRead_ ? *lastRead_ : makeAuditReport(deviceType_, serialNumber, devicePort_, 0, {});
     report.withSecondSignature = !ui_.grid->isColumnHidden(ZColumn::Ds2);
     report.rows = zTable_->rows();
     return report;
 }
 
 void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
-    if (readDepth_ == 0) return;
+    if (!session_->reading()) return;
     const auto limit = qint64(std::numeric_limits<int>::max());
     if (expected > 0) {
         ui_.readProgressBar->setRange(0, int(std::min(expected, limit)));
@@ -704,7 +677,7 @@ void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
 }
 
 void MainWindow::refreshPortList() {
-    if (deviceUse_ > 0 || ui_.portList->view()->isVisible()) {
+    if (session_->busy() || ui_.portList->view()->isVisible()) {
         portListHeld_ = true;  // the next opening of the list is up to date all the same
         return;
     }
@@ -787,32 +760,15 @@ QByteArray MainWindow::exportFor(const QString& fileName) const {
     return csvZTable(*zTable_, !ui_.grid->isColumnHidden(ZColumn::Ds2));
 }
 
-void MainWindow::applyHeldRequests() {
-    if (deviceUse_ > 0) return;
-    if (closeHeld_) {
-        closeHeld_ = false;
-        selectionHeld_ = false;
-        close();
-        return;
-    }
-    if (selectionHeld_)
-        applyDeviceSelection();
-    else if (portListHeld_)
-        refreshPortList();
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (deviceUse_ > 0) {
-        closeHeld_ = true;
-        event->ignore();
-        return;
-    }
     QWidget::closeEvent(event);
     if (!event->isAccepted()) return;
     if (settings_) {
         settings_->setGeometry(saveGeometry());
         settings_->sync();
     }
+    // A read that runs is stopped first; its transaction lets go of the line as the session ends.
+    session_->stop();
     emit closed();
 }
 

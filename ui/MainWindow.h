@@ -10,6 +10,7 @@
 #include "device/DeviceMessages.h"
 #include "image/FiscalMemoryImage.h"
 #include "readout/AuditReport.h"
+#include "readout/DeviceSession.h"
 #include "readout/ExportFile.h"
 #include "ui/PortList.h"
 
@@ -22,9 +23,6 @@ class QPushButton;
 namespace korvalen {
 
 class ElidedLabel;
-class ImageRecorder;
-class LineWatch;
-class SignatureDevice;
 class WindowSettings;
 class ZGrid;
 class ZTable;
@@ -54,19 +52,16 @@ struct MainWindowControls {
 };
 
 // The main window: printer type, port and speed lists, the read and save buttons, and the grid
-// over the Z table. It owns one device object from the first device selection on and replaces it
-// on every change of type, port or speed.
-//
-// Device operations wait by processing events, so any handler can run inside them. A change of
-// the lists while the device object is in use (a read or a connect is on the stack) is held and
-// applied once that use is over; the lists show the new choice at once. A close request at such
-// a time is held likewise and carried out when control is back from the device.
+// over the Z table. Its printer runs on a device session of its own thread, which is given a new
+// device on every change of type, port or speed; the window hears of connections, reads and
+// messages by values and never waits on the printer. A change of the lists while a connection
+// or a read runs is carried out once it ends (the newest choice wins); the lists show it at once.
+// While a read runs, «Ανάγνωση» is «Διακοπή», and it and Esc stop the read.
 class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
-    using DeviceMaker =
-        std::function<SignatureDevice*(PrinterType type, QObject* owner, DeviceMessages* messages)>;
+    using DeviceMaker = DeviceSession::DeviceMaker;
     // Runs the save dialog from `initialDirectory` proposing `fileName`; empty when cancelled.
     using SaveDialogRunner = std::function<QString(QWidget* parent, const QString& initialDirectory,
                                                    const QString& fileName)>;
@@ -82,14 +77,15 @@ class MainWindow : public QWidget {
     ~MainWindow() override;
 
     // Handlers.
-    void selectFirstDevice();
     void applyDeviceSelection();  // device selection; the type and port lists
     void applySpeed();            // the speed list
     // The port list opens, or the system's serial devices changed: the list follows them. Held
     // while the device object is in use or the list is open, so it never changes under a read
     // or under the user's eyes.
     void refreshPortList();
+    // «Ανάγνωση»: starts a read; while one runs («Διακοπή»), stops it.
     void readFiscalMemory();
+    void stopRead();
     void saveToFile();
     void printReport();
     // «Άνοιγμα εικόνας…»: a fiscal memory image read into the grid through the driver.
@@ -99,7 +95,7 @@ class MainWindow : public QWidget {
 
     // What the handlers use; the defaults are the CASIO drivers, the transient message window,
     // the platform's save dialog and the modal message dialog.
-    void setDeviceMaker(DeviceMaker maker) { deviceMaker_ = std::move(maker); }
+    void setDeviceMaker(DeviceMaker maker) { session_->setDeviceMaker(std::move(maker)); }
     void setDeviceMessages(DeviceMessages* messages) { messages_ = messages; }
     void setSaveDialog(SaveDialogRunner runner) { saveDialog_ = std::move(runner); }
     void setMessageDialog(MessageDialogRunner runner) { messageDialog_ = std::move(runner); }
@@ -113,10 +109,10 @@ class MainWindow : public QWidget {
     QString saveFileName() const { return saveFileName_; }
     // The folder the save dialog opens in: the remembered one, else the working folder.
     QString saveFolder() const { return saveFolder_; }
-    // True while a handler of this window has the device object on the stack.
-    bool deviceInUse() const { return deviceUse_ > 0; }
+    // True while a connection or a read runs on the device's thread.
+    bool deviceBusy() const { return session_->busy(); }
+    bool reading() const { return session_->reading(); }
 
-    static DeviceMaker casioDeviceMaker();
     static QString runSaveDialog(QWidget* parent, const QString& initialDirectory,
                                  const QString& fileName);
     static QString runOpenDialog(QWidget* parent, const QString& initialDirectory,
@@ -152,8 +148,8 @@ class MainWindow : public QWidget {
     // connected printer's), and the grid's rows and columns as they stand.
     AuditReport auditReport() const;
 
-    // The device object; null only before the first device selection.
-    SignatureDevice* device() const { return device_; }
+    // The device session; the window's device runs there.
+    DeviceSession& session() const { return *session_; }
     // The Z table the grid shows.
     ZTable& table() const { return *zTable_; }
     // The window's controls, for the program's start and for tests that act as the user.
@@ -162,23 +158,30 @@ class MainWindow : public QWidget {
   signals:
     // The window has closed; the program ends.
     void closed();
+    // A connection or a read ended, and nothing else runs or waits.
+    void deviceIdle();
+    // A read, or an image's replay, ended and the window shows its outcome.
+    void readEnded(ReadResult result);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    class DeviceUse;
-    class ReadScope;
-
     void buildControls();
     void addShortcuts();
-    void selectDevice();
-    void connectChosenPort();
+    void createTable();
+    void connectSession();
+    DeviceChoice chosenDevice() const;
+    void showConnecting(const DeviceChoice& choice);
+    void showConnected(const ConnectionReport& report);
+    void showReadStarted();
+    void showReadEnded(const ReadReport& report);
+    void showReplayEnded(const ReplayReport& report);
+    void showLineLost(const QString& reason);
     void showConnection();
     void restoreSettings();
     void rememberChoices();
-    void applyHeldRequests();
-    void showPortState();
+    void showPortState(bool lineOpen, const QString& lineError);
     void deviceReadProgress(qint64 received, qint64 expected);
     void buildIntegrityView();
     void refreshIntegrity();
@@ -189,33 +192,28 @@ class MainWindow : public QWidget {
     void reportEditRefused(const QString& message);
     DeviceMessages* messages() const;
 
-    SignatureDevice* device_ = nullptr;
+    DeviceSession* session_ = nullptr;
     ZTable* zTable_ = nullptr;
     MainWindowControls ui_;
-    DeviceMaker deviceMaker_;
     DeviceMessages* messages_ = nullptr;
     WindowSettings* settings_ = nullptr;
-    LineWatch* lineWatch_ = nullptr;
     QString saveFolder_ = QStringLiteral(".");
-    PrinterType deviceType_ = PrinterType::CasioFp500;  // what the device object was made for
-    QString devicePort_;                                // and the port entry it connected to
+    PrinterType deviceType_ = PrinterType::CasioFp500;  // what the last choice was made for
+    QString devicePort_;                                // and the port entry it connects to
+    std::optional<ConnectionReport> connection_;        // the last connection's, once it ended
+    std::optional<QString> lineLost_;  // the reason, once the line went away after it
+    QString pendingImageName_;         // the image whose replay runs
     SaveDialogRunner saveDialog_;
     MessageDialogRunner messageDialog_;
     PrintPreviewRunner printPreview_;
     OpenDialogRunner openDialog_;
-    // The device's transactions, kept for the image: those of the connection, then each read's.
-    std::unique_ptr<ImageRecorder> recorder_;
-    std::vector<ImageTransaction> connectionTransactions_;
     std::optional<FiscalMemoryImage> lastImage_;
+    std::optional<FiscalMemoryImage> replayedImage_;
     // The earlier file the grid is compared with, and what the comparison found missing.
     std::optional<ExportFile> earlier_;
     int earlierMissing_ = 0;
     std::optional<AuditReport> lastRead_;  // the last good read, without its rows
     QString saveFileName_;
-    int deviceUse_ = 0;
-    int readDepth_ = 0;
-    bool selectionHeld_ = false;
-    bool closeHeld_ = false;
     bool portListHeld_ = false;
     PortList* portList_ = nullptr;  // ui_.portList with its own calls
 };

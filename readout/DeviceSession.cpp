@@ -1,0 +1,103 @@
+#include "readout/DeviceSession.h"
+
+#include <QThread>
+
+#include "casio/CasioReader.h"
+#include "readout/DeviceWorker.h"
+
+namespace korvalen {
+
+DeviceSession::DeviceMaker DeviceSession::casioDeviceMaker() {
+    return [](const DeviceChoice& choice, DeviceMessages* messages) {
+        return std::unique_ptr<FiscalMemoryDevice>(
+            std::make_unique<CasioReader>(choice.type, choice.line, messages));
+    };
+}
+
+DeviceSession::DeviceSession(QObject* parent)
+    : QObject(parent), maker_(casioDeviceMaker()), thread_(new QThread) {
+    thread_->setObjectName(QStringLiteral("device"));
+    worker_ = new DeviceWorker(*this, stop_);
+    worker_->moveToThread(thread_);
+    // The device is made on its thread and must be freed there too, once its last request ended.
+    connect(thread_, &QThread::finished, worker_, [worker = worker_] { worker->release(); },
+            Qt::DirectConnection);
+    thread_->start();
+}
+
+DeviceSession::~DeviceSession() {
+    stop();
+    thread_->quit();
+    thread_->wait();
+    delete worker_;
+    delete thread_;
+}
+
+void DeviceSession::choose(const DeviceChoice& choice) {
+    pendingChoice_ = choice;
+    dispatch();
+}
+
+void DeviceSession::read() {
+    readPending_ = true;
+    dispatch();
+}
+
+void DeviceSession::replay(const FiscalMemoryImage& image) {
+    pendingReplay_ = image;
+    dispatch();
+}
+
+void DeviceSession::stop() {
+    readPending_ = false;
+    if (!busy()) return;
+    stop_.request();
+    wakeDevice();
+}
+
+void DeviceSession::dispatch() {
+    if (busy()) return;
+    if (pendingChoice_) {
+        const DeviceChoice choice = *std::exchange(pendingChoice_, std::nullopt);
+        running_ = Request::Connect;
+        stop_.clear();
+        emit connecting(choice);
+        post([choice, maker = maker_](DeviceWorker& worker) { worker.choose(choice, maker); });
+        return;
+    }
+    if (readPending_) {
+        readPending_ = false;
+        running_ = Request::Read;
+        stop_.clear();
+        emit readStarted();
+        post([](DeviceWorker& worker) { worker.read(); });
+        return;
+    }
+    if (pendingReplay_) {
+        const FiscalMemoryImage image = *std::exchange(pendingReplay_, std::nullopt);
+        running_ = Request::Replay;
+        stop_.clear();
+        post([image](DeviceWorker& worker) { worker.replay(image); });
+        return;
+    }
+    emit idle();
+}
+
+void DeviceSession::finished() {
+    running_ = Request::None;
+    dispatch();
+}
+
+void DeviceSession::post(std::function<void(DeviceWorker&)> job) {
+    // Posted only while nothing runs there: a request never lands inside another one's wait.
+    QMetaObject::invokeMethod(
+        worker_, [worker = worker_, job = std::move(job)] { job(*worker); },
+        Qt::QueuedConnection);
+}
+
+void DeviceSession::wakeDevice() {
+    // An event of nothing wakes the device's wait, which then sees the stop request.
+    QMetaObject::invokeMethod(worker_, [] {}, Qt::QueuedConnection);
+}
+
+}  // namespace korvalen

@@ -1,0 +1,133 @@
+#include "readout/DeviceWorker.h"
+
+#include <exception>
+
+#include "image/ImageRecorder.h"
+#include "readout/ImageReplay.h"
+#include "serial/SerialPort.h"
+
+namespace korvalen {
+
+// Device messages go to the session's thread; the device does not wait for them to be shown.
+class DeviceWorker::PostedMessages final : public DeviceMessages {
+  public:
+    explicit PostedMessages(DeviceWorker& worker) : worker_(worker) {}
+    void showTransientMessage(const QString& text, MessageKind kind) override {
+        worker_.tell([text, kind](DeviceSession& session) {
+            emit session.deviceMessage(text, kind);
+        });
+    }
+
+  private:
+    DeviceWorker& worker_;
+};
+
+DeviceWorker::DeviceWorker(DeviceSession& session, const StopRequest& stop)
+    : session_(session), stop_(stop), messages_(std::make_unique<PostedMessages>(*this)) {}
+
+DeviceWorker::~DeviceWorker() = default;
+
+void DeviceWorker::tell(std::function<void(DeviceSession&)> report) {
+    QMetaObject::invokeMethod(
+        &session_, [session = &session_, report = std::move(report)] { report(*session); },
+        Qt::QueuedConnection);
+}
+
+void DeviceWorker::release() {
+    device_.reset();
+    recorder_.reset();
+}
+
+void DeviceWorker::choose(const DeviceChoice& choice, const DeviceSession::DeviceMaker& maker) {
+    ConnectionReport report{choice, {}};
+    try {
+        device_.reset();
+        choice_ = choice;
+        device_ = maker(choice, messages_.get());
+        device_->setStopRequest(&stop_);
+        device_->setProgress([this](qint64 received, qint64 expected) {
+            tell([received, expected](DeviceSession& session) {
+                emit session.progress(received, expected);
+            });
+        });
+        device_->setLineLossWatch([this](const QString& reason) {
+            tell([reason](DeviceSession& session) { emit session.lineLost(reason); });
+        });
+        // Every transaction from the connection on is kept for the image of the next read.
+        recorder_ = std::make_unique<ImageRecorder>();
+        recorder_->start();
+        device_->setRecorder(recorder_.get());
+        report.connection = device_->connect();
+        connectionTransactions_ = recorder_->image().transactions;
+    } catch (const std::exception& error) {
+        report.connection.lineOpen = false;
+        report.connection.lineError = QString::fromUtf8(error.what());
+    }
+    tell([report](DeviceSession& session) {
+        emit session.connected(report);
+        session.finished();
+    });
+}
+
+void DeviceWorker::read() {
+    const ReadReport report = runRead();
+    tell([report](DeviceSession& session) {
+        emit session.readFinished(report);
+        session.finished();
+    });
+}
+
+ReadReport DeviceWorker::runRead() {
+    ReadReport report;
+    if (!device_) {
+        report.outcome.result = ReadResult::WrongPort;
+        report.outcome.failure.kind = DeviceFailure::Kind::WrongPort;
+        return report;
+    }
+    // The image of this read: the connection's transactions, then the read's own.
+    recorder_->start();
+    recorder_->image().transactions = connectionTransactions_;
+    try {
+        report.outcome = readFiscalMemory(*device_);
+    } catch (const SerialPortError& error) {
+        // The port refused a write: its line went away in the middle of the read.
+        report.outcome.result = ReadResult::CommunicationProblem;
+        report.outcome.failure.kind = DeviceFailure::Kind::LineLost;
+        report.outcome.failure.reason = QString::fromUtf8(error.what());
+    } catch (const std::exception& error) {
+        report.outcome.result = ReadResult::CommunicationProblem;
+        report.unexpectedError = QString::fromUtf8(error.what());
+    }
+    report.lineOpen = device_->lineOpen();
+    report.lineError = device_->lineError();
+    report.image = imageOfRead(report.outcome);
+    return report;
+}
+
+std::optional<FiscalMemoryImage> DeviceWorker::imageOfRead(const ReadOutcome& outcome) {
+    if (outcome.result != ReadResult::Done) return std::nullopt;
+    recorder_->finish();
+    FiscalMemoryImage image = recorder_->image();
+    image.header.programVersion = QStringLiteral(KORVALEN_VERSION);
+    image.header.printerType = printerTypeKey(choice_.type);
+    image.header.serialNumber = outcome.records.printer.serialNumber;
+    image.header.lastZ = outcome.records.printer.lastZ;
+    image.header.port = choice_.line.port;
+    return image;
+}
+
+void DeviceWorker::replay(const FiscalMemoryImage& image) {
+    ReplayReport report;
+    try {
+        report = replayImageRead(image, messages_.get());
+    } catch (const std::exception& error) {
+        report.result = ReadResult::CommunicationProblem;
+        report.failure = QString::fromUtf8(error.what());
+    }
+    tell([report](DeviceSession& session) {
+        emit session.replayFinished(report);
+        session.finished();
+    });
+}
+
+}  // namespace korvalen

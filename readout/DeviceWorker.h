@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+#include "image/FiscalMemoryImage.h"
+#include "readout/DeviceSession.h"
+
+namespace korvalen {
+
+class ImageRecorder;
+
+// The side of a DeviceSession that lives on the device's thread: it owns the device and runs
+// one request at a time, then tells the session on the session's thread.
+class DeviceWorker : public QObject {
+    Q_OBJECT
+
+  public:
+    DeviceWorker(DeviceSession& session, const StopRequest& stop);
+    ~DeviceWorker() override;
+
+    void choose(const DeviceChoice& choice, const DeviceSession::DeviceMaker& maker);
+    void read();
+    void replay(const FiscalMemoryImage& image);
+    // Frees the device on its own thread; the thread is about to end.
+    void release();
+
+  private:
+    class PostedMessages;
+
+    // Runs `report` on the session's thread.
+    void tell(std::function<void(DeviceSession&)> report);
+    ReadReport runRead();
+    std::optional<FiscalMemoryImage> imageOfRead(const ReadOutcome& outcome);
+
+    DeviceSession& session_;
+    const StopRequest& stop_;
+    std::unique_ptr<PostedMessages> messages_;
+    std::unique_ptr<FiscalMemoryDevice> device_;
+    std::unique_ptr<ImageRecorder> recorder_;
+    std::vector<ImageTransaction> connectionTransactions_;
+    DeviceChoice choice_;
+};
+
+}  // namespace korvalen
