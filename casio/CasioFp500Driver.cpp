@@ -30,7 +30,7 @@ constexpr int MaxTriggerCount = 0xFFFF;
 
 CasioFp500Driver::CasioFp500Driver(QObject* owner, DeviceMessages* messages, SerialPort* port,
                                    PrinterType type)
-    : SignatureDevice(owner, messages), model_(&printerModel(type)) {
+    : SignatureDevice(owner, messages), model_(&casioModel(type)) {
     cutTimer_ = new IntervalTimer(this, ProcessTimerIntervalMs);
     connect(cutTimer_, &IntervalTimer::timeout, this, &CasioFp500Driver::onCutTimer);
 

@@ -27,7 +27,7 @@ enum class CommandClass : int {
 CommandClass commandClassOf(const QByteArray& command);
 
 // Driver of the CASIO FP-500, FP-600 and FP-700 fiscal printers with electronic signature, on a
-// serial line at 38400 bit/s; the models differ only by their PrinterModel. Its components are the
+// serial line at 38400 bit/s; the models differ only by their CasioModel. Its components are the
 // serial port and the timer that cuts received bytes into frames.
 //
 // Where its operations live: CasioFp500Driver.cpp the port, connection and settings;
@@ -110,7 +110,7 @@ class CasioFp500Driver : public SignatureDevice {
     // Why the last operation failed: stopped, the printer's error, or no (readable) answer.
     DeviceFailure lastFailure() const;
 
-    const PrinterModel& model() const { return *model_; }
+    const CasioModel& model() const { return *model_; }
 
     // Looked at in every wait of a transaction: once it is requested, the transaction ends at
     // its next safe point and lets go of the line. Null for none; not owned.
@@ -156,20 +156,30 @@ class CasioFp500Driver : public SignatureDevice {
   private:
     friend struct CasioDriverTestSeam;
 
-    // While it lives, a field of a fiscal-memory record that does not convert is kept rather
-    // than shown: the read reports it as its failure.
+    // While it lives, a field of a fiscal-memory record that does not convert is noted rather
+    // than shown: the read decides what the user hears of it.
     class RecordConversions {
       public:
         explicit RecordConversions(CasioFp500Driver& driver);
         ~RecordConversions();
         RecordConversions(const RecordConversions&) = delete;
         RecordConversions& operator=(const RecordConversions&) = delete;
-        // The failure of the record at `where`, when a field of it did not convert.
-        std::optional<DeviceFailure> failure(const QString& where) const;
+        // Notes `result` with the conversions that failed, each naming the record at `where`.
+        template <class T>
+        DeviceResult<T> noted(DeviceResult<T> result) const {
+            result.notes = driver_.conversionNotes_;
+            return result;
+        }
+        // Names the record that the failures noted from now on belong to.
+        void at(const QString& where) { driver_.conversionPlace_ = where; }
 
       private:
         CasioFp500Driver& driver_;
     };
+    // Appends Z records one per whole block of the answer; the failure when a block is short or
+    // the records are another model's.
+    std::optional<DeviceFailure> collectZRange(std::int32_t fromZ, std::int32_t toZ,
+                                               std::vector<ZRecord>& records);
     // Shows a conversion failure, or keeps it while record conversions run.
     void conversionFailed(const QString& text, MessageKind kind);
 
@@ -197,12 +207,13 @@ class CasioFp500Driver : public SignatureDevice {
     void onBytesAvailable(SerialPort* source, std::uint16_t count);
     void onCutTimer();
 
-    const PrinterModel* model_;
+    const CasioModel* model_;
     SerialPort* port_ = nullptr;
     ExchangeRecorder* recorder_ = nullptr;
     const StopRequest* stop_ = nullptr;
-    bool keepConversionFailures_ = false;
-    QString conversionFailure_;
+    bool noteConversions_ = false;
+    QString conversionPlace_;
+    std::vector<DeviceNote> conversionNotes_;
     IntervalTimer* cutTimer_ = nullptr;
     FrameReceiver receiver_;
     // True while a frame sent waits for its answer: only then may the port hold bytes back until

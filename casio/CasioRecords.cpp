@@ -58,8 +58,9 @@ void forEachListBlock(const QByteArray& answer, qsizetype length,
 
 }  // namespace
 
-DeviceResult<std::vector<ZRecord>> CasioFp500Driver::readZRange(std::int32_t fromZ,
-                                                                 std::int32_t toZ) {
+std::optional<DeviceFailure> CasioFp500Driver::collectZRange(std::int32_t fromZ,
+                                                             std::int32_t toZ,
+                                                             std::vector<ZRecord>& records) {
     const ZBlockLayout& layout = *model_->zBlock;
     const qint64 count = toZ >= fromZ ? qint64(toZ) - fromZ + 1 : 0;
     bool answered = false;
@@ -72,8 +73,7 @@ DeviceResult<std::vector<ZRecord>> CasioFp500Driver::readZRange(std::int32_t fro
     }
     state_.foreignModel.clear();
     if (!answered) return lastFailure();
-    std::vector<ZRecord> records;
-    if (count == 0) return records;
+    if (count == 0) return std::nullopt;
 
     // The other model's records for the range asked, and not ours: the wrong type was chosen.
     const ZBlockLayout& other = &layout == &Fp500ZBlock ? Fp700ZBlock : Fp500ZBlock;
@@ -87,17 +87,24 @@ DeviceResult<std::vector<ZRecord>> CasioFp500Driver::readZRange(std::int32_t fro
     }
 
     const QByteArray& answer = casio_.responseData;
-    RecordConversions conversions(*this);
     for (qint64 index = 0; index < count; ++index) {
         const qint64 start = index * layout.length;
         const QByteArray block =
             start < answer.size() ? answer.mid(start, layout.length) : QByteArray();
         if (block.size() < layout.minBlockLength) return lastFailure();
+        conversionPlace_ = QStringLiteral("Ζ %1").arg(fromZ + index);
         records.push_back(decodeZBlock(*this, block, layout));
-        if (const auto failure = conversions.failure(QStringLiteral("Ζ %1").arg(fromZ + index)))
-            return *failure;
     }
-    return records;
+    return std::nullopt;
+}
+
+DeviceResult<std::vector<ZRecord>> CasioFp500Driver::readZRange(std::int32_t fromZ,
+                                                                 std::int32_t toZ) {
+    RecordConversions conversions(*this);
+    std::vector<ZRecord> records;
+    if (const auto failure = collectZRange(fromZ, toZ, records))
+        return conversions.noted(DeviceResult<std::vector<ZRecord>>(*failure));
+    return conversions.noted(DeviceResult<std::vector<ZRecord>>(std::move(records)));
 }
 
 bool CasioFp500Driver::readZRecord(std::int32_t zNumber, QByteArray& signature,
@@ -136,10 +143,7 @@ bool CasioFp500Driver::readZRecord(std::int32_t zNumber, QByteArray& signature,
 
 bool CasioFp500Driver::readZRecords(std::int32_t fromZ, std::int32_t toZ,
                                     std::vector<ZRecord>& records) {
-    auto read = readZRange(fromZ, toZ);
-    if (!read) return false;
-    records.insert(records.end(), read.value().begin(), read.value().end());
-    return true;
+    return !collectZRange(fromZ, toZ, records).has_value();
 }
 
 DeviceResult<std::vector<HeaderChangeRecord>> CasioFp500Driver::readHeaderChangeList() {
@@ -148,14 +152,14 @@ DeviceResult<std::vector<HeaderChangeRecord>> CasioFp500Driver::readHeaderChange
     std::vector<HeaderChangeRecord> records;
     RecordConversions conversions(*this);
     forEachListBlock(casio_.responseData, h.length, [&](const QByteArray& block) {
+        conversions.at(QStringLiteral("αλλαγή λεκτικών, Ζ %1").arg(QString::fromLatin1(
+                                                                 fieldText(block, h.zNo))));
         HeaderChangeRecord record;
         record.zNo = toIntOrZero(fieldText(block, h.zNo));
         record.headerChangeCount = toIntOrZero(fieldText(block, h.headerChangeCount));
         records.push_back(record);
     });
-    if (const auto failure = conversions.failure(QStringLiteral("αλλαγές λεκτικών")))
-        return *failure;
-    return records;
+    return conversions.noted(DeviceResult<std::vector<HeaderChangeRecord>>(std::move(records)));
 }
 
 bool CasioFp500Driver::readHeaderChanges(std::vector<HeaderChangeRecord>& records) {
@@ -171,6 +175,8 @@ DeviceResult<std::vector<FaultRecord>> CasioFp500Driver::readFaultList() {
     std::vector<FaultRecord> records;
     RecordConversions conversions(*this);
     forEachListBlock(casio_.responseData, n.length, [&](const QByteArray& block) {
+        conversions.at(QStringLiteral("βλάβη, Ζ %1").arg(QString::fromLatin1(
+                                                          fieldText(block, n.zNo))));
         FaultRecord record;
         record.zNo = toIntOrZero(fieldText(block, n.zNo));
         record.interventionCount = toIntOrZero(fieldText(block, n.interventionCount));
@@ -178,8 +184,7 @@ DeviceResult<std::vector<FaultRecord>> CasioFp500Driver::readFaultList() {
         record.thirdCount = toIntOrZero(fieldText(block, n.thirdCount));
         records.push_back(record);
     });
-    if (const auto failure = conversions.failure(QStringLiteral("βλάβες"))) return *failure;
-    return records;
+    return conversions.noted(DeviceResult<std::vector<FaultRecord>>(std::move(records)));
 }
 
 bool CasioFp500Driver::readFaultRecords(std::vector<FaultRecord>& records) {

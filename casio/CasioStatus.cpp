@@ -199,29 +199,21 @@ DateTime CasioFp500Driver::deviceDateTime(const QByteArray& text) {
 }
 
 void CasioFp500Driver::conversionFailed(const QString& text, MessageKind kind) {
-    if (!keepConversionFailures_)
+    if (!noteConversions_)
         messages().showTransientMessage(text, kind);
-    else if (conversionFailure_.isEmpty())
-        conversionFailure_ = text;
+    else
+        conversionNotes_.push_back({QStringLiteral("%1 (%2)").arg(text, conversionPlace_), kind});
 }
 
 CasioFp500Driver::RecordConversions::RecordConversions(CasioFp500Driver& driver)
     : driver_(driver) {
-    driver_.keepConversionFailures_ = true;
-    driver_.conversionFailure_.clear();
+    driver_.noteConversions_ = true;
+    driver_.conversionNotes_.clear();
+    driver_.conversionPlace_.clear();
 }
 
 CasioFp500Driver::RecordConversions::~RecordConversions() {
-    driver_.keepConversionFailures_ = false;
-}
-
-std::optional<DeviceFailure> CasioFp500Driver::RecordConversions::failure(
-    const QString& where) const {
-    if (driver_.conversionFailure_.isEmpty()) return std::nullopt;
-    DeviceFailure failure;
-    failure.kind = DeviceFailure::Kind::BadRecord;
-    failure.reason = QStringLiteral("%1 (%2)").arg(driver_.conversionFailure_, where);
-    return failure;
+    driver_.noteConversions_ = false;
 }
 
 DeviceFailure CasioFp500Driver::lastFailure() const {

@@ -22,7 +22,7 @@ enum class PrinterType : int {
 inline constexpr int PrinterTypeCount = 2;
 
 // Everything that sets one printer type apart from the other: the two differ only by this data.
-struct PrinterModel {
+struct CasioModel {
     PrinterType type;
     const char* key;             // korvalen-read's --model and the image's printer type
     const char* aliasKey;        // another key read as this type; null for none
@@ -33,7 +33,7 @@ struct PrinterModel {
 };
 
 // The model of `type`; every type has one.
-const PrinterModel& printerModel(PrinterType type);
+const CasioModel& casioModel(PrinterType type);
 
 // The name the window's type list shows ("Casio FP500 / FP600", "Casio FP700").
 QString printerTypeName(PrinterType type);

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "device/DeviceMessages.h"
 #include "device/Records.h"
 
 namespace korvalen {
@@ -23,7 +24,6 @@ struct DeviceFailure {
         WrongPort,      // the printer did not take the fiscal-memory function
         PrinterError,   // the printer answered with an error: `printerCode`, `printerText`
         OtherModel,     // the records came in the layout of the model `otherModel`
-        BadRecord,      // a record's field did not convert; `reason` names it
         Stopped,        // the user stopped the operation
     };
     Kind kind = Kind::NoAnswer;
@@ -35,12 +35,23 @@ struct DeviceFailure {
     bool operator==(const DeviceFailure&) const = default;
 };
 
-// The value of a device operation, or why there is none.
+// What a user should hear of an operation that gave its value all the same: a field of a record
+// that did not convert and reads as 0.
+struct DeviceNote {
+    QString text;
+    MessageKind kind = MessageKind::Warning;
+
+    bool operator==(const DeviceNote&) const = default;
+};
+
+// The value of a device operation, or why there is none, with the notes it made on the way.
 template <class T>
 class DeviceResult {
   public:
     DeviceResult(T value) : content_(std::move(value)) {}
     DeviceResult(DeviceFailure failure) : content_(std::move(failure)) {}
+
+    std::vector<DeviceNote> notes;
 
     bool ok() const { return std::holds_alternative<T>(content_); }
     explicit operator bool() const { return ok(); }

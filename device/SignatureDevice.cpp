@@ -1,24 +1,6 @@
 #include "device/SignatureDevice.h"
 
-#include "common/Wait.h"
-
 namespace korvalen {
-
-namespace {
-
-// Clears the busy flag however the guarded operation ends, an escaping exception included.
-class BusyScope {
-  public:
-    explicit BusyScope(bool& busy) : flag_(busy) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    bool& flag_;
-};
-
-}  // namespace
 
 SignatureDevice::SignatureDevice(QObject* owner, DeviceMessages* messages) : QObject(owner) {
     setMessages(messages);
@@ -129,58 +111,13 @@ bool SignatureDevice::selectFunction(std::int32_t) {
 void SignatureDevice::setDefaults() {}
 
 void SignatureDevice::connectAtCreation() {
-    busy_ = false;
     state_.connectionState = ConnectionState::NotConnected;
     state_.lastCommTime = 0;
     setDefaults();
 }
 
-bool SignatureDevice::waitWhileBusy() {
-    int round = 1;
-    do {
-        if (busy_) {
-            waitTicks(9);
-            ++round;
-        }
-        processPendingEvents();
-    } while (round <= 30 && busy_);
-    return busy_;
-}
-
-template <class Operation>
-GuardResult SignatureDevice::runGuarded(bool waitWhenBusy, Operation&& operation) {
-    if (busy_ && (!waitWhenBusy || waitWhileBusy())) return GuardResult::Busy;
-    bool succeeded = false;
-    {
-        BusyScope busy(busy_);
-        succeeded = operation();
-    }
-    return succeeded ? GuardResult::Done : GuardResult::Failed;
-}
-
-GuardResult SignatureDevice::connectDevice() {
-    return runGuarded(true, [this] { return openPort() && initializeDevice(); });
-}
-
-GuardResult SignatureDevice::guardedSelectFunction(std::int32_t number) {
-    return runGuarded(false, [&] { return selectFunction(number); });
-}
-
-GuardResult SignatureDevice::guardedRefreshStatus() {
-    return runGuarded(true, [&] { return refreshStatus(); });
-}
-
-GuardResult SignatureDevice::guardedReadZRecords(std::int32_t fromZ, std::int32_t toZ,
-                                                 std::vector<ZRecord>& records) {
-    return runGuarded(true, [&] { return readZRecords(fromZ, toZ, records); });
-}
-
-GuardResult SignatureDevice::guardedReadHeaderChanges(std::vector<HeaderChangeRecord>& records) {
-    return runGuarded(true, [&] { return readHeaderChanges(records); });
-}
-
-GuardResult SignatureDevice::guardedReadFaultRecords(std::vector<FaultRecord>& records) {
-    return runGuarded(true, [&] { return readFaultRecords(records); });
+bool SignatureDevice::connectDevice() {
+    return openPort() && initializeDevice();
 }
 
 }  // namespace korvalen

@@ -21,13 +21,6 @@ enum class ConnectionState : std::uint8_t {
     DeviceError = 5,
 };
 
-// Results of the busy-guarded entry points.
-enum class GuardResult : int {
-    Failed = 0,
-    Busy = 1,
-    Done = 2,
-};
-
 // Status flag positions that carry a meaning.
 enum class StatusFlag : int {
     SignBlockOpen = 5,
@@ -141,17 +134,8 @@ class SignatureDevice : public QObject {
     // The system's reason why the line last failed to open; empty when it opened.
     virtual QString lineError() const { return {}; }
 
-    // Busy-guarded entry points: GuardResult::Failed, GuardResult::Busy or GuardResult::Done.
-    GuardResult connectDevice();
-    GuardResult guardedSelectFunction(std::int32_t number);
-    GuardResult guardedRefreshStatus();
-    GuardResult guardedReadZRecords(std::int32_t fromZ, std::int32_t toZ,
-                                    std::vector<ZRecord>& records);
-    GuardResult guardedReadHeaderChanges(std::vector<HeaderChangeRecord>& records);
-    GuardResult guardedReadFaultRecords(std::vector<FaultRecord>& records);
-
-    // True when the device is still busy after 30 rounds of 9 ticks.
-    bool waitWhileBusy();
+    // Opens the port and initialises the printer: the connection's two steps.
+    bool connectDevice();
 
     // Creation handler; createDevice runs it once.
     virtual void connectAtCreation();
@@ -172,8 +156,6 @@ class SignatureDevice : public QObject {
     std::int32_t lastError() const { return state_.lastError; }
     ConnectionState connectionState() const { return state_.connectionState; }
     const QByteArray& serialNumber() const { return state_.serialNumber; }
-    // True while a guarded entry point runs.
-    bool busy() const { return busy_; }
 
     // Line settings the owner chooses before connecting.
     void setComNumber(std::int32_t comNumber) { state_.comNumber = comNumber; }
@@ -183,12 +165,8 @@ class SignatureDevice : public QObject {
     DeviceState state_;
 
   private:
-    template <class Operation>
-    GuardResult runGuarded(bool waitWhenBusy, Operation&& operation);
-
     friend struct SignatureDeviceTestSeam;
 
-    bool busy_ = false;
     SilentDeviceMessages silence_;
     DeviceMessages* messages_ = &silence_;
 };

@@ -33,15 +33,21 @@ ReadResult resultOf(const DeviceFailure& failure) {
             return ReadResult::Stopped;
         case DeviceFailure::Kind::LineLost:
         case DeviceFailure::Kind::NoAnswer:
-        case DeviceFailure::Kind::BadRecord:
             break;
     }
     return ReadResult::CommunicationProblem;
 }
 
 template <class T>
-ReadOutcome failedStep(const DeviceResult<T>& step) {
-    return failedWith(resultOf(step.failure()), step.failure());
+ReadOutcome failedStep(const DeviceResult<T>& step, std::vector<DeviceNote> notes) {
+    ReadOutcome outcome = failedWith(resultOf(step.failure()), step.failure());
+    outcome.notes = std::move(notes);
+    return outcome;
+}
+
+template <class T>
+void keepNotes(std::vector<DeviceNote>& notes, const DeviceResult<T>& step) {
+    notes.insert(notes.end(), step.notes.begin(), step.notes.end());
 }
 
 }  // namespace
@@ -58,19 +64,26 @@ ReadOutcome readFiscalMemory(FiscalMemoryDevice& device) {
             return failedWith(ReadResult::PortNotOpened, failure);
         }
     }
-    if (const auto port = device.checkPort(); !port) return failedStep(port);
+    std::vector<DeviceNote> notes;
+    const auto port = device.checkPort();
+    keepNotes(notes, port);
+    if (!port) return failedStep(port, notes);
     // The last Z as the printer knows it now: it may not have answered at connect, or closed a
     // day since.
     const auto status = device.refreshStatus();
-    if (!status) return failedStep(status);
+    keepNotes(notes, status);
+    if (!status) return failedStep(status, notes);
     const std::int32_t lastZ = status.value().lastZ;
 
     auto zRecords = device.readZRecords(1, lastZ);
-    if (!zRecords) return failedStep(zRecords);
+    keepNotes(notes, zRecords);
+    if (!zRecords) return failedStep(zRecords, notes);
     auto headerChanges = device.readHeaderChanges();
-    if (!headerChanges) return failedStep(headerChanges);
+    keepNotes(notes, headerChanges);
+    if (!headerChanges) return failedStep(headerChanges, notes);
     auto faultRecords = device.readFaultRecords();
-    if (!faultRecords) return failedStep(faultRecords);
+    keepNotes(notes, faultRecords);
+    if (!faultRecords) return failedStep(faultRecords, notes);
 
     ReadOutcome outcome;
     outcome.result = ReadResult::Done;
@@ -82,6 +95,7 @@ ReadOutcome readFiscalMemory(FiscalMemoryDevice& device) {
     outcome.records.zRecords.resize(std::size_t(count));
     outcome.records.headerChanges = std::move(headerChanges.value());
     outcome.records.faultRecords = std::move(faultRecords.value());
+    outcome.notes = std::move(notes);
     return outcome;
 }
 
@@ -110,8 +124,6 @@ ReadMessage readFailureMessage(const ReadOutcome& outcome) {
     // A printer that fell silent because its line went away: the user is told why.
     if (failure.kind == DeviceFailure::Kind::LineLost)
         return {lineLostText(failure.reason), MessageKind::Error};
-    if (failure.kind == DeviceFailure::Kind::BadRecord)
-        return {communicationProblemText() + lineBreak + failure.reason, MessageKind::Error};
     return {communicationProblemText(), MessageKind::Error};
 }
 

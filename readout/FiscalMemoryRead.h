@@ -32,8 +32,9 @@ struct FiscalMemoryRecords {
 
 struct ReadOutcome {
     ReadResult result = ReadResult::CommunicationProblem;
-    DeviceFailure failure;        // what failed, when the result is not Done
-    FiscalMemoryRecords records;  // when Done
+    DeviceFailure failure;          // what failed, when the result is not Done
+    FiscalMemoryRecords records;    // when Done
+    std::vector<DeviceNote> notes;  // what the steps that ran noted, in their order
 };
 
 // The read of the fiscal memory, the same for the window and korvalen-read: opens a lost line
@@ -41,6 +42,7 @@ struct ReadOutcome {
 // Z records, the header changes and the fault records. The first step that fails ends it.
 ReadOutcome readFiscalMemory(FiscalMemoryDevice& device);
 
+// The user hears of the notes as of the device's messages, and of a failure in one message.
 // What the user is told of a read that did not end in Done: the text (its lines separated by
 // "\r\n") and the message window's icon.
 struct ReadMessage {

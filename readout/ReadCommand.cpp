@@ -142,7 +142,7 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
         case ExportFormat::Log:
             return exportZTable(table);
         case ExportFormat::Csv:
-            return csvZTable(table, printerModel(options.model).secondSignature);
+            return csvZTable(table, casioModel(options.model).secondSignature);
         case ExportFormat::Pdf:
             break;
     }
@@ -179,6 +179,7 @@ ReadExitCode readAndExport(FiscalMemoryDevice& device, const ReadOptions& option
                            TextFileTarget* imageTarget) {
     const ReadOutcome outcome = readFiscalMemory(device);
     sink.endProgressLine();
+    for (const DeviceNote& note : outcome.notes) printLine(messages, note.kind, note.text);
     // A read stopped after its last answer is stopped all the same: nothing is written.
     if (outcome.result != ReadResult::Done || stopSignals.signalNumber() != 0) {
         ReadOutcome shown = outcome;

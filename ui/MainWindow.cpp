@@ -367,7 +367,7 @@ void MainWindow::applyDeviceSelection() {
     const DeviceChoice choice = chosenDevice();
     deviceType_ = choice.type;
     devicePort_ = choice.line.port;
-    const PrinterModel& model = printerModel(choice.type);
+    const CasioModel& model = casioModel(choice.type);
     ui_.grid->setColumnHidden(ZColumn::Ds2, !model.secondSignature);
     saveFileName_ = QString::fromLatin1(model.exportFileName);
     session_->choose(choice);
@@ -455,6 +455,7 @@ void MainWindow::showReadEnded(const ReadReport& report) {
     ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     ui_.readProgressBar->hide();
     const ReadOutcome& outcome = report.outcome;
+    for (const DeviceNote& note : outcome.notes) messages()->showTransientMessage(note.text, note.kind);
     try {
         if (outcome.result == ReadResult::Stopped) {
             // The grid keeps what it showed before the read.
@@ -570,7 +571,7 @@ void MainWindow::showReplayEnded(const ReplayReport& report) {
             });
             showRecords(*zTable_, report.records);
             const PrinterType type = imagePrinterType(*image);
-            ui_.grid->setColumnHidden(ZColumn::Ds2, !printerModel(type).secondSignature);
+            ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
             lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
                                         imageReadEnd(*image), {});
             lastRead_->imageSha256 = image->sha256();

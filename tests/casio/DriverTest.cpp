@@ -1,6 +1,6 @@
 #include <string>
 
-#include "casio/CasioFp700Driver.h"
+#include "tests/support/Fp700Driver.h"
 #include "serial/SerialPortFactory.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
@@ -33,7 +33,7 @@ TEST_F(CasioTest, CreationGivesTheComponentsAndTheDefaults) {
 TEST(CasioCreation, WithoutAPortTheDriverMakesOne) {
     ScriptedSerialPort* made = nullptr;
     setSerialPortMaker([&](QObject* parent) { return made = new ScriptedSerialPort(parent); });
-    auto* device = SignatureDevice::createDevice<CasioFp700Driver>(nullptr);
+    auto* device = SignatureDevice::createDevice<Fp700Driver>(nullptr);
     setSerialPortMaker({});
     EXPECT_EQ(device->port(), made);
     EXPECT_EQ(made->parent(), device);
@@ -111,7 +111,7 @@ TEST_F(CasioTest, ASecondAttemptThatOpensSucceeds) {
 
 TEST_F(CasioTest, ConnectWithAPortThatCannotOpenFails) {
     port_->failOpen(2);
-    EXPECT_EQ(device_->connectDevice(), GuardResult::Failed);
+    EXPECT_FALSE(device_->connectDevice());
     EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::PortNotOpened);
     EXPECT_EQ(deviceState(*device_).lastZ, 0);  // no initialisation ran
 }
@@ -121,7 +121,7 @@ TEST_F(CasioTest, ConnectWithASilentPrinterStillSucceeds) {
     ScriptedPrinter printer(*port_);
     printer.stayQuiet = [](const QByteArray&) { return true; };
     const std::uint32_t start = ms();
-    EXPECT_EQ(device_->connectDevice(), GuardResult::Done);
+    EXPECT_TRUE(device_->connectDevice());
     EXPECT_GE(ticksSince(start), 36);
     EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::NotInitialised);
     EXPECT_EQ(deviceState(*device_).lastZ, -1);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "casio/CasioFp500Driver.h"
-#include "casio/CasioFp700Driver.h"
+#include "tests/support/Fp700Driver.h"
 #include "casio/RecordLayout.h"
 #include "common/DateTime.h"
 #include "tests/support/ManualTickSource.h"
@@ -95,7 +95,7 @@ class ScriptedDriver : public Driver {
 };
 
 using Fp500 = ScriptedDriver<CasioFp500Driver>;
-using Fp700 = ScriptedDriver<CasioFp700Driver>;
+using Fp700 = ScriptedDriver<Fp700Driver>;
 
 // A driver on a scripted port, the test clock and a fixed "now" (the two-digit years of the
 // printer's stamps fall in 1974-2073).

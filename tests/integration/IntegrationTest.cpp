@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "casio/CasioFp500Driver.h"
-#include "casio/CasioFp700Driver.h"
+#include "tests/support/Fp700Driver.h"
 #include "common/DateTime.h"
 #include "emulator/CasioEmulator.h"
 #include "emulator/MemoryGenerator.h"
@@ -79,7 +79,7 @@ class Rig {
         link = std::make_unique<EmulatorLink>(*port, engine);
         device =
             fp700 ? static_cast<CasioFp500Driver*>(
-                        SignatureDevice::createDevice<CasioFp700Driver>(nullptr, &messages, port))
+                        SignatureDevice::createDevice<Fp700Driver>(nullptr, &messages, port))
                   : SignatureDevice::createDevice<CasioFp500Driver>(nullptr, &messages, port);
     }
     ~Rig() {
@@ -90,12 +90,12 @@ class Rig {
     // The window's read: function select, then the three reads, each only after the last.
     bool readAll(std::vector<ZRecord>& z, std::vector<korvalen::HeaderChangeRecord>& m,
                  std::vector<korvalen::FaultRecord>& n) {
-        if (device->guardedSelectFunction(1) != GuardResult::Done ||
+        if (!device->selectFunction(1) ||
             deviceState(*device).lastError != 0)
             return false;
-        return device->guardedReadZRecords(1, deviceState(*device).lastZ, z) == GuardResult::Done &&
-               device->guardedReadHeaderChanges(m) == GuardResult::Done &&
-               device->guardedReadFaultRecords(n) == GuardResult::Done;
+        return device->readZRecords(1, deviceState(*device).lastZ, z) &&
+               device->readHeaderChanges(m) &&
+               device->readFaultRecords(n);
     }
 
     ManualTickSource clock;
@@ -143,7 +143,7 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     faults.noiseSeed = 11;
     rig.engine.setFaults(faults);
 
-    ASSERT_EQ(rig.device->connectDevice(), GuardResult::Done);
+    ASSERT_TRUE(rig.device->connectDevice());
     EXPECT_EQ(deviceState(*rig.device).connectionState, ConnectionState::Ready);
     EXPECT_EQ(deviceState(*rig.device).serialNumber, memory.serialNumber);
     EXPECT_EQ(deviceState(*rig.device).lastZ, memory.lastZ());
@@ -216,10 +216,10 @@ TEST_F(Failure, ASilentPrinterLeavesTheDeviceUninitialised) {
     EmulatorFaults faults;
     faults.silent = true;
     Switch(faults);
-    EXPECT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_TRUE(rig_.device->connectDevice());
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
     EXPECT_EQ(deviceState(*rig_.device).lastZ, -1);
-    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Failed);
+    EXPECT_FALSE(rig_.device->selectFunction(1));
     // The opening frame was sent 8 times in each of the two transactions.
     EXPECT_EQ(rig_.engine.stats().framesReceived, 16);
     EXPECT_FALSE(rig_.port->rts());
@@ -229,16 +229,16 @@ TEST_F(Failure, APrinterThatNeverRaisesCtsGetsNoFrame) {
     EmulatorFaults faults;
     faults.ctsNeverRises = true;
     Switch(faults);
-    EXPECT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_TRUE(rig_.device->connectDevice());
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
-    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Failed);
+    EXPECT_FALSE(rig_.device->selectFunction(1));
     EXPECT_TRUE(rig_.port->writes().empty());
     EXPECT_EQ(rig_.port->rtsChanges(), (std::vector<bool>{false, true, false, true, false}));
 }
 
 TEST_F(Failure, APrinterSwitchedOffIsNotInitialised) {
     rig_.engine.setPowered(false);
-    EXPECT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_TRUE(rig_.device->connectDevice());
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
     EXPECT_FALSE(rig_.device->checkConnection());  // DSR is off
     rig_.engine.setPowered(true);
@@ -251,17 +251,17 @@ TEST_F(Failure, OnTheWrongPortTheFunctionSelectFails) {
     EmulatorFaults faults;
     faults.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
     Switch(faults);
-    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    ASSERT_TRUE(rig_.device->connectDevice());
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
-    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Failed);
+    EXPECT_FALSE(rig_.device->selectFunction(1));
 }
 
 TEST_F(Failure, OnTheWrongPortTheErrorCodeIsRecordedWithoutAMessage) {
     EmulatorFaults faults;
     faults.wrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
     Switch(faults);
-    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
-    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Done);
+    ASSERT_TRUE(rig_.device->connectDevice());
+    EXPECT_TRUE(rig_.device->selectFunction(1));
     EXPECT_EQ(deviceState(*rig_.device).lastError, 123);
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
     EXPECT_TRUE(rig_.messages.messages().empty());
@@ -269,8 +269,8 @@ TEST_F(Failure, OnTheWrongPortTheErrorCodeIsRecordedWithoutAMessage) {
 
 TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
     rig_.engine.failCommand("F", 21);
-    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
-    EXPECT_EQ(rig_.device->guardedSelectFunction(1), GuardResult::Done);
+    ASSERT_TRUE(rig_.device->connectDevice());
+    EXPECT_TRUE(rig_.device->selectFunction(1));
     EXPECT_EQ(deviceState(*rig_.device).lastError, 21);
     EXPECT_EQ(deviceState(*rig_.device).lastErrorText, QStringLiteral("Απαιτείται Initialize"));
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
@@ -282,7 +282,7 @@ TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
 
 TEST_F(Failure, ADeviceErrorOnTheSerialNumberLeavesTheDeviceUninitialised) {
     rig_.engine.failCommand("K", 17);
-    EXPECT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    EXPECT_TRUE(rig_.device->connectDevice());
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
     EXPECT_TRUE(deviceState(*rig_.device).serialNumber.isEmpty());
     EXPECT_EQ(deviceState(*rig_.device).lastError, 17);
@@ -292,16 +292,15 @@ TEST_F(Failure, ADeviceErrorOnTheSerialNumberLeavesTheDeviceUninitialised) {
 }
 
 TEST_F(Failure, ARefusedZReadFails) {
-    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    ASSERT_TRUE(rig_.device->connectDevice());
     rig_.engine.failCommand("I", 91);
     std::vector<ZRecord> z;
-    EXPECT_EQ(rig_.device->guardedReadZRecords(1, deviceState(*rig_.device).lastZ, z),
-              GuardResult::Failed);
+    EXPECT_FALSE(rig_.device->readZRecords(1, deviceState(*rig_.device).lastZ, z));
     EXPECT_TRUE(z.empty());
 }
 
 TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
-    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    ASSERT_TRUE(rig_.device->connectDevice());
     rig_.engine.setReadChunkSize(50);
     int answers = 0;
     rig_.engine.onOutput = [&] {
@@ -312,8 +311,7 @@ TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
         }
     };
     std::vector<ZRecord> z;
-    EXPECT_EQ(rig_.device->guardedReadZRecords(1, deviceState(*rig_.device).lastZ, z),
-              GuardResult::Failed);
+    EXPECT_FALSE(rig_.device->readZRecords(1, deviceState(*rig_.device).lastZ, z));
     EXPECT_TRUE(z.empty());
     EXPECT_FALSE(rig_.port->rts());
 }
@@ -323,7 +321,7 @@ TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
 TEST_F(Failure, AFrameHeldUpOnItsWayGetsItsAnswerOnce) {
     rig_.engine.setReadChunkSize(50);
     const FiscalMemory memory = rig_.engine.memory();
-    ASSERT_EQ(rig_.device->connectDevice(), GuardResult::Done);
+    ASSERT_TRUE(rig_.device->connectDevice());
     int polls = 0;
     rig_.link->holdFrame(
         [&](const QByteArray& frame) {
@@ -341,7 +339,7 @@ TEST_F(Failure, AFrameHeldUpOnItsWayGetsItsAnswerOnce) {
 
 TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
     Rig rig(*FiscalMemory::loadBuiltIn("fp700-small"), true);
-    ASSERT_EQ(rig.device->connectDevice(), GuardResult::Done);
+    ASSERT_TRUE(rig.device->connectDevice());
     QByteArray signature;
     std::int32_t day = 0, total = 0, nextZ = 0;
     DateTime signedAt = 0;
@@ -372,8 +370,7 @@ TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
     EXPECT_NEAR(zAt, shown(rig.engine.memory().clock, 2), 1e-8);
 
     std::vector<ZRecord> z;
-    EXPECT_EQ(rig.device->guardedReadZRecords(1, deviceState(*rig.device).lastZ, z),
-              GuardResult::Done);
+    EXPECT_TRUE(rig.device->readZRecords(1, deviceState(*rig.device).lastZ, z));
     expectSameZ(z, expectedZ(rig.engine.memory()));
     EXPECT_EQ(z.back().counter1, 1);
 }
@@ -388,7 +385,7 @@ TEST(PrinterState, SignaturesOfTheDayAreCountedAtConnect) {
         memory.daySignatures.push_back(
             {QByteArray(40, char('A' + i)), memory.clock, 0, i, memory.totalSignatures + i});
     Rig rig(memory, false);
-    ASSERT_EQ(rig.device->connectDevice(), GuardResult::Done);
+    ASSERT_TRUE(rig.device->connectDevice());
     EXPECT_EQ(deviceState(*rig.device).daySignatures, 3);
     EXPECT_EQ(driverState(*rig.device).signCountAtZ, 3);
     EXPECT_EQ(rig.engine.commands().back(), (CasioEmulator::Command{"X0001", {}}));

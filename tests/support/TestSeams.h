@@ -9,7 +9,6 @@ namespace korvalen {
 // at what an operation left behind.
 struct SignatureDeviceTestSeam {
     static DeviceState& state(SignatureDevice& device) { return device.state_; }
-    static void setBusy(SignatureDevice& device, bool busy) { device.busy_ = busy; }
 };
 
 // The same for what a CASIO driver keeps between transactions.
