@@ -9,7 +9,7 @@
 namespace korvalen {
 
 // Fixed-width fields of the printer's answers and fiscal memory blocks. A layout is data: one
-// table of 1-based positions per answer, read through FieldText, so it can be laid beside the
+// table of 1-based positions per answer, read through fieldText(), so it can be laid beside the
 // printer's bytes.
 
 struct FieldSpan {

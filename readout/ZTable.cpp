@@ -120,7 +120,7 @@ ZTable::ZTable(QObject* parent)
         "\"DS2\" BLOB, \"ERR1\" INTEGER, \"ERR2\" INTEGER, \"ERR3\" INTEGER, \"ERR4\" INTEGER, "
         "\"ID\" INTEGER PRIMARY KEY)");
     if (!query.exec(create) ||
-        !query.exec(QStringLiteral("CREATE INDEX \"zMDS_Z\" ON \"zTable\" (\"Z\", \"ID\")")))
+        !query.exec(QStringLiteral("CREATE INDEX \"zTable_Z\" ON \"zTable\" (\"Z\", \"ID\")")))
         fail(query.lastError().text());
 
     model_ = new ZTableModel(*this, db);
@@ -270,8 +270,9 @@ qint64 ZTable::insert(const ZRow& row) {
         if (const auto refusal = checkValue(c, values[std::size_t(c)])) fail(*refusal);
     QSqlQuery& query = prepared(
         insertStatement_,
-        QStringLiteral("INSERT INTO \"zTable\" (\"ZDATE\", \"Z\", \"GPN\", \"DS\", \"DS2\", \"ERR1\", "
-                       "\"ERR2\", \"ERR3\", \"ERR4\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QStringLiteral(
+            "INSERT INTO \"zTable\" (\"ZDATE\", \"Z\", \"GPN\", \"DS\", \"DS2\", \"ERR1\", "
+            "\"ERR2\", \"ERR3\", \"ERR4\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int c = 0; c < ZFieldCount; ++c) query.bindValue(c, stored(c, values[std::size_t(c)]));
     if (!query.exec()) fail(query.lastError().text());
     const qint64 id = query.lastInsertId().toLongLong();

@@ -69,7 +69,7 @@ struct ZRow {
 };
 
 // The model behind the grid: the table's rows in ascending order of Z (ties in the order the
-// rows came in). It refuses values that do not fit a column and says why through EditRefused.
+// rows came in). It refuses values that do not fit a column and says why through editRefused().
 class ZTable;
 class ZTableModel : public QSqlTableModel {
     Q_OBJECT

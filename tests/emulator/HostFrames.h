@@ -59,7 +59,7 @@ inline QByteArray exchange(CasioEmulator& engine, const QByteArray& frame) {
 }
 
 // Opening frame, then one command frame; the answer text as the driver cuts it: the answer
-// frame less its first HeadLength bytes and less its checksum.
+// frame less its head length (the frame's bytes before its data) and less its checksum.
 inline QByteArray singleCommand(CasioEmulator& engine, const QByteArray& command,
                                 const QByteArray& data = {}) {
     exchange(engine, build({}, {}, {}, 1).bytes);
@@ -130,4 +130,3 @@ inline const QByteArray SmallStatus =
     "0"
     "000000"
     "0000";
-
