@@ -39,7 +39,7 @@ ZRecord decodeZBlock(CasioFp500Driver& device, const QByteArray& block, const ZB
     record.gpn = device.toIntOrZero(fieldText(block, z.gpn));
     record.zNo = device.toIntOrZero(fieldText(block, z.zNo));
     record.counter1 = device.toIntOrZero(fieldText(block, z.counter1));
-    record.disconnectionCount = device.toIntOrZero(fieldText(block, z.disconnectionCount));
+    record.disconnections = device.toIntOrZero(fieldText(block, z.disconnections));
     record.counter3 = device.toIntOrZero(fieldText(block, z.counter3));
     record.counter4 = device.toIntOrZero(fieldText(block, z.counter4));
     return record;
@@ -128,7 +128,7 @@ bool CasioFp500Driver::readHeaderChanges(std::vector<HeaderChangeRecord>& record
     forEachListBlock(casio_.responseData, h.length, [&](const QByteArray& block) {
         HeaderChangeRecord record;
         record.zNo = toIntOrZero(fieldText(block, h.zNo));
-        record.headerChangeCount = toIntOrZero(fieldText(block, h.headerChangeCount));
+        record.headerChanges = toIntOrZero(fieldText(block, h.headerChanges));
         records.push_back(record);
     });
     return true;
@@ -140,8 +140,8 @@ bool CasioFp500Driver::readFaultRecords(std::vector<FaultRecord>& records) {
     forEachListBlock(casio_.responseData, n.length, [&](const QByteArray& block) {
         FaultRecord record;
         record.zNo = toIntOrZero(fieldText(block, n.zNo));
-        record.interventionCount = toIntOrZero(fieldText(block, n.interventionCount));
-        record.faultCount = toIntOrZero(fieldText(block, n.faultCount));
+        record.interventions = toIntOrZero(fieldText(block, n.interventions));
+        record.faults = toIntOrZero(fieldText(block, n.faults));
         record.thirdCount = toIntOrZero(fieldText(block, n.thirdCount));
         records.push_back(record);
     });

@@ -222,7 +222,7 @@ class RangeTest : public ::testing::TestWithParam<RangeCase> {
             EXPECT_EQ(r.zNo, c.fromZ + int(i));
             EXPECT_EQ(r.gpn, 1000 + int(i));
             EXPECT_EQ(r.counter1, 1);
-            EXPECT_EQ(r.disconnectionCount, 10 + int(i));
+            EXPECT_EQ(r.disconnections, 10 + int(i));
             EXPECT_EQ(r.counter3, 3);
             EXPECT_EQ(r.counter4, 4);
             EXPECT_EQ(r.ds, signature40(char('k' + i)));
