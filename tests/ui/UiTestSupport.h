@@ -15,7 +15,7 @@
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "ui/MainWindow.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 
 using namespace korvalen;
 
