@@ -16,7 +16,7 @@
 #include "common/CommandLine.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/QtTranslation.h"
 #include "ui/WindowSettings.h"
 

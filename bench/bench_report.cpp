@@ -28,7 +28,10 @@ AuditReport makeReport(int count) {
         row.gpn = 100 + 37 * i;
         row.ds = QByteArray::number(qHash(i) * 2654435761u, 16).toUpper().leftJustified(40, '7');
         row.ds2 = QByteArray::number(qHash(-i) * 40503u, 16).toUpper().leftJustified(40, 'A');
-        row.err = {i / 500, i / 900, i / 300, i / 1200};
+        row.counts = {.disconnections = i / 500,
+                      .faults = i / 900,
+                      .headerChanges = i / 300,
+                      .interventions = i / 1200};
         rows.push_back(row);
     }
     return makeAuditReport(PrinterType::CasioFp700, "CAS70012345", QStringLiteral("COM1:"), 45000.5,

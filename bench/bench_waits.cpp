@@ -1,5 +1,5 @@
 // How much processor the idle waits use: CPU time over wall time for a delay of about two
-// seconds (WaitTicks) and for a wait on CTS that never comes (WaitUntil on a port's cts()), on a
+// seconds (waitTicks) and for a wait on CTS that never comes (waitUntil on a port's cts()), on a
 // closed port and on a network port that is open to a server (in this process) that keeps CTS
 // off.
 // The goal is under 2 %: a waiting program should leave the machine alone.

@@ -192,7 +192,7 @@ bool CasioFp500Driver::issueZReport(QByteArray& signature, QByteArray& signature
         if (!issued) {
             const std::int32_t old = state_.lastZ;
             ok = executeCommand("Z" + slotDigits(casio_.zSlot), {});
-            if (ok) ok = readStatus();  // seeds FZSlot again from the printer
+            if (ok) ok = readStatus();  // takes the Z slot again from the printer's status
             if (state_.lastZ == old) ok = false;
             issued = ok;
         } else {

@@ -1,54 +1,13 @@
 #include "casio/CasioFrames.h"
 
-#include <QtGlobal>
-
 namespace korvalen {
-
-namespace {
-
-constexpr char FrameStart = char(0xAA);
-constexpr char SentHeader2 = char(0xFD);
-constexpr char SentHeader3 = char(0x22);
-constexpr qsizetype FrameOverhead = 5;  // header and length field, before the counted bytes
-
-}  // namespace
-
-QByteArray xorChecksum(const QByteArray& data, qsizetype count) {
-    count = qMin(count, data.size());
-    char sum = 0;
-    for (qsizetype i = 0; i < count; ++i) sum ^= data[i];
-    return QByteArray(1, sum);
-}
-
-bool checkFrameChecksum(const QByteArray& frame) {
-    if (frame.isEmpty()) return false;
-    return xorChecksum(frame, frame.size() - 1)[0] == frame.back();
-}
 
 QByteArray buildFrame(const QByteArray& controlField, const QByteArray& commandText,
                       const QByteArray& data, int& sequence, int& headLength) {
-    QByteArray body = controlField + commandText + data;
-    // Only the short control fields carry a length byte, which counts itself.
-    if (controlField.size() >= 1 && controlField.size() <= 4)
-        body.prepend(char((body.size() + 1) & 0xFF));
-
-    ++sequence;
-    if (sequence > 255) sequence = 2;
-
-    QByteArray frame;
-    frame.reserve(FrameOverhead + 3 + body.size() + 1);
-    const qsizetype counted = 3 + body.size() + 1;  // fixed bytes, sequence, body, checksum
-    frame.append(FrameStart);
-    frame.append(SentHeader2);
-    frame.append(SentHeader3);
-    frame.append(char(counted % 256));
-    frame.append(char((counted / 256) & 0xFF));
-    frame.append(char(0x04));
-    frame.append(char(0x00));
-    frame.append(char(sequence));
-    frame.append(body);
-    frame.append(xorChecksum(frame, frame.size()));
-
+    sequence = nextFrameSequence(sequence);
+    const QByteArray frame =
+        wrapFrame(FrameHeaderOrder::AAFD22,
+                  frameBody(sequence, framePayload(controlField, commandText + data)));
     headLength = int(frame.size() - data.size() - 1);
     return frame;
 }

@@ -39,7 +39,7 @@ ZRecord decodeZBlock(CasioFp500Driver& device, const QByteArray& block, const ZB
     record.gpn = device.toIntOrZero(fieldText(block, z.gpn));
     record.zNo = device.toIntOrZero(fieldText(block, z.zNo));
     record.counter1 = device.toIntOrZero(fieldText(block, z.counter1));
-    record.disconnectionCount = device.toIntOrZero(fieldText(block, z.disconnectionCount));
+    record.disconnections = device.toIntOrZero(fieldText(block, z.disconnections));
     record.counter3 = device.toIntOrZero(fieldText(block, z.counter3));
     record.counter4 = device.toIntOrZero(fieldText(block, z.counter4));
     return record;
@@ -156,7 +156,7 @@ DeviceResult<std::vector<HeaderChangeRecord>> CasioFp500Driver::readHeaderChange
                                                                  fieldText(block, h.zNo))));
         HeaderChangeRecord record;
         record.zNo = toIntOrZero(fieldText(block, h.zNo));
-        record.headerChangeCount = toIntOrZero(fieldText(block, h.headerChangeCount));
+        record.headerChanges = toIntOrZero(fieldText(block, h.headerChanges));
         records.push_back(record);
     });
     return conversions.noted(DeviceResult<std::vector<HeaderChangeRecord>>(std::move(records)));
@@ -179,8 +179,8 @@ DeviceResult<std::vector<FaultRecord>> CasioFp500Driver::readFaultList() {
                                                           fieldText(block, n.zNo))));
         FaultRecord record;
         record.zNo = toIntOrZero(fieldText(block, n.zNo));
-        record.interventionCount = toIntOrZero(fieldText(block, n.interventionCount));
-        record.faultCount = toIntOrZero(fieldText(block, n.faultCount));
+        record.interventions = toIntOrZero(fieldText(block, n.interventions));
+        record.faults = toIntOrZero(fieldText(block, n.faults));
         record.thirdCount = toIntOrZero(fieldText(block, n.thirdCount));
         records.push_back(record);
     });

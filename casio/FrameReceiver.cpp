@@ -1,16 +1,14 @@
 #include "casio/FrameReceiver.h"
 
-#include "casio/CasioFrames.h"
+#include "common/LinkFrame.h"
 
 namespace korvalen {
 
 namespace {
 
-constexpr qsizetype FrameOverhead = 5;  // header and length field, before the counted bytes
-
 // Header orders the printer answers with; the first is looked for first.
-const QByteArray AnswerHeader = QByteArray::fromRawData("\xAA\x22\xFD", 3);
-const QByteArray SentHeader = QByteArray::fromRawData("\xAA\xFD\x22", 3);
+const QByteArrayView AnswerHeader = frameHeader(FrameHeaderOrder::AA22FD);
+const QByteArrayView SentHeader = frameHeader(FrameHeaderOrder::AAFD22);
 
 }  // namespace
 
@@ -22,9 +20,7 @@ FrameCut FrameReceiver::locateFrame(qsizetype& start, qsizetype& size) const {
 
     const qsizetype available = pending_.size() - start;
     if (available < FrameOverhead) return FrameCut::Incomplete;
-    const qsizetype counted = qsizetype(static_cast<unsigned char>(pending_[start + 3])) +
-                              256 * qsizetype(static_cast<unsigned char>(pending_[start + 4]));
-    size = counted + FrameOverhead;
+    size = frameCountedBytes(pending_, start) + FrameOverhead;
     return available < size ? FrameCut::Incomplete : FrameCut::Good;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include "common/LinkFrame.h"
+
 namespace korvalen {
 
 // Results of cutting one frame out of the received bytes.
@@ -22,7 +24,7 @@ class FrameReceiver {
   public:
     // A header of three bytes, a two-byte length of up to 65,535 and the bytes it counts. Bytes
     // more than this far behind the newest one can no longer be part of a frame still to come.
-    static constexpr qsizetype MaxFrameSize = 5 + 0xFFFF;
+    static constexpr qsizetype MaxFrameSize = LargestFrame;
 
     void append(const QByteArray& bytes) { pending_.append(bytes); }
     void append(char byte) { pending_.append(byte); }
@@ -54,7 +56,7 @@ class FrameReceiver {
     // Good frames dropped as answers to another frame than the one awaited.
     qint64 staleAnswers() const { return staleAnswers_; }
     // Position of the sequence number in a frame: after the header, the length and 04 00.
-    static constexpr qsizetype SequenceIndex = 7;
+    static constexpr qsizetype SequenceIndex = FrameSequenceIndex;
     // Drops the bytes not yet cut. A transaction does this before each frame it sends: the
     // printer's answer comes after it, so a false header in line noise with a large length holds
     // back at most the one answer wait it arrived in.

@@ -9,7 +9,7 @@
 namespace korvalen {
 
 // Fixed-width fields of the printer's answers and fiscal memory blocks. A layout is data: one
-// table of 1-based positions per answer, read through FieldText, so it can be laid beside the
+// table of 1-based positions per answer, read through fieldText(), so it can be laid beside the
 // printer's bytes.
 
 struct FieldSpan {
@@ -87,7 +87,7 @@ struct ZBlockLayout {
     FieldSpan counter5;
     FieldSpan gpn;
     FieldSpan counter1;
-    FieldSpan disconnectionCount;
+    FieldSpan disconnections;
     FieldSpan counter3;
     FieldSpan counter4;
     FieldSpan oneHourFlag;
@@ -110,7 +110,7 @@ inline constexpr ZBlockLayout Fp500ZBlock{
     .counter5 = {},
     .gpn = {59, 8},
     .counter1 = {67, 4},
-    .disconnectionCount = {71, 4},
+    .disconnections = {71, 4},
     .counter3 = {75, 4},
     .counter4 = {79, 4},
     .oneHourFlag = {83, 2},  // 85-86 are not decoded
@@ -133,7 +133,7 @@ inline constexpr ZBlockLayout Fp700ZBlock{
     .counter5 = {95, 4},
     .gpn = {99, 8},
     .counter1 = {107, 4},
-    .disconnectionCount = {111, 4},
+    .disconnections = {111, 4},
     .counter3 = {115, 4},
     .counter4 = {119, 4},
     .oneHourFlag = {123, 2},  // 125-126 are not decoded
@@ -143,7 +143,7 @@ inline constexpr ZBlockLayout Fp700ZBlock{
 struct HeaderBlockLayout {
     qsizetype length = 152;
     FieldSpan zNo{1, 4};
-    FieldSpan headerChangeCount{5, 2};
+    FieldSpan headerChanges{5, 2};
     FieldSpan firstLine{7, 24};  // six lines of 24 characters follow one another
     int lineCount = 6;
 };
@@ -153,8 +153,8 @@ inline constexpr HeaderBlockLayout HeaderBlock{};
 struct FaultBlockLayout {
     qsizetype length = 34;
     FieldSpan zNo{1, 4};
-    FieldSpan faultCount{21, 4};
-    FieldSpan interventionCount{25, 4};
+    FieldSpan faults{21, 4};
+    FieldSpan interventions{25, 4};
     FieldSpan thirdCount{29, 4};
 };
 inline constexpr FaultBlockLayout FaultBlock{};

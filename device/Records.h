@@ -16,8 +16,10 @@ struct ZRecord {
     QByteArray ds;   // at most 40 bytes
     QByteArray ds2;  // at most 40 bytes; FP-700 only
     std::int32_t gpn = 0;
+    // The block's four 4-digit counters in block order. The second counts disconnections; what
+    // the other three count is not known, so they are named by their place, kept, never shown.
     std::int32_t counter1 = 0;
-    std::int32_t disconnectionCount = 0;
+    std::int32_t disconnections = 0;
     std::int32_t counter3 = 0;
     std::int32_t counter4 = 0;
 
@@ -26,16 +28,17 @@ struct ZRecord {
 
 struct HeaderChangeRecord {
     std::int32_t zNo = 0;
-    std::int32_t headerChangeCount = 0;
+    std::int32_t headerChanges = 0;  // header changes so far
 
     bool operator==(const HeaderChangeRecord&) const = default;
 };
 
+// A fault or intervention record; its counts stand in the reverse of their order in the block.
 struct FaultRecord {
     std::int32_t zNo = 0;
-    std::int32_t thirdCount = 0;
-    std::int32_t interventionCount = 0;
-    std::int32_t faultCount = 0;
+    std::int32_t thirdCount = 0;  // the block's third count, whose meaning is unknown; not shown
+    std::int32_t interventions = 0;
+    std::int32_t faults = 0;
 
     bool operator==(const FaultRecord&) const = default;
 };

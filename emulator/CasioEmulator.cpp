@@ -185,8 +185,8 @@ QByteArray CasioEmulator::answer(const QByteArray& frame, bool& answered) {
     if (answerSource) return answerSource(frame);
     const std::optional<HostFrame> host = parseHostFrame(frame);
     if (!host) {
-        QByteArray body = frame.mid(5, frame.size() - 6);
-        return buildFrame(headerOrder_, body + errorText(BadDataCode));
+        const QByteArray body = frame.mid(FrameOverhead, frame.size() - FrameOverhead - 1);
+        return wrapFrame(headerOrder_, body + errorText(BadDataCode));
     }
     if (host->control == PollControl) return poll(*host);
 
@@ -250,27 +250,23 @@ QByteArray CasioEmulator::answer(const QByteArray& frame, bool& answered) {
         return {};
     }
 
-    QByteArray body("\x04\x00", 2);
-    body.append(char(host->sequence));
-    if (host->hasLengthByte)
-        body.append(char((1 + control.size() + reply.echo.size() + reply.text.size()) & 0xFF));
-    body += control + reply.echo + reply.text;
-    return buildFrame(headerOrder_, body);
+    // Only a 4-byte control field has a length byte, in the host's frame and in the answer.
+    return wrapFrame(headerOrder_,
+                     frameBody(host->sequence, framePayload(control, reply.echo + reply.text)));
 }
 
 QByteArray CasioEmulator::poll(const HostFrame& frame) {
-    QByteArray body("\x04\x00", 2);
-    body.append(char(frame.sequence));
+    QByteArray payload;
     if (readOffset_ < readData_.size()) {
-        body += readFirstBlock_ ? FirstBlockControl : NextBlockControl;
-        body += 'r' + readData_.mid(readOffset_, chunkSize_);
+        payload = framePayload(readFirstBlock_ ? FirstBlockControl : NextBlockControl,
+                               'r' + readData_.mid(readOffset_, chunkSize_));
         readOffset_ += chunkSize_;
         readFirstBlock_ = false;
     } else {
-        body += EndOfDataControl;  // byte 13 of the frame is the end mark 0x80
-        body += 'r';
+        // Byte 13 of the frame is the end mark 0x80.
+        payload = framePayload(EndOfDataControl, QByteArray(1, 'r'));
     }
-    return buildFrame(headerOrder_, body);
+    return wrapFrame(headerOrder_, frameBody(frame.sequence, payload));
 }
 
 int CasioEmulator::takeFailure(char direction, const QByteArray& command) {

@@ -22,12 +22,12 @@ struct EmulatorFaults {
     // CTS stays off whatever RTS does.
     bool ctsNeverRises = false;
     // Wired to the printer's other port: the function select "F" is not answered at all, or is
-    // answered with WrongPortCode.
+    // answered with the error code wrongPortCode.
     enum class WrongPort { Off, Unanswered, ErrorCode };
     WrongPort wrongPortMode = WrongPort::Off;
     int wrongPortCode = 123;
     // Share of answers sent with one bit flipped behind the length field (the checksum catches
-    // every such answer), and share of answers never sent; drawn from NoiseSeed.
+    // every such answer), and share of answers never sent; drawn from noiseSeed.
     double corruptionRate = 0;
     double lossRate = 0;
     std::uint64_t noiseSeed = 1;
@@ -37,14 +37,14 @@ struct EmulatorFaults {
 };
 
 // The printer side of a CASIO FP-500/FP-600/FP-700 on its fiscal-memory port, without a
-// transport: bytes from the host go in through Receive, answer frames come out through
-// TakeOutput (OnOutput tells when there are some), and the modem lines are modelled (CTS follows
+// transport: bytes from the host go in through receive(), answer frames come out through
+// takeOutput() (onOutput tells when there are some), and the modem lines are modelled (CTS follows
 // RTS, DSR is on while the printer is powered).
 //
 // Every good frame is answered with a frame that repeats the host frame's body up to the start
 // of its data, so that the host finds the answer text where it skips its head length; then the
 // status field "000" or "#nnn" and the data (no status field for K and S), then the checksum.
-// Block reads (I, L, N) are sent in chunks of ReadChunkSize bytes, one per poll, and end with the
+// Block reads (I, L, N) are sent in chunks of readChunkSize() bytes, one per poll, and end with the
 // end mark 0x80 at byte 13. A frame that repeats the previous one byte for byte is a
 // retransmission: it gets the previous answer again and changes nothing.
 class CasioEmulator {

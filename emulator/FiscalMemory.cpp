@@ -287,8 +287,8 @@ QByteArray FiscalMemory::headerBlock(const HeaderChangeRecord& r) {
 
 QByteArray FiscalMemory::faultBlock(const FaultRecord& r) {
     if (!r.raw.isEmpty()) return r.raw;
-    return digits(r.zNo, 4) + fit(r.info, 16, '0') + digits(r.faultCount, 4) +
-           digits(r.interventionCount, 4) + digits(r.thirdCount, 4) + fit(r.tail, 2, '0');
+    return digits(r.zNo, 4) + fit(r.info, 16, '0') + digits(r.faults, 4) +
+           digits(r.interventions, 4) + digits(r.thirdCount, 4) + fit(r.tail, 2, '0');
 }
 
 QByteArray FiscalMemory::zBlocks(int fromZ, int toZ) const {
@@ -352,7 +352,7 @@ QString FiscalMemory::check() const {
     }
     for (const FaultRecord& r : faults) {
         if (!r.raw.isEmpty()) continue;
-        if (!fits(r.zNo, 4) || !fits(r.faultCount, 4) || !fits(r.interventionCount, 4) ||
+        if (!fits(r.zNo, 4) || !fits(r.faults, 4) || !fits(r.interventions, 4) ||
             !fits(r.thirdCount, 4))
             return QStringLiteral("fault record at Z %1: numbers too wide").arg(r.zNo);
     }
@@ -432,8 +432,8 @@ std::optional<FiscalMemory> FiscalMemory::fromJson(const QByteArray& json, QStri
         FaultRecord r;
         r.zNo = o.number(u"z"_qs, 0);
         r.info = o.bytes(u"info"_qs, r.info);
-        r.faultCount = o.number(u"faults"_qs, 0);
-        r.interventionCount = o.number(u"interventions"_qs, 0);
+        r.faults = o.number(u"faults"_qs, 0);
+        r.interventions = o.number(u"interventions"_qs, 0);
         r.thirdCount = o.number(u"third"_qs, 0);
         r.tail = o.bytes(u"tail"_qs, "00");
         r.raw = o.bytes(u"raw"_qs, {});
@@ -518,8 +518,8 @@ QByteArray FiscalMemory::toJson() const {
         QJsonObject o;
         o.insert(u"z", r.zNo);
         writeBytes(o, u"info"_qs, r.info);
-        o.insert(u"faults", r.faultCount);
-        o.insert(u"interventions", r.interventionCount);
+        o.insert(u"faults", r.faults);
+        o.insert(u"interventions", r.interventions);
         o.insert(u"third", r.thirdCount);
         if (r.tail != "00") writeBytes(o, u"tail"_qs, r.tail);
         if (!r.raw.isEmpty()) writeBytes(o, u"raw"_qs, r.raw);

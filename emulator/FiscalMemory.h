@@ -60,8 +60,8 @@ struct HeaderChangeRecord {
 struct FaultRecord {
     int zNo = 0;
     QByteArray info = "0000000000000000";  // positions 5-20
-    int faultCount = 0;
-    int interventionCount = 0;
+    int faults = 0;
+    int interventions = 0;
     int thirdCount = 0;
     QByteArray tail = "00";
     QByteArray raw;

@@ -99,8 +99,8 @@ FiscalMemory generateFiscalMemory(const GeneratorOptions& options) {
             const bool intervention = random.chance(0.3);
             faults = (faults + 1) % 10000;
             if (intervention) interventions = (interventions + 1) % 10000;
-            fault.faultCount = faults;
-            fault.interventionCount = interventions;
+            fault.faults = faults;
+            fault.interventions = interventions;
             fault.thirdCount = random.chance(0.1) ? random.between(1, 3) : 0;
             const QDateTime when = makeStamp(day.year(), day.month(), day.day(),
                                              random.between(8, 17), random.between(0, 59));

@@ -1,22 +1,18 @@
-// The emulator encodes the protocol on its own, apart from casio/, on purpose: each checks the other.
 #pragma once
 
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
 
+#include "common/LinkFrame.h"
+
 namespace korvalen::emu {
 
-// The printer's end of the link: frames AA FD 22 / AA 22 FD, a 16-bit length (low byte first)
-// that counts every byte after it, a body and an XOR checksum over everything before it.
+// The printer's end of the link, in the frame format of common/LinkFrame.h that the driver
+// uses too.
 
-enum class HeaderOrder {
-    AA22FD,  // AA 22 FD
-    AAFD22,  // AA FD 22, the order the host uses
-};
-
-// XOR of the first `count` bytes.
-std::uint8_t xorOf(const QByteArray& bytes, qsizetype count);
+// The header order the printer answers in: AA22FD, or AAFD22 as the host sends.
+using HeaderOrder = FrameHeaderOrder;
 
 // A host frame taken apart: 04 00, sequence, [length byte], control field, text.
 struct HostFrame {
@@ -29,9 +25,6 @@ struct HostFrame {
 
 // Empty when the body does not start with 04 00 and a sequence number.
 std::optional<HostFrame> parseHostFrame(const QByteArray& frame);
-
-// A frame around `body`, with the given header order.
-QByteArray buildFrame(HeaderOrder order, const QByteArray& body);
 
 // Cuts frames out of bytes that arrive split anywhere, with leading line noise. A frame starts
 // at the first header of either order; bytes before it are dropped with it. A length that no

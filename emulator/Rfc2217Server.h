@@ -80,7 +80,7 @@ class Rfc2217Server final : public QObject {
 
     QTcpServer server_;
     QTcpSocket* client_ = nullptr;
-    // Our calls into the client socket on the stack; outlives this object (see ReleaseClient).
+    // Our calls into the client socket on the stack; outlives this object (see releaseClient()).
     std::shared_ptr<int> clientInUse_ = std::make_shared<int>(0);
     Rfc2217::TelnetReader reader_;
     Rfc2217::TelnetOptions options_{{}, {}};

@@ -9,7 +9,7 @@
 #include <QJsonValue>
 #include <utility>
 
-#include "casio/CasioFrames.h"
+#include "common/LinkFrame.h"
 
 namespace korvalen {
 
@@ -18,12 +18,11 @@ namespace {
 // JSON numbers are doubles: integers beyond 2^53 would not come back exact.
 constexpr qint64 MaxJsonInteger = qint64(1) << 53;
 
-// A link frame: AA, two header bytes, a length (low byte first) counting every byte after it,
-// 04 00 and a sequence number, and an XOR checksum over everything before it.
+// A link frame (common/LinkFrame.h) whose length counts exactly the bytes after it and whose
+// checksum holds; its two header bytes after AA are taken as recorded.
 bool isWholeFrame(const QByteArray& frame) {
-    if (frame.size() < 9 || frame[0] != char(0xAA)) return false;
-    const qsizetype counted = qsizetype(std::uint8_t(frame[3])) + 256 * std::uint8_t(frame[4]);
-    return counted == frame.size() - 5 && checkFrameChecksum(frame);
+    if (frame.size() < ShortestFrame || frame[0] != char(0xAA)) return false;
+    return frameCountedBytes(frame) == frame.size() - FrameOverhead && checkFrameChecksum(frame);
 }
 
 QString hex(const QByteArray& bytes) {

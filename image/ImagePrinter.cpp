@@ -1,13 +1,11 @@
 #include "image/ImagePrinter.h"
 
-#include "casio/CasioFrames.h"
+#include "common/LinkFrame.h"
 
 namespace korvalen {
 
 namespace {
 
-constexpr qsizetype OpeningFrameSize = 9;  // header, length, 04 00, sequence, checksum
-constexpr qsizetype ControlStart = 8;
 constexpr qsizetype TextStart = 13;  // after a length byte and four control bytes, or five
 
 const QByteArray SingleFrameControl("\x00\x01\x00\x01", 4);
@@ -90,16 +88,17 @@ QByteArray ImagePrinter::answerOrError(const QByteArray& frame, bool* known) {
 
 QByteArray ImagePrinter::errorAnswer(const QByteArray& frame, int code) const {
     // The printer's header order, as its recorded answers show it.
-    QByteArray header("\xAA\x22\xFD", 3);
+    QByteArray header = frameHeader(FrameHeaderOrder::AA22FD).toByteArray();
     for (const ImageTransaction& transaction : image_.transactions)
         if (!transaction.exchanges.empty() && transaction.exchanges.front().answer.size() >= 3) {
             header = transaction.exchanges.front().answer.left(3);
             break;
         }
-    QByteArray body("\x04\x00", 2);
-    body.append(frame.size() > 7 ? frame[7] : char(0));
-    if (frame.size() > OpeningFrameSize && frame.size() > TextStart) {
-        const QByteArray shortControl = frame.mid(ControlStart + 1, 4);
+    const int sequence =
+        frame.size() > FrameSequenceIndex ? std::uint8_t(frame[FrameSequenceIndex]) : 0;
+    QByteArray payload;
+    if (frame.size() > ShortestFrame && frame.size() > TextStart) {
+        const QByteArray shortControl = frame.mid(FramePayloadIndex + 1, 4);
         QByteArray control;
         QByteArray echo;
         const QByteArray text = frame.mid(TextStart, frame.size() - TextStart - 1);
@@ -107,22 +106,15 @@ QByteArray ImagePrinter::errorAnswer(const QByteArray& frame, int code) const {
             control = shortControl;
             echo = text.left(1 + commandLength(text.mid(1)));
         } else {
-            control = frame.mid(ControlStart, 5);
+            control = frame.mid(FramePayloadIndex, 5);
             echo = text.left(1);
         }
         const QByteArray status = '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
-        if (control.size() == 4) body.append(char((1 + 4 + echo.size() + status.size()) & 0xFF));
-        body += control + echo + status;
+        payload = framePayload(control, echo + status);
     } else {
-        body += '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
+        payload = '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
     }
-    const qsizetype counted = body.size() + 1;
-    QByteArray answer = header;
-    answer.append(char(counted & 0xFF));
-    answer.append(char((counted >> 8) & 0xFF));
-    answer += body;
-    answer += xorChecksum(answer, answer.size());
-    return answer;
+    return wrapFrame(QByteArrayView(header), frameBody(sequence, payload));
 }
 
 }  // namespace korvalen

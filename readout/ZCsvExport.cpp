@@ -49,7 +49,8 @@ QByteArray csvRows(const std::vector<ZRow>& rows, bool withSecondSignature) {
         QStringList fields{date(row.zdate), QString::number(row.z), QString::number(row.gpn),
                            signature(row.ds)};
         if (withSecondSignature) fields << signature(row.ds2);
-        for (const std::int32_t count : row.err) fields << QString::number(count);
+        for (const std::int32_t count : row.counts.inColumnOrder())
+            fields << QString::number(count);
         text += line(fields);
     }
     return text;

@@ -30,7 +30,7 @@ QByteArray exportLine(const ZRow& row) {
     line += ' ' + number(row.gpn, 8, 8);
     line += ' ' + text(row.ds, 40, 40);
     line += ' ' + text(row.ds2, 40, 40);
-    for (const std::int32_t count : row.err) line += ' ' + number(count, 3, 3);
+    for (const std::int32_t count : row.counts.inColumnOrder()) line += ' ' + number(count, 3, 3);
     line += "\r\n";
     return line;
 }

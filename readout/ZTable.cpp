@@ -28,7 +28,7 @@ const std::array<ZColumnInfo, ZFieldCount + 1> Columns = {{
 }};
 
 bool isSmallIntColumn(int column) {
-    return column == ZColumn::Z || (column >= ZColumn::Err1 && column <= ZColumn::Err4);
+    return column == ZColumn::Z || isCountColumn(column);
 }
 
 bool isSignatureColumn(int column) {
@@ -120,7 +120,7 @@ ZTable::ZTable(QObject* parent)
         "\"DS2\" BLOB, \"ERR1\" INTEGER, \"ERR2\" INTEGER, \"ERR3\" INTEGER, \"ERR4\" INTEGER, "
         "\"ID\" INTEGER PRIMARY KEY)");
     if (!query.exec(create) ||
-        !query.exec(QStringLiteral("CREATE INDEX \"zMDS_Z\" ON \"zTable\" (\"Z\", \"ID\")")))
+        !query.exec(QStringLiteral("CREATE INDEX \"zTable_Z\" ON \"zTable\" (\"Z\", \"ID\")")))
         fail(query.lastError().text());
 
     model_ = new ZTableModel(*this, db);
@@ -214,7 +214,8 @@ std::vector<ZRow> ZTable::rows() const {
         row.gpn = intOf(query.value(ZColumn::Gpn));
         row.ds = query.value(ZColumn::Ds).toByteArray();
         row.ds2 = query.value(ZColumn::Ds2).toByteArray();
-        for (int k = 0; k < 4; ++k) row.err[std::size_t(k)] = intOf(query.value(ZColumn::Err1 + k));
+        for (const ZCountColumn& c : ZCountColumns)
+            row.counts.*c.count = intOf(query.value(c.column));
         row.id = query.value(ZColumn::Id).toLongLong();
         rows.push_back(std::move(row));
     }
@@ -262,16 +263,23 @@ std::optional<QString> ZTable::checkValue(int column, const QVariant& value) {
 qint64 ZTable::insert(const ZRow& row) {
     requireOpen();
     const std::array<QVariant, ZFieldCount> values = {
-        QVariant(row.zdate),  QVariant(row.z),      QVariant(row.gpn),
-        QVariant(row.ds),     QVariant(row.ds2),    QVariant(row.err[0]),
-        QVariant(row.err[1]), QVariant(row.err[2]), QVariant(row.err[3]),
+        QVariant(row.zdate),
+        QVariant(row.z),
+        QVariant(row.gpn),
+        QVariant(row.ds),
+        QVariant(row.ds2),
+        QVariant(row.counts.disconnections),
+        QVariant(row.counts.faults),
+        QVariant(row.counts.headerChanges),
+        QVariant(row.counts.interventions),
     };
     for (int c = 0; c < ZFieldCount; ++c)
         if (const auto refusal = checkValue(c, values[std::size_t(c)])) fail(*refusal);
     QSqlQuery& query = prepared(
         insertStatement_,
-        QStringLiteral("INSERT INTO \"zTable\" (\"ZDATE\", \"Z\", \"GPN\", \"DS\", \"DS2\", \"ERR1\", "
-                       "\"ERR2\", \"ERR3\", \"ERR4\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QStringLiteral(
+            "INSERT INTO \"zTable\" (\"ZDATE\", \"Z\", \"GPN\", \"DS\", \"DS2\", \"ERR1\", "
+            "\"ERR2\", \"ERR3\", \"ERR4\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int c = 0; c < ZFieldCount; ++c) query.bindValue(c, stored(c, values[std::size_t(c)]));
     if (!query.exec()) fail(query.lastError().text());
     const qint64 id = query.lastInsertId().toLongLong();

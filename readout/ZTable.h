@@ -27,14 +27,52 @@ enum : int {
     Gpn,
     Ds,
     Ds2,
-    Err1,
-    Err2,
-    Err3,
-    Err4,
+    Disconnections,  // field ERR1
+    Faults,          // field ERR2
+    HeaderChanges,   // field ERR3
+    Interventions,   // field ERR4
     Id,
 };
 }  // namespace ZColumn
 inline constexpr int ZFieldCount = 9;  // the columns before ID
+
+// The four cumulative counts a Z row shows, as the printer had them at that Z report.
+struct ZCounts {
+    std::int32_t disconnections = 0;
+    std::int32_t faults = 0;
+    std::int32_t headerChanges = 0;
+    std::int32_t interventions = 0;
+
+    // In the order of their columns, which is the export's order too.
+    std::array<std::int32_t, 4> inColumnOrder() const {
+        return {disconnections, faults, headerChanges, interventions};
+    }
+
+    bool operator==(const ZCounts&) const = default;
+};
+
+// Each count with the column that shows it, in column order.
+struct ZCountColumn {
+    int column;
+    std::int32_t ZCounts::*count;
+};
+inline constexpr std::array<ZCountColumn, 4> ZCountColumns = {{
+    {ZColumn::Disconnections, &ZCounts::disconnections},
+    {ZColumn::Faults, &ZCounts::faults},
+    {ZColumn::HeaderChanges, &ZCounts::headerChanges},
+    {ZColumn::Interventions, &ZCounts::interventions},
+}};
+
+inline bool isCountColumn(int column) {
+    return column >= ZColumn::Disconnections && column <= ZColumn::Interventions;
+}
+
+// The count that `column` shows, 0 for a column that shows none.
+inline std::int32_t countShownIn(const ZCounts& counts, int column) {
+    for (const ZCountColumn& c : ZCountColumns)
+        if (c.column == column) return counts.*c.count;
+    return 0;
+}
 
 // Field name, display label and display width (in characters; 0 leaves the type's default).
 struct ZColumnInfo {
@@ -63,13 +101,13 @@ struct ZRow {
     std::int32_t gpn = 0;
     QByteArray ds;
     QByteArray ds2;
-    std::array<std::int32_t, 4> err{};
+    ZCounts counts;
 
     bool operator==(const ZRow&) const = default;
 };
 
 // The model behind the grid: the table's rows in ascending order of Z (ties in the order the
-// rows came in). It refuses values that do not fit a column and says why through EditRefused.
+// rows came in). It refuses values that do not fit a column and says why through editRefused().
 class ZTable;
 class ZTableModel : public QSqlTableModel {
     Q_OBJECT

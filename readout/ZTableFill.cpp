@@ -1,7 +1,5 @@
 #include "readout/ZTableFill.h"
 
-#include <array>
-
 #include "readout/ZTable.h"
 
 namespace korvalen {
@@ -17,17 +15,17 @@ void fillZTable(ZTable& table, const std::vector<ZRecord>& zRecords,
         row.ds = record.ds;
         row.ds2 = record.ds2;
         row.gpn = record.gpn;
-        row.err = {record.disconnectionCount, 0, 0, 0};
+        row.counts.disconnections = record.disconnections;
         table.insert(row);
     }
     for (const HeaderChangeRecord& record : headerChanges) {
         if (const auto id = table.findZ(record.zNo))
-            table.setField(*id, ZColumn::Err3, record.headerChangeCount);
+            table.setField(*id, ZColumn::HeaderChanges, record.headerChanges);
     }
     for (const FaultRecord& record : faultRecords) {
         if (const auto id = table.findZ(record.zNo)) {
-            table.setField(*id, ZColumn::Err2, record.faultCount);
-            table.setField(*id, ZColumn::Err4, record.interventionCount);
+            table.setField(*id, ZColumn::Faults, record.faults);
+            table.setField(*id, ZColumn::Interventions, record.interventions);
         }
     }
     carryCountsForward(table);
@@ -35,15 +33,15 @@ void fillZTable(ZTable& table, const std::vector<ZRecord>& zRecords,
 
 void carryCountsForward(ZTable& table) {
     ZTable::Batch batch(table);
-    std::array<std::int32_t, 4> carried{};
+    ZCounts carried;
     for (const ZRow& row : table.rows()) {
-        for (std::size_t k = 0; k < carried.size(); ++k) {
-            std::int32_t value = row.err[k];
-            if (value == 0 && carried[k] > 0) {
-                value = carried[k];
-                table.setField(row.id, ZColumn::Err1 + int(k), value);
+        for (const ZCountColumn& c : ZCountColumns) {
+            std::int32_t value = row.counts.*c.count;
+            if (value == 0 && carried.*c.count > 0) {
+                value = carried.*c.count;
+                table.setField(row.id, c.column, value);
             }
-            carried[k] = value;
+            carried.*c.count = value;
         }
     }
 }

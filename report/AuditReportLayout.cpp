@@ -28,7 +28,7 @@ constexpr qreal SmallestMarkColumnPoints = 90;
 const QString Empty;
 
 bool isNumberColumn(int column) {
-    return column == ZColumn::Z || column == ZColumn::Gpn || column >= ZColumn::Err1;
+    return column == ZColumn::Z || column == ZColumn::Gpn || isCountColumn(column);
 }
 
 QString cellText(const ZRow& row, int column) {
@@ -48,7 +48,7 @@ QString cellText(const ZRow& row, int column) {
             return text;
         }
         default:
-            return QString::number(row.err[std::size_t(column - ZColumn::Err1)]);
+            return QString::number(countShownIn(row.counts, column));
     }
 }
 

@@ -13,7 +13,7 @@ namespace korvalen {
 // installs; without a hook the message goes to the debug output. The program keeps running.
 //
 // Qt's own frames are not made to be unwound, so handlers connected to signals are wrapped in
-// GuardedHandler, which catches at the handler's edge; the catch in notify() is the last resort
+// guardedHandler(), which catches at the handler's edge; the catch in notify() is the last resort
 // for event handlers that Qt calls directly.
 class KorvalenApplication : public QApplication {
   public:
@@ -34,7 +34,7 @@ class KorvalenApplication : public QApplication {
     static QString unknownErrorText();
 
     // Runs `deliver` (an event delivery or a handler body) and returns its result; an exception
-    // that escapes it goes to HandleError and the result is false.
+    // that escapes it goes to handleError() and the result is false.
     template <class Deliver>
     static bool deliverGuarded(Deliver&& deliver) noexcept {
         try {
@@ -53,7 +53,7 @@ class KorvalenApplication : public QApplication {
     }
 
     // Wraps a signal handler so that no exception leaves it: connect(button,
-    // &QPushButton::clicked, window, KorvalenApplication::GuardedHandler([this] { ... })).
+    // &QPushButton::clicked, window, KorvalenApplication::guardedHandler([this] { ... })).
     // The handler takes the signal's arguments or none.
     template <class Handler>
     static auto guardedHandler(Handler handler) {

@@ -41,7 +41,7 @@
 #include "serial/SerialPort.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/MessageWindowAnchor.h"
 #include "ui/PrintPreview.h"
 #include "ui/WindowSettings.h"

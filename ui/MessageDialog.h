@@ -29,7 +29,7 @@ class MessageDialog : public QDialog {
     // Shows `text` with the icon of `kind` and returns the modal result (1 OK, 2 close box).
     int showMessage(const QString& text, MessageKind kind);
 
-    // True while ShowMessage runs; the dialog cannot be shown twice at once.
+    // True while showMessage() runs; the dialog cannot be shown twice at once.
     bool running() const { return running_; }
 
     // The modal result a button gives (0: none).

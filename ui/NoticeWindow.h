@@ -29,10 +29,10 @@ class NoticeWindow : public QWidget {
     // after one pass of pending events. Text taller than the window is cut at the bottom.
     void showMessage(const QString& text, MessageKind kind);
 
-    // the hide timer's handler: stops the timer and hides the window.
+    // The hide timer's handler: stops the timer and hides the window.
     void onHideTimer();
 
-    // True while ShowMessage is processing events.
+    // True while showMessage() is processing events.
     bool showing() const { return showing_ > 0; }
 
     QFrame* background;

@@ -11,7 +11,8 @@ namespace korvalen {
 namespace {
 
 bool isNumberColumn(int column) {
-    return column == ZColumn::Z || column == ZColumn::Gpn || column >= ZColumn::Err1;
+    return column == ZColumn::Z || column == ZColumn::Gpn || isCountColumn(column) ||
+           column == ZColumn::Id;
 }
 
 QString shown(int column, const QVariant& value) {

@@ -2,49 +2,34 @@
 
 #include <QList>
 
+#include "common/LinkFrame.h"
 #include "tests/support/ScriptedSerialPort.h"
 
 using namespace korvalen;
-
-namespace {
-
-bool checkSum(const QByteArray& frame) {
-    char sum = 0;
-    for (qsizetype i = 0; i + 1 < frame.size(); ++i) sum ^= frame[i];
-    return !frame.isEmpty() && sum == frame.back();
-}
-
-}  // namespace
 
 QByteArray hex(const char* pairs) {
     return QByteArray::fromHex(QByteArray(pairs));
 }
 
 QByteArray printerFrame(const QByteArray& body, HeaderOrder order) {
-    QByteArray frame = order == HeaderOrder::Answer ? hex("AA 22 FD") : hex("AA FD 22");
-    const qsizetype counted = body.size() + 1;
-    frame.append(char(counted % 256));
-    frame.append(char(counted / 256));
-    frame.append(body);
-    char sum = 0;
-    for (char byte : frame) sum ^= byte;
-    frame.append(sum);
-    return frame;
+    return wrapFrame(
+        order == HeaderOrder::Answer ? FrameHeaderOrder::AA22FD : FrameHeaderOrder::AAFD22, body);
 }
 
 QByteArray spoilChecksum(QByteArray frame);
 
 QByteArray withSequence(QByteArray burst, int sequence) {
     // Only the burst's first frame is restamped; what follows it (noise, a damaged frame) stays.
-    if (burst.size() < 5) return burst;
-    const qsizetype size = 5 + qsizetype(static_cast<unsigned char>(burst[3])) +
-                           256 * qsizetype(static_cast<unsigned char>(burst[4]));
-    if (size <= 8 || burst.size() < size) return burst;
-    const bool good = checkSum(burst.left(size));
+    if (burst.size() < FrameOverhead) return burst;
+    const qsizetype size = FrameOverhead + frameCountedBytes(burst);
+    if (size <= FrameSequenceIndex + 1 || burst.size() < size) return burst;
+    const bool good = checkFrameChecksum(burst.left(size));
     QByteArray frame = burst.left(size - 1);
-    frame[7] = char(sequence);
-    QByteArray restamped = printerFrame(
-        frame.mid(5), frame.startsWith(hex("AA 22 FD")) ? HeaderOrder::Answer : HeaderOrder::Sent);
+    frame[FrameSequenceIndex] = char(sequence);
+    QByteArray restamped =
+        printerFrame(frame.mid(FrameOverhead),
+                     frame.startsWith(frameHeader(FrameHeaderOrder::AA22FD)) ? HeaderOrder::Answer
+                                                                             : HeaderOrder::Sent);
     if (!good) restamped = spoilChecksum(restamped);
     return restamped + burst.mid(size);
 }
@@ -55,27 +40,27 @@ QByteArray spoilChecksum(QByteArray frame) {
 }
 
 QByteArray answerTo(const QByteArray& sent, int headLength, const QByteArray& text) {
-    return printerFrame(sent.mid(5, headLength - 5) + text);
+    return printerFrame(sent.mid(FrameOverhead, headLength - FrameOverhead) + text);
 }
 
 QByteArray pollAnswer(const QByteArray& data, bool endMark) {
-    QByteArray body = hex("04 00 01 03 00 03 00");
-    body.append(endMark ? char(0x80) : char(0x00));
-    body.append(char(0x00));
-    body.append(data);
-    return printerFrame(body);
+    QByteArray payload = hex("03 00 03 00");
+    payload.append(endMark ? char(0x80) : char(0x00));
+    payload.append(char(0x00));
+    payload.append(data);
+    return printerFrame(frameBody(1, payload));
 }
 
 QByteArray ack() {
-    return printerFrame(hex("04 00 01"));
+    return printerFrame(frameBody(1, {}));
 }
 
 SentKind kindOf(const QByteArray& frame) {
-    if (frame.size() == 9) return SentKind::Opening;
-    const QByteArray shortControl = frame.mid(9, 4);
+    if (frame.size() == ShortestFrame) return SentKind::Opening;
+    const QByteArray shortControl = frame.mid(FramePayloadIndex + 1, 4);
     if (shortControl == hex("00 01 00 01")) return SentKind::Single;
     if (shortControl == hex("00 02 00 81")) return SentKind::BlockCommand;
-    const QByteArray control = frame.mid(8, 5);
+    const QByteArray control = frame.mid(FramePayloadIndex, 5);
     if (control == hex("04 01 03 00 01")) return SentKind::FirstBlock;
     if (control == hex("04 01 03 00 00")) return SentKind::NextBlock;
     if (control == hex("04 00 03 00 80")) return SentKind::EndOfData;
@@ -85,7 +70,7 @@ SentKind kindOf(const QByteArray& frame) {
 }
 
 int sequenceOf(const QByteArray& frame) {
-    return static_cast<unsigned char>(frame.at(7));
+    return static_cast<unsigned char>(frame.at(FrameSequenceIndex));
 }
 
 ScriptedPrinter::ScriptedPrinter(ScriptedSerialPort& port) : port_(port) {

@@ -7,7 +7,7 @@ using namespace korvalen;
 
 namespace {
 
-// Outputs of ReadZRecord, preset so that a test sees which ones were written.
+// Outputs of readZRecord(), preset so that a test sees which ones were written.
 struct ZOutputs {
     QByteArray signature = "keep";
     QByteArray signature2 = "keep2";
@@ -69,7 +69,7 @@ TEST_P(Fp500ZRecordTest, DecodesWhatTheAnswerHolds) {
         EXPECT_EQ(stamp(o.zDateTime), c.zDate);
         expected.zDateTime = o.zDateTime;
     }
-    EXPECT_EQ(o, expected);  // Signature2 and Counter5 are never written by this family
+    EXPECT_EQ(o, expected);  // signature2 and counter5 are never written by this family
     EXPECT_EQ(driverState(*device).lastZRecordDate, c.setsLastZRecordDate ? o.zDateTime : 42);
     EXPECT_EQ(messages.messages().size(), c.numberErrors);
 }
@@ -222,7 +222,7 @@ class RangeTest : public ::testing::TestWithParam<RangeCase> {
             EXPECT_EQ(r.zNo, c.fromZ + int(i));
             EXPECT_EQ(r.gpn, 1000 + int(i));
             EXPECT_EQ(r.counter1, 1);
-            EXPECT_EQ(r.disconnectionCount, 10 + int(i));
+            EXPECT_EQ(r.disconnections, 10 + int(i));
             EXPECT_EQ(r.counter3, 3);
             EXPECT_EQ(r.counter4, 4);
             EXPECT_EQ(r.ds, signature40(char('k' + i)));

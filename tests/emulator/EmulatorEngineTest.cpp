@@ -72,10 +72,10 @@ TEST_P(AnswerHeader, PollAnswersCarryTheEndMarkAtByte13) {
     ASSERT_EQ(faults.size(), 2 * 34);
     EXPECT_EQ(first.left(14), header() + hex("4E 00 04 00 03 04 01 03 00 01") + "r");
     EXPECT_EQ(first.mid(14, 68), faults);
-    EXPECT_TRUE(host::checksumRight(first));
+    EXPECT_TRUE(checkFrameChecksum(first));
     const QByteArray last = exchange(engine_, build(host::Poll, {}, {}, 4).bytes);
     EXPECT_EQ(last.chopped(1), header() + hex("0A 00 04 00 04 04 00 03 00 80") + "r");
-    EXPECT_TRUE(host::checksumRight(last));
+    EXPECT_TRUE(checkFrameChecksum(last));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, AnswerHeader,

@@ -165,7 +165,7 @@ TEST(Noise, CorruptsTheGivenShareOfAnswersWhereTheChecksumCatchesIt) {
         const QByteArray answer = exchange(engine, frame);
         ASSERT_EQ(answer.size(), 9);
         EXPECT_EQ(answer.left(5), host::bytes({0xAA, 0x22, 0xFD, 0x04, 0x00}));
-        if (!host::checksumRight(answer)) ++corrupted;
+        if (!checkFrameChecksum(answer)) ++corrupted;
     }
     EXPECT_EQ(corrupted, engine.stats().answersCorrupted);
     EXPECT_GT(corrupted, 240);

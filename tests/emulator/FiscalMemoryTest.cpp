@@ -100,8 +100,8 @@ TEST(RecordBlocks, HeaderAndFaultBlocks) {
     emu::FaultRecord f;
     f.zNo = 3;
     f.info = "2402281012000000";
-    f.faultCount = 3;
-    f.interventionCount = 2;
+    f.faults = 3;
+    f.interventions = 2;
     f.thirdCount = 1;
     EXPECT_EQ(FiscalMemory::faultBlock(f),
               "0003"
@@ -378,7 +378,7 @@ TEST_P(Generator, MakesARealisticMemory) {
     EXPECT_GT(m.faults.size(), 20u);
     for (size_t i = 1; i < m.faults.size(); ++i) {
         EXPECT_GT(m.faults[i].zNo, m.faults[i - 1].zNo);
-        EXPECT_GE(m.faults[i].faultCount, m.faults[i - 1].faultCount);
+        EXPECT_GE(m.faults[i].faults, m.faults[i - 1].faults);
     }
     const QDateTime lastZ = previous;
     const QDateTime clock = m.clockHourFlag == 2 ? m.clock.addSecs(3600) : m.clock;

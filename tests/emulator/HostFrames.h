@@ -3,13 +3,14 @@
 #include <QByteArray>
 #include <cstdint>
 
+#include "common/LinkFrame.h"
 #include "emulator/CasioEmulator.h"
 
 using namespace korvalen;
 using namespace korvalen::emu;
 
-// The host's side of the link, written out plainly for the tests: frames as the driver builds
-// them, and small transactions that read the answers the way the driver does.
+// The host's side of the link for the tests: frames as the driver builds them, in the shared
+// frame format, and small transactions that read the answers the way the driver does.
 namespace host {
 
 inline const QByteArray Single("\x00\x01\x00\x01", 4);
@@ -31,25 +32,14 @@ struct Frame {
     int headLength = 0;
 };
 
-// 04 00 seq [length byte for 4-byte controls] control text data, AA FD 22 in front, XOR behind.
+// 04 00 seq [length byte for 4-byte controls] control text data, AA FD 22 in front (AA 22 FD
+// when swapped), XOR behind.
 inline Frame build(const QByteArray& control, const QByteArray& text, const QByteArray& data,
                    int sequence, bool swappedHeader = false) {
-    QByteArray s = control + text + data;
-    if (control.size() >= 1 && control.size() <= 4) s.prepend(char((s.size() + 1) & 0xFF));
-    s.prepend(bytes({0x04, 0x00, sequence}));
-    const int n = int(s.size()) + 1;
-    QByteArray f = swappedHeader ? bytes({0xAA, 0x22, 0xFD}) : bytes({0xAA, 0xFD, 0x22});
-    f += bytes({n & 0xFF, n >> 8}) + s;
-    std::uint8_t x = 0;
-    for (char c : f) x ^= std::uint8_t(c);
-    f.append(char(x));
+    const QByteArray f =
+        wrapFrame(swappedHeader ? FrameHeaderOrder::AA22FD : FrameHeaderOrder::AAFD22,
+                  frameBody(sequence, framePayload(control, text + data)));
     return {f, int(f.size() - data.size() - 1)};
-}
-
-inline bool checksumRight(const QByteArray& frame) {
-    std::uint8_t x = 0;
-    for (qsizetype i = 0; i + 1 < frame.size(); ++i) x ^= std::uint8_t(frame[i]);
-    return !frame.isEmpty() && x == std::uint8_t(frame.back());
 }
 
 // Sends one frame and returns what came back (empty when nothing did).
@@ -59,7 +49,7 @@ inline QByteArray exchange(CasioEmulator& engine, const QByteArray& frame) {
 }
 
 // Opening frame, then one command frame; the answer text as the driver cuts it: the answer
-// frame less its first HeadLength bytes and less its checksum.
+// frame less its head length (the frame's bytes before its data) and less its checksum.
 inline QByteArray singleCommand(CasioEmulator& engine, const QByteArray& command,
                                 const QByteArray& data = {}) {
     exchange(engine, build({}, {}, {}, 1).bytes);
@@ -82,7 +72,7 @@ inline ReadResult blockRead(CasioEmulator& engine, const QByteArray& command,
     int sequence = 1;
     auto next = [&] {
         const int s = sequence;
-        sequence = sequence + 1 > 255 ? 2 : sequence + 1;
+        sequence = nextFrameSequence(sequence);
         return s;
     };
     exchange(engine, build({}, {}, {}, next()).bytes);
@@ -130,4 +120,3 @@ inline const QByteArray SmallStatus =
     "0"
     "000000"
     "0000";
-

@@ -39,7 +39,7 @@ std::vector<ZRecord> expectedZ(const FiscalMemory& m) {
         if (m.model == PrinterModel::FP700) r.ds2 = z.signature2;
         r.gpn = z.gpn;
         r.counter1 = z.counter1;
-        r.disconnectionCount = z.disconnections;
+        r.disconnections = z.disconnections;
         r.counter3 = z.counter3;
         r.counter4 = z.counter4;
         records.push_back(r);
@@ -56,7 +56,7 @@ std::vector<korvalen::HeaderChangeRecord> expectedHeaders(const FiscalMemory& m)
 std::vector<korvalen::FaultRecord> expectedFaults(const FiscalMemory& m) {
     std::vector<korvalen::FaultRecord> records;
     for (const emu::FaultRecord& f : m.faults)
-        records.push_back({f.zNo, f.thirdCount, f.interventionCount, f.faultCount});
+        records.push_back({f.zNo, f.thirdCount, f.interventions, f.faults});
     return records;
 }
 

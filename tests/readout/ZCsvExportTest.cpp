@@ -20,7 +20,7 @@ ZRow sample() {
     row.gpn = 1154;
     row.ds = "EE8C63A206A7C912AE9B4F36B5BBAE5204EF5FEC";
     row.ds2 = "FF54C54DD0EC01D866402C79CC65FB01DD3122CA";
-    row.err = {0, 1, 22, 3};
+    row.counts = {.faults = 1, .headerChanges = 22, .interventions = 3};
     return row;
 }
 
@@ -60,7 +60,7 @@ class CsvSignature : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(CsvSignature, IsShownAsTheGridShowsItQuotedWhereNeeded) {
     ZRow row = sample();
     row.zdate = 0;
-    row.err = {1234567, -5, 0, 0};
+    row.counts = {.disconnections = 1234567, .faults = -5};
     row.ds = GetParam().ds;
     EXPECT_EQ(csvRows({row}, false).mid(Bom.size() + Fp500Captions.size()),
               ";12;1154;" + GetParam().field + ";1234567;-5;0;0\r\n")

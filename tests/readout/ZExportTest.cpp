@@ -22,7 +22,7 @@ ZRow fp500Row() {
     row.z = 1;
     row.gpn = 1154;
     row.ds = Signature;
-    row.err = {0, 0, 1, 0};
+    row.counts = {.headerChanges = 1};
     return row;
 }
 
@@ -37,14 +37,14 @@ TEST(ZExport, AnFP500RowHasBlanksWhereDS2Stands) {
 TEST(ZExport, AnFP700RowCarriesBothSignatures) {
     ZRow row = fp500Row();
     row.ds2 = QByteArray(40, 'B');
-    row.err = {2, 3, 4, 5};
+    row.counts = {.disconnections = 2, .faults = 3, .headerChanges = 4, .interventions = 5};
     EXPECT_EQ(exportLine(row), "2402262114 0001 00001154 " + Signature + " " + QByteArray(40, 'B') +
                                    " 002 003 004 005\r\n");
 }
 
 TEST(ZExport, AWideCountShiftsTheRestOfItsLine) {
     ZRow row = fp500Row();
-    row.err = {1234, 5, 0, 7};
+    row.counts = {.disconnections = 1234, .faults = 5, .interventions = 7};
     const QByteArray line = exportLine(row);
     EXPECT_EQ(line.mid(106), " 1234 005 000 007\r\n");
     EXPECT_EQ(line.size(), 125);
@@ -78,7 +78,7 @@ TEST(ZExport, NumbersFollowTheFormattedOutputRules) {
     ZRow row = fp500Row();
     row.z = -5;
     row.gpn = 123456789;
-    row.err = {-1, 0, 0, 0};
+    row.counts = {.disconnections = -1};
     EXPECT_EQ(exportLine(row).left(27), "2402262114 -0005 123456789 ");
     EXPECT_TRUE(exportLine(row).endsWith(" -001 000 000 000\r\n"));
 }

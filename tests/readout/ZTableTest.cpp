@@ -191,15 +191,16 @@ TEST_P(ZTableRange, StoresOrRefusesWithAnError) {
     EXPECT_EQ(refused.count(), c.accepted ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZTableRange,
-                         ::testing::Values(RangeCase{"ZLowest", ZColumn::Z, -32768, true},
-                                           RangeCase{"ZHighest", ZColumn::Z, 32767, true},
-                                           RangeCase{"ZTooHigh", ZColumn::Z, 32768, false},
-                                           RangeCase{"ZTooLow", ZColumn::Z, -32769, false},
-                                           RangeCase{"Err1TooHigh", ZColumn::Err1, 40000, false},
-                                           RangeCase{"Err4TooLow", ZColumn::Err4, -40000, false},
-                                           RangeCase{"Err3Highest", ZColumn::Err3, 32767, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZTableRange,
+    ::testing::Values(RangeCase{"ZLowest", ZColumn::Z, -32768, true},
+                      RangeCase{"ZHighest", ZColumn::Z, 32767, true},
+                      RangeCase{"ZTooHigh", ZColumn::Z, 32768, false},
+                      RangeCase{"ZTooLow", ZColumn::Z, -32769, false},
+                      RangeCase{"DisconnectionsTooHigh", ZColumn::Disconnections, 40000, false},
+                      RangeCase{"InterventionsTooLow", ZColumn::Interventions, -40000, false},
+                      RangeCase{"HeaderChangesHighest", ZColumn::HeaderChanges, 32767, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZTableRangeGpn, TakesTheThirtyTwoBitRange) {
     ZTable table;
@@ -208,7 +209,7 @@ TEST(ZTableRangeGpn, TakesTheThirtyTwoBitRange) {
     EXPECT_NO_THROW(table.setField(id, ZColumn::Gpn, 2147483647LL));
     EXPECT_THROW(table.setField(id, ZColumn::Gpn, 2147483648LL), ZTableError);
     ZRow tooBig = row(2);
-    tooBig.err[1] = 32768;
+    tooBig.counts.faults = 32768;
     EXPECT_THROW(table.insert(tooBig), ZTableError);
     EXPECT_EQ(table.rowCount(), 1);
 }

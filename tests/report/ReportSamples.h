@@ -27,7 +27,7 @@ inline std::vector<ZRow> cleanRows(int count, bool secondSignature) {
                      .toUpper()
                      .rightJustified(40, 'C');
         if (secondSignature) row.ds2 = QByteArray(40, 'A' + char(i % 6));
-        row.err = {0, i / 1000, 1, 0};
+        row.counts = {.faults = i / 1000, .headerChanges = 1};
         rows.push_back(row);
     }
     return rows;

@@ -15,7 +15,7 @@
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 
 using namespace korvalen;
 

@@ -6,16 +6,22 @@
 
 using namespace korvalen;
 
-namespace {
+namespace korvalen {
+// Failures show the counts by name.
+inline void PrintTo(const ZCounts& c, std::ostream* out) {
+    *out << "{disconnections " << c.disconnections << ", faults " << c.faults << ", header changes "
+         << c.headerChanges << ", interventions " << c.interventions << '}';
+}
+}  // namespace korvalen
 
-using Counts = std::array<std::int32_t, 4>;
+namespace {
 
 struct MergeCase {
     const char* name;
     std::vector<ZRecord> z;
     std::vector<HeaderChangeRecord> m;
     std::vector<FaultRecord> n;
-    std::vector<std::pair<std::int32_t, Counts>> expected;  // Z and ERR1..ERR4 per row
+    std::vector<std::pair<std::int32_t, ZCounts>> expected;  // Z and its counts per row
 };
 
 std::vector<ZRecord> zWithDisconnections(std::initializer_list<std::int32_t> counts) {
@@ -32,8 +38,8 @@ TEST_P(FillZTableCases, MergesAndCarriesForward) {
     ZTable table;
     table.open();
     fillZTable(table, c.z, c.m, c.n);
-    std::vector<std::pair<std::int32_t, Counts>> rows;
-    for (const ZRow& row : table.rows()) rows.emplace_back(row.z, row.err);
+    std::vector<std::pair<std::int32_t, ZCounts>> rows;
+    for (const ZRow& row : table.rows()) rows.emplace_back(row.z, row.counts);
     EXPECT_EQ(rows, c.expected);
 }
 
@@ -111,7 +117,7 @@ TEST(FillZTable, CopiesTheZRecordsFields) {
     EXPECT_EQ(row.ds, record.ds);
     EXPECT_EQ(row.ds2, QByteArray("second"));
     EXPECT_EQ(row.gpn, 98765432);
-    EXPECT_EQ(row.err, (Counts{4, 0, 0, 0}));
+    EXPECT_EQ(row.counts, ZCounts{.disconnections = 4});
 }
 
 TEST(FillZTable, ThousandsOfRowsInOneGo) {
@@ -124,8 +130,8 @@ TEST(FillZTable, ThousandsOfRowsInOneGo) {
     fillZTable(table, records, {}, faults);
     const std::vector<ZRow> rows = table.rows();
     ASSERT_EQ(rows.size(), 5000u);
-    EXPECT_EQ(rows[4998].err[1], 499);  // Z 4999 carries the fault count of Z 4990
-    EXPECT_EQ(rows[6].err[0], 1);
+    EXPECT_EQ(rows[4998].counts.faults, 499);  // Z 4999 carries the fault count of Z 4990
+    EXPECT_EQ(rows[6].counts.disconnections, 1);
 }
 
 // --- The read, on a device that answers as told.

@@ -8,7 +8,7 @@
 #include "readout/ZExport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
 
@@ -86,7 +86,7 @@ TEST_F(GridTest, ColumnsAreAsWideAsTheirDisplayWidths) {
     EXPECT_GE(grid_.columnWidth(ZColumn::Z), 6 * digit);
     EXPECT_LT(grid_.columnWidth(ZColumn::Z), grid_.columnWidth(ZColumn::Ds));
     const QFontMetrics titles(grid_.horizontalHeader()->font());
-    EXPECT_GE(grid_.columnWidth(ZColumn::Err3),
+    EXPECT_GE(grid_.columnWidth(ZColumn::HeaderChanges),
               titles.horizontalAdvance(QStringLiteral("Αλλ. Λεκτικών")));
 }
 
@@ -136,12 +136,12 @@ TEST_F(GridTest, ControlDeleteDeletesTheCurrentRow) {
 TEST_F(GridTest, AValueOutsideTheColumnsRangeIsRefusedWithAMessage) {
     insert(5);
     ModalAnswer answer(pressOk);
-    type(0, ZColumn::Err2, QStringLiteral("40000"));
+    type(0, ZColumn::Faults, QStringLiteral("40000"));
     for (int i = 0; i < 20 && !answer.answered(); ++i) QTest::qWait(10);
     ASSERT_TRUE(answer.answered());
     EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("40000")));
     EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("32767")));
-    EXPECT_EQ(table_.rows()[0].err[1], 0);
+    EXPECT_EQ(table_.rows()[0].counts.faults, 0);
 }
 
 TEST_F(GridTest, TextThatIsNoNumberIsRefusedWithAMessage) {

@@ -13,7 +13,7 @@
 #include "tests/support/TestSeams.h"
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/ZGrid.h"
 
 using namespace korvalen;

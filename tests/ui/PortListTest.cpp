@@ -17,7 +17,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MainWindow.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 
 using namespace korvalen;
 

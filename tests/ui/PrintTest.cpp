@@ -16,7 +16,7 @@
 #include "report/AuditReportPainter.h"
 #include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/PrintPreview.h"
 
 using namespace korvalen;

@@ -18,7 +18,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
 #include "ui/KorvalenApplication.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/ZGrid.h"
 
 using namespace korvalen;

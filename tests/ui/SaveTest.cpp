@@ -21,7 +21,7 @@
 #include "readout/ZExport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/ZGrid.h"
 
 using namespace korvalen;

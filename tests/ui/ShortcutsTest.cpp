@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "tests/ui/UiTestSupport.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/ZGrid.h"
 
 using namespace korvalen;

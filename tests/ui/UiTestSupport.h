@@ -15,7 +15,7 @@
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "ui/MainWindow.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 
 using namespace korvalen;
 
@@ -115,7 +115,7 @@ inline ZRecord zRecord(std::int32_t zNo, std::int32_t disconnections = 0) {
     record.zDate = 45000 + zNo + 0.5;
     record.ds = QByteArray("SIG") + QByteArray::number(zNo);
     record.gpn = 1000 + zNo;
-    record.disconnectionCount = disconnections;
+    record.disconnections = disconnections;
     return record;
 }
 

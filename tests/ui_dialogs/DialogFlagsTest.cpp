@@ -6,7 +6,7 @@
 #include <QWindow>
 
 #include "tests/ui_dialogs/ModalAnswer.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/NoticeWindow.h"
 
 using namespace korvalen;

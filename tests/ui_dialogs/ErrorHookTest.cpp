@@ -8,7 +8,7 @@
 #include "ModalAnswer.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageDialog.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 
 using namespace korvalen;
 

@@ -10,7 +10,7 @@
 
 #include "ModalAnswer.h"
 #include "ui/MessageDialog.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/MessageWindowAnchor.h"
 #include "ui/NoticeWindow.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/IntervalTimer.h"
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 #include "ui/NoticeWindow.h"
 
 using namespace korvalen;

@@ -9,8 +9,8 @@ class QWidget;
 
 namespace korvalen {
 
-// The program's two message windows. Both exist from start-up (CreateMessageWindows) to the end
-// (DestroyMessageWindows) and are reused for every message.
+// The program's two message windows. Both exist from start-up (createMessageWindows()) to the
+// end (destroyMessageWindows()) and are reused for every message.
 
 // Creates the modal dialog (which installs the application's error hook) and the transient window.
 void createMessageWindows();

@@ -1,4 +1,4 @@
-#include "ui/MessageDialogs.h"
+#include "ui/MessageWindows.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
