@@ -6,17 +6,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include "common/CursorStack.h"
-#include "common/Wait.h"
 #include "readout/FiscalMemoryRead.h"
+#include "readout/ReadTexts.h"
 #include "serial/SerialDeviceWatch.h"
 #include "serial/SerialDevices.h"
 #include "tests/support/MessageCapture.h"
-#include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
+#include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageWindows.h"
 #include "ui/ZGrid.h"
@@ -25,8 +24,9 @@ using namespace korvalen;
 
 namespace {
 
-// The window over fake devices: each new device is prepared by `prepare`, every modal message
-// of the window is recorded (and answered at once).
+// The window over fake devices on the device's thread: each new device has three Z records and
+// is prepared further by `prepare_`; every modal message of the window is recorded (and
+// answered at once).
 class ReadActionTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -35,28 +35,19 @@ class ReadActionTest : public ::testing::Test {
         form_->setDeviceMessages(&deviceMessages_);
         form_->setMessageDialog([this](const QString& text, MessageKind kind) {
             shown_.push_back({text, kind});
-            if (onMessage_) onMessage_();
             return 1;
         });
-        form_->setDeviceMaker([this](PrinterType type, QObject* owner, DeviceMessages* messages) {
-            auto* device = SignatureDevice::createDevice<FakeDevice>(owner, messages);
-            const std::size_t index = made_.size();
-            made_.push_back({type, device, 0});
-            device->onOpenPort = [this, device, index] {
-                made_[index].comNumberAtConnect = deviceState(*device).comNumber;
-                return !onOpen_ || onOpen_(*device);
-            };
-            deviceState(*device).lastZ = 3;
-            device->onReadZRecords = [this](std::int32_t, std::int32_t,
-                                            std::vector<ZRecord>& records) {
-                for (int z = 1; z <= 3; ++z) records.push_back(zRecord(z));
-                return !onReadZ_ || onReadZ_();
-            };
-            return device;
-        });
+        form_->setDeviceMaker(
+            fakeDeviceMaker(made_, [this](FakeDevice& device, const DeviceChoice&) {
+                device.onReadZRecords = [](std::int32_t, std::int32_t) {
+                    return DeviceResult<FakeDevice::ZRecords>(zRecords(3));
+                };
+                if (prepare_) prepare_(device);
+                current_ = &device;
+            }));
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-        form_->applyDeviceSelection();
+        selectAndWait(*form_);
     }
     void TearDown() override {
         form_.reset();
@@ -64,23 +55,17 @@ class ReadActionTest : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    FakeDevice& device() const { return *static_cast<FakeDevice*>(form_->device()); }
-
-    // Runs `action` from the event loop inside the device's next wait, as a user would act then.
-    static void duringTheWait(std::function<void()> action) {
-        QTimer::singleShot(0, std::move(action));
-        waitTicks(3);
-    }
+    // The newest device; set up between requests only (the next request is posted after it).
+    FakeDevice& device() const { return *current_.load(); }
 
     ManualTickSource clock_;
     InstalledTickSource installed_{clock_};
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
-    std::vector<MadeDevice> made_;
+    std::shared_ptr<MadeDevices> made_ = std::make_shared<MadeDevices>();
+    std::atomic<FakeDevice*> current_{nullptr};
     std::vector<ShownMessage> shown_;
-    std::function<bool(FakeDevice&)> onOpen_;
-    std::function<bool()> onReadZ_;
-    std::function<void()> onMessage_;
+    std::function<void(FakeDevice&)> prepare_;
 };
 
 const ShownMessage WrongPort{wrongPortText(), MessageKind::Warning};
@@ -88,29 +73,34 @@ const ShownMessage Communication{communicationProblemText(), MessageKind::Error}
 
 TEST_F(ReadActionTest, FillsTheTableAndShowsItsNewestRow) {
     form_->controls().grid->setCurrentIndex(form_->controls().grid->model()->index(0, 0));
-    form_->readFiscalMemory();
+    EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), 3);
     EXPECT_EQ(form_->controls().grid->currentIndex().row(), 2);
-    EXPECT_EQ(device().calls.mid(2),
-              (QStringList{"SelectFunction 1", "RefreshStatus", "ReadZRecords 1 3",
+    EXPECT_EQ(made_->last().log->calls(),
+              (QStringList{"Connect", "CheckPort", "RefreshStatus", "ReadZRecords 1 3",
                            "ReadHeaderChanges", "ReadFaultRecords"}));
 }
 
-TEST_F(ReadActionTest, SuspendsTheGridAndShowsTheHourglassWhileItRuns) {
-    bool suspended = false;
-    std::int16_t cursor = CursorId::Default;
-    onReadZ_ = [&] {
-        suspended = form_->table().updatesSuspended();
-        cursor = screenCursor();
-        return true;
+TEST_F(ReadActionTest, ShowsTheHourglassAndTheStopButtonWhileItRuns) {
+    Gate gate;
+    device().onReadZRecords = [&](std::int32_t, std::int32_t) {
+        gate.pass();
+        return DeviceResult<FakeDevice::ZRecords>(zRecords(3));
     };
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
     form_->readFiscalMemory();
-    EXPECT_TRUE(suspended);
-    EXPECT_EQ(cursor, CursorId::HourGlass);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
+    EXPECT_TRUE(form_->reading());
+    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
+    EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Διακοπή"));
+    gate.open();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs));
+    EXPECT_FALSE(form_->reading());
+    EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Ανάγνωση"));
     EXPECT_FALSE(form_->table().updatesSuspended());
-    EXPECT_EQ(screenCursor(), CursorId::Default);
+    QTRY_COMPARE_WITH_TIMEOUT(screenCursor(), CursorId::Default, DeviceWaitMs);
     EXPECT_TRUE(screenCursors.cursors().empty());
 }
 
@@ -119,6 +109,7 @@ struct FailureCase {
     const char* name;
     std::function<void(FakeDevice&)> arrange;
     ShownMessage message;
+    ReadResult result;
 };
 
 class ReadFailures : public ReadActionTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -126,7 +117,7 @@ class ReadFailures : public ReadActionTest, public ::testing::WithParamInterface
 TEST_P(ReadFailures, ShowTheirMessageAndLeaveTheTableEmpty) {
     form_->table().insert(ZRow{});  // rows of an earlier read
     GetParam().arrange(device());
-    form_->readFiscalMemory();
+    EXPECT_EQ(readAndWait(*form_), GetParam().result);
     EXPECT_EQ(shown_, std::vector<ShownMessage>{GetParam().message});
     EXPECT_EQ(form_->table().rowCount(), 0);
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), 0);
@@ -135,191 +126,206 @@ TEST_P(ReadFailures, ShowTheirMessageAndLeaveTheTableEmpty) {
     EXPECT_TRUE(screenCursors.cursors().empty());
 }
 
+template <class T>
+DeviceResult<T> failed(DeviceFailure::Kind kind) {
+    return DeviceResult<T>(failureOf(kind));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadFailures,
     ::testing::Values(
-        FailureCase{"DeviceBusy", [](FakeDevice& d) { SignatureDeviceTestSeam::setBusy(d, true); },
-                    WrongPort},
-        FailureCase{"SelectFails",
-                    [](FakeDevice& d) { d.onSelectFunction = [](std::int32_t) { return false; }; },
-                    WrongPort},
-        FailureCase{"SelectWithDeviceError",
+        FailureCase{"PortWrong",
                     [](FakeDevice& d) {
-                        d.onSelectFunction = [&d](std::int32_t) {
-                            deviceState(d).lastError = 15;
-                            return true;
+                        d.onCheckPort = [] { return failed<Done>(DeviceFailure::Kind::WrongPort); };
+                    },
+                    WrongPort, ReadResult::WrongPort},
+        FailureCase{"StatusUnanswered",
+                    [](FakeDevice& d) {
+                        d.onRefreshStatus = [] {
+                            return failed<PrinterStatus>(DeviceFailure::Kind::NoAnswer);
                         };
                     },
-                    WrongPort},
+                    Communication, ReadResult::CommunicationProblem},
         FailureCase{"ZRecordsFail",
                     [](FakeDevice& d) {
-                        d.onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& r) {
-                            r.push_back(zRecord(1));
-                            return false;
+                        d.onReadZRecords = [](std::int32_t, std::int32_t) {
+                            return failed<FakeDevice::ZRecords>(DeviceFailure::Kind::NoAnswer);
                         };
                     },
-                    Communication},
+                    Communication, ReadResult::CommunicationProblem},
         FailureCase{"HeaderChangesFail",
                     [](FakeDevice& d) {
-                        d.onReadHeaderChanges = [](std::vector<HeaderChangeRecord>&) {
-                            return false;
+                        d.onReadHeaderChanges = [] {
+                            return failed<FakeDevice::HeaderChanges>(DeviceFailure::Kind::NoAnswer);
                         };
                     },
-                    Communication},
+                    Communication, ReadResult::CommunicationProblem},
         FailureCase{"FaultRecordsFail",
                     [](FakeDevice& d) {
-                        d.onReadFaultRecords = [](std::vector<FaultRecord>&) { return false; };
+                        d.onReadFaultRecords = [] {
+                            return failed<FakeDevice::FaultRecords>(DeviceFailure::Kind::NoAnswer);
+                        };
                     },
-                    Communication}),
+                    Communication, ReadResult::CommunicationProblem},
+        FailureCase{"PrinterError",
+                    [](FakeDevice& d) {
+                        d.onReadHeaderChanges = [] {
+                            DeviceFailure failure = failureOf(DeviceFailure::Kind::PrinterError);
+                            failure.printerCode = 15;
+                            failure.printerText = QStringLiteral("Λάθος");
+                            return DeviceResult<FakeDevice::HeaderChanges>(failure);
+                        };
+                    },
+                    {communicationProblemText() + QStringLiteral("\r\n") +
+                         printerErrorText(15, QStringLiteral("Λάθος")),
+                     MessageKind::Error},
+                    ReadResult::PrinterError},
+        FailureCase{
+            "LineDoesNotOpenAgain",
+            [](FakeDevice& d) {
+                d.loseLine(QStringLiteral("gone"));
+                d.onConnect = [] {
+                    Connection connection;
+                    connection.lineError = QStringLiteral("No such file or directory");
+                    return connection;
+                };
+            },
+            {portErrorText(QStringLiteral("No such file or directory")), MessageKind::Error},
+            ReadResult::PortNotOpened}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadActionTest, ATableErrorReachesTheErrorHookAndKeepsTheRowsSoFar) {
-    device().onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
-        records = {zRecord(1), zRecord(2), zRecord(40000)};
-        return true;
+    device().onReadZRecords = [](std::int32_t, std::int32_t) {
+        return DeviceResult<FakeDevice::ZRecords>(
+            FakeDevice::ZRecords{zRecord(1), zRecord(2), zRecord(40000)});
     };
     ModalAnswer answer(pressOk);
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     ASSERT_TRUE(answer.answered());
     EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("40000")));
     EXPECT_EQ(answer.seen().image, 3);  // the warning icon
     EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), 2);
-    EXPECT_EQ(screenCursor(), CursorId::Default);
+    QTRY_COMPARE_WITH_TIMEOUT(screenCursor(), CursorId::Default, DeviceWaitMs);
     EXPECT_FALSE(form_->table().updatesSuspended());
 }
 
-TEST_F(ReadActionTest, ASecondClickDuringTheReadGetsTheWiringMessageAndTheFirstGoesOn) {
-    QStringList callsWhenShown;
-    onMessage_ = [&] { callsWhenShown = device().calls; };
-    onReadZ_ = [&] {
-        duringTheWait([&] { QTest::mouseClick(form_->controls().readButton, Qt::LeftButton); });
-        return true;
+// The lists show a choice made during a read at once; the device is made for it after the read
+// went on to its end, once, for the choice as it stands then.
+TEST_F(ReadActionTest, AChoiceDuringTheReadIsCarriedOutAfterItAndTheNewestWins) {
+    Gate gate;
+    device().onReadZRecords = [&](std::int32_t, std::int32_t) {
+        gate.pass();
+        return DeviceResult<FakeDevice::ZRecords>(zRecords(3));
     };
+    const MadeDevice reading = made_->last();
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
     form_->readFiscalMemory();
-    EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
-    EXPECT_EQ(callsWhenShown.last(), QStringLiteral("ReadZRecords 1 3"));
-    EXPECT_EQ(device().calls.last(), QStringLiteral("ReadFaultRecords"));
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM3:"));
+    EXPECT_EQ(made_->size(), 1u);
+    EXPECT_TRUE(*reading.alive);
+    gate.open();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs));
+    ASSERT_TRUE(waitDeviceIdle(*form_));
+    EXPECT_EQ(ended.first().first().value<ReadResult>(), ReadResult::Done);
+    EXPECT_EQ(reading.log->calls().last(), QStringLiteral("ReadFaultRecords"))
+        << "the read went on";
     EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
-    EXPECT_EQ(form_->controls().grid->model()->rowCount(), 3);
-    EXPECT_EQ(screenCursor(), CursorId::Default);
-    EXPECT_TRUE(screenCursors.cursors().empty());
-}
-
-TEST_F(ReadActionTest, AListChangeDuringTheReadWaitsUntilTheReadIsOver) {
-    const QPointer<FakeDevice> reading = &device();
-    bool faultsRead = false;
-    reading->onReadFaultRecords = [&](std::vector<FaultRecord>&) {
-        faultsRead = true;
-        return true;
-    };
-    bool sameDeviceAfterChange = false;
-    QString shownDuringRead;
-    onReadZ_ = [&] {
-        duringTheWait([&] {
-            QTest::keyClick(form_->controls().portList, Qt::Key_Down);
-            QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
-        });
-        sameDeviceAfterChange = form_->device() == reading && !reading.isNull();
-        shownDuringRead = form_->controls().portList->currentText();
-        return true;
-    };
-    form_->readFiscalMemory();
-    EXPECT_TRUE(sameDeviceAfterChange);
-    EXPECT_EQ(shownDuringRead, QStringLiteral("COM2:"));
-    EXPECT_TRUE(faultsRead) << "the read went on";
-    EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
-    // Then the choice is carried out once, as it stands.
-    ASSERT_EQ(made_.size(), 2u);
-    EXPECT_TRUE(reading.isNull());
-    EXPECT_EQ(made_[1].type, PrinterType::CasioFp700);
-    EXPECT_EQ(made_[1].comNumberAtConnect, 2);
-    EXPECT_EQ(form_->device(), made_[1].device.data());
+    const std::vector<MadeDevice> made = made_->all();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_FALSE(*reading.alive);
+    EXPECT_EQ(made[1].choice.type, PrinterType::CasioFp700);
+    EXPECT_EQ(made[1].choice.line.port, QStringLiteral("COM3:"));
     EXPECT_FALSE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP700.LOG"));
 }
 
 // An adapter plugged in during a read is not put into the list under the reading user's hands:
 // neither opening the list nor the system's notice changes it until the read is over.
-TEST_F(ReadActionTest, ThePortListFollowsTheDevicesOnlyOnceTheReadIsOver) {
+TEST_F(ReadActionTest, ThePortListRefreshIsHeldWhileTheReadRuns) {
     std::vector<SerialDeviceInfo> reported;
     setSerialDeviceLister([&] { return reported; });
     const struct ListerBack {
         ~ListerBack() { setSerialDeviceLister({}); }
     } listerBack;
+    Gate gate;
+    device().onReadZRecords = [&](std::int32_t, std::int32_t) {
+        gate.pass();
+        return DeviceResult<FakeDevice::ZRecords>(zRecords(3));
+    };
     QComboBox* list = form_->controls().portList;
     const int before = list->count();
-    int duringRead = -1;
-    onReadZ_ = [&] {
-        duringTheWait([&] {
-            reported = {{"ttyUSB0", "/nonexistent/ttyUSB0", "", ""}};
-            list->showPopup();
-            list->hidePopup();
-            emit form_->findChild<SerialDeviceWatch*>()->changed();
-        });
-        duringRead = list->count();
-        return true;
-    };
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
     form_->readFiscalMemory();
-    EXPECT_EQ(duringRead, before);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
+    reported = {{"ttyUSB0", "/nonexistent/ttyUSB0", "", ""}};
+    list->showPopup();
+    list->hidePopup();
+    emit form_->findChild<SerialDeviceWatch*>()->changed();
+    EXPECT_EQ(list->count(), before);
+    gate.open();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs));
+    ASSERT_TRUE(waitDeviceIdle(*form_));
     ASSERT_EQ(list->count(), 256) << "brought up to date after the read";
     EXPECT_EQ(list->itemText(255), QStringLiteral("ttyUSB0"));
     EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
-    EXPECT_EQ(made_.size(), 1u);
+    EXPECT_EQ(made_->size(), 1u);
 }
 
 TEST_F(ReadActionTest, AListChangeDuringAConnectIsCarriedOutAfterIt) {
-    bool changed = false;
-    onOpen_ = [&](FakeDevice&) {
-        if (!changed) {
-            changed = true;
-            duringTheWait(
-                [&] { QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down); });
-        }
-        return true;
+    Gate gate;
+    std::atomic<int> connects{0};
+    prepare_ = [&](FakeDevice& device) {
+        device.onConnect = [&device, &gate, &connects] {
+            if (connects++ == 0) gate.pass();
+            Connection connection;
+            connection.lineOpen = connection.answered = true;
+            connection.printer = device.status;
+            return connection;
+        };
     };
     QTest::keyClick(form_->controls().portList, Qt::Key_Down);
-    ASSERT_EQ(made_.size(), 3u);
-    EXPECT_EQ(made_[1].type, PrinterType::CasioFp500);
-    EXPECT_EQ(made_[1].comNumberAtConnect, 2);
-    EXPECT_TRUE(made_[1].device.isNull());
-    EXPECT_EQ(made_[2].type, PrinterType::CasioFp700);
-    EXPECT_EQ(made_[2].comNumberAtConnect, 2);
-    EXPECT_EQ(form_->device(), made_[2].device.data());
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
+    EXPECT_EQ(form_->controls().connectionLabel->text(), QStringLiteral("Σύνδεση με COM2: …"));
+    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
+    gate.open();
+    ASSERT_TRUE(waitDeviceIdle(*form_));
+    const std::vector<MadeDevice> made = made_->all();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[1].choice.type, PrinterType::CasioFp500);
+    EXPECT_EQ(made[1].choice.line.port, QStringLiteral("COM2:"));
+    EXPECT_FALSE(*made[1].alive);
+    EXPECT_EQ(made[2].choice.type, PrinterType::CasioFp700);
+    EXPECT_EQ(made[2].choice.line.port, QStringLiteral("COM2:"));
+    EXPECT_TRUE(*made[2].alive);
 }
 
-TEST_F(ReadActionTest, AReadDuringAConnectFindsTheDeviceBusy) {
-    bool clicked = false;
-    onOpen_ = [&](FakeDevice&) {
-        if (!clicked) {
-            clicked = true;
-            duringTheWait([&] { QTest::mouseClick(form_->controls().readButton, Qt::LeftButton); });
-        }
-        return true;
+TEST_F(ReadActionTest, AReadDuringAConnectRunsOnTheNewDeviceAfterIt) {
+    Gate gate;
+    prepare_ = [&](FakeDevice& device) {
+        device.onConnect = [&device, &gate] {
+            gate.pass();
+            Connection connection;
+            connection.lineOpen = connection.answered = true;
+            connection.printer = device.status;
+            return connection;
+        };
     };
     QTest::keyClick(form_->controls().portList, Qt::Key_Down);
-    EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
-    EXPECT_EQ(made_.size(), 2u);
-}
-
-TEST_F(ReadActionTest, ClosingDuringTheReadEndsTheWindowAfterTheRead) {
-    QSignalSpy closed(form_.get(), &MainWindow::closed);
-    bool visibleAfterClose = false;
-    onReadZ_ = [&] {
-        duringTheWait([&] {
-            form_->close();
-            QTest::keyClick(form_->controls().portList, Qt::Key_Down);
-        });
-        visibleAfterClose = form_->isVisible() && closed.isEmpty();
-        return true;
-    };
-    form_->readFiscalMemory();
-    EXPECT_TRUE(visibleAfterClose);
-    EXPECT_EQ(device().calls.last(), QStringLiteral("ReadFaultRecords"));
-    EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(form_->isVisible());
-    EXPECT_EQ(made_.size(), 1u) << "a program that ends makes no new device";
-    EXPECT_EQ(screenCursor(), CursorId::Default);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+    QTest::mouseClick(form_->controls().readButton, Qt::LeftButton);
+    gate.open();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs));
+    ASSERT_TRUE(waitDeviceIdle(*form_));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
+    ASSERT_EQ(made_->size(), 2u);
+    EXPECT_EQ(made_->last().log->calls().value(1), QStringLiteral("CheckPort"));
 }
 
 TEST_F(ReadActionTest, ClosingWhenIdleClosesAtOnce) {
@@ -329,43 +335,44 @@ TEST_F(ReadActionTest, ClosingWhenIdleClosesAtOnce) {
 }
 
 TEST_F(ReadActionTest, ShowsTheProgressOfABlockReadUntilTheReadEnds) {
-    bool visible = false;
-    int value = -1;
-    int maximum = -1;
-    onReadZ_ = [&] {
-        emit device().readProgress(100, 400);
-        visible = form_->controls().readProgressBar->isVisible();
-        value = form_->controls().readProgressBar->value();
-        maximum = form_->controls().readProgressBar->maximum();
-        return true;
+    Gate gate;
+    device().onReadZRecords = [&](std::int32_t, std::int32_t) {
+        device().progress(100, 400);
+        gate.pass();
+        return DeviceResult<FakeDevice::ZRecords>(zRecords(3));
     };
     EXPECT_FALSE(form_->controls().readProgressBar->isVisible());
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
     form_->readFiscalMemory();
-    EXPECT_TRUE(visible);
-    EXPECT_EQ(value, 100);
-    EXPECT_EQ(maximum, 400);
+    QTRY_VERIFY_WITH_TIMEOUT(form_->controls().readProgressBar->isVisible(), DeviceWaitMs);
+    EXPECT_EQ(form_->controls().readProgressBar->value(), 100);
+    EXPECT_EQ(form_->controls().readProgressBar->maximum(), 400);
+    gate.open();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs));
     EXPECT_FALSE(form_->controls().readProgressBar->isVisible());
     EXPECT_EQ(form_->controls().readProgressBar->parentWidget(), form_->controls().dataStrip);
 }
 
-TEST_F(ReadActionTest, TheGridTakesNoEditsWhileTheTableIsRefilled) {
+// An edit begun while the read runs does not outlive it: the read's rows are what the table
+// holds.
+TEST_F(ReadActionTest, TheReadsRowsReplaceAnEditMadeWhileItRan) {
     form_->table().insert(ZRow{});
-    bool editable = true;
-    int rowsAfterInsertKey = -1;
-    onReadZ_ = [&] {
-        form_->controls().grid->setFocus();
-        form_->controls().grid->setCurrentIndex(
-            form_->controls().grid->model()->index(0, ZColumn::Z));
-        form_->controls().grid->edit(form_->controls().grid->currentIndex());
-        editable = form_->controls().grid->findChild<QLineEdit*>() != nullptr;
-        QTest::keyClick(form_->controls().grid, Qt::Key_Insert);
-        rowsAfterInsertKey = form_->controls().grid->model()->rowCount();
-        return true;
+    Gate gate;
+    device().onReadZRecords = [&](std::int32_t, std::int32_t) {
+        gate.pass();
+        return DeviceResult<FakeDevice::ZRecords>(zRecords(3));
     };
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
     form_->readFiscalMemory();
-    EXPECT_FALSE(editable);
-    EXPECT_EQ(rowsAfterInsertKey, 1);
-    EXPECT_EQ(form_->table().rowCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
+    ZGrid* grid = form_->controls().grid;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, ZColumn::Z));
+    grid->edit(grid->currentIndex());
+    gate.open();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs));
+    EXPECT_EQ(zColumnOf(form_->table()), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_FALSE(form_->table().updatesSuspended());
 }
 
 }  // namespace
@@ -378,8 +385,10 @@ TEST_F(ReadActionTest, AnExceptionsGreekTextReachesTheErrorHookIntact) {
     reported.clear();
     const auto previous = KorvalenApplication::errorHook();
     KorvalenApplication::setErrorHook([](const QString& message) { reported = message; });
-    onReadZ_ = []() -> bool { throw std::runtime_error("Η θύρα έκλεισε"); };
-    form_->readFiscalMemory();
+    device().onReadZRecords = [](std::int32_t, std::int32_t) -> DeviceResult<FakeDevice::ZRecords> {
+        throw std::runtime_error("Η θύρα έκλεισε");
+    };
+    readAndWait(*form_);
     KorvalenApplication::setErrorHook(previous);
     EXPECT_EQ(reported, QStringLiteral("Η θύρα έκλεισε"));
 }

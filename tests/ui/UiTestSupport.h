@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QPointer>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "device/SignatureDevice.h"
 #include "readout/ZTable.h"
+#include "tests/support/FakeFiscalMemoryDevice.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "ui/MainWindow.h"
@@ -19,61 +20,76 @@
 
 using namespace korvalen;
 
-// A device whose operations do what the test says, so that a read can fail at any step, take
-// time (waiting by processing events, as a real one does) or let the user act in the middle.
-class FakeDevice : public SignatureDevice {
-  public:
-    using SignatureDevice::SignatureDevice;
+// Generous: the device's thread shares two cores with whatever else runs.
+constexpr int DeviceWaitMs = 30000;
 
-    std::function<bool()> onOpenPort = [] { return true; };
-    std::function<bool(std::int32_t)> onSelectFunction = [](std::int32_t) { return true; };
-    std::function<bool(std::int32_t, std::int32_t, std::vector<ZRecord>&)> onReadZRecords =
-        [](std::int32_t, std::int32_t, std::vector<ZRecord>&) { return true; };
-    std::function<bool(std::vector<korvalen::HeaderChangeRecord>&)> onReadHeaderChanges =
-        [](std::vector<korvalen::HeaderChangeRecord>&) { return true; };
-    std::function<bool(std::vector<korvalen::FaultRecord>&)> onReadFaultRecords =
-        [](std::vector<korvalen::FaultRecord>&) { return true; };
-    std::function<bool()> onRefreshStatus = [] { return true; };
-    QStringList calls;
-
-    bool openPort() override {
-        calls << QStringLiteral("OpenPort");
-        return onOpenPort();
-    }
-    bool initializeDevice() override {
-        calls << QStringLiteral("InitializeDevice");
-        return true;
-    }
-    bool selectFunction(std::int32_t number) override {
-        calls << QStringLiteral("SelectFunction %1").arg(number);
-        return onSelectFunction(number);
-    }
-    bool refreshStatus() override {
-        calls << QStringLiteral("RefreshStatus");
-        return onRefreshStatus();
-    }
-    bool readZRecords(std::int32_t fromZ, std::int32_t toZ,
-                      std::vector<ZRecord>& records) override {
-        calls << QStringLiteral("ReadZRecords %1 %2").arg(fromZ).arg(toZ);
-        return onReadZRecords(fromZ, toZ, records);
-    }
-    bool readHeaderChanges(std::vector<korvalen::HeaderChangeRecord>& records) override {
-        calls << QStringLiteral("ReadHeaderChanges");
-        return onReadHeaderChanges(records);
-    }
-    bool readFaultRecords(std::vector<korvalen::FaultRecord>& records) override {
-        calls << QStringLiteral("ReadFaultRecords");
-        return onReadFaultRecords(records);
-    }
-};
-
-// Every device a window made, with the type and port it was made for (the port as set when it
-// connected).
+// Every device a window made, with the choice it was made for. Written on the device's thread.
 struct MadeDevice {
-    PrinterType type;
-    QPointer<FakeDevice> device;
-    int comNumberAtConnect = 0;
+    DeviceChoice choice;
+    std::shared_ptr<CallLog> log;
+    std::shared_ptr<std::atomic<bool>> alive;
 };
+
+class MadeDevices {
+  public:
+    void add(const DeviceChoice& choice, const FakeDevice& device) {
+        const std::lock_guard lock(mutex_);
+        made_.push_back({choice, device.log, device.alive});
+    }
+    std::vector<MadeDevice> all() const {
+        const std::lock_guard lock(mutex_);
+        return made_;
+    }
+    std::size_t size() const {
+        const std::lock_guard lock(mutex_);
+        return made_.size();
+    }
+    MadeDevice last() const {
+        const std::lock_guard lock(mutex_);
+        return made_.back();
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<MadeDevice> made_;
+};
+
+// A device maker of fakes: each is prepared by `prepare` on the device's thread and recorded.
+inline MainWindow::DeviceMaker fakeDeviceMaker(
+    std::shared_ptr<MadeDevices> made,
+    std::function<void(FakeDevice&, const DeviceChoice&)> prepare = {}) {
+    return [made, prepare](const DeviceChoice& choice, DeviceMessages*) {
+        auto device = std::make_unique<FakeDevice>();
+        if (prepare) prepare(*device, choice);
+        made->add(choice, *device);
+        return std::unique_ptr<FiscalMemoryDevice>(std::move(device));
+    };
+}
+
+// Waits until the window's device neither runs nor waits for anything.
+inline bool waitDeviceIdle(MainWindow& form) {
+    if (!form.deviceBusy()) return true;
+    QSignalSpy idle(&form, &MainWindow::deviceIdle);
+    return idle.wait(DeviceWaitMs);
+}
+
+// Starts a read and waits for its outcome to be shown and the device to be idle again.
+inline ReadResult readAndWait(MainWindow& form) {
+    QSignalSpy ended(&form, &MainWindow::readEnded);
+    form.readFiscalMemory();
+    if (ended.isEmpty() && !ended.wait(DeviceWaitMs)) {
+        ADD_FAILURE() << "the read did not end";
+        return ReadResult::CommunicationProblem;
+    }
+    waitDeviceIdle(form);
+    return ended.first().first().value<ReadResult>();
+}
+
+// Makes the device for the window's choice and waits for its connection.
+inline void selectAndWait(MainWindow& form) {
+    form.applyDeviceSelection();
+    EXPECT_TRUE(waitDeviceIdle(form)) << "the connection did not end";
+}
 
 // A record of the modal messages a window showed.
 struct ShownMessage {
@@ -108,16 +124,6 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<MainWindow> form_;
     std::vector<ShownMessage> shown_;
 };
-
-inline ZRecord zRecord(std::int32_t zNo, std::int32_t disconnections = 0) {
-    ZRecord record;
-    record.zNo = zNo;
-    record.zDate = 45000 + zNo + 0.5;
-    record.ds = QByteArray("SIG") + QByteArray::number(zNo);
-    record.gpn = 1000 + zNo;
-    record.disconnections = disconnections;
-    return record;
-}
 
 inline std::vector<std::int32_t> zColumnOf(const ZTable& table) {
     std::vector<std::int32_t> values;
