@@ -40,6 +40,7 @@ ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* mes
             return fail(ReadResult::PortNotOpened,
                         QStringLiteral("the image's printer could not be connected"));
         outcome = readFiscalMemory(device);
+        report.notes = outcome.notes;
     } catch (const std::exception& error) {
         return fail(ReadResult::CommunicationProblem,
                     QStringLiteral("the image's answers could not be read: %1")

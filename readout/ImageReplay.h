@@ -23,6 +23,7 @@ struct ReplayReport {
     ReadResult result = ReadResult::CommunicationProblem;
     FiscalMemoryRecords records;  // when Done
     QString failure;              // why, in a sentence, when the result is not Done
+    std::vector<DeviceNote> notes;  // what the replayed read noted
 };
 
 // Reads the image's fiscal memory as a live read would: the real driver and the real read, with

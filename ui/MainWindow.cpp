@@ -92,6 +92,17 @@ MainWindow::MainWindow(QWidget* parent)
 // The session goes first: its read is stopped and its thread ended while the window still is.
 MainWindow::~MainWindow() {
     delete std::exchange(session_, nullptr);
+    // A read or a replay cut short by the close never showed its end.
+    showBusyCursor(false);
+}
+
+void MainWindow::showBusyCursor(bool busy) {
+    if (busy == busyCursor_) return;
+    busyCursor_ = busy;
+    if (busy)
+        screenCursors.pushCursor(CursorId::HourGlass);
+    else
+        screenCursors.popCursor();
 }
 
 void MainWindow::connectSession() {
@@ -444,13 +455,13 @@ void MainWindow::stopRead() {
 
 void MainWindow::showReadStarted() {
     lineLost_.reset();
-    screenCursors.pushCursor(CursorId::HourGlass);
+    showBusyCursor(true);
     ui_.readButton->setText(QStringLiteral("Διακοπή"));
     ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 void MainWindow::showReadEnded(const ReadReport& report) {
-    screenCursors.popCursor();
+    showBusyCursor(false);
     ui_.readButton->setText(QStringLiteral("Ανάγνωση"));
     ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     ui_.readProgressBar->hide();
@@ -546,7 +557,7 @@ void MainWindow::openImage() {
         }
         pendingImageName_ = fileName;
         replayedImage_ = std::move(image);
-        screenCursors.pushCursor(CursorId::HourGlass);
+        showBusyCursor(true);
         session_->replay(*replayedImage_);
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
@@ -556,8 +567,9 @@ void MainWindow::openImage() {
 }
 
 void MainWindow::showReplayEnded(const ReplayReport& report) {
-    screenCursors.popCursor();
+    showBusyCursor(false);
     std::optional<FiscalMemoryImage> image = std::exchange(replayedImage_, std::nullopt);
+    for (const DeviceNote& note : report.notes) messages()->showTransientMessage(note.text, note.kind);
     try {
         if (report.result != ReadResult::Done || !image) {
             messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1: %2")

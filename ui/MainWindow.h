@@ -178,6 +178,8 @@ class MainWindow : public QWidget {
     void showReadEnded(const ReadReport& report);
     void showReplayEnded(const ReplayReport& report);
     void showLineLost(const QString& reason);
+    // The hourglass while a read or an image's replay runs.
+    void showBusyCursor(bool busy);
     void showConnection();
     void restoreSettings();
     void rememberChoices();
@@ -215,6 +217,7 @@ class MainWindow : public QWidget {
     std::optional<AuditReport> lastRead_;  // the last good read, without its rows
     QString saveFileName_;
     bool portListHeld_ = false;
+    bool busyCursor_ = false;
     PortList* portList_ = nullptr;  // ui_.portList with its own calls
 };
 

@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FakeDevice& d) {
                      d.onReadHeaderChanges = [] {
                          return failed<std::vector<HeaderChangeRecord>>(
-                             DeviceFailure::Kind::BadRecord);
+                             DeviceFailure::Kind::NoAnswer);
                      };
                  },
                  ReadResult::CommunicationProblem, AllCalls.mid(0, 4)},
