@@ -83,6 +83,7 @@ MainWindow::MainWindow(QWidget* parent)
       printPreview_(&runPrintPreview),
       openDialog_(&MainWindow::runOpenDialog) {
     buildControls();
+    fillLists();
     createTable();
     connectSession();
     auto* deviceWatch = new SerialDeviceWatch(this);
@@ -351,12 +352,14 @@ void MainWindow::rememberChoices() {
     settings_->sync();
 }
 
-void MainWindow::createTable() {
+void MainWindow::fillLists() {
     portList_->fill();
     ui_.portList->setCurrentIndex(0);
-    ui_.speedList->setCurrentIndex(8);
+    ui_.speedList->setCurrentIndex(8);  // 38400, the printers' own speed
     ui_.printerTypeList->setCurrentIndex(0);
+}
 
+void MainWindow::createTable() {
     zTable_ = new ZTable(this);
     zTable_->open();
     ui_.grid->setTable(zTable_);

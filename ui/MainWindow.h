@@ -169,6 +169,8 @@ class MainWindow : public QWidget {
   private:
     void buildControls();
     void addShortcuts();
+    // The port list from the system's devices, and the first entry of each list chosen.
+    void fillLists();
     void createTable();
     void connectSession();
     DeviceChoice chosenDevice() const;
