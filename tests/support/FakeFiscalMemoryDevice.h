@@ -87,8 +87,8 @@ class Gate {
 class FakeDevice : public FiscalMemoryDevice {
   public:
     using ZRecords = std::vector<ZRecord>;
-    using HeaderChanges = std::vector<HeaderChangeRecord>;
-    using FaultRecords = std::vector<FaultRecord>;
+    using HeaderChanges = std::vector<korvalen::HeaderChangeRecord>;
+    using FaultRecords = std::vector<korvalen::FaultRecord>;
 
     // What the printer says of itself at connect and at every status refresh.
     PrinterStatus status{QByteArray("CAS00000001"), 3};
