@@ -3,16 +3,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
-#include "device/SignatureDevice.h"
 #include "readout/ZExport.h"
 #include "serial/SerialDevices.h"
 #include "tests/e2e/ProcessRun.h"
 #include "tests/support/MessageCapture.h"
-#include "tests/support/TestSeams.h"
 #include "ui/MainWindow.h"
 
 using namespace korvalen;
@@ -36,6 +36,25 @@ struct CapturedWindow {
     MainWindow form;
 };
 
+// Generous: the device's thread and the emulator share two cores with whatever else runs.
+constexpr int DeviceWaitMs = 60000;
+
+bool waitIdle(MainWindow& form) {
+    if (!form.deviceBusy()) return true;
+    QSignalSpy idle(&form, &MainWindow::deviceIdle);
+    return idle.wait(DeviceWaitMs);
+}
+
+// «Ανάγνωση» clicked, and the read's outcome shown.
+void clickReadAndWait(MainWindow& form) {
+    QSignalSpy ended(&form, &MainWindow::readEnded);
+    QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
+    if (ended.isEmpty()) {
+        ASSERT_TRUE(ended.wait(DeviceWaitMs)) << "the read did not end";
+    }
+    ASSERT_TRUE(waitIdle(form));
+}
+
 TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
     EmulatorProcess emulator({"--fixture", "fp700-small", "--chunk", "100"});
     ASSERT_FALSE(emulator.address().isEmpty());
@@ -53,11 +72,19 @@ TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
         });
         form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
         form.controls().portList->setCurrentIndex(2);  // COM3:, which leads to the emulator
+        std::optional<DeviceChoice> made;
+        const DeviceSession::DeviceMaker casio = DeviceSession::casioDeviceMaker();
+        form.setDeviceMaker([&made, casio](const DeviceChoice& choice, DeviceMessages* messages) {
+            made = choice;  // read once the connection ended
+            return casio(choice, messages);
+        });
         form.applyDeviceSelection();  // as the program's start does; code selects quietly
-        ASSERT_NE(form.device(), nullptr);
-        EXPECT_EQ(deviceState(*form.device()).comNumber, 3);
+        ASSERT_TRUE(waitIdle(form));
+        ASSERT_TRUE(made.has_value());
+        EXPECT_EQ(made->type, PrinterType::CasioFp700);
+        EXPECT_EQ(comNumberOf(made->line), 3);
 
-        QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
+        clickReadAndWait(form);
         EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
         QTest::mouseClick(form.controls().saveButton, Qt::LeftButton);
     }
@@ -80,8 +107,9 @@ TEST(WindowRead, ReadsThroughADeviceTheSystemReports) {
         std::vector<QString>& dialogs = window.dialogs;
         form.controls().portList->setCurrentIndex(form.controls().portList->findText("ttyUSB9"));
         form.applyDeviceSelection();
+        ASSERT_TRUE(waitIdle(form));
         EXPECT_TRUE(form.controls().portErrorLabel->isHidden());
-        QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
+        clickReadAndWait(form);
         EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
         EXPECT_EQ(exportZTable(form.table()),
                   readFileBytes(
@@ -110,22 +138,23 @@ TEST(WindowRead, ALineThatCameBackIsReadAgainWithoutARestart) {
         std::vector<QString>& dialogs = window.dialogs;
         form.controls().portList->setCurrentIndex(3);  // COM4:
         form.applyDeviceSelection();
+        ASSERT_TRUE(waitIdle(form));
         ASSERT_TRUE(form.controls().portErrorLabel->isHidden());
 
         bool killed = false;
-        QObject::connect(form.device(), &SignatureDevice::readProgress, &form, [&] {
+        QObject::connect(&form.session(), &DeviceSession::progress, &form, [&] {
             if (killed) return;
             killed = true;
             emulator.reset();
         });
-        QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
+        clickReadAndWait(form);
         ASSERT_TRUE(killed);
         EXPECT_EQ(dialogs.size(), 1u) << "the failed read is reported";
 
         emulator = std::make_unique<EmulatorProcess>(printer + QStringList{"--port", port});
         ASSERT_EQ(emulator->address(), QString::fromUtf8(qgetenv("KORVALEN_COM4")));
         dialogs.clear();
-        QTest::mouseClick(form.controls().readButton, Qt::LeftButton);
+        clickReadAndWait(form);
         EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
         EXPECT_EQ(form.table().rowCount(), 200);
         EXPECT_EQ(form.table().rows().back().z, 200);

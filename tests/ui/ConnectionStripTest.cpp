@@ -11,7 +11,6 @@
 #include "readout/FiscalMemoryRead.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
-#include "tests/support/TestSeams.h"
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
@@ -34,7 +33,15 @@ class ConnectionStripTest : public WindowTest {
         newWindow();
         captureModalMessages();
         form_->controls().printerTypeList->setCurrentIndex(int(type));
-        form_->applyDeviceSelection();
+        selectAndWait(*form_);
+    }
+    void TearDown() override {
+        form_.reset();  // the devices and their ports go before the emulated printer
+        WindowTest::TearDown();
+    }
+    void pick(QComboBox* list, Qt::Key key) {
+        QTest::keyClick(list, key);
+        ASSERT_TRUE(waitDeviceIdle(*form_));
     }
     QString strip() const { return form_->controls().connectionLabel->text(); }
 
@@ -48,13 +55,13 @@ TEST_F(ConnectionStripTest, NamesThePrinterThatAnsweredAfterEachConnection) {
     EXPECT_EQ(strip(), QStringLiteral("Casio FP500 / FP600 · Α/Μ CAS50012345 · τελευταίο Ζ 7"));
     EXPECT_EQ(form_->controls().connectionLabel->parentWidget(), form_->controls().dataStrip);
 
-    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    pick(form_->controls().portList, Qt::Key_Down);
     EXPECT_EQ(strip(), QStringLiteral("Casio FP500 / FP600 · Α/Μ CAS50012345 · τελευταίο Ζ 7"));
 
     EmulatorFaults silent;
     silent.silent = true;
     printer_.engine.setFaults(silent);
-    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
+    pick(form_->controls().printerTypeList, Qt::Key_Down);
     EXPECT_EQ(strip(), QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM2:"));
 }
 
@@ -72,22 +79,20 @@ TEST(ConnectionStripReadTest, IsRefreshedAfterARead) {
     createMessageWindows();
     {
         MainWindow form;
-        form.setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
-            auto* device = new FakeDevice(owner, messages);
-            device->onSelectFunction = [device](std::int32_t) {
-                DeviceState& state = deviceState(*device);
-                state.connectionState = ConnectionState::Ready;
-                state.serialNumber = "KRV10000700";
-                state.lastZ = 12;
-                return true;
+        auto made = std::make_shared<MadeDevices>();
+        form.setDeviceMaker(fakeDeviceMaker(made, [](FakeDevice& device, const DeviceChoice&) {
+            device.status = {QByteArray("KRV10000700"), 12};
+            device.onConnect = [] {
+                Connection connection;
+                connection.lineOpen = true;  // open, and nothing answered
+                return connection;
             };
-            return device;
-        });
+        }));
         form.setMessageDialog([](const QString&, MessageKind) { return 1; });
-        form.applyDeviceSelection();
+        selectAndWait(form);
         EXPECT_EQ(form.controls().connectionLabel->text(),
                   QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:"));
-        form.readFiscalMemory();
+        EXPECT_EQ(readAndWait(form), ReadResult::Done);
         EXPECT_EQ(form.controls().connectionLabel->text(),
                   QStringLiteral("Casio FP500 / FP600 · Α/Μ KRV10000700 · τελευταίο Ζ 12"));
     }
@@ -114,44 +119,45 @@ TEST_F(ConnectionStripTest, SharesTheStripWithoutCrowdingIt) {
 TEST_F(ConnectionStripTest, ALineLostInTheMiddleOfAReadGivesTheGreekSentenceAndTheReason) {
     start();
     printer_.lastPort()->failNextWrite(LostReason);
-    form_->readFiscalMemory();
+    EXPECT_EQ(readAndWait(*form_), ReadResult::CommunicationProblem);
     EXPECT_EQ(shown_, (std::vector<ShownMessage>{{LostText, MessageKind::Error}}));
     EXPECT_EQ(strip(), LostText);
 }
 
 TEST_F(ConnectionStripTest, ALineLostWhileNobodyReadsShowsInTheStrip) {
     start();
-    emit printer_.lastPort()->lineLost(LostReason);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(strip(), LostText);
+    // As the port says so on the device's thread, where it lives.
+    ScriptedSerialPort* port = printer_.lastPort();
+    QMetaObject::invokeMethod(port, [port] { emit port->lineLost(LostReason); });
+    QTRY_COMPARE_WITH_TIMEOUT(strip(), LostText, DeviceWaitMs);
 
-    QTest::keyClick(form_->controls().portList, Qt::Key_Down);  // a new connection
+    pick(form_->controls().portList, Qt::Key_Down);  // a new connection
     EXPECT_EQ(strip(), QStringLiteral("Casio FP500 / FP600 · Α/Μ CAS50012345 · τελευταίο Ζ 7"));
 }
 
-// A device whose port goes away while it reads the Z records: the read sees only silence.
+// A device whose port goes away while it reads the Z records: it ends in the line's loss, as the
+// CASIO device names a silence after its line went away.
 TEST(LostLineReadTest, ASilentEndAfterALostLineSaysTheLineWasLost) {
     createMessageWindows();
     std::vector<ShownMessage> shown;
     {
         MainWindow form;
-        form.setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
-            auto* device = new FakeDevice(owner, messages);
-            auto* port = new ScriptedSerialPort(device);
-            device->onReadZRecords = [port](std::int32_t, std::int32_t, std::vector<ZRecord>&) {
-                emit port->lineLost(
-                    QStringLiteral("/dev/ttyUSB0: the device can no longer be read"));
-                QCoreApplication::processEvents();
-                return false;
+        auto made = std::make_shared<MadeDevices>();
+        form.setDeviceMaker(fakeDeviceMaker(made, [](FakeDevice& device, const DeviceChoice&) {
+            device.onReadZRecords = [&device](std::int32_t, std::int32_t) {
+                const QString reason =
+                    QStringLiteral("/dev/ttyUSB0: the device can no longer be read");
+                device.loseLine(reason);
+                return DeviceResult<FakeDevice::ZRecords>(
+                    failureOf(DeviceFailure::Kind::LineLost, reason));
             };
-            return device;
-        });
+        }));
         form.setMessageDialog([&shown](const QString& text, MessageKind kind) {
             shown.push_back({text, kind});
             return 1;
         });
-        form.applyDeviceSelection();
-        form.readFiscalMemory();
+        selectAndWait(form);
+        EXPECT_EQ(readAndWait(form), ReadResult::CommunicationProblem);
         EXPECT_EQ(
             form.controls().connectionLabel->text(),
             QStringLiteral(

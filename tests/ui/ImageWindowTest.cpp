@@ -4,8 +4,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "casio/CasioReader.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImagePort.h"
 #include "readout/ZExport.h"
@@ -58,11 +60,21 @@ class ImageWindowTest : public WindowTest {
         newWindow();
         captureModalMessages();
         const FiscalMemoryImage image = fixtureImage();
-        form_->setDeviceMaker([image](PrinterType type, QObject* owner, DeviceMessages* messages) {
-            return createDriver(type, owner, messages, new ImagePort(image));
+        form_->setDeviceMaker([image](const DeviceChoice& choice, DeviceMessages* messages) {
+            return std::unique_ptr<FiscalMemoryDevice>(std::make_unique<CasioReader>(
+                choice.type, choice.line, messages, new ImagePort(image)));
         });
         form_->controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
-        form_->applyDeviceSelection();
+        selectAndWait(*form_);
+    }
+    // «Άνοιγμα εικόνας…»; an image that opens is replayed on the device's thread.
+    void openImageAndWait() {
+        QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+        form_->openImage();
+        if (form_->deviceBusy() && ended.isEmpty()) {
+            ASSERT_TRUE(ended.wait(DeviceWaitMs)) << "the replay did not end";
+        }
+        ASSERT_TRUE(waitDeviceIdle(*form_));
     }
     void openWith(const QString& path) {
         form_->setOpenDialog([path](QWidget*, const QString&, const QStringList&) { return path; });
@@ -81,7 +93,7 @@ class ImageWindowTest : public WindowTest {
 
 TEST_F(ImageWindowTest, KeepsTheImageOfItsReadAndSavesItAsTheThirdFileType) {
     startOnImage();
-    form_->readFiscalMemory();
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
     ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
     ASSERT_TRUE(form_->lastImage().has_value());
     // The same frames in the same order as the recorded read, answered the same.
@@ -114,7 +126,7 @@ TEST_F(ImageWindowTest, OpensAnImageIntoTheGridAndNamesItsPrinter) {
     EXPECT_EQ(form_->controls().openImageButton->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(form_->controls().openImageButton->text(), QStringLiteral("Άνοιγμα εικόνας…"));
     openWith(ImageFixture);
-    form_->openImage();
+    openImageAndWait();
     ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
     EXPECT_EQ(exportZTable(form_->table()), fixtureExport());
     EXPECT_FALSE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
@@ -128,7 +140,7 @@ TEST_F(ImageWindowTest, ADamagedImageIsRefusedAndTheGridKeepsItsRows) {
     newWindow();
     captureModalMessages();
     openWith(ImageFixture);
-    form_->openImage();
+    openImageAndWait();
     ASSERT_EQ(form_->table().rowCount(), 5);
     QByteArray bytes = fileBytes(ImageFixture);
     bytes.replace("\"lastZ\": 5", "\"lastZ\": 4");
@@ -138,7 +150,7 @@ TEST_F(ImageWindowTest, ADamagedImageIsRefusedAndTheGridKeepsItsRows) {
     file.write(bytes);
     file.close();
     openWith(damaged);
-    form_->openImage();
+    openImageAndWait();
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_TRUE(shown_[0].text.contains("SHA-256 does not match")) << qPrintable(shown_[0].text);
     EXPECT_EQ(shown_[0].kind, MessageKind::Error);
@@ -149,7 +161,7 @@ TEST_F(ImageWindowTest, MarksTheRowsThatDifferFromAnEarlierFileWithTheEarlierVal
     newWindow();
     captureModalMessages();
     openWith(ImageFixture);
-    form_->openImage();
+    openImageAndWait();
     QList<QByteArray> lines = fixtureExport().split('\n');
     lines[2].replace(16, 8, "00000999");  // Z 3's GPN
     lines.insert(lines.size() - 1, lines[4]);

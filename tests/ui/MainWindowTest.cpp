@@ -7,12 +7,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "casio/CasioFp500Driver.h"
-#include "casio/CasioFp700Driver.h"
 #include "tests/support/MessageCapture.h"
-#include "tests/support/TestSeams.h"
 #include "tests/ui/PrinterTestSupport.h"
+#include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MessageWindows.h"
 #include "ui/ZGrid.h"
 
@@ -23,15 +22,26 @@ namespace {
 // The window with the CASIO drivers, on an emulated FP-500 behind every port.
 class MainWindowTest : public WindowTest {
   protected:
+    void TearDown() override {
+        form_.reset();  // the devices and their ports go before the emulated printer
+        WindowTest::TearDown();
+    }
     // Program start: the window, then the first device selection.
     void start() {
         newWindow();
-        form_->applyDeviceSelection();
+        form_->setDeviceMaker(made_.maker());
+        selectAndWait(*form_);
+    }
+    // A choice the user made in a list, once its connection ended.
+    void pick(QComboBox* list, Qt::Key key) {
+        QTest::keyClick(list, key);
+        ASSERT_TRUE(waitDeviceIdle(*form_));
     }
 
     ManualTickSource clock_;
     InstalledTickSource installed_{clock_};
     EmulatedPrinter printer_{QStringLiteral("fp500-small")};
+    RecordedCasioDevices made_;
 };
 
 QStringList items(const QComboBox* list) {
@@ -49,14 +59,17 @@ TEST_F(MainWindowTest, StartsWithTheFirstDeviceConnected) {
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
 
-    ASSERT_NE(form_->device(), nullptr);
-    EXPECT_NE(dynamic_cast<CasioFp500Driver*>(form_->device()), nullptr);
-    EXPECT_EQ(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
-    EXPECT_EQ(form_->device()->parent(), form_.get());
-    EXPECT_EQ(deviceState(*form_->device()).comNumber, 1);
+    ASSERT_EQ(made_.size(), 1u);
+    EXPECT_EQ(made_.last().choice.type, PrinterType::CasioFp500);
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM1:"));
+    EXPECT_EQ(comNumberOf(made_.last().choice.line), 1);
+    EXPECT_EQ(made_.last().choice.line.baud, 38400);
     ASSERT_EQ(printer_.ports.size(), 1u);
     EXPECT_EQ(printer_.lastPort()->openAttempts(), 1);
-    EXPECT_EQ(deviceState(*form_->device()).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(printer_.lastPort()->portNumber(), 1);
+    // The printer answered: the connection ended ready.
+    EXPECT_EQ(form_->controls().connectionLabel->text(),
+              QStringLiteral("Casio FP500 / FP600 · Α/Μ CAS50012345 · τελευταίο Ζ 7"));
     EXPECT_TRUE(form_->controls().portErrorLabel->isHidden());
     EXPECT_TRUE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP500-600.LOG"));
@@ -143,48 +156,52 @@ TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {
 
 TEST_F(MainWindowTest, ChoosingTheFP700MakesItsDriverAndShowsDS2) {
     start();
-    const QPointer<SignatureDevice> first = form_->device();
-    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
-    EXPECT_TRUE(first.isNull()) << "the old device object is freed";
-    ASSERT_NE(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
-    EXPECT_EQ(deviceState(*form_->device()).comNumber, 1);
+    pick(form_->controls().printerTypeList, Qt::Key_Down);
+    ASSERT_EQ(made_.size(), 2u);
+    EXPECT_FALSE(*made_.all()[0].alive) << "the old device object is freed";
+    EXPECT_EQ(made_.last().choice.type, PrinterType::CasioFp700);
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM1:"));
     EXPECT_EQ(printer_.ports.size(), 2u);
     EXPECT_TRUE(printer_.ports[0].isNull()) << "the old port is released";
     EXPECT_FALSE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP700.LOG"));
 
-    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Up);
-    EXPECT_EQ(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
+    pick(form_->controls().printerTypeList, Qt::Key_Up);
+    ASSERT_EQ(made_.size(), 3u);
+    EXPECT_EQ(made_.last().choice.type, PrinterType::CasioFp500);
     EXPECT_TRUE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
     EXPECT_EQ(form_->saveFileName(), QStringLiteral("FP500-600.LOG"));
 }
 
 TEST_F(MainWindowTest, ChoosingCOM255SetsPort255) {
     start();
-    QTest::keyClick(form_->controls().portList, Qt::Key_End);
+    pick(form_->controls().portList, Qt::Key_End);
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM255:"));
-    EXPECT_EQ(deviceState(*form_->device()).comNumber, 255);
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM255:"));
+    EXPECT_EQ(comNumberOf(made_.last().choice.line), 255);
     EXPECT_EQ(printer_.lastPort()->portNumber(), 255);
 }
 
-TEST_F(MainWindowTest, ChoosingASpeedReconnectsAtTheDriversOwnSpeed) {
+TEST_F(MainWindowTest, ChoosingASpeedReconnectsAtThatSpeed) {
     start();
-    const QPointer<SignatureDevice> first = form_->device();
-    QTest::keyClick(form_->controls().speedList, Qt::Key_Home);
+    pick(form_->controls().speedList, Qt::Key_Home);
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("150"));
-    EXPECT_TRUE(first.isNull());
+    ASSERT_EQ(made_.size(), 2u);
+    EXPECT_FALSE(*made_.all()[0].alive);
     EXPECT_EQ(printer_.ports.size(), 2u);
-    EXPECT_EQ(deviceState(*form_->device()).baud, 38400);
-    EXPECT_EQ(printer_.lastPort()->baudRate(), 38400);
-    EXPECT_EQ(deviceState(*form_->device()).comNumber, 1);
+    EXPECT_EQ(made_.last().choice.line.baud, 150);
+    EXPECT_EQ(printer_.lastPort()->baudRate(), 150);
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM1:"));
 }
 
 TEST_F(MainWindowTest, SelectingFromCodeChangesNoDevice) {
     start();
     form_->controls().portList->setCurrentIndex(4);
     form_->controls().printerTypeList->setCurrentIndex(1);
+    EXPECT_FALSE(form_->deviceBusy());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made_.size(), 1u);
     EXPECT_EQ(printer_.ports.size(), 1u);
-    EXPECT_EQ(deviceState(*form_->device()).comNumber, 1);
 }
 
 TEST_F(MainWindowTest, APortThatCannotBeOpenedShowsTheNoticeWithTheReason) {
@@ -194,26 +211,27 @@ TEST_F(MainWindowTest, APortThatCannotBeOpenedShowsTheNoticeWithTheReason) {
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
     EXPECT_EQ(form_->controls().portErrorLabel->toolTip(),
               QStringLiteral("Η θύρα δεν άνοιξε (No such file or directory)"));
-    ASSERT_NE(form_->device(), nullptr) << "the device object stays";
+    ASSERT_EQ(made_.size(), 1u);
+    EXPECT_TRUE(*made_.last().alive) << "the device object stays";
 
-    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    pick(form_->controls().portList, Qt::Key_Down);
     EXPECT_TRUE(form_->controls().portErrorLabel->isHidden());
     EXPECT_TRUE(form_->controls().portErrorLabel->toolTip().isEmpty());
-    EXPECT_EQ(deviceState(*form_->device()).comNumber, 2);
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM2:"));
 }
 
 TEST_F(MainWindowTest, DeviceChangesLeaveTheRowsAlone) {
     start();
     form_->table().insert(ZRow{});
-    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
-    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    pick(form_->controls().printerTypeList, Qt::Key_Down);
+    pick(form_->controls().portList, Qt::Key_Down);
     EXPECT_EQ(form_->table().rowCount(), 1);
 }
 
 TEST_F(MainWindowTest, ADeviceMessageOfTheFirstConnectionReachesTheMessageWindow) {
     printer_.engine.failCommand("S", 3, 1);  // the status read of the connect reports an error
     start();
-    ASSERT_FALSE(deviceMessages_.messages().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!deviceMessages_.messages().empty(), DeviceWaitMs);
     EXPECT_EQ(deviceMessages_.messages()[0].kind, MessageKind::Warning);
 }
 

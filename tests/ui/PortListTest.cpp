@@ -7,13 +7,12 @@
 #include <QLabel>
 #include <QSignalSpy>
 
-#include "device/SignatureDevice.h"
 #include "serial/ComPort.h"
 #include "serial/PortNames.h"
 #include "serial/SerialDeviceWatch.h"
 #include "serial/SerialDevices.h"
 #include "tests/support/MessageCapture.h"
-#include "tests/support/TestSeams.h"
+#include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MainWindow.h"
@@ -39,7 +38,8 @@ class PortListTest : public ::testing::Test {
         createMessageWindows();
         form_ = std::make_unique<MainWindow>();
         form_->setDeviceMessages(&deviceMessages_);
-        form_->applyDeviceSelection();
+        form_->setDeviceMaker(made_.maker());
+        selectAndWait(*form_);
     }
     void TearDown() override {
         form_.reset();
@@ -53,11 +53,17 @@ class PortListTest : public ::testing::Test {
         const int index = list->findText(item);
         ASSERT_GE(index, 0) << item.toStdString();
         list->setCurrentIndex(index);
-        form_->applyDeviceSelection();
+        selectAndWait(*form_);
     }
+    // Where the newest device's port opens: the program's port made for its line, as the
+    // device's own was, with the COM number the driver gives it.
     QString openedName() const {
-        const auto* port = form_->device()->findChild<ComPort*>();
-        return port ? port->portName() : QStringLiteral("<no port>");
+        const LineChoice line = made_.last().choice.line;
+        const std::unique_ptr<SerialPort> port(makeChosenPort(line));
+        auto* comPort = qobject_cast<ComPort*>(port.get());
+        if (!comPort) return QStringLiteral("<no port>");
+        if (const int number = comNumberOf(line)) comPort->setPortNumber(number);
+        return comPort->portName();
     }
     // The user opens the port list and closes it again.
     void openList() {
@@ -78,6 +84,7 @@ class PortListTest : public ::testing::Test {
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
     std::vector<SerialDeviceInfo> reported_ = Reported;
+    RecordedCasioDevices made_;
 };
 
 TEST_F(PortListTest, OffersTheReportedDevicesAfterTheComPorts) {
@@ -106,7 +113,7 @@ TEST_F(PortListTest, AReportedDeviceOpensByItsOwnLocationAndTheComPortsStillByNu
         << form_->controls().portErrorLabel->toolTip().toStdString();
 
     choose(QStringLiteral("COM2:"));
-    EXPECT_EQ(deviceState(*form_->device()).comNumber, 2);
+    EXPECT_EQ(comNumberOf(made_.last().choice.line), 2);
     EXPECT_EQ(openedName(), resolvePortName(2));
 
     qputenv("KORVALEN_COM3", "/nonexistent/ttyKorvalen");
@@ -123,9 +130,9 @@ TEST_F(PortListTest, OpeningTheListFollowsAdaptersPluggedInAndPulledOut) {
     const QStringList atStart = devices();
     reported_ = {{"ttyUSB0", "/nonexistent/ttyUSB0", "FTDI", "FT232R USB UART"},
                  {"ttyUSB1", "/nonexistent/ttyUSB1", "Prolific", "PL2303"}};
-    form_->applyDeviceSelection();
+    selectAndWait(*form_);
     EXPECT_EQ(devices(), atStart) << "a new connection leaves the list alone";
-    const SignatureDevice* device = form_->device();
+    const std::size_t made = made_.size();
 
     openList();
     EXPECT_EQ(devices(), (QStringList{"ttyUSB0", "ttyUSB1"}));
@@ -133,7 +140,7 @@ TEST_F(PortListTest, OpeningTheListFollowsAdaptersPluggedInAndPulledOut) {
     EXPECT_EQ(list->itemData(list->findText("ttyUSB1"), Qt::ToolTipRole).toString(),
               QStringLiteral("Prolific\nPL2303"));
     EXPECT_EQ(list->currentText(), QStringLiteral("COM2:"));
-    EXPECT_EQ(form_->device(), device);
+    EXPECT_EQ(made_.size(), made) << "no new device";
     EXPECT_EQ(activated.count(), 0);
 
     choose(QStringLiteral("ttyUSB1"));
@@ -144,7 +151,7 @@ TEST_F(PortListTest, OpeningTheListFollowsAdaptersPluggedInAndPulledOut) {
 // marked as gone, a read still tries it where it was, and it is itself again when it comes back.
 TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
     choose(QStringLiteral("ttyUSB0"));
-    const SignatureDevice* device = form_->device();
+    const std::size_t made = made_.size();
     QSignalSpy activated(form_->controls().portList, &QComboBox::activated);
     reported_ = {{"ttyACM0", "/nonexistent/ttyACM0", "", "USB serial"},
                  {"ttyUSB1", "/nonexistent/ttyUSB1", "", ""}};
@@ -155,10 +162,10 @@ TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
     EXPECT_EQ(list->itemData(list->currentIndex(), Qt::ToolTipRole).toString(),
               QStringLiteral("FTDI\nFT232R USB UART"))
         << "it keeps what it was reported as";
-    EXPECT_EQ(form_->device(), device);
+    EXPECT_EQ(made_.size(), made) << "no new device";
     EXPECT_EQ(activated.count(), 0);
 
-    form_->applyDeviceSelection();  // as a new connection would
+    selectAndWait(*form_);  // as a new connection would
     EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/ttyUSB0"));
     EXPECT_EQ(form_->controls().connectionLabel->text(),
               QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα ttyUSB0"));
@@ -171,7 +178,7 @@ TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
     openList();
     EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0", "ttyUSB1"}));
     EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0"));
-    form_->applyDeviceSelection();
+    selectAndWait(*form_);
     EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/by-path/ttyUSB0"));
     EXPECT_EQ(activated.count(), 0);
 }

@@ -14,7 +14,6 @@
 
 #include "report/AuditReportLayout.h"
 #include "report/AuditReportPainter.h"
-#include "tests/support/TestSeams.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MessageWindows.h"
 #include "ui/PrintPreview.h"
@@ -34,36 +33,32 @@ class PrintTest : public WindowTest {
         setNowSource([] { return ReadTime; });
         newWindow();
         captureModalMessages();
-        form_->setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
-            auto* device = SignatureDevice::createDevice<FakeDevice>(owner, messages);
-            deviceState(*device).lastZ = 3;
-            device->onOpenPort = [device] {
-                deviceState(*device).serialNumber = "CAS70012345 ";
-                return true;
-            };
-            device->onReadZRecords = [](std::int32_t, std::int32_t, std::vector<ZRecord>& records) {
+        form_->setDeviceMaker(fakeDeviceMaker(made_, [](FakeDevice& device, const DeviceChoice&) {
+            device.status = {QByteArray("CAS70012345 "), 3};
+            device.onReadZRecords = [](std::int32_t, std::int32_t) {
+                FakeDevice::ZRecords records;
                 for (int z = 1; z <= 3; ++z) records.push_back(zRecord(z == 3 ? 5 : z));
-                return true;
+                return DeviceResult<FakeDevice::ZRecords>(records);
             };
-            return device;
-        });
+        }));
         form_->setPrintPreview([this](QWidget* parent, const AuditReport& report) {
             EXPECT_EQ(parent, form_.get());
             printed_ = report;
         });
         form_->controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
-        form_->applyDeviceSelection();
+        selectAndWait(*form_);
     }
     void TearDown() override {
         setNowSource({});
         WindowTest::TearDown();
     }
 
+    std::shared_ptr<MadeDevices> made_ = std::make_shared<MadeDevices>();
     std::optional<AuditReport> printed_;
 };
 
 TEST_F(PrintTest, ThePrintButtonPrintsTheReadAsTheGridShowsIt) {
-    form_->readFiscalMemory();
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
     ASSERT_TRUE(shown_.empty());
     form_->controls().printButton->click();
     ASSERT_TRUE(printed_.has_value());
@@ -79,10 +74,10 @@ TEST_F(PrintTest, ThePrintButtonPrintsTheReadAsTheGridShowsIt) {
 // A later choice of type and port does not change whose read is printed; the grid's columns
 // (no second signature for an FP-500) and an edit made since do.
 TEST_F(PrintTest, TheReportKeepsTheReadsPrinterAndFollowsTheGrid) {
-    form_->readFiscalMemory();
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
     form_->controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp500));
     form_->controls().portList->setCurrentIndex(4);
-    form_->applyDeviceSelection();
+    selectAndWait(*form_);
     form_->table().setField(form_->table().rows().front().id, ZColumn::Gpn, 777);
     form_->printReport();
     ASSERT_TRUE(printed_.has_value());

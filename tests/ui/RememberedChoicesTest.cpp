@@ -3,13 +3,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "casio/CasioFp700Driver.h"
 #include "tests/support/MessageCapture.h"
-#include "tests/support/TestSeams.h"
 #include "tests/ui/PrinterTestSupport.h"
+#include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MessageWindows.h"
@@ -27,7 +27,12 @@ class RememberedChoicesTest : public WindowTest {
         settings_ = std::make_unique<WindowSettings>(settingsFile());
         newWindow();
         form_->setSettings(settings_.get());
-        form_->applyDeviceSelection();
+        form_->setDeviceMaker(made_.maker());
+        selectAndWait(*form_);
+    }
+    void pick(QComboBox* list, Qt::Key key) {
+        QTest::keyClick(list, key);
+        ASSERT_TRUE(waitDeviceIdle(*form_));
     }
     void quit() {
         form_->close();
@@ -40,30 +45,36 @@ class RememberedChoicesTest : public WindowTest {
     ManualTickSource clock_;
     InstalledTickSource installed_{clock_};
     std::unique_ptr<WindowSettings> settings_;
+    RecordedCasioDevices made_;
 };
 
 TEST_F(RememberedChoicesTest, TheSecondStartConnectsWithTheFirstStartsChoices) {
     EmulatedPrinter printer(QStringLiteral("fp700-small"));
+    const auto windowFirst = qScopeGuard([this] { form_.reset(); });
     start();
     // The first run ever: today's defaults.
     EXPECT_EQ(form_->controls().printerTypeList->currentText(),
               QStringLiteral("Casio FP500 / FP600"));
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
-    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
-    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
-    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
-    QTest::keyClick(form_->controls().speedList, Qt::Key_Up);
+    pick(form_->controls().printerTypeList, Qt::Key_Down);
+    pick(form_->controls().portList, Qt::Key_Down);
+    pick(form_->controls().portList, Qt::Key_Down);
+    pick(form_->controls().speedList, Qt::Key_Up);
     quit();
 
     deviceMessages_.clear();
     const std::size_t portsBefore = printer.ports.size();
+    const std::size_t madeBefore = made_.size();
     start();
     EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP700"));
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM3:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("19200"));
     ASSERT_EQ(printer.ports.size(), portsBefore + 1) << "one connection, made with the choices";
-    EXPECT_NE(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
+    ASSERT_EQ(made_.size(), madeBefore + 1);
+    EXPECT_EQ(made_.last().choice.type, PrinterType::CasioFp700);
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM3:"));
+    EXPECT_EQ(made_.last().choice.line.baud, 19200);
     EXPECT_EQ(printer.lastPort()->portNumber(), 3);
     EXPECT_TRUE(deviceMessages_.messages().empty()) << "no conversion error at start";
     EXPECT_EQ(form_->controls().connectionLabel->text(),
@@ -72,6 +83,7 @@ TEST_F(RememberedChoicesTest, TheSecondStartConnectsWithTheFirstStartsChoices) {
 
 TEST_F(RememberedChoicesTest, GeometryAndSaveFolderComeBack) {
     EmulatedPrinter printer(QStringLiteral("fp500-small"));
+    const auto windowFirst = qScopeGuard([this] { form_.reset(); });
     const QString folder = dir_.filePath(QStringLiteral("exports"));
     ASSERT_TRUE(QDir().mkpath(folder));
     start();
@@ -126,6 +138,7 @@ TEST_P(RememberedComOutOfRange, FallsBackToTheFirstPort) {
         earlier.setPort(QString::fromLatin1(GetParam()));
     }
     EmulatedPrinter printer(QStringLiteral("fp500-small"));
+    const auto windowFirst = qScopeGuard([this] { form_.reset(); });
     start();
     QComboBox* list = form_->controls().portList;
     EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));

@@ -91,16 +91,14 @@ class SaveButtonTest : public ::testing::Test {
     void SetUp() override {
         createMessageWindows();
         form_ = std::make_unique<MainWindow>();
-        form_->setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
-            return SignatureDevice::createDevice<FakeDevice>(owner, messages);
-        });
+        form_->setDeviceMaker(fakeDeviceMaker(std::make_shared<MadeDevices>()));
         form_->setSaveDialog(
             [this](QWidget* parent, const QString& directory, const QString& name) {
                 asked_.push_back({directory, name});
                 EXPECT_EQ(parent, form_.get());
                 return answer_;
             });
-        form_->applyDeviceSelection();
+        selectAndWait(*form_);
         ZRow row;
         row.z = 1;
         row.zdate = 45347.5;
@@ -159,7 +157,7 @@ TEST_F(SaveButtonTest, TheChosenNameIsProposedUntilTheNextDeviceSelection) {
     form_->saveToFile();
     ASSERT_EQ(asked_.size(), 2u);
     EXPECT_EQ(asked_[1].second, answer_);
-    form_->applyDeviceSelection();
+    selectAndWait(*form_);
     form_->saveToFile();
     EXPECT_EQ(asked_[2].second, QStringLiteral("FP500-600.LOG"));
 }

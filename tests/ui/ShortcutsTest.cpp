@@ -26,13 +26,11 @@ class ShortcutsTest : public ::testing::TestWithParam<ShortcutCase> {};
 TEST_P(ShortcutsTest, CtrlKeyPressesTheButton) {
     const ShortcutCase& c = GetParam();
     MainWindow form;
-    form.setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
-        return new FakeDevice(owner, messages);
-    });
+    form.setDeviceMaker(fakeDeviceMaker(std::make_shared<MadeDevices>()));
     form.setMessageDialog([](const QString&, MessageKind) { return 1; });
     form.setSaveDialog([](QWidget*, const QString&, const QString&) { return QString(); });
     form.setPrintPreview([](QWidget*, const AuditReport&) {});
-    form.applyDeviceSelection();
+    selectAndWait(form);
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -46,6 +44,7 @@ TEST_P(ShortcutsTest, CtrlKeyPressesTheButton) {
     EXPECT_TRUE(clicked.count() == 1 || clicked.wait()) << c.legend;
     EXPECT_EQ(clicked.count(), 1) << c.legend;
     EXPECT_EQ(QApplication::focusWidget(), form.controls().grid) << "the focus stays";
+    EXPECT_TRUE(waitDeviceIdle(form)) << c.legend;  // the read the button started
 }
 
 INSTANTIATE_TEST_SUITE_P(
