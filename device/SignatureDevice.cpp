@@ -139,7 +139,7 @@ bool SignatureDevice::waitWhileBusy() {
     int round = 1;
     do {
         if (busy_) {
-            waitTicks(9);
+            waitTicks(clock(), 9);
             ++round;
         }
         processPendingEvents();

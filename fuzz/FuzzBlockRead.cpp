@@ -8,7 +8,6 @@
 // spoiled checksum, bit 2 unanswered, bit 3 two bursts, bit 4 noise before the frame, bit 5 a
 // poll answer too short to carry a block) and the poll's data with a one-byte length. Past the
 // end of the input every frame gets a good answer and every poll the end mark.
-#include <chrono>
 #include <cstdint>
 
 #include "casio/CasioFp500Driver.h"
@@ -56,12 +55,11 @@ QByteArray answering(const QByteArray& frame, const QByteArray& answer) {
 
 struct Rig {
     Rig() {
-        clock.setQuietPeriod(std::chrono::milliseconds(4));
+        driver->setClock(clock);
         port->open();
         port->setCtsFollowsRts(true);
     }
     ManualTickSource clock;
-    InstalledTickSource installed{clock};
     ScriptedSerialPort* port = new ScriptedSerialPort;
     CasioFp500Driver* driver =
         SignatureDevice::createDevice<CasioFp500Driver>(nullptr, nullptr, port);

@@ -46,8 +46,8 @@ class ScriptedDevice : public SignatureDevice {
 
 class DeviceTest : public ::testing::Test {
   protected:
+    DeviceTest() { device_->setClock(clock_); }
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     ScriptedDevice* device_ = SignatureDevice::createDevice<ScriptedDevice>(nullptr);
     void TearDown() override { delete device_; }
 };
@@ -105,7 +105,7 @@ TEST_F(DeviceTest, NestedCallsWhileBusy) {
             nestedRead = device_->guardedReadHeaderChanges(records);
             readWaitedMs = clock_.milliseconds() - before;
         });
-        waitTicks(2);
+        waitTicks(device_->clock(), 2);
         return true;
     };
     std::vector<ZRecord> records;

@@ -146,7 +146,6 @@ struct ReadCase {
 class ReadFiscalMemoryCases : public ::testing::TestWithParam<ReadCase> {
   protected:
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
 };
 
 TEST_P(ReadFiscalMemoryCases, StopsWhereTheDeviceFails) {
@@ -155,6 +154,7 @@ TEST_P(ReadFiscalMemoryCases, StopsWhereTheDeviceFails) {
     table.open();
     table.insert(ZRow{});  // an old row that every read removes
     FakeDevice device(nullptr);
+    device.setClock(clock_);
     deviceState(device).lastZ = 2;
     device.onSelectFunction = [&](std::int32_t) {
         deviceState(device).lastError = c.lastError;
@@ -199,10 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
 class ReadFiscalMemoryTest : public ::testing::Test {
   protected:
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     ZTable table_;
     FakeDevice device_{nullptr};
-    void SetUp() override { table_.open(); }
+    void SetUp() override {
+        table_.open();
+        device_.setClock(clock_);
+    }
 };
 
 TEST_F(ReadFiscalMemoryTest, APrinterWithoutZReportsGivesAnEmptyTable) {

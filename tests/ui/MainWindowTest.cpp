@@ -29,8 +29,6 @@ class MainWindowTest : public WindowTest {
         form_->applyDeviceSelection();
     }
 
-    ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     EmulatedPrinter printer_{QStringLiteral("fp500-small")};
 };
 

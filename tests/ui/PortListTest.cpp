@@ -38,6 +38,7 @@ class PortListTest : public ::testing::Test {
         setSerialDeviceLister([this] { return reported_; });
         createMessageWindows();
         form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMaker(clockedDeviceMaker(clock_));
         form_->setDeviceMessages(&deviceMessages_);
         form_->applyDeviceSelection();
     }
@@ -74,7 +75,6 @@ class PortListTest : public ::testing::Test {
     }
 
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
     std::vector<SerialDeviceInfo> reported_ = Reported;

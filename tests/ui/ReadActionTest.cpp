@@ -40,6 +40,7 @@ class ReadActionTest : public ::testing::Test {
         });
         form_->setDeviceMaker([this](PrinterType type, QObject* owner, DeviceMessages* messages) {
             auto* device = SignatureDevice::createDevice<FakeDevice>(owner, messages);
+            device->setClock(clock_);
             const std::size_t index = made_.size();
             made_.push_back({type, device, 0});
             device->onOpenPort = [this, device, index] {
@@ -67,13 +68,12 @@ class ReadActionTest : public ::testing::Test {
     FakeDevice& device() const { return *static_cast<FakeDevice*>(form_->device()); }
 
     // Runs `action` from the event loop inside the device's next wait, as a user would act then.
-    static void duringTheWait(std::function<void()> action) {
+    void duringTheWait(std::function<void()> action) {
         QTimer::singleShot(0, std::move(action));
-        waitTicks(3);
+        waitTicks(clock_, 3);
     }
 
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
     std::vector<MadeDevice> made_;

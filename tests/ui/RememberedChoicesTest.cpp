@@ -37,8 +37,6 @@ class RememberedChoicesTest : public WindowTest {
     QString settingsFile() const { return dir_.filePath(QStringLiteral("korvalen.ini")); }
 
     QTemporaryDir dir_;
-    ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     std::unique_ptr<WindowSettings> settings_;
 };
 

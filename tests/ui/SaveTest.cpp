@@ -91,9 +91,10 @@ class SaveButtonTest : public ::testing::Test {
     void SetUp() override {
         createMessageWindows();
         form_ = std::make_unique<MainWindow>();
-        form_->setDeviceMaker([](PrinterType, QObject* owner, DeviceMessages* messages) {
-            return SignatureDevice::createDevice<FakeDevice>(owner, messages);
-        });
+        form_->setDeviceMaker(
+            clockedDeviceMaker(clock_, [](PrinterType, QObject* owner, DeviceMessages* messages) {
+                return SignatureDevice::createDevice<FakeDevice>(owner, messages);
+            }));
         form_->setSaveDialog(
             [this](QWidget* parent, const QString& directory, const QString& name) {
                 asked_.push_back({directory, name});
@@ -116,7 +117,6 @@ class SaveButtonTest : public ::testing::Test {
     }
 
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     QTemporaryDir dir_;
     std::unique_ptr<MainWindow> form_;
     std::vector<std::pair<QString, QString>> asked_;

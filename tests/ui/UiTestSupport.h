@@ -82,8 +82,20 @@ struct ShownMessage {
     bool operator==(const ShownMessage&) const = default;
 };
 
+// The devices `make` makes (the window's CASIO drivers unless given), waiting on `clock`.
+inline MainWindow::DeviceMaker clockedDeviceMaker(
+    TickSource& clock, MainWindow::DeviceMaker make = MainWindow::casioDeviceMaker()) {
+    return [&clock, make = std::move(make)](PrinterType type, QObject* owner,
+                                            DeviceMessages* messages) {
+        SignatureDevice* device = make(type, owner, messages);
+        device->setClock(clock);
+        return device;
+    };
+}
+
 // A test of the main window: the message windows exist for the test's length, the window's
-// device messages are captured and, once asked, its modal messages too.
+// devices wait on the test clock, its device messages are captured and, once asked, its modal
+// messages too.
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override { createMessageWindows(); }
@@ -95,6 +107,7 @@ class WindowTest : public ::testing::Test {
 
     void newWindow() {
         form_ = std::make_unique<MainWindow>();
+        form_->setDeviceMaker(clockedDeviceMaker(clock_));
         form_->setDeviceMessages(&deviceMessages_);
     }
     void captureModalMessages() {
@@ -104,6 +117,7 @@ class WindowTest : public ::testing::Test {
         });
     }
 
+    ManualTickSource clock_;
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
     std::vector<ShownMessage> shown_;
