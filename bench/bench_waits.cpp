@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TickSource.h"
 #include "common/TickTimer.h"
 #include "common/Wait.h"
 #include "emulator/Rfc2217Server.h"
@@ -72,14 +73,15 @@ bool report(const char* name, const std::vector<Measurement>& runs) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    TickSource& clock = systemTickSource();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
-    const auto waitForCts = [](SerialPort& port) {
-        return [&port] {
+    const auto waitForCts = [&clock](SerialPort& port) {
+        return [&clock, &port] {
             long passes = 0;
             TickTimer timer;
-            startTickTimer(timer, TwoSecondsInTicks);
-            waitUntil(timer, [&] {
+            startTickTimer(clock, timer, TwoSecondsInTicks);
+            waitUntil(clock, timer, [&] {
                 ++passes;
                 return port.cts();
             });
@@ -104,10 +106,10 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Measurement> delays, closedWaits, networkWaits;
-    waitTicks(1);  // the first pass sets up the event dispatcher and the wake-up timer
+    waitTicks(clock, 1);  // the first pass sets up the event dispatcher and the wake-up timer
     for (int i = 0; i < runs; ++i) {
-        delays.push_back(measure([] {
-            waitTicks(TwoSecondsInTicks);
+        delays.push_back(measure([&clock] {
+            waitTicks(clock, TwoSecondsInTicks);
             return 0L;
         }));
         closedWaits.push_back(measure(waitForCts(closedPort)));

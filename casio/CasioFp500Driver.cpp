@@ -18,9 +18,13 @@ namespace {
 // interval fires as soon as the pending events are handled, without the millisecond a timer would
 // add to every answer.
 constexpr int ProcessTimerIntervalMs = 0;
+// A port the system refuses is tried twice, 9 ticks (about 0.5 s) apart, for one that was busy
+// only for a moment.
 constexpr int OpenAttempts = 2;
 constexpr int OpenRetryWaitTicks = 9;
-constexpr int SettleWaitTicks = 36;  // about two seconds for the printer to settle
+// 36 ticks, about 2 s: the printer is given time to settle after its port opens (DTR raised)
+// before it is asked for its identity.
+constexpr int SettleWaitTicks = 36;
 
 // The data-available count is a 16-bit value to the handler; a larger burst is handed over in
 // pieces so that no byte stays behind unread.
@@ -54,6 +58,11 @@ CasioFp500Driver::CasioFp500Driver(QObject* owner, DeviceMessages* messages, Ser
 CasioFp500Driver::~CasioFp500Driver() {
     if (cutTimer_) cutTimer_->setEnabled(false);
     if (port_) disconnect(port_, nullptr, this, nullptr);
+}
+
+void CasioFp500Driver::setClock(TickSource& clock) {
+    SignatureDevice::setClock(clock);
+    port_->setClock(clock);
 }
 
 void CasioFp500Driver::connectAtCreation() {
@@ -103,7 +112,7 @@ bool CasioFp500Driver::openPort() {
         }
         if (raised) {
             state_.connectionState = ConnectionState::PortNotOpened;
-            waitTicks(OpenRetryWaitTicks);
+            waitTicks(clock(), OpenRetryWaitTicks);
         } else if (port_->isOpen()) {
             state_.connectionState = ConnectionState::Ready;
             result = true;
@@ -117,8 +126,8 @@ bool CasioFp500Driver::openPort() {
 
 bool CasioFp500Driver::initializeDevice() {
     TickTimer settle;
-    startTickTimer(settle, SettleWaitTicks);
-    waitUntil(settle, [this] { return stopRequested(); }, ConditionSource::Events);
+    startTickTimer(clock(), settle, SettleWaitTicks);
+    waitUntil(clock(), settle, [this] { return stopRequested(); }, ConditionSource::Events);
     processPendingEvents();
     state_.lastZ = -1;
     // The status command is sent only to a printer that told its identity.

@@ -45,10 +45,23 @@ class CasioFp500Driver : public SignatureDevice {
                               PrinterType type = PrinterType::CasioFp500);
     ~CasioFp500Driver() override;
 
+    // A tick is 55 ms; a wait of n ticks runs out more than n and at most n + 1 ticks after it
+    // starts, on a tick boundary of the clock.
+    // Repeats of a frame that gets no good answer: 8 transmissions in all, so a printer that has
+    // gone silent holds the line about 8 s (8 x 18 ticks) per frame before the command fails.
     static constexpr int MaxRetries = 7;
+    // 180 ticks, about 9.9 s: how long the printer may take to raise CTS after RTS; a printer that
+    // is off or unplugged costs this much (and the release wait) per command.
     static constexpr int LineWaitTicks = 180;
+    // 18 ticks, about 1 s: the wait for the answer to each transmission of a frame. At 38400 bit/s
+    // even a 256-byte block is on the line in under 70 ms, so a second of silence means the frame
+    // or its answer was lost, and the frame is sent again.
     static constexpr int AnswerWaitTicks = 18;
+    // 54 ticks, about 3 s: the longest wait for the printer to drop CTS once RTS is cleared;
+    // running out is no error.
     static constexpr int ReleaseWaitTicks = 54;
+    // Data bytes per data block frame of a block write: the printer takes its blocks 256 bytes
+    // long, the last one filled up with 0x00 bytes.
     static constexpr int BlockSize = 256;
     // Most data a block read takes when its command gives no range: more than the longest list
     // of header changes or faults a fiscal memory can hold.
@@ -122,6 +135,9 @@ class CasioFp500Driver : public SignatureDevice {
 
     // Told of every transaction and every answered frame; null (the default) for none. Not owned.
     void setRecorder(ExchangeRecorder* recorder) { recorder_ = recorder; }
+
+    // The port's own waits (a network line's opening) run on the driver's clock as well.
+    void setClock(TickSource& clock) override;
 
   protected:
     // What the driver keeps of the printer between transactions.

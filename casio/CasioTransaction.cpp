@@ -45,6 +45,8 @@ const QByteArray EndOfDataControl = bytes({0x04, 0x00, 0x03, 0x00, 0x80});
 const QByteArray ClosingControl = bytes({0x05, 0x00, 0x04, 0x00, 0x81});
 const QByteArray PollControl = bytes({0x03, 0x00, 0x03, 0x00, 0x81});
 
+// One tick (55 to 110 ms, up to the next tick boundary but one) with RTS off before the line is
+// claimed, so that the printer sees the last transaction's release before the next claim.
 constexpr int PauseTicks = 1;
 constexpr qsizetype EndMarkIndex = 12;    // byte 13 of a poll answer
 constexpr qsizetype BlockDataIndex = 14;  // byte 15: the block's data, up to the checksum
@@ -108,12 +110,12 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
         port_->setReadThreshold(1);
         port_->write(frame);
         TickTimer timer;
-        startTickTimer(timer, AnswerWaitTicks);
+        startTickTimer(clock(), timer, AnswerWaitTicks);
         {
             const bool wasAwaiting = std::exchange(awaitingAnswer_, true);
             const auto restore = qScopeGuard([&] { awaitingAnswer_ = wasAwaiting; });
             waitUntil(
-                timer, [this] { return receiver_.answerReceived() || stopRequested(); },
+                clock(), timer, [this] { return receiver_.answerReceived() || stopRequested(); },
                 ConditionSource::Events);
         }
         answered = receiver_.answerReceived();
@@ -136,11 +138,12 @@ bool CasioFp500Driver::pollBlocks(Transaction& transaction) {
     const qint64 limit = casio_.readLimit > 0 ? casio_.readLimit : DefaultReadLimit;
     const qint64 blocks = (limit + BlockSize - 1) / BlockSize + 2;
     TickTimer deadline;
-    startTickTimer(deadline, std::int32_t(std::min<qint64>(
-                                 blocks * (MaxRetries + 1) * AnswerWaitTicks, MaxTimerTicks)));
+    startTickTimer(
+        clock(), deadline,
+        std::int32_t(std::min<qint64>(blocks * (MaxRetries + 1) * AnswerWaitTicks, MaxTimerTicks)));
     int headLength = 0;
     for (;;) {
-        if (tickTimerExpired(deadline) || stopRequested()) return false;
+        if (tickTimerExpired(clock(), deadline) || stopRequested()) return false;
         if (!sendFrame(transaction, PollControl, {}, {}, headLength)) return false;
         const QByteArray answer = casio_.lastFrame;
         if (answer.size() <= EndMarkIndex) return false;
@@ -168,18 +171,18 @@ bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& d
         port_->setReadThreshold(1);
         port_->setRts(false);
         TickTimer timer;
-        startTickTimer(timer, ReleaseWaitTicks);
-        waitUntil(timer, [this] { return !port_->cts(); });
+        startTickTimer(clock(), timer, ReleaseWaitTicks);
+        waitUntil(clock(), timer, [this] { return !port_->cts(); });
     };
 
     // Everything after the line claim; false as soon as a frame goes unanswered.
     const auto run = [&]() -> bool {
-        waitTicks(PauseTicks);
+        waitTicks(clock(), PauseTicks);
         port_->setReadThreshold(1);
         port_->setRts(true);
         TickTimer lineTimer;
-        startTickTimer(lineTimer, LineWaitTicks);
-        waitUntil(lineTimer, [this] { return port_->cts() || stopRequested(); });
+        startTickTimer(clock(), lineTimer, LineWaitTicks);
+        waitUntil(clock(), lineTimer, [this] { return port_->cts() || stopRequested(); });
         if (!port_->cts() || stopRequested()) return false;
 
         int headLength = 0;

@@ -23,17 +23,11 @@ class SystemTickSource final : public TickSource {
     }
 };
 
-SystemTickSource systemSource;
-TickSource* installedSource = nullptr;
-
 }  // namespace
 
-TickSource& currentTickSource() {
-    return installedSource ? *installedSource : systemSource;
-}
-
-void setTickSource(TickSource* source) {
-    installedSource = source;
+TickSource& systemTickSource() {
+    static SystemTickSource source;
+    return source;
 }
 
 void blockForEvents(std::chrono::milliseconds longest) {

@@ -5,8 +5,9 @@
 
 namespace korvalen {
 
-// Where the waits get their time from and how they sit idle between passes of event processing.
-// The program uses the monotonic system clock; tests install a source they drive themselves.
+// Where a wait gets its time from and how it sits idle between passes of event processing.
+// Whatever waits is handed its clock: the program gives every device the system clock, tests a
+// clock they drive themselves. A clock belongs to the thread whose waits use it.
 class TickSource {
   public:
     virtual ~TickSource() = default;
@@ -20,11 +21,8 @@ class TickSource {
                          std::chrono::milliseconds pollInterval) = 0;
 };
 
-// The source in use; the system clock unless a test installed another one.
-TickSource& currentTickSource();
-
-// Installs `source` (not owned) for the waits; nullptr puts the system clock back.
-void setTickSource(TickSource* source);
+// The monotonic system clock. It keeps no state of its own, so every thread may share it.
+TickSource& systemTickSource();
 
 // Blocks in the Qt event loop until an event is processed or `longest` has passed.
 void blockForEvents(std::chrono::milliseconds longest);

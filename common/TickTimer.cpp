@@ -15,27 +15,27 @@ std::int64_t ticksSinceStart(const TickTimer& timer, std::int32_t now) {
 
 }  // namespace
 
-std::int32_t currentTick() {
-    return static_cast<std::int32_t>(currentTickSource().milliseconds() / TickMilliseconds);
+std::int32_t currentTick(TickSource& clock) {
+    return static_cast<std::int32_t>(clock.milliseconds() / TickMilliseconds);
 }
 
-void startTickTimer(TickTimer& timer, std::int32_t ticks) {
+void startTickTimer(TickSource& clock, TickTimer& timer, std::int32_t ticks) {
     if (ticks > MaxTimerTicks) ticks = MaxTimerTicks;
-    timer.startTick = currentTick();
+    timer.startTick = currentTick(clock);
     timer.expireTick = timer.startTick + ticks;
 }
 
-bool tickTimerExpired(const TickTimer& timer) {
-    const std::int32_t now = currentTick();
+bool tickTimerExpired(TickSource& clock, const TickTimer& timer) {
+    const std::int32_t now = currentTick(clock);
     if (now > timer.expireTick) return true;
     if (now >= timer.startTick) return false;
     const std::int64_t length = std::int64_t{timer.expireTick} - timer.startTick;
     return ticksSinceStart(timer, now) > length;
 }
 
-std::int64_t millisecondsUntilExpiry(const TickTimer& timer) {
-    if (tickTimerExpired(timer)) return 0;
-    const std::uint32_t nowMs = currentTickSource().milliseconds();
+std::int64_t millisecondsUntilExpiry(TickSource& clock, const TickTimer& timer) {
+    if (tickTimerExpired(clock, timer)) return 0;
+    const std::uint32_t nowMs = clock.milliseconds();
     const std::int32_t now = static_cast<std::int32_t>(nowMs / TickMilliseconds);
     const std::int64_t length = std::int64_t{timer.expireTick} - timer.startTick;
     const std::int64_t ticksLeft = length + 1 - ticksSinceStart(timer, now);

@@ -20,26 +20,27 @@ void processPendingEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool waitUntil(const TickTimer& timer, const std::function<bool()>& done, ConditionSource source) {
+bool waitUntil(TickSource& clock, const TickTimer& timer, const std::function<bool()>& done,
+               ConditionSource source) {
     const bool polls = done && source == ConditionSource::LinePolls;
-    const std::uint32_t startMs = currentTickSource().milliseconds();
+    const std::uint32_t startMs = clock.milliseconds();
     for (;;) {
         processPendingEvents();
         if (done && done()) return true;
-        if (tickTimerExpired(timer)) return false;
-        const std::chrono::milliseconds untilDeadline{millisecondsUntilExpiry(timer)};
+        if (tickTimerExpired(clock, timer)) return false;
+        const std::chrono::milliseconds untilDeadline{millisecondsUntilExpiry(clock, timer)};
         // Only a modem line changes without an event; other waits sleep to the next event.
-        const std::uint32_t waitedMs = currentTickSource().milliseconds() - startMs;
+        const std::uint32_t waitedMs = clock.milliseconds() - startMs;
         const auto poll =
             waitedMs < FastLinePollMilliseconds ? LinePollInterval : SlowLinePollInterval;
-        currentTickSource().idleFor(untilDeadline, polls ? poll : untilDeadline);
+        clock.idleFor(untilDeadline, polls ? poll : untilDeadline);
     }
 }
 
-void waitTicks(std::int32_t ticks) {
+void waitTicks(TickSource& clock, std::int32_t ticks) {
     TickTimer timer;
-    startTickTimer(timer, ticks);
-    waitUntil(timer, {});
+    startTickTimer(clock, timer, ticks);
+    waitUntil(clock, timer, {});
 }
 
 }  // namespace korvalen

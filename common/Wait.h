@@ -7,6 +7,8 @@
 
 namespace korvalen {
 
+class TickSource;
+
 // Every wait processes pending events, so any handler of the program can run inside it.
 
 // Dispatches the events waiting in the queue once and returns when it is empty.
@@ -18,12 +20,14 @@ enum class ConditionSource {
     LinePolls,  // a modem line read from the port, which may change without any event
 };
 
-// Processes events until `timer` runs out or `done` holds; true when `done` ended the wait.
-// Events are processed at least once; `done` and the expiry are looked at after each pass.
-bool waitUntil(const TickTimer& timer, const std::function<bool()>& done,
+// Processes events until `timer` (started on `clock`) runs out or `done` holds; true when `done`
+// ended the wait. Events are processed at least once; `done` and the expiry are looked at after
+// each pass. Between passes the wait idles on `clock`.
+bool waitUntil(TickSource& clock, const TickTimer& timer, const std::function<bool()>& done,
                ConditionSource source = ConditionSource::LinePolls);
 
-// Returns after `ticks` ticks (at least one pass of event processing, even for 0 or less).
-void waitTicks(std::int32_t ticks);
+// Returns after `ticks` ticks of `clock` (at least one pass of event processing, even for 0 or
+// less).
+void waitTicks(TickSource& clock, std::int32_t ticks);
 
 }  // namespace korvalen

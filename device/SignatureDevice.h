@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/DateTime.h"
+#include "common/TickSource.h"
 #include "device/DeviceMessages.h"
 #include "device/Records.h"
 
@@ -149,6 +150,11 @@ class SignatureDevice : public QObject {
     DeviceMessages& messages() const { return *messages_; }
     void setMessages(DeviceMessages* messages);
 
+    // The clock every wait of the device runs on, its line's included: the system clock unless
+    // the owner hands it another (a test's clock). Not owned; set it before the device is used.
+    TickSource& clock() const { return *clock_; }
+    virtual void setClock(TickSource& clock) { clock_ = &clock; }
+
     // The device's line and printer state as the last operation left it.
     const DeviceState& state() const { return state_; }
     std::int32_t comNumber() const { return state_.comNumber; }
@@ -169,6 +175,7 @@ class SignatureDevice : public QObject {
 
     SilentDeviceMessages silence_;
     DeviceMessages* messages_ = &silence_;
+    TickSource* clock_ = &systemTickSource();
 };
 
 }  // namespace korvalen

@@ -7,8 +7,8 @@
 // Input: the command, then one record per written frame: a flags byte (bit 0 end mark, bit 1
 // spoiled checksum, bit 2 unanswered, bit 3 two bursts, bit 4 noise before the frame, bit 5 a
 // poll answer too short to carry a block) and the poll's data with a one-byte length. Past the
-// end of the input every frame gets a good answer and every poll the end mark.
-#include <chrono>
+// end of the input, and past its first ScriptedFrames records, every frame gets a good answer
+// and every poll the end mark.
 #include <cstdint>
 
 #include "casio/CasioFp500Driver.h"
@@ -38,30 +38,45 @@ struct Model {
     QByteArray data;
 };
 
+// Frames are told apart by views into them: every copy would be an allocation per write.
 bool isPoll(const QByteArray& frame) {
-    return frame.size() == 14 && frame.mid(8, 5) == QByteArray("\x03\x00\x03\x00\x81", 5);
+    return frame.size() == 14 &&
+           QByteArrayView(frame).sliced(8, 5) == QByteArrayView("\x03\x00\x03\x00\x81", 5);
 }
 
-// The answer to a command frame repeats its head, up to the data, then the status field.
+bool isBlockCommand(const QByteArray& frame) {
+    return frame.size() >= 13 &&
+           QByteArrayView(frame).sliced(9, 4) == QByteArrayView("\x00\x02\x00\x81", 4);
+}
+
+// The answer to a command frame repeats its head, up to the data (and so its sequence number),
+// then the status field.
 QByteArray commandAnswer(const QByteArray& frame, qsizetype dataLength) {
-    return fuzz::printerFrame(frame.mid(5, frame.size() - dataLength - 1 - 5) + "000");
-}
-
-// The printer's answer carries the sequence number of the frame it answers.
-QByteArray answering(const QByteArray& frame, const QByteArray& answer) {
-    QByteArray body = answer.mid(5, answer.size() - 6);
-    if (body.size() > 2 && frame.size() > 7) body[2] = frame[7];
+    const qsizetype head = frame.size() - dataLength - 1 - 5;
+    QByteArray body;
+    body.reserve(head + 3);
+    body.append(QByteArrayView(frame).sliced(5, head));
+    body.append("000");
     return fuzz::printerFrame(body);
 }
 
+// The sequence number of a frame the driver wrote, which the printer's answer carries.
+char sequenceOf(const QByteArray& frame) {
+    return frame.size() > 7 ? frame[7] : char(0x01);
+}
+
+// Frames whose answers an input scripts at most. Retries, noise and split answers all happen
+// within them; more frames only make the read longer, and the fuzzer learns more from many short
+// reads than from a few long ones.
+constexpr int ScriptedFrames = 32;
+
 struct Rig {
     Rig() {
-        clock.setQuietPeriod(std::chrono::milliseconds(4));
+        driver->setClock(clock);
         port->open();
         port->setCtsFollowsRts(true);
     }
     ManualTickSource clock;
-    InstalledTickSource installed{clock};
     ScriptedSerialPort* port = new ScriptedSerialPort;
     CasioFp500Driver* driver =
         SignatureDevice::createDevice<CasioFp500Driver>(nullptr, nullptr, port);
@@ -71,29 +86,28 @@ struct Rig {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Rig* rig = new Rig;
-    // What an earlier input left on the line is not this one's.
-    processPendingEvents();
-    CasioDriverTestSeam::receiver(*rig->driver) = FrameReceiver();
-
     fuzz::FuzzInput input(data, size);
     static const char* const commands[] = {"I", "L", "N"};
     const QByteArray command = commands[input.byte() % 3];
     const QByteArray range = command == "I" ? QByteArray("00010003") : QByteArray();
 
     Model model;
+    int scripted = 0;
     rig->port->onWrite = [&](const QByteArray& frame) {
         if (model.failed) return;
         const bool poll = isPoll(frame);
-        const std::uint8_t flags = input.atEnd() ? std::uint8_t(EndMark) : input.byte();
-        const QByteArray pollData = input.atEnd() ? QByteArray() : input.record();
+        const bool scriptEnded = input.atEnd() || ++scripted > ScriptedFrames;
+        const std::uint8_t flags = scriptEnded ? std::uint8_t(EndMark) : input.byte();
+        const QByteArrayView pollData = scriptEnded ? QByteArrayView() : input.recordView();
+        const char sequence = sequenceOf(frame);
         QByteArray answer;
         if (poll)
-            answer = (flags & TooShort) ? fuzz::ack() : fuzz::pollAnswer(pollData, flags & EndMark);
-        else if (frame.mid(9, 4) == QByteArray("\x00\x02\x00\x81", 4))
+            answer = (flags & TooShort) ? fuzz::ack(sequence)
+                                        : fuzz::pollAnswer(pollData, flags & EndMark, sequence);
+        else if (isBlockCommand(frame))
             answer = commandAnswer(frame, range.size());
         else
-            answer = fuzz::ack();
-        answer = answering(frame, answer);
+            answer = fuzz::ack(sequence);
 
         if (flags & (Spoiled | Unanswered)) {
             // Eight transmissions in all, then the transaction gives up.
@@ -103,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             model.unansweredInARow = 0;
             if (poll && (flags & TooShort)) model.failed = true;
-            if (poll && !(flags & (EndMark | TooShort))) model.data += pollData;
+            if (poll && !(flags & (EndMark | TooShort))) model.data.append(pollData);
         }
         // Noise without a frame header in it: a false header is the receive buffer's own case.
         if (flags & Noise) answer.prepend(QByteArray(1 + flags % 7, char(0x55)));
@@ -122,5 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read == model.failed) fuzz::fail("the read's result is not the model's");
     if (read && driverState(*rig->driver).responseData != model.data)
         fuzz::fail("the read's data is not the good poll answers' data");
+
+    // What the input left on the line and in the driver goes with it, so that the next input
+    // starts afresh and every run frees what it took (a run that keeps memory is run again by
+    // the fuzzer's leak check).
+    processPendingEvents();
+    CasioDriverTestSeam::receiver(*rig->driver) = FrameReceiver();
+    driverState(*rig->driver).responseData = {};
+    driverState(*rig->driver).lastFrame = {};
     return 0;
 }

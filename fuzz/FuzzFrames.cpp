@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace korvalen::fuzz {
 
 namespace {
 
-QByteArray framed(const char* header, const QByteArray& body) {
-    QByteArray frame(header, 3);
-    const qsizetype counted = body.size() + 1;
+// One allocation for the whole frame: the block-read target builds one for every frame written.
+QByteArray framed(const char* header, std::initializer_list<QByteArrayView> body) {
+    qsizetype counted = 1;
+    for (const QByteArrayView piece : body) counted += piece.size();
+    QByteArray frame;
+    frame.reserve(5 + counted);
+    frame.append(header, 3);
     frame.append(char(counted & 0xFF));
     frame.append(char((counted >> 8) & 0xFF));
-    frame.append(body);
+    for (const QByteArrayView piece : body) frame.append(piece);
     char sum = 0;
     for (const char byte : frame) sum = char(sum ^ byte);
     frame.append(sum);
@@ -22,17 +27,17 @@ QByteArray framed(const char* header, const QByteArray& body) {
 
 }  // namespace
 
-QByteArray FuzzInput::bytes(std::size_t count) {
+QByteArrayView FuzzInput::bytesView(std::size_t count) {
     const std::size_t taken = std::min(count, size_ - std::min(offset_, size_));
-    QByteArray result(reinterpret_cast<const char*>(data_ + offset_), qsizetype(taken));
+    const QByteArrayView result(data_ + offset_, qsizetype(taken));
     offset_ += taken;
     return result;
 }
 
-QByteArray FuzzInput::record(bool wide) {
+QByteArrayView FuzzInput::recordView(bool wide) {
     std::size_t length = byte();
     if (wide) length += 256 * std::size_t(byte());
-    return bytes(length);
+    return bytesView(length);
 }
 
 QByteArray lengthPrefixed(const QByteArray& bytes, bool wide) {
@@ -43,22 +48,22 @@ QByteArray lengthPrefixed(const QByteArray& bytes, bool wide) {
 }
 
 QByteArray printerFrame(const QByteArray& body) {
-    return framed("\xAA\x22\xFD", body);
+    return framed("\xAA\x22\xFD", {body});
 }
 
 QByteArray hostFrame(const QByteArray& body) {
-    return framed("\xAA\xFD\x22", body);
+    return framed("\xAA\xFD\x22", {body});
 }
 
-QByteArray pollAnswer(const QByteArray& data, bool endMark) {
-    QByteArray body("\x04\x00\x01\x03\x00\x03\x00", 7);
-    body.append(endMark ? char(0x80) : char(0x00));
-    body.append(char(0x00));
-    return printerFrame(body + data);
+QByteArray pollAnswer(QByteArrayView data, bool endMark, char sequence) {
+    const char head[] = {
+        0x04, 0x00, sequence, 0x03, 0x00, 0x03, 0x00, endMark ? char(0x80) : char(0x00), 0x00};
+    return framed("\xAA\x22\xFD", {QByteArrayView(head, sizeof head), data});
 }
 
-QByteArray ack() {
-    return printerFrame(QByteArray("\x04\x00\x01", 3));
+QByteArray ack(char sequence) {
+    const char body[] = {0x04, 0x00, sequence};
+    return framed("\xAA\x22\xFD", {QByteArrayView(body, sizeof body)});
 }
 
 void fail(const char* what) {

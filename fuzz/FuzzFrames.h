@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +16,12 @@ class FuzzInput {
 
     bool atEnd() const { return offset_ >= size_; }
     std::uint8_t byte() { return atEnd() ? 0 : data_[offset_++]; }
-    QByteArray bytes(std::size_t count);
+    QByteArray bytes(std::size_t count) { return bytesView(count).toByteArray(); }
     // A record: one length byte (two when `wide`, low byte first), then that many bytes.
-    QByteArray record(bool wide = false);
+    QByteArray record(bool wide = false) { return recordView(wide).toByteArray(); }
+    // The same without a copy, valid while the input is.
+    QByteArrayView bytesView(std::size_t count);
+    QByteArrayView recordView(bool wide = false);
 
   private:
     const std::uint8_t* data_;
@@ -30,10 +34,11 @@ QByteArray lengthPrefixed(const QByteArray& bytes, bool wide = false);
 
 // A frame as the printer sends it: AA 22 FD, the length, the body and the XOR checksum.
 QByteArray printerFrame(const QByteArray& body);
-// The answer to a poll: the end mark at byte 13, the block's data from byte 15 on.
-QByteArray pollAnswer(const QByteArray& data, bool endMark);
+// The answer to a poll: the end mark at byte 13, the block's data from byte 15 on; `sequence`
+// is the number of the frame it answers.
+QByteArray pollAnswer(QByteArrayView data, bool endMark, char sequence = 0x01);
 // The answer to an opening, closing or block frame.
-QByteArray ack();
+QByteArray ack(char sequence = 0x01);
 // A frame as the host sends it: AA FD 22, the length, the body and the XOR checksum.
 QByteArray hostFrame(const QByteArray& body);
 

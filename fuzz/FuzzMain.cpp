@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzEventDispatcher.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -35,6 +37,7 @@ int runRandom(long count, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication::setEventDispatcher(new korvalen::fuzz::FuzzEventDispatcher);
     QCoreApplication app(argc, argv);
     long randomCount = 0;
     unsigned seed = 1;

@@ -119,7 +119,7 @@ void Rfc2217Line::open() {
 
     TickTimer timer;
     const auto ticks = (openTimeout_.count() + TickMilliseconds - 1) / TickMilliseconds;
-    startTickTimer(timer, std::int32_t(std::clamp<std::int64_t>(ticks, 1, MaxTimerTicks)));
+    startTickTimer(clock(), timer, std::int32_t(std::clamp<std::int64_t>(ticks, 1, MaxTimerTicks)));
     {
         CallInProgress use(socketInUse_);
         socket->connectToHost(url.host(), quint16(url.port()));
@@ -183,7 +183,7 @@ void Rfc2217Line::awaitOpenStep(const TickTimer& timer, std::uint64_t attempt,
                                 const std::function<bool()>& reached,
                                 const QString& timeoutReason) {
     QPointer<Rfc2217Line> self(this);
-    const bool ended = waitUntil(timer, [&] {
+    const bool ended = waitUntil(clock(), timer, [&] {
         return !self || attempt_ != attempt || state_ == State::Closed || reached();
     });
     if (!self) throw SerialPortError("the network port was freed while it was being opened");

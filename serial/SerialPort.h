@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "common/TickSource.h"
+
 namespace korvalen {
 
 enum class Parity { None, Odd, Even };
@@ -60,6 +62,11 @@ class SerialPort : public QObject {
     // The reason the last open failed, empty after a successful open.
     QString lastOpenError() const { return lastOpenError_; }
 
+    // The clock of the waits the port runs itself (a network line's opening): the system clock
+    // unless its owner hands it another. Not owned.
+    void setClock(TickSource& clock) { clock_ = &clock; }
+    TickSource& clock() const { return *clock_; }
+
   signals:
     // `count` received bytes wait to be read.
     void dataAvailable(int count);
@@ -76,6 +83,7 @@ class SerialPort : public QObject {
     int stopBits_ = 1;
     Parity parity_ = Parity::None;
     QString lastOpenError_;
+    TickSource* clock_ = &systemTickSource();
 };
 
 }  // namespace korvalen

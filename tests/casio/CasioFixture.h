@@ -17,6 +17,7 @@ using namespace korvalen;
 // A driver on a scripted port, with a clock that runs time-outs at once and captured messages.
 class CasioTest : public ::testing::Test {
   protected:
+    CasioTest() { device_->setClock(clock_); }
     ~CasioTest() override {
         delete device_;
         setNowSource({});
@@ -30,7 +31,7 @@ class CasioTest : public ::testing::Test {
     }
 
     // Lets the receive path take what the port has delivered.
-    static void settle() { waitTicks(2); }
+    void settle() { waitTicks(clock_, 2); }
 
     std::uint32_t ms() { return clock_.milliseconds(); }
     std::int64_t ticksSince(std::uint32_t startMs) {
@@ -38,7 +39,6 @@ class CasioTest : public ::testing::Test {
     }
 
     ManualTickSource clock_;
-    InstalledTickSource installedClock_{clock_};
     MessageCapture messages_;
     ScriptedSerialPort* port_ = new ScriptedSerialPort;
     CasioFp500Driver* device_ =

@@ -105,6 +105,7 @@ class DriverHarness {
     DriverHarness() {
         setNowSource([] { return *encodeDateTime({2024, 6, 1, 12, 0, 0, 0}); });
         device = SignatureDevice::createDevice<Driver>(nullptr, &messages, new ScriptedSerialPort);
+        device->setClock(clock);
     }
     ~DriverHarness() {
         delete device;
@@ -114,7 +115,6 @@ class DriverHarness {
     DriverHarness& operator=(const DriverHarness&) = delete;
 
     ManualTickSource clock;
-    InstalledTickSource installed{clock};
     MessageCapture messages;
     Driver* device = nullptr;
 };

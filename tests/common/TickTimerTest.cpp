@@ -17,26 +17,26 @@ constexpr std::uint32_t msOfTick(std::int64_t tick) {
 class TickTimerTest : public ::testing::Test {
   protected:
     ManualTickSource clock_{msOfTick(1000)};
-    InstalledTickSource installed_{clock_};
 };
 
 TEST_F(TickTimerTest, RunsOutInTheTickAfterItsExpireTick) {
     TickTimer timer;
-    startTickTimer(timer, 3);
+    startTickTimer(clock_, timer, 3);
     EXPECT_EQ(timer.startTick, 1000);
     EXPECT_EQ(timer.expireTick, 1003);
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(tickTimerExpired(timer)) << "same tick, asked again";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(tickTimerExpired(clock_, timer)) << "same tick, asked again";
     clock_.set(msOfTick(1003) + 54);
-    EXPECT_FALSE(tickTimerExpired(timer)) << "still inside ExpireTick";
+    EXPECT_FALSE(tickTimerExpired(clock_, timer)) << "still inside ExpireTick";
     clock_.set(msOfTick(1004));
-    EXPECT_TRUE(tickTimerExpired(timer));
+    EXPECT_TRUE(tickTimerExpired(clock_, timer));
 }
 
 TEST_F(TickTimerTest, LengthIsCappedAtMaxTimerTicks) {
     TickTimer timer;
-    startTickTimer(timer, MaxTimerTicks + 1);
+    startTickTimer(clock_, timer, MaxTimerTicks + 1);
     EXPECT_EQ(timer.expireTick - timer.startTick, MaxTimerTicks);
-    startTickTimer(timer, -5);
+    startTickTimer(clock_, timer, -5);
     EXPECT_EQ(timer.expireTick - timer.startTick, -5) << "zero and negative lengths stay";
 }
 
@@ -53,13 +53,12 @@ class TickTimerWrapTest : public ::testing::TestWithParam<WrapCase> {};
 TEST_P(TickTimerWrapTest, RunsOutAfterItsLengthAcrossTheWrap) {
     const WrapCase& c = GetParam();
     ManualTickSource clock(msOfTick(c.startTick));
-    InstalledTickSource installed(clock);
     TickTimer timer;
-    startTickTimer(timer, c.length);
+    startTickTimer(clock, timer, c.length);
     const std::int64_t lastTick = TicksPerClockCycle - 1;
     std::int64_t ticksSeen = 0;
     std::int64_t tick = c.startTick;
-    while (!tickTimerExpired(timer)) {
+    while (!tickTimerExpired(clock, timer)) {
         ++tick;
         ++ticksSeen;
         if (tick > lastTick) tick = 0;
@@ -80,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TickTimerTest, MillisecondsUntilExpiryReachesTheNextTickBoundary) {
     TickTimer timer;
     clock_.set(msOfTick(1000) + 10);
-    startTickTimer(timer, 2);
+    startTickTimer(clock_, timer, 2);
     // Runs out at the start of tick 1003.
-    EXPECT_EQ(millisecondsUntilExpiry(timer), msOfTick(1003) - (msOfTick(1000) + 10));
+    EXPECT_EQ(millisecondsUntilExpiry(clock_, timer), msOfTick(1003) - (msOfTick(1000) + 10));
     clock_.set(msOfTick(1003));
-    EXPECT_EQ(millisecondsUntilExpiry(timer), 0);
+    EXPECT_EQ(millisecondsUntilExpiry(clock_, timer), 0);
 }
 
 TEST_F(TickTimerTest, WaitTicksProcessesEventsAtLeastOnceEvenForNegativeLengths) {
@@ -93,7 +92,7 @@ TEST_F(TickTimerTest, WaitTicksProcessesEventsAtLeastOnceEvenForNegativeLengths)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
         const std::uint32_t before = clock_.milliseconds();
-        waitTicks(ticks);
+        waitTicks(clock_, ticks);
         EXPECT_TRUE(ran) << ticks;
         EXPECT_LE(clock_.milliseconds() - before, 55u) << "returns by the next tick boundary";
     }
@@ -101,18 +100,18 @@ TEST_F(TickTimerTest, WaitTicksProcessesEventsAtLeastOnceEvenForNegativeLengths)
 
 TEST_F(TickTimerTest, WaitTicksLastsItsLength) {
     clock_.set(msOfTick(2000));
-    waitTicks(9);
-    EXPECT_EQ(currentTick(), 2010);
+    waitTicks(clock_, 9);
+    EXPECT_EQ(currentTick(clock_), 2010);
 }
 
 TEST_F(TickTimerTest, WaitUntilStopsOnTheConditionAfterAPassOfEvents) {
     TickTimer timer;
-    startTickTimer(timer, 180);
+    startTickTimer(clock_, timer, 180);
     bool flag = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { flag = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(waitUntil(timer, [&] { return flag; }));
-    EXPECT_FALSE(tickTimerExpired(timer));
+    EXPECT_TRUE(waitUntil(clock_, timer, [&] { return flag; }));
+    EXPECT_FALSE(tickTimerExpired(clock_, timer));
 }
 
 }  // namespace

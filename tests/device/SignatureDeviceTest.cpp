@@ -43,8 +43,8 @@ class ScriptedDevice : public SignatureDevice {
 
 class DeviceTest : public ::testing::Test {
   protected:
+    DeviceTest() { device_->setClock(clock_); }
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     ScriptedDevice* device_ = SignatureDevice::createDevice<ScriptedDevice>(nullptr);
     void TearDown() override { delete device_; }
 };

@@ -81,6 +81,7 @@ class Rig {
             fp700 ? static_cast<CasioFp500Driver*>(
                         SignatureDevice::createDevice<Fp700Driver>(nullptr, &messages, port))
                   : SignatureDevice::createDevice<CasioFp500Driver>(nullptr, &messages, port);
+        device->setClock(clock);
     }
     ~Rig() {
         delete device;  // frees the port too
@@ -99,7 +100,6 @@ class Rig {
     }
 
     ManualTickSource clock;
-    InstalledTickSource installed{clock};
     MessageCapture messages;
     CasioEmulator engine;
     ScriptedSerialPort* port = nullptr;

@@ -7,7 +7,6 @@
 
 #include "common/TickSource.h"
 #include "common/Wait.h"
-#include "tests/support/ManualTickSource.h"
 
 using namespace korvalen;
 
@@ -31,10 +30,9 @@ class RecordingTickSource final : public TickSource {
 
 TEST(LinePoll, LooksEvery4MsAtFirstAndEvery16MsOnceTheLineIsLate) {
     RecordingTickSource clock;
-    InstalledTickSource installed(clock);
     TickTimer timer;
-    startTickTimer(timer, 18);  // about a second
-    EXPECT_FALSE(waitUntil(timer, [] { return false; }));
+    startTickTimer(clock, timer, 18);  // about a second
+    EXPECT_FALSE(waitUntil(clock, timer, [] { return false; }));
     ASSERT_GT(clock.polls.size(), 100u);
     const auto fast = std::count(clock.polls.begin(), clock.polls.end(), 4);
     EXPECT_EQ(fast, 63) << "4 ms looks for the first 250 ms";
@@ -44,12 +42,11 @@ TEST(LinePoll, LooksEvery4MsAtFirstAndEvery16MsOnceTheLineIsLate) {
 
 TEST(LinePoll, WaitsThatOnlyEventsEndDoNotPoll) {
     RecordingTickSource clock;
-    InstalledTickSource installed(clock);
     TickTimer timer;
-    startTickTimer(timer, 18);
+    startTickTimer(clock, timer, 18);
     EXPECT_FALSE(waitUntil(
-        timer, [] { return false; }, ConditionSource::Events));
-    waitTicks(3);
+        clock, timer, [] { return false; }, ConditionSource::Events));
+    waitTicks(clock, 3);
     for (const int poll : clock.polls) EXPECT_GT(poll, 16) << "sleeps to the deadline";
 }
 

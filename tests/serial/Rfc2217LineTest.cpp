@@ -231,7 +231,6 @@ INSTANTIATE_TEST_SUITE_P(Servers, Rfc2217LineFailureTest, ::testing::ValuesIn(Fa
 class Rfc2217LineTimeoutTest : public ::testing::Test {
   protected:
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
 };
 
 TEST_F(Rfc2217LineTimeoutTest, SilentListenerTimesOutWithTheReasonKept) {
@@ -239,6 +238,7 @@ TEST_F(Rfc2217LineTimeoutTest, SilentListenerTimesOutWithTheReasonKept) {
     silent.answer = false;
     ScriptedTelnetPeer peer(silent);
     Rfc2217Line line(peer.address());
+    line.setClock(clock_);
     const auto failure = openFailure(line);
     ASSERT_TRUE(failure.has_value());
     // Connecting may itself be what runs out on a busy machine; both are time-outs.
@@ -253,6 +253,7 @@ TEST_F(Rfc2217LineTimeoutTest, ServerThatNeverConfirmsTheSettingsTimesOut) {
     unconfirmed.confirmSettings = false;
     ScriptedTelnetPeer peer(unconfirmed);
     Rfc2217Line line(peer.address());
+    line.setClock(clock_);
     line.setOpenTimeout(std::chrono::seconds(3));
     const auto failure = openFailure(line);
     ASSERT_TRUE(failure.has_value());

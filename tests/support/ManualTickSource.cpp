@@ -1,15 +1,65 @@
 #include "tests/support/ManualTickSource.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+#include <algorithm>
+
 using namespace korvalen;
 
-void ManualTickSource::idleFor(std::chrono::milliseconds untilDeadline, std::chrono::milliseconds) {
-    const auto started = std::chrono::steady_clock::now();
-    blockForEvents(quiet_);
-    const auto blocked = std::chrono::steady_clock::now() - started;
-    if (blocked < quiet_ - std::chrono::milliseconds(2)) {
-        advance(1);
+namespace {
+
+// Counts the events delivered to the objects of the application's thread. A dispatcher does not
+// always count them itself: the plain Unix one leaves queued calls out of its answer.
+class EventCounter final : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent*) override {
+        ++count;
+        return false;
+    }
+    std::uint64_t count = 0;
+};
+
+}  // namespace
+
+ManualTickSource::ManualTickSource(std::uint32_t startMs) : now_(startMs) {}
+
+ManualTickSource::~ManualTickSource() {
+    if (eventCounter_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(eventCounter_.get());
+}
+
+bool ManualTickSource::handlePendingEvents() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) return false;
+    // An application-wide event filter sees only the events of the application's thread.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!eventCounter_ && application && application->thread() == QThread::currentThread()) {
+        eventCounter_ = std::make_unique<EventCounter>();
+        application->installEventFilter(eventCounter_.get());
+    }
+    auto* counter = static_cast<EventCounter*>(eventCounter_.get());
+    const std::uint64_t before = counter ? counter->count : 0;
+    const bool dispatched = dispatcher->processEvents(QEventLoop::AllEvents);
+    // In the application's thread what was delivered tells: a dispatcher may call a pass busy
+    // that only met a deferred deletion it has to keep for later.
+    return counter ? counter->count != before : dispatched;
+}
+
+void ManualTickSource::idleFor(std::chrono::milliseconds untilDeadline,
+                               std::chrono::milliseconds pollInterval) {
+    const auto deadline = static_cast<std::uint32_t>(now_ + untilDeadline.count());
+    if (deadline != busyDeadline_) {
+        busyDeadline_ = deadline;
+        busyPasses_ = 0;
+    }
+    if (handlePendingEvents()) {
+        if (++busyPasses_ > MaxBusyPasses) advance(1);
         return;
     }
+    busyPasses_ = 0;
     ++jumps_;
-    advance(std::max<std::int64_t>(untilDeadline.count(), 1));
+    advance(std::max<std::int64_t>(std::min(untilDeadline, pollInterval).count(), 1));
 }

@@ -2,18 +2,29 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "common/TickSource.h"
 
+class QObject;
+
 using namespace korvalen;
 
-// A clock that tests drive. Installed with the Installed helper below, it replaces the system
-// clock for every wait. When a wait idles and no event arrives for a short real while, the clock
-// jumps straight to the wait's deadline, so time-outs and retries run at once; while events keep
-// coming (answers, timers) it creeps forward one millisecond per pass.
+// A clock that tests drive, handed to the devices, ports and waits under test in place of the
+// system clock. Time costs no real time: an idle pass of a wait handles the events pending at
+// that moment (queued calls, zero-interval timers, sockets that are ready) without blocking, and
+// leaves the clock where it is; only a pass that found nothing to do moves it, straight to the
+// wait's deadline, or by the poll interval of a wait that looks at a modem line. So answers come
+// in no time on the clock, and time-outs, repeats and pauses end on the ticks they would end on
+// with the system clock, at once and the same way every run.
+//
+// The clock belongs to the thread whose waits use it.
 class ManualTickSource final : public TickSource {
   public:
-    explicit ManualTickSource(std::uint32_t startMs = 1'000'000) : now_(startMs) {}
+    explicit ManualTickSource(std::uint32_t startMs = 1'000'000);
+    ~ManualTickSource() override;
+    ManualTickSource(const ManualTickSource&) = delete;
+    ManualTickSource& operator=(const ManualTickSource&) = delete;
 
     std::uint32_t milliseconds() override { return now_; }
     void idleFor(std::chrono::milliseconds untilDeadline,
@@ -22,23 +33,22 @@ class ManualTickSource final : public TickSource {
     void set(std::uint32_t ms) { now_ = ms; }
     void advance(std::int64_t ms) { now_ = static_cast<std::uint32_t>(now_ + ms); }
 
-    // Real time an idle pass may block before the clock jumps to the deadline.
-    void setQuietPeriod(std::chrono::milliseconds quiet) { quiet_ = quiet; }
-
-    // Number of idle passes that jumped to a deadline.
+    // Number of idle passes that found nothing to do and moved the clock.
     int jumps() const { return jumps_; }
 
-  private:
-    std::uint32_t now_;
-    std::chrono::milliseconds quiet_{30};
-    int jumps_ = 0;
-};
+    // Busy passes in a row within one wait after which each further one moves the clock by a
+    // millisecond: events that never stop coming (a timer that always fires again) must not
+    // hold the clock for good.
+    static constexpr int MaxBusyPasses = 1000;
 
-// Installs a source for the life of a test and puts the system clock back afterwards.
-class InstalledTickSource {
-  public:
-    explicit InstalledTickSource(TickSource& source) { setTickSource(&source); }
-    ~InstalledTickSource() { setTickSource(nullptr); }
-    InstalledTickSource(const InstalledTickSource&) = delete;
-    InstalledTickSource& operator=(const InstalledTickSource&) = delete;
+  private:
+    // Handles the events pending now without blocking; true when there was any.
+    bool handlePendingEvents();
+
+    std::uint32_t now_;
+    int jumps_ = 0;
+    // The deadline of the wait the last pass idled for, and its busy passes in a row.
+    std::uint32_t busyDeadline_ = 0;
+    int busyPasses_ = 0;
+    std::unique_ptr<QObject> eventCounter_;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedSerialPort.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 
 using namespace korvalen;
 
@@ -14,9 +15,23 @@ void ScriptedSerialPort::loseLine(const QString& reason) {
     emit lineLost(reason);
 }
 
+namespace {
+
+// One posted event per burst, delivered in order with every other posted event: the fuzz
+// targets feed a burst for every frame, and a plain event costs less than a queued call.
+const QEvent::Type DeliverBurst = QEvent::Type(QEvent::registerEventType());
+
+}  // namespace
+
 void ScriptedSerialPort::feed(const QByteArray& burst) {
     bursts_.push_back(burst);
-    QMetaObject::invokeMethod(this, &ScriptedSerialPort::deliver, Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(DeliverBurst));
+}
+
+bool ScriptedSerialPort::event(QEvent* event) {
+    if (event->type() != DeliverBurst) return SerialPort::event(event);
+    deliver();
+    return true;
 }
 
 void ScriptedSerialPort::deliver() {
@@ -24,7 +39,13 @@ void ScriptedSerialPort::deliver() {
     const QByteArray burst = bursts_.front();
     bursts_.pop_front();
     if (!open_) return;  // a closed port hears nothing
-    received_.insert(received_.end(), burst.begin(), burst.end());
+    // What was read goes; a burst that finds everything read is shared, not copied.
+    if (readOffset_ == received_.size())
+        received_.clear();
+    else
+        received_.remove(0, readOffset_);
+    readOffset_ = 0;
+    received_.append(burst);
     emit dataAvailable(bytesWaiting());
 }
 
@@ -44,6 +65,7 @@ void ScriptedSerialPort::close() {
     if (!open_) return;
     open_ = false;
     received_.clear();
+    readOffset_ = 0;
     events_.push_back({EventKind::Close, {}, false});
 }
 
@@ -60,10 +82,8 @@ void ScriptedSerialPort::setDtr(bool on) {
 }
 
 std::uint8_t ScriptedSerialPort::readByte() {
-    if (received_.empty()) return 0;
-    const auto byte = static_cast<std::uint8_t>(received_.front());
-    received_.pop_front();
-    return byte;
+    if (readOffset_ == received_.size()) return 0;
+    return static_cast<std::uint8_t>(received_.constData()[readOffset_++]);
 }
 
 void ScriptedSerialPort::write(const QByteArray& bytes) {

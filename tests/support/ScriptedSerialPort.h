@@ -58,10 +58,13 @@ class ScriptedSerialPort final : public SerialPort {
     void setDtr(bool on) override;
     bool cts() const override { return open_ && cts_; }
     bool dsr() const override { return open_ && dsr_; }
-    int bytesWaiting() const override { return int(received_.size()); }
+    int bytesWaiting() const override { return int(received_.size() - readOffset_); }
     std::uint8_t readByte() override;
     void write(const QByteArray& bytes) override;
     void setReadThreshold(int bytes) override { readThresholds_.push_back(bytes); }
+
+  protected:
+    bool event(QEvent* event) override;
 
   private:
     void deliver();
@@ -77,7 +80,9 @@ class ScriptedSerialPort final : public SerialPort {
     QString openFailureReason_;
     QString writeFailure_;
     std::deque<QByteArray> bursts_;
-    std::deque<char> received_;
+    // Received bytes; those before readOffset_ are read.
+    QByteArray received_;
+    qsizetype readOffset_ = 0;
     std::vector<Event> events_;
     std::vector<int> readThresholds_;
 };

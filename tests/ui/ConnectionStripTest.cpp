@@ -45,8 +45,6 @@ class ConnectionStripTest : public WindowTest {
     }
     QString strip() const { return form_->controls().connectionLabel->text(); }
 
-    ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     EmulatedPrinter printer_{QStringLiteral("fp500-small")};
 };
 

@@ -197,8 +197,7 @@ class HeldProgressDevice final : public FiscalMemoryDevice {
 };
 
 TEST_F(DeviceThreadTest, TheRealDriverStoppedInTheBlockReadLetsGoOfTheLine) {
-    ManualTickSource clock;
-    InstalledTickSource installed{clock};
+    // The device thread waits on the system clock: the emulated printer answers at once.
     EmulatedPrinter printer(QStringLiteral("fp500-small"));
     printer.burstSize = 64;
     // The device and its port go before the emulated printer, however the test ends.

@@ -78,8 +78,6 @@ class EmulatorReadTest : public WindowTest {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not saved>");
     }
 
-    ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     std::unique_ptr<EmulatedPrinter> printer_;
     QTemporaryDir dir_;
 };

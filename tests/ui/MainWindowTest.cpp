@@ -38,8 +38,6 @@ class MainWindowTest : public WindowTest {
         ASSERT_TRUE(waitDeviceIdle(*form_));
     }
 
-    ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     EmulatedPrinter printer_{QStringLiteral("fp500-small")};
     RecordedCasioDevices made_;
 };

@@ -79,8 +79,6 @@ class PortListTest : public ::testing::Test {
         return names;
     }
 
-    ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
     std::vector<SerialDeviceInfo> reported_ = Reported;

@@ -59,7 +59,6 @@ class ReadActionTest : public ::testing::Test {
     FakeDevice& device() const { return *current_.load(); }
 
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
     std::shared_ptr<MadeDevices> made_ = std::make_shared<MadeDevices>();

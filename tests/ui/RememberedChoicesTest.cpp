@@ -42,8 +42,6 @@ class RememberedChoicesTest : public WindowTest {
     QString settingsFile() const { return dir_.filePath(QStringLiteral("korvalen.ini")); }
 
     QTemporaryDir dir_;
-    ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     std::unique_ptr<WindowSettings> settings_;
     RecordedCasioDevices made_;
 };

@@ -114,7 +114,6 @@ class SaveButtonTest : public ::testing::Test {
     }
 
     ManualTickSource clock_;
-    InstalledTickSource installed_{clock_};
     QTemporaryDir dir_;
     std::unique_ptr<MainWindow> form_;
     std::vector<std::pair<QString, QString>> asked_;
