@@ -1,4 +1,4 @@
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
 #include "common/Wait.h"
 
@@ -35,7 +35,7 @@ struct SignatureFields {
     DateTime signDateTime = 0;
 };
 
-SignatureFields decodeSignature(CasioFp500Driver& device, const QByteArray& answer) {
+SignatureFields decodeSignature(CasioDriver& device, const QByteArray& answer) {
     const SignatureLayout& s = SignatureAnswer;
     SignatureFields fields;
     fields.totalSignatures = device.toIntOrZero(fieldText(answer, s.totalSignatures));
@@ -49,7 +49,7 @@ SignatureFields decodeSignature(CasioFp500Driver& device, const QByteArray& answ
 
 }  // namespace
 
-bool CasioFp500Driver::setHeaderLines(const QByteArray& lines) {
+bool CasioDriver::setHeaderLines(const QByteArray& lines) {
     QByteArray data;
     QByteArray rest = lines;
     for (int i = 1; i <= HeaderTextLines; ++i) {
@@ -63,7 +63,7 @@ bool CasioFp500Driver::setHeaderLines(const QByteArray& lines) {
     return sent;
 }
 
-bool CasioFp500Driver::getHeaderLines(QByteArray& lines) {
+bool CasioDriver::getHeaderLines(QByteArray& lines) {
     lines += LineEnd.repeated(HeaderTextLines);
     if (casio_.headerSlot == 0) return false;
     if (!executeCommand(QByteArray("L"), {})) return false;
@@ -88,11 +88,11 @@ bool CasioFp500Driver::getHeaderLines(QByteArray& lines) {
     return true;
 }
 
-bool CasioFp500Driver::setOption(int, const QByteArray&) {
+bool CasioDriver::setOption(int, const QByteArray&) {
     return false;
 }
 
-bool CasioFp500Driver::signDocument(const QByteArray& document, std::int32_t kind,
+bool CasioDriver::signDocument(const QByteArray& document, std::int32_t kind,
                                     QByteArray& signature, std::int32_t& daySignatures,
                                     std::int32_t& totalSignatures, DateTime& signDateTime,
                                     QByteArray& serialNumber, std::int32_t& nextZ) {
@@ -149,11 +149,11 @@ bool CasioFp500Driver::signDocument(const QByteArray& document, std::int32_t kin
     return true;
 }
 
-bool CasioFp500Driver::abortSignBlock() {
+bool CasioDriver::abortSignBlock() {
     return false;
 }
 
-bool CasioFp500Driver::readSignatureRecord(std::int32_t number, QByteArray& signature,
+bool CasioDriver::readSignatureRecord(std::int32_t number, QByteArray& signature,
                                            std::int32_t& daySignatures,
                                            std::int32_t& totalSignatures, DateTime& signDateTime,
                                            QByteArray& serialNumber, std::int32_t& nextZ) {
@@ -171,11 +171,11 @@ bool CasioFp500Driver::readSignatureRecord(std::int32_t number, QByteArray& sign
     return true;
 }
 
-bool CasioFp500Driver::sendCommandY() {
+bool CasioDriver::sendCommandY() {
     return executeCommand(QByteArray("Y"), {});
 }
 
-bool CasioFp500Driver::issueZReport(QByteArray& signature, QByteArray& signature2,
+bool CasioDriver::issueZReport(QByteArray& signature, QByteArray& signature2,
                                     std::int32_t& zNo, DateTime& zDateTime, bool& due,
                                     std::int32_t mode) {
     if (!readStatus()) return false;
@@ -225,15 +225,15 @@ bool CasioFp500Driver::issueZReport(QByteArray& signature, QByteArray& signature
     return true;
 }
 
-bool CasioFp500Driver::printReportByDate(DateTime fromDate, DateTime toDate) {
+bool CasioDriver::printReportByDate(DateTime fromDate, DateTime toDate) {
     return executeCommand(QByteArray("B"), "0002" + reportDate(fromDate) + reportDate(toDate));
 }
 
-bool CasioFp500Driver::reservedOperation() {
+bool CasioDriver::reservedOperation() {
     return false;
 }
 
-bool CasioFp500Driver::printReportByZ(std::int32_t fromZ, std::int32_t toZ) {
+bool CasioDriver::printReportByZ(std::int32_t fromZ, std::int32_t toZ) {
     return executeCommand(QByteArray("B"), "0001" + zeroFilled(fromZ, 4) + zeroFilled(toZ, 4));
 }
 

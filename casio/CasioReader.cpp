@@ -1,6 +1,6 @@
 #include "casio/CasioReader.h"
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "serial/SerialPort.h"
 
 namespace korvalen {

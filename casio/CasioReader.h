@@ -8,7 +8,7 @@
 
 namespace korvalen {
 
-class CasioFp500Driver;
+class CasioDriver;
 class DeviceMessages;
 class SerialPort;
 
@@ -43,7 +43,7 @@ class CasioReader final : public FiscalMemoryDevice {
     template <class T>
     DeviceResult<T> withLine(DeviceResult<T> result) const;
 
-    std::unique_ptr<CasioFp500Driver> driver_;
+    std::unique_ptr<CasioDriver> driver_;
     ReadProgress progress_;
     LineLossWatch lineLossWatch_;
     bool lost_ = false;

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
 
 namespace korvalen {
@@ -29,7 +29,7 @@ QByteArray rangeData(std::int32_t fromZ, std::int32_t toZ) {
     return zeroFilled(fromZ, 4) + zeroFilled(toZ, 4);
 }
 
-ZRecord decodeZBlock(CasioFp500Driver& device, const QByteArray& block, const ZBlockLayout& z) {
+ZRecord decodeZBlock(CasioDriver& device, const QByteArray& block, const ZBlockLayout& z) {
     ZRecord record;
     record.zDate = device.decodeStamp(fieldText(block, z.day), fieldText(block, z.month),
                                       fieldText(block, z.year), fieldText(block, z.hoursMinutes),
@@ -58,7 +58,7 @@ void forEachListBlock(const QByteArray& answer, qsizetype length,
 
 }  // namespace
 
-std::optional<DeviceFailure> CasioFp500Driver::collectZRange(std::int32_t fromZ,
+std::optional<DeviceFailure> CasioDriver::collectZRange(std::int32_t fromZ,
                                                              std::int32_t toZ,
                                                              std::vector<ZRecord>& records) {
     const ZBlockLayout& layout = *model_->zBlock;
@@ -98,7 +98,7 @@ std::optional<DeviceFailure> CasioFp500Driver::collectZRange(std::int32_t fromZ,
     return std::nullopt;
 }
 
-DeviceResult<std::vector<ZRecord>> CasioFp500Driver::readZRange(std::int32_t fromZ,
+DeviceResult<std::vector<ZRecord>> CasioDriver::readZRange(std::int32_t fromZ,
                                                                  std::int32_t toZ) {
     RecordConversions conversions(*this);
     std::vector<ZRecord> records;
@@ -107,7 +107,7 @@ DeviceResult<std::vector<ZRecord>> CasioFp500Driver::readZRange(std::int32_t fro
     return conversions.noted(DeviceResult<std::vector<ZRecord>>(std::move(records)));
 }
 
-bool CasioFp500Driver::readZRecord(std::int32_t zNumber, QByteArray& signature,
+bool CasioDriver::readZRecord(std::int32_t zNumber, QByteArray& signature,
                                    QByteArray& signature2, std::int32_t& counter5,
                                    std::int32_t& gpn, DateTime& zDateTime, QByteArray& serialNumber,
                                    std::int32_t& zNo) {
@@ -141,12 +141,12 @@ bool CasioFp500Driver::readZRecord(std::int32_t zNumber, QByteArray& signature,
     return true;
 }
 
-bool CasioFp500Driver::readZRecords(std::int32_t fromZ, std::int32_t toZ,
+bool CasioDriver::readZRecords(std::int32_t fromZ, std::int32_t toZ,
                                     std::vector<ZRecord>& records) {
     return !collectZRange(fromZ, toZ, records).has_value();
 }
 
-DeviceResult<std::vector<HeaderChangeRecord>> CasioFp500Driver::readHeaderChangeList() {
+DeviceResult<std::vector<HeaderChangeRecord>> CasioDriver::readHeaderChangeList() {
     if (!executeCommand(QByteArray("L"), {})) return lastFailure();
     const HeaderBlockLayout& h = HeaderBlock;
     std::vector<HeaderChangeRecord> records;
@@ -162,14 +162,14 @@ DeviceResult<std::vector<HeaderChangeRecord>> CasioFp500Driver::readHeaderChange
     return conversions.noted(DeviceResult<std::vector<HeaderChangeRecord>>(std::move(records)));
 }
 
-bool CasioFp500Driver::readHeaderChanges(std::vector<HeaderChangeRecord>& records) {
+bool CasioDriver::readHeaderChanges(std::vector<HeaderChangeRecord>& records) {
     auto read = readHeaderChangeList();
     if (!read) return false;
     records.insert(records.end(), read.value().begin(), read.value().end());
     return true;
 }
 
-DeviceResult<std::vector<FaultRecord>> CasioFp500Driver::readFaultList() {
+DeviceResult<std::vector<FaultRecord>> CasioDriver::readFaultList() {
     if (!executeCommand(QByteArray("N"), {})) return lastFailure();
     const FaultBlockLayout& n = FaultBlock;
     std::vector<FaultRecord> records;
@@ -187,7 +187,7 @@ DeviceResult<std::vector<FaultRecord>> CasioFp500Driver::readFaultList() {
     return conversions.noted(DeviceResult<std::vector<FaultRecord>>(std::move(records)));
 }
 
-bool CasioFp500Driver::readFaultRecords(std::vector<FaultRecord>& records) {
+bool CasioDriver::readFaultRecords(std::vector<FaultRecord>& records) {
     auto read = readFaultList();
     if (!read) return false;
     records.insert(records.end(), read.value().begin(), read.value().end());

@@ -1,7 +1,7 @@
 #include <limits>
 #include <optional>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "casio/CasioStatusTexts.h"
 #include "common/Cp1253.h"
 
@@ -122,7 +122,7 @@ QString risingFlagMessage(const StatusFlags& now, const StatusFlags& before) {
     return message;
 }
 
-void CasioFp500Driver::parseResponseStatus(std::int32_t kind, std::int32_t headLength,
+void CasioDriver::parseResponseStatus(std::int32_t kind, std::int32_t headLength,
                                            const QByteArray& command) {
     casio_.responseFlags = {};
     casio_.deviceError = 0;
@@ -180,13 +180,13 @@ void CasioFp500Driver::parseResponseStatus(std::int32_t kind, std::int32_t headL
     state_.statusFlags = casio_.responseFlags;
 }
 
-std::int32_t CasioFp500Driver::toIntOrZero(const QByteArray& text) {
+std::int32_t CasioDriver::toIntOrZero(const QByteArray& text) {
     if (const auto value = parseDecimal(text)) return *value;
     conversionFailed(NumberErrorText, MessageKind::Warning);
     return 0;
 }
 
-DateTime CasioFp500Driver::deviceDateTime(const QByteArray& text) {
+DateTime CasioDriver::deviceDateTime(const QByteArray& text) {
     QByteArray separated = text;
     insertAt(separated, TimeSeparator, 11);
     insertAt(separated, TimeSeparator, 9);
@@ -198,25 +198,25 @@ DateTime CasioFp500Driver::deviceDateTime(const QByteArray& text) {
     return 0;
 }
 
-void CasioFp500Driver::conversionFailed(const QString& text, MessageKind kind) {
+void CasioDriver::conversionFailed(const QString& text, MessageKind kind) {
     if (!noteConversions_)
         messages().showTransientMessage(text, kind);
     else
         conversionNotes_.push_back({QStringLiteral("%1 (%2)").arg(text, conversionPlace_), kind});
 }
 
-CasioFp500Driver::RecordConversions::RecordConversions(CasioFp500Driver& driver)
+CasioDriver::RecordConversions::RecordConversions(CasioDriver& driver)
     : driver_(driver) {
     driver_.noteConversions_ = true;
     driver_.conversionNotes_.clear();
     driver_.conversionPlace_.clear();
 }
 
-CasioFp500Driver::RecordConversions::~RecordConversions() {
+CasioDriver::RecordConversions::~RecordConversions() {
     driver_.noteConversions_ = false;
 }
 
-DeviceFailure CasioFp500Driver::lastFailure() const {
+DeviceFailure CasioDriver::lastFailure() const {
     DeviceFailure failure;
     if (stopRequested()) {
         failure.kind = DeviceFailure::Kind::Stopped;
@@ -228,7 +228,7 @@ DeviceFailure CasioFp500Driver::lastFailure() const {
     return failure;
 }
 
-DateTime CasioFp500Driver::decodeStamp(const QByteArray& day, const QByteArray& month,
+DateTime CasioDriver::decodeStamp(const QByteArray& day, const QByteArray& month,
                                        const QByteArray& year, const QByteArray& hoursMinutes,
                                        const QByteArray& oneHourFlag) {
     DateTime stamp = deviceDateTime(day + month + year + hoursMinutes + "00");

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
 
 namespace korvalen {
@@ -24,29 +24,29 @@ bool isDigits(const QByteArray& text, qsizetype length) {
 
 // One "S" and what its answer says (the last Z, the date, the slots), without the reads that
 // the connection's status read adds: a read of the fiscal memory learns the range it asks for.
-bool CasioFp500Driver::refreshStatus() {
+bool CasioDriver::refreshStatus() {
     return readStatusAnswer(nullptr, StatusCheck::RequireLastZ);
 }
 
-bool CasioFp500Driver::readSerialNumber() {
+bool CasioDriver::readSerialNumber() {
     if (!executeCommand(QByteArray("K"), {})) return false;
     if (casio_.deviceError != 0 || casio_.responseData.size() < 11) return false;
     state_.serialNumber = casio_.responseData.left(11);
     return true;
 }
 
-bool CasioFp500Driver::clearExtraInfo() {
+bool CasioDriver::clearExtraInfo() {
     state_.extraInfo.clear();
     return false;
 }
 
-bool CasioFp500Driver::resetStatus() {
+bool CasioDriver::resetStatus() {
     const bool read = readStatus();
     if (read) parseResponseStatus(0, 0, QByteArray("-"));
     return read;
 }
 
-bool CasioFp500Driver::readStatus() {
+bool CasioDriver::readStatus() {
     const std::int32_t old = state_.lastZ;
     QByteArray status;
     if (!readStatusAnswer(&status)) return false;
@@ -60,7 +60,7 @@ bool CasioFp500Driver::readStatus() {
     return true;
 }
 
-bool CasioFp500Driver::readStatusAnswer(QByteArray* answer, StatusCheck check) {
+bool CasioDriver::readStatusAnswer(QByteArray* answer, StatusCheck check) {
     if (!executeCommand(QByteArray("S"), {})) return false;
     // Reading a new last Z record replaces the response data, so the status answer is kept apart.
     const QByteArray status = casio_.responseData;
@@ -85,14 +85,14 @@ bool CasioFp500Driver::readStatusAnswer(QByteArray* answer, StatusCheck check) {
     return true;
 }
 
-bool CasioFp500Driver::readLastZRecord() {
+bool CasioDriver::readLastZRecord() {
     QByteArray signature, signature2, serialNumber;
     std::int32_t counter5 = 0, gpn = 0, zNo = 0;
     DateTime zDateTime = 0;
     return readZRecord(0, signature, signature2, counter5, gpn, zDateTime, serialNumber, zNo);
 }
 
-bool CasioFp500Driver::readDaySignatureCount() {
+bool CasioDriver::readDaySignatureCount() {
     state_.daySignatures = 0;
     if (!executeCommand("X" + zeroFilled(1, 4), {})) return false;
     if (casio_.responseData.size() < SignatureAnswer.dayCountMinLength) return false;
@@ -100,7 +100,7 @@ bool CasioFp500Driver::readDaySignatureCount() {
     return true;
 }
 
-bool CasioFp500Driver::selectFunction(std::int32_t number) {
+bool CasioDriver::selectFunction(std::int32_t number) {
     return executeCommand(QByteArray("F"), zeroFilled(number, 3));
 }
 

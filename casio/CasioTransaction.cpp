@@ -17,7 +17,7 @@
 #include <exception>
 #include <utility>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "casio/CasioFrames.h"
 #include "casio/CasioStatusTexts.h"
 #include "device/ExchangeRecorder.h"
@@ -93,7 +93,7 @@ CommandClass commandClassOf(const QByteArray& command) {
     }
 }
 
-bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& controlField,
+bool CasioDriver::sendFrame(Transaction& transaction, const QByteArray& controlField,
                                  const QByteArray& commandText, const QByteArray& data,
                                  int& headLength) {
     const QByteArray frame =
@@ -131,7 +131,7 @@ bool CasioFp500Driver::sendFrame(Transaction& transaction, const QByteArray& con
     return answered;
 }
 
-bool CasioFp500Driver::pollBlocks(Transaction& transaction) {
+bool CasioDriver::pollBlocks(Transaction& transaction) {
     // A peer that never sends the end mark must not keep the read going, nor its memory growing:
     // no more data than the read can hold, and no longer than every block of it could take with
     // all its repeats.
@@ -156,7 +156,7 @@ bool CasioFp500Driver::pollBlocks(Transaction& transaction) {
     }
 }
 
-bool CasioFp500Driver::executeCommand(const QByteArray& cmd, const QByteArray& dataToSend) {
+bool CasioDriver::executeCommand(const QByteArray& cmd, const QByteArray& dataToSend) {
     // A stopped operation starts no transaction: the line stays let go.
     if (cmd.isEmpty() || stopRequested()) return false;
     const QByteArray& command = cmd;

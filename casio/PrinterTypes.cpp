@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
 
 namespace korvalen {
@@ -36,9 +36,9 @@ std::optional<PrinterType> printerTypeFromKey(const QByteArray& key) {
     return std::nullopt;
 }
 
-CasioFp500Driver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
+CasioDriver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
                                SerialPort* port) {
-    return SignatureDevice::createDevice<CasioFp500Driver>(owner, messages, port, type);
+    return SignatureDevice::createDevice<CasioDriver>(owner, messages, port, type);
 }
 
 }  // namespace korvalen

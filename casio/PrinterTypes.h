@@ -10,7 +10,7 @@ namespace korvalen {
 
 class DeviceMessages;
 class SerialPort;
-class CasioFp500Driver;
+class CasioDriver;
 struct ZBlockLayout;
 
 // The printer types the program reads, in the order of the window's type list.
@@ -44,7 +44,7 @@ std::optional<PrinterType> printerTypeFromKey(const QByteArray& key);
 
 // Makes the driver of `type`, its creation handler run. The driver owns `port` when given;
 // otherwise it makes the program's serial port.
-CasioFp500Driver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
+CasioDriver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
                                SerialPort* port = nullptr);
 
 }  // namespace korvalen

@@ -11,7 +11,7 @@
 // and every poll the end mark.
 #include <cstdint>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "common/Wait.h"
 #include "fuzz/FuzzFrames.h"
 #include "tests/support/ManualTickSource.h"
@@ -78,8 +78,8 @@ struct Rig {
     }
     ManualTickSource clock;
     ScriptedSerialPort* port = new ScriptedSerialPort;
-    CasioFp500Driver* driver =
-        SignatureDevice::createDevice<CasioFp500Driver>(nullptr, nullptr, port);
+    CasioDriver* driver =
+        SignatureDevice::createDevice<CasioDriver>(nullptr, nullptr, port);
 };
 
 }  // namespace
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         if (flags & (Spoiled | Unanswered)) {
             // Eight transmissions in all, then the transaction gives up.
-            if (++model.unansweredInARow > CasioFp500Driver::MaxRetries) model.failed = true;
+            if (++model.unansweredInARow > CasioDriver::MaxRetries) model.failed = true;
             if (flags & Unanswered) return;
             answer.back() = char(answer.back() ^ 0x5A);
         } else {

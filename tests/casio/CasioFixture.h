@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "common/DateTime.h"
 #include "common/Wait.h"
 #include "tests/casio/PrinterFrames.h"
@@ -41,8 +41,8 @@ class CasioTest : public ::testing::Test {
     ManualTickSource clock_;
     MessageCapture messages_;
     ScriptedSerialPort* port_ = new ScriptedSerialPort;
-    CasioFp500Driver* device_ =
-        SignatureDevice::createDevice<CasioFp500Driver>(nullptr, &messages_, port_);
+    CasioDriver* device_ =
+        SignatureDevice::createDevice<CasioDriver>(nullptr, &messages_, port_);
 };
 
 inline DateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {

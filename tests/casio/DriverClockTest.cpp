@@ -160,8 +160,8 @@ TEST_F(DriverClockTest, ConnectWaitsTheOpenRetryAndTheSettlingOnTheDriversClock)
 TEST_F(DriverClockTest, EachDriverWaitsOnItsOwnClock) {
     ManualTickSource otherClock(StartMs);
     auto* otherPort = new ScriptedSerialPort;
-    CasioFp500Driver* other =
-        SignatureDevice::createDevice<CasioFp500Driver>(nullptr, nullptr, otherPort);
+    CasioDriver* other =
+        SignatureDevice::createDevice<CasioDriver>(nullptr, nullptr, otherPort);
     other->setClock(otherClock);
     otherPort->open();
     otherPort->setCtsFollowsRts(true);

@@ -81,7 +81,7 @@ TEST_P(RetryTest, AFrameIsSentAtMostEightTimes) {
     for (std::size_t i = 2; i < writes.size(); ++i) EXPECT_EQ(writes[i], writes[1]);
     EXPECT_EQ(sequenceOf(writes[8]), 2);
     // Every unanswered transmission waits its 18 ticks.
-    EXPECT_GE(ticksSince(start), 7 * CasioFp500Driver::AnswerWaitTicks);
+    EXPECT_GE(ticksSince(start), 7 * CasioDriver::AnswerWaitTicks);
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
 }
 
@@ -293,7 +293,7 @@ TEST_F(TransactionTest, BlockReadThatOutgrowsItsLimitFails) {
 TEST_F(TransactionTest, BlockReadWithoutALimitStopsAtTheDefaultOne) {
     printer_.polls.assign(5000, pollAnswer(QByteArray(250, 'z')));
     EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "N", {}));
-    EXPECT_EQ(qint64(printer_.kinds().size()), 2 + CasioFp500Driver::DefaultReadLimit / 250 + 1);
+    EXPECT_EQ(qint64(printer_.kinds().size()), 2 + CasioDriver::DefaultReadLimit / 250 + 1);
 }
 
 // Blocks without data keep no memory, but they must not keep the read going for ever either.
@@ -308,9 +308,9 @@ TEST_F(TransactionTest, BlockReadOfEmptyBlocksEndsWhenItsTimeIsUp) {
     const std::uint32_t start = ms();
     EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "L", {}));
     const std::int64_t allowed =
-        4 * (CasioFp500Driver::MaxRetries + 1) * CasioFp500Driver::AnswerWaitTicks;
+        4 * (CasioDriver::MaxRetries + 1) * CasioDriver::AnswerWaitTicks;
     EXPECT_GE(ticksSince(start), allowed);
-    EXPECT_LE(ticksSince(start), allowed + CasioFp500Driver::ReleaseWaitTicks + 40);
+    EXPECT_LE(ticksSince(start), allowed + CasioDriver::ReleaseWaitTicks + 40);
     EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
 }
 
@@ -352,8 +352,8 @@ TEST_F(TransactionTest, CtsThatNeverRisesFailsAfterTheLineWait) {
     EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
     EXPECT_TRUE(port_->writes().empty());
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
-    EXPECT_GE(ticksSince(start), 1 + CasioFp500Driver::LineWaitTicks);
-    EXPECT_LE(ticksSince(start), 1 + CasioFp500Driver::LineWaitTicks + 3);
+    EXPECT_GE(ticksSince(start), 1 + CasioDriver::LineWaitTicks);
+    EXPECT_LE(ticksSince(start), 1 + CasioDriver::LineWaitTicks + 3);
 }
 
 TEST_F(TransactionTest, CtsThatStaysOnKeepsTheResultAfterTheReleaseWait) {
@@ -364,7 +364,7 @@ TEST_F(TransactionTest, CtsThatStaysOnKeepsTheResultAfterTheReleaseWait) {
         if (!on) released = ms();
     };
     EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
-    EXPECT_GE(ticksSince(released), CasioFp500Driver::ReleaseWaitTicks);
+    EXPECT_GE(ticksSince(released), CasioDriver::ReleaseWaitTicks);
 }
 
 TEST_F(TransactionTest, APortFailureDuringAWriteStillReleasesTheLine) {
@@ -377,7 +377,7 @@ TEST_F(TransactionTest, APortFailureDuringAWriteStillReleasesTheLine) {
     port_->failNextWrite("device unplugged");
     EXPECT_THROW(CasioDriverTestSeam::executeCommand(*device_, "S", {}), SerialPortError);
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
-    EXPECT_GE(ticksSince(released), CasioFp500Driver::ReleaseWaitTicks);
+    EXPECT_GE(ticksSince(released), CasioDriver::ReleaseWaitTicks);
 }
 
 TEST_F(TransactionTest, AnEmptyCommandLeavesTheLineAlone) {

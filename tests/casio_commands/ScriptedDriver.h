@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "tests/support/Fp700Driver.h"
 #include "casio/RecordLayout.h"
 #include "common/DateTime.h"
@@ -94,7 +94,7 @@ class ScriptedDriver : public Driver {
     }
 };
 
-using Fp500 = ScriptedDriver<CasioFp500Driver>;
+using Fp500 = ScriptedDriver<CasioDriver>;
 using Fp700 = ScriptedDriver<Fp700Driver>;
 
 // A driver on a scripted port, the test clock and a fixed "now" (the two-digit years of the

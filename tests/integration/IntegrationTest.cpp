@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "tests/support/Fp700Driver.h"
 #include "common/DateTime.h"
 #include "emulator/CasioEmulator.h"
@@ -78,9 +78,9 @@ class Rig {
         port = new ScriptedSerialPort;
         link = std::make_unique<EmulatorLink>(*port, engine);
         device =
-            fp700 ? static_cast<CasioFp500Driver*>(
+            fp700 ? static_cast<CasioDriver*>(
                         SignatureDevice::createDevice<Fp700Driver>(nullptr, &messages, port))
-                  : SignatureDevice::createDevice<CasioFp500Driver>(nullptr, &messages, port);
+                  : SignatureDevice::createDevice<CasioDriver>(nullptr, &messages, port);
         device->setClock(clock);
     }
     ~Rig() {
@@ -104,7 +104,7 @@ class Rig {
     CasioEmulator engine;
     ScriptedSerialPort* port = nullptr;
     std::unique_ptr<EmulatorLink> link;
-    CasioFp500Driver* device = nullptr;
+    CasioDriver* device = nullptr;
 };
 
 struct PrinterCase {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 #include "device/SignatureDevice.h"
 
 namespace korvalen {
@@ -13,23 +13,23 @@ struct SignatureDeviceTestSeam {
 
 // The same for what a CASIO driver keeps between transactions.
 struct CasioDriverTestSeam {
-    using PrinterState = CasioFp500Driver::PrinterState;
-    static PrinterState& state(CasioFp500Driver& driver) { return driver.casio_; }
-    static FrameReceiver& receiver(CasioFp500Driver& driver) { return driver.receiver_; }
-    static IntervalTimer* cutTimer(const CasioFp500Driver& driver) { return driver.cutTimer_; }
+    using PrinterState = CasioDriver::PrinterState;
+    static PrinterState& state(CasioDriver& driver) { return driver.casio_; }
+    static FrameReceiver& receiver(CasioDriver& driver) { return driver.receiver_; }
+    static IntervalTimer* cutTimer(const CasioDriver& driver) { return driver.cutTimer_; }
     // As while a frame sent waits for its answer.
-    static void setAwaitingAnswer(CasioFp500Driver& driver, bool on) {
+    static void setAwaitingAnswer(CasioDriver& driver, bool on) {
         driver.awaitingAnswer_ = on;
     }
-    static void parseResponseStatus(CasioFp500Driver& driver, std::int32_t kind,
+    static void parseResponseStatus(CasioDriver& driver, std::int32_t kind,
                                     std::int32_t headLength, const QByteArray& command) {
         driver.parseResponseStatus(kind, headLength, command);
     }
-    static bool readLastZRecord(CasioFp500Driver& driver) { return driver.readLastZRecord(); }
-    static bool readDaySignatureCount(CasioFp500Driver& driver) {
+    static bool readLastZRecord(CasioDriver& driver) { return driver.readLastZRecord(); }
+    static bool readDaySignatureCount(CasioDriver& driver) {
         return driver.readDaySignatureCount();
     }
-    static bool executeCommand(CasioFp500Driver& driver, const QByteArray& command,
+    static bool executeCommand(CasioDriver& driver, const QByteArray& command,
                                const QByteArray& data) {
         return driver.executeCommand(command, data);
     }
@@ -38,7 +38,7 @@ struct CasioDriverTestSeam {
 inline DeviceState& deviceState(SignatureDevice& device) {
     return SignatureDeviceTestSeam::state(device);
 }
-inline CasioDriverTestSeam::PrinterState& driverState(CasioFp500Driver& driver) {
+inline CasioDriverTestSeam::PrinterState& driverState(CasioDriver& driver) {
     return CasioDriverTestSeam::state(driver);
 }
 

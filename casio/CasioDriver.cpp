@@ -1,4 +1,4 @@
-#include "casio/CasioFp500Driver.h"
+#include "casio/CasioDriver.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -32,11 +32,11 @@ constexpr int MaxTriggerCount = 0xFFFF;
 
 }  // namespace
 
-CasioFp500Driver::CasioFp500Driver(QObject* owner, DeviceMessages* messages, SerialPort* port,
+CasioDriver::CasioDriver(QObject* owner, DeviceMessages* messages, SerialPort* port,
                                    PrinterType type)
     : SignatureDevice(owner, messages), model_(&casioModel(type)) {
     cutTimer_ = new IntervalTimer(this, ProcessTimerIntervalMs);
-    connect(cutTimer_, &IntervalTimer::timeout, this, &CasioFp500Driver::onCutTimer);
+    connect(cutTimer_, &IntervalTimer::timeout, this, &CasioDriver::onCutTimer);
 
     if (port) {
         port->setParent(this);
@@ -55,21 +55,21 @@ CasioFp500Driver::CasioFp500Driver(QObject* owner, DeviceMessages* messages, Ser
 }
 
 // The port and the timer are children: freeing the driver frees them, which closes the port.
-CasioFp500Driver::~CasioFp500Driver() {
+CasioDriver::~CasioDriver() {
     if (cutTimer_) cutTimer_->setEnabled(false);
     if (port_) disconnect(port_, nullptr, this, nullptr);
 }
 
-void CasioFp500Driver::setClock(TickSource& clock) {
+void CasioDriver::setClock(TickSource& clock) {
     SignatureDevice::setClock(clock);
     port_->setClock(clock);
 }
 
-void CasioFp500Driver::connectAtCreation() {
+void CasioDriver::connectAtCreation() {
     SignatureDevice::connectAtCreation();
 }
 
-void CasioFp500Driver::setDefaults() {
+void CasioDriver::setDefaults() {
     SignatureDevice::setDefaults();
     state_.comNumber = 1;
     state_.baud = 38400;
@@ -78,7 +78,7 @@ void CasioFp500Driver::setDefaults() {
     state_.stopBits = 1;
 }
 
-bool CasioFp500Driver::openPort() {
+bool CasioDriver::openPort() {
     bool result = false;
     port_->setPortNumber(static_cast<std::uint16_t>(state_.comNumber));
     port_->setBaudRate(state_.baud);
@@ -124,7 +124,7 @@ bool CasioFp500Driver::openPort() {
     return result;
 }
 
-bool CasioFp500Driver::initializeDevice() {
+bool CasioDriver::initializeDevice() {
     TickTimer settle;
     startTickTimer(clock(), settle, SettleWaitTicks);
     waitUntil(clock(), settle, [this] { return stopRequested(); }, ConditionSource::Events);
@@ -139,7 +139,7 @@ bool CasioFp500Driver::initializeDevice() {
     return true;
 }
 
-bool CasioFp500Driver::checkConnection() {
+bool CasioDriver::checkConnection() {
     if (!port_->dsr()) return false;
     state_.lastCommTime = now();
     if (state_.connectionState == ConnectionState::NotInitialised)
@@ -148,19 +148,19 @@ bool CasioFp500Driver::checkConnection() {
     return true;
 }
 
-bool CasioFp500Driver::stopRequested() const {
+bool CasioDriver::stopRequested() const {
     return stop_ && stop_->requested();
 }
 
-bool CasioFp500Driver::lineOpen() const {
+bool CasioDriver::lineOpen() const {
     return port_->isOpen();
 }
 
-QString CasioFp500Driver::lineError() const {
+QString CasioDriver::lineError() const {
     return port_->lastOpenError();
 }
 
-bool CasioFp500Driver::closePort() {
+bool CasioDriver::closePort() {
     try {
         port_->close();
     } catch (const std::exception&) {
@@ -169,7 +169,7 @@ bool CasioFp500Driver::closePort() {
     return true;
 }
 
-void CasioFp500Driver::onBytesAvailable(SerialPort* source, std::uint16_t count) {
+void CasioDriver::onBytesAvailable(SerialPort* source, std::uint16_t count) {
     // A count larger than what waits would otherwise read bytes that never came.
     for (int i = 0; i < count && source->bytesWaiting() > 0; ++i)
         receiver_.append(char(source->readByte()));
@@ -181,7 +181,7 @@ void CasioFp500Driver::onBytesAvailable(SerialPort* source, std::uint16_t count)
     if (missing == 0) cutTimer_->setEnabled(true);
 }
 
-void CasioFp500Driver::onCutTimer() {
+void CasioDriver::onCutTimer() {
     cutTimer_->setEnabled(false);
     receiver_.cutFrames();
 }

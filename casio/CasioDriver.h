@@ -30,20 +30,20 @@ CommandClass commandClassOf(const QByteArray& command);
 // serial line at 38400 bit/s; the models differ only by their CasioModel. Its components are the
 // serial port and the timer that cuts received bytes into frames.
 //
-// Where its operations live: CasioFp500Driver.cpp the port, connection and settings;
+// Where its operations live: CasioDriver.cpp the port, connection and settings;
 // CasioTransaction.cpp executeCommand and the link's handshake; CasioStatus.cpp the answer's
 // status and the device messages; CasioStatusCommands.cpp the status and identity reads;
 // CasioRecords.cpp the fiscal-memory reads; CasioCommands.cpp header, signing, Z report and
 // reports; CasioFrames.cpp building and checking frames; FrameReceiver.cpp cutting them.
-class CasioFp500Driver : public SignatureDevice {
+class CasioDriver : public SignatureDevice {
     Q_OBJECT
 
   public:
     // The serial port is made by createSerialPort unless `port` is given (the driver owns it).
-    explicit CasioFp500Driver(QObject* owner, DeviceMessages* messages = nullptr,
+    explicit CasioDriver(QObject* owner, DeviceMessages* messages = nullptr,
                               SerialPort* port = nullptr,
                               PrinterType type = PrinterType::CasioFp500);
-    ~CasioFp500Driver() override;
+    ~CasioDriver() override;
 
     // A tick is 55 ms; a wait of n ticks runs out more than n and at most n + 1 ticks after it
     // starts, on a tick boundary of the clock.
@@ -176,7 +176,7 @@ class CasioFp500Driver : public SignatureDevice {
     // than shown: the read decides what the user hears of it.
     class RecordConversions {
       public:
-        explicit RecordConversions(CasioFp500Driver& driver);
+        explicit RecordConversions(CasioDriver& driver);
         ~RecordConversions();
         RecordConversions(const RecordConversions&) = delete;
         RecordConversions& operator=(const RecordConversions&) = delete;
@@ -190,7 +190,7 @@ class CasioFp500Driver : public SignatureDevice {
         void at(const QString& where) { driver_.conversionPlace_ = where; }
 
       private:
-        CasioFp500Driver& driver_;
+        CasioDriver& driver_;
     };
     // Appends Z records one per whole block of the answer; the failure when a block is short or
     // the records are another model's.
