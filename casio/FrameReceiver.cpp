@@ -43,7 +43,9 @@ FrameCut FrameReceiver::cutFrame() {
     const FrameCut found = locateFrame(start, size);
     if (found != FrameCut::Good) return found;
 
-    lastFrame_ = pending_.mid(start, size);
+    // A copy of its own: a frame that is all of the pending bytes would otherwise share them,
+    // and the removal below would copy them all once more.
+    lastFrame_ = QByteArray(pending_.constData() + start, size);
     pending_.remove(0, start + size);
     return checkFrameChecksum(lastFrame_) ? FrameCut::Good : FrameCut::BadChecksum;
 }

@@ -60,7 +60,7 @@ class FrameReceiver {
     // Drops the bytes not yet cut. A transaction does this before each frame it sends: the
     // printer's answer comes after it, so a false header in line noise with a large length holds
     // back at most the one answer wait it arrived in.
-    void discardPending() { pending_.clear(); }
+    void discardPending() { pending_.truncate(0); }  // keeps the room for the next answer
 
     // Bytes received and not yet cut.
     const QByteArray& pending() const { return pending_; }

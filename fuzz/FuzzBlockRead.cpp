@@ -68,7 +68,7 @@ char sequenceOf(const QByteArray& frame) {
 // Frames whose answers an input scripts at most. Retries, noise and split answers all happen
 // within them; more frames only make the read longer, and the fuzzer learns more from many short
 // reads than from a few long ones.
-constexpr int ScriptedFrames = 32;
+constexpr int ScriptedFrames = 24;
 
 struct Rig {
     Rig() {
