@@ -8,17 +8,17 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include "casio/CasioFp700Driver.h"
 #include "common/CursorStack.h"
 #include "emulator/MemoryGenerator.h"
-#include "readout/FiscalMemoryRead.h"
+#include "readout/ConnectionTexts.h"
+#include "readout/ReadTexts.h"
 #include "readout/ZExport.h"
 #include "tests/support/MessageCapture.h"
-#include "tests/support/TestSeams.h"
 #include "tests/ui/PrinterTestSupport.h"
+#include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MessageWindows.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
@@ -34,11 +34,13 @@ QByteArray fixtureExport(const QString& name) {
     return file.readAll();
 }
 
-// The program's window, its CASIO drivers and an emulated printer at the end of every port.
+// The program's window, its CASIO drivers on the device's thread and an emulated printer at the
+// end of every port. The engine is touched from the test only while the device is idle, or from
+// its own hooks, which run on the device's thread.
 class EmulatorReadTest : public WindowTest {
   protected:
     void TearDown() override {
-        form_.reset();
+        form_.reset();  // the devices and their ports go before the emulated printer
         printer_.reset();
         WindowTest::TearDown();
     }
@@ -52,22 +54,29 @@ class EmulatorReadTest : public WindowTest {
         printer_->engine.memory() = std::move(memory);
         startWith(type);
     }
+    // Program start: the window, then the first device selection, once its connection ended.
     void startWith(PrinterType type) {
         newWindow();
         captureModalMessages();
+        form_->setDeviceMaker(made_.maker());
         form_->controls().printerTypeList->setCurrentIndex(int(type));
-        form_->applyDeviceSelection();
+        selectAndWait(*form_);
     }
 
-    // Runs `action` once, from the event loop, as soon as the first block of a read has come.
-    void onFirstBlock(std::function<void()> action) {
-        auto done = std::make_shared<bool>(false);
-        QObject::connect(form_->device(), &SignatureDevice::readProgress, form_.get(),
-                         [done, action = std::move(action)] {
-                             if (*done) return;
-                             *done = true;
-                             QTimer::singleShot(0, action);
-                         });
+    // Starts a read and waits until the device's thread is held in its first block read.
+    void readUntilHeld(QSignalSpy& ended) {
+        made_.holdNextBlock = true;
+        form_->readFiscalMemory();
+        QTRY_VERIFY_WITH_TIMEOUT(made_.gate.entered(), DeviceWaitMs);
+        EXPECT_TRUE(ended.isEmpty());
+    }
+    static ReadResult waitEnded(QSignalSpy& ended, MainWindow& form) {
+        if (ended.isEmpty() && !ended.wait(DeviceWaitMs)) {
+            ADD_FAILURE() << "the read did not end";
+            return ReadResult::CommunicationProblem;
+        }
+        EXPECT_TRUE(waitDeviceIdle(form));
+        return ended.first().first().value<ReadResult>();
     }
 
     QByteArray savedExport() {
@@ -79,6 +88,7 @@ class EmulatorReadTest : public WindowTest {
     }
 
     std::unique_ptr<EmulatedPrinter> printer_;
+    RecordedCasioDevices made_;  // outlives the window
     QTemporaryDir dir_;
 };
 
@@ -94,7 +104,7 @@ TEST_P(FullRead, FillsTheTableAndExportsItByteForByte) {
     const FixtureCase& c = GetParam();
     start(QString::fromLatin1(c.fixture), c.type);
     ASSERT_TRUE(form_->controls().portErrorLabel->isHidden());
-    form_->readFiscalMemory();
+    EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(form_->table().rowCount(), c.rows);
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), c.rows);
@@ -118,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FullRead,
 
 TEST_F(EmulatorReadTest, AFP700ReadKeepsTheSecondSignaturesBytes) {
     start(QStringLiteral("fp700-small"), PrinterType::CasioFp700);
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     const std::vector<ZRow> rows = form_->table().rows();
     ASSERT_GE(rows.size(), 2u);
     EXPECT_TRUE(rows[1].ds2.startsWith(QByteArray("\xFF\x81\xE1\xE2", 4)));
@@ -127,7 +137,8 @@ TEST_F(EmulatorReadTest, AFP700ReadKeepsTheSecondSignaturesBytes) {
 // The failures of the read against a printer that misbehaves after a good connection.
 struct PrinterFailure {
     const char* name;
-    std::function<void(CasioEmulator&, QObject& scope)> arrange;  // `scope` outlives the read
+    // Set while the device is idle; hooks set here run on the device's thread.
+    std::function<void(CasioEmulator&)> arrange;
     ShownMessage message;
 };
 
@@ -137,8 +148,8 @@ class ReadAgainstAFailingPrinter : public EmulatorReadTest,
 TEST_P(ReadAgainstAFailingPrinter, ShowsItsMessageAndAnEmptyTable) {
     start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
     form_->table().insert(ZRow{});
-    GetParam().arrange(printer_->engine, *form_);
-    form_->readFiscalMemory();
+    GetParam().arrange(printer_->engine);
+    EXPECT_NE(readAndWait(*form_), ReadResult::Done);
     EXPECT_EQ(shown_, std::vector<ShownMessage>{GetParam().message});
     EXPECT_EQ(form_->table().rowCount(), 0);
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), 0);
@@ -163,18 +174,16 @@ EmulatorFaults faults(std::function<void(EmulatorFaults&)> set) {
     return faults;
 }
 
-// The printer falls silent once it has started to answer the command `prefix`.
-std::function<void(CasioEmulator&, QObject&)> silentOnceAsked(const QByteArray& prefix) {
-    return [prefix](CasioEmulator& engine, QObject& scope) {
+// The printer falls silent once it has started to answer the command `prefix`: its first
+// answer to it goes out, nothing after.
+std::function<void(CasioEmulator&)> silentOnceAsked(const QByteArray& prefix) {
+    return [prefix](CasioEmulator& engine) {
         engine.clearCommands();  // the connect asked for the last Z record already
-        auto* watch = new QTimer(&scope);
-        QObject::connect(watch, &QTimer::timeout, [watch, &engine, prefix] {
+        engine.onTrace = [&engine, prefix](bool fromHost, const QByteArray&) {
             const auto& commands = engine.commands();
-            if (commands.empty() || !commands.back().text.startsWith(prefix)) return;
+            if (fromHost || commands.empty() || !commands.back().text.startsWith(prefix)) return;
             engine.setFaults(faults([](EmulatorFaults& f) { f.silent = true; }));
-            watch->deleteLater();
-        });
-        watch->start(0);
+        };
     };
 }
 
@@ -182,24 +191,24 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReadAgainstAFailingPrinter,
     ::testing::Values(
         PrinterFailure{"SilentLine",
-                       [](CasioEmulator& e, QObject&) {
+                       [](CasioEmulator& e) {
                            e.setFaults(faults([](EmulatorFaults& f) { f.silent = true; }));
                        },
                        WrongPort},
         PrinterFailure{"NoCts",
-                       [](CasioEmulator& e, QObject&) {
+                       [](CasioEmulator& e) {
                            e.setFaults(faults([](EmulatorFaults& f) { f.ctsNeverRises = true; }));
                        },
                        WrongPort},
         PrinterFailure{"OtherPortUnanswered",
-                       [](CasioEmulator& e, QObject&) {
+                       [](CasioEmulator& e) {
                            e.setFaults(faults([](EmulatorFaults& f) {
                                f.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
                            }));
                        },
                        WrongPort},
         PrinterFailure{"OtherPortWithAnErrorCode",
-                       [](CasioEmulator& e, QObject&) {
+                       [](CasioEmulator& e) {
                            e.setFaults(faults([](EmulatorFaults& f) {
                                f.wrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
                            }));
@@ -207,73 +216,70 @@ INSTANTIATE_TEST_SUITE_P(
                        WrongPort},
         // The printer's error answer names what went wrong; read as data it would have made
         // an empty table or counts of 0.
-        PrinterFailure{"ZRecordsRefused", [](CasioEmulator& e, QObject&) { e.failCommand("I", 5); },
+        PrinterFailure{"ZRecordsRefused", [](CasioEmulator& e) { e.failCommand("I", 5); },
                        printerError("(5)")},
-        PrinterFailure{"StatusWithPaperEnd",
-                       [](CasioEmulator& e, QObject&) { e.failCommand("S", 92); },
+        PrinterFailure{"StatusWithPaperEnd", [](CasioEmulator& e) { e.failCommand("S", 92); },
                        printerError("(92) Τέλος χαρτιού")},
-        PrinterFailure{"HeaderChangesRefused",
-                       [](CasioEmulator& e, QObject&) { e.failCommand("L", 103); },
+        PrinterFailure{"HeaderChangesRefused", [](CasioEmulator& e) { e.failCommand("L", 103); },
                        printerError(BadCharacter)},
-        PrinterFailure{"FaultRecordsRefused",
-                       [](CasioEmulator& e, QObject&) { e.failCommand("N", 103); },
+        PrinterFailure{"FaultRecordsRefused", [](CasioEmulator& e) { e.failCommand("N", 103); },
                        printerError(BadCharacter)},
         PrinterFailure{"LineLostDuringTheZRecords", silentOnceAsked("I"), Communication},
         PrinterFailure{"LineLostDuringTheHeaderChanges", silentOnceAsked("L"), Communication},
         PrinterFailure{"LineLostDuringTheFaultRecords", silentOnceAsked("N"), Communication},
-        PrinterFailure{"PrinterSwitchedOff",
-                       [](CasioEmulator& e, QObject&) { e.setPowered(false); }, WrongPort}),
+        PrinterFailure{"PrinterSwitchedOff", [](CasioEmulator& e) { e.setPowered(false); },
+                       WrongPort}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EmulatorReadTest, ASecondClickDuringTheReadIsToldTheDeviceIsBusy) {
-    start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
+// A click on «Διακοπή» in the middle of the block read: the grid keeps every byte of the read
+// before it, and the hourglass and the progress bar go.
+TEST_F(EmulatorReadTest, AStopInTheBlockReadKeepsTheGridAndTakesTheHourglassAway) {
+    printer_ = std::make_unique<EmulatedPrinter>(QStringLiteral("fp500-small"));
     printer_->burstSize = 16;
-    onFirstBlock([this] { QTest::mouseClick(form_->controls().readButton, Qt::LeftButton); });
-    form_->readFiscalMemory();
-    EXPECT_EQ(shown_, std::vector<ShownMessage>{WrongPort});
-    EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
+    startWith(PrinterType::CasioFp500);
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
+    const QByteArray before = exportZTable(form_->table());
+    ASSERT_EQ(before, fixtureExport(QStringLiteral("fp500-small")));
+
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+    readUntilHeld(ended);
+    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->controls().readProgressBar->isHidden(), DeviceWaitMs);
+    QTest::mouseClick(form_->controls().readButton, Qt::LeftButton);
+    EXPECT_EQ(waitEnded(ended, *form_), ReadResult::Stopped);
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(exportZTable(form_->table()), before);
+    EXPECT_EQ(form_->controls().grid->model()->rowCount(), 7);
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_TRUE(screenCursors.cursors().empty());
+    EXPECT_TRUE(form_->controls().readProgressBar->isHidden());
+    EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Ανάγνωση"));
 }
 
-TEST_F(EmulatorReadTest, ListChangesDuringTheReadAreCarriedOutAfterIt) {
+TEST_F(EmulatorReadTest, ListChangesDuringTheReadAreCarriedOutOnceItEnds) {
     start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
-    const QPointer<SignatureDevice> reading = form_->device();
-    bool alive = false;
-    onFirstBlock([&] {
-        QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
-        QTest::keyClick(form_->controls().portList, Qt::Key_Down);
-        QTest::keyClick(form_->controls().speedList, Qt::Key_Down);
-        alive = !reading.isNull() && form_->device() == reading;
-    });
-    form_->readFiscalMemory();
-    EXPECT_TRUE(alive);
+    const std::size_t madeBefore = made_.size();
+    const RecordedCasioDevices::Made reading = made_.last();
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+    readUntilHeld(ended);
+    QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().portList, Qt::Key_Down);
+    QTest::keyClick(form_->controls().speedList, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(*reading.alive) << "the reading device stays while the read runs";
+    EXPECT_EQ(made_.size(), madeBefore) << "no device is made while the read runs";
+    made_.gate.open();
+    EXPECT_EQ(waitEnded(ended, *form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
-    EXPECT_TRUE(reading.isNull());
-    EXPECT_NE(dynamic_cast<CasioFp700Driver*>(form_->device()), nullptr);
-    EXPECT_EQ(deviceState(*form_->device()).comNumber, 2);
-    EXPECT_EQ(printer_->ports.size(), 2u) << "one new device for the three changes";
-}
-
-TEST_F(EmulatorReadTest, ClosingDuringTheReadEndsTheProgramOnceTheReadHasReturned) {
-    start(QStringLiteral("fp700-small"), PrinterType::CasioFp700);
-    QSignalSpy closed(form_.get(), &MainWindow::closed);
-    bool openAfterClose = false;
-    onFirstBlock([&] {
-        form_->close();
-        openAfterClose = closed.isEmpty();
-    });
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    form_->readFiscalMemory();
-    EXPECT_TRUE(openAfterClose);
-    EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(form_->isVisible());
-    EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp700-small")));
-    // What the program does at its end: the window goes, and with it the device and its port.
-    form_.reset();
-    EXPECT_TRUE(printer_->ports.back().isNull());
+    EXPECT_FALSE(*reading.alive);
+    ASSERT_EQ(made_.size(), madeBefore + 1) << "one new device for the three changes";
+    const DeviceChoice chosen = made_.last().choice;
+    EXPECT_EQ(chosen.type, PrinterType::CasioFp700);
+    EXPECT_EQ(chosen.line.port, QStringLiteral("COM2:"));
+    EXPECT_EQ(comNumberOf(chosen.line), 2);
+    EXPECT_EQ(chosen.line.baud, 57600);
+    EXPECT_EQ(printer_->ports.size(), 2u);
 }
 
 TEST_F(EmulatorReadTest, ThousandsOfZReportsWithProgress) {
@@ -283,12 +289,13 @@ TEST_F(EmulatorReadTest, ThousandsOfZReportsWithProgress) {
     start(generateFiscalMemory(options), PrinterType::CasioFp700);
     int progressShown = 0;
     qint64 lastReceived = 0;
-    QObject::connect(form_->device(), &SignatureDevice::readProgress, form_.get(),
+    // After the window's own handler of the same signal.
+    QObject::connect(&form_->session(), &DeviceSession::progress, form_.get(),
                      [&](qint64 received, qint64) {
                          if (!form_->controls().readProgressBar->isHidden()) ++progressShown;
                          lastReceived = received;
                      });
-    form_->readFiscalMemory();
+    EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     const std::vector<ZRow> rows = form_->table().rows();
     ASSERT_EQ(rows.size(), 2500u);
@@ -315,7 +322,7 @@ QByteArray sourceFile(const char* path) {
 
 TEST_F(EmulatorReadTest, MarksWhatAnAuditorMustLookAtAfterTheReadAndAfterEveryEdit) {
     start(auditMemory(), PrinterType::CasioFp500);
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     ASSERT_EQ(form_->table().rowCount(), 7);
     QAbstractItemModel* grid = form_->controls().grid->model();
     const auto tip = [grid](int row) {
@@ -352,7 +359,7 @@ TEST_F(EmulatorReadTest, ACleanMemorySaysSoAndMarksNothing) {
     start(QStringLiteral("fp700-small"), PrinterType::CasioFp700);
     EXPECT_EQ(form_->controls().integrityLabel->text(),
               QStringLiteral("0 αναφορές Ζ, καμία σήμανση"));
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     EXPECT_EQ(form_->controls().integrityLabel->text(),
               QStringLiteral("5 αναφορές Ζ, καμία σήμανση"));
     EXPECT_FALSE(form_->controls().integrityLabel->isHidden());
@@ -366,7 +373,7 @@ TEST_F(EmulatorReadTest, TheNewestReportIsCurrentAndInViewAfterARead) {
     }());
     start(std::move(memory), PrinterType::CasioFp500);
     form_->show();
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     ZGrid* view = form_->controls().grid;
     ASSERT_EQ(view->model()->rowCount(), 200);
     EXPECT_EQ(view->currentIndex().row(), 199);
@@ -383,7 +390,7 @@ class SaveAs : public EmulatorReadTest, public ::testing::WithParamInterface<Sav
 // The file type follows the name the dialog gives; the fixed-width file stays as it was.
 TEST_P(SaveAs, WritesTheFileTypeItsNameSays) {
     start(auditMemory(), PrinterType::CasioFp500);
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     const QString path = dir_.filePath(QLatin1String(GetParam().name));
     form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
     form_->saveToFile();
@@ -411,9 +418,10 @@ TEST_F(EmulatorReadTest, APrinterSilentAtConnectIsReadInFullOnceItAnswers) {
     silent.silent = true;
     printer_->engine.setFaults(silent);
     startWith(PrinterType::CasioFp500);
-    ASSERT_LE(form_->device()->lastZ(), 0) << "nothing answered at connect";
+    ASSERT_EQ(form_->controls().connectionLabel->text(), printerSilentText(QStringLiteral("COM1:")))
+        << "nothing answered at connect";
     printer_->engine.setFaults({});
-    form_->readFiscalMemory();
+    EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
 }
@@ -424,7 +432,7 @@ TEST_F(EmulatorReadTest, AZReportClosedAfterConnectingIsRead) {
     emu::ZReportRecord next = memory.zReports.back();
     next.zNo += 1;
     memory.zReports.push_back(next);
-    form_->readFiscalMemory();
+    EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     ASSERT_EQ(form_->table().rowCount(), 8);
     EXPECT_EQ(form_->table().rows().back().z, 8);
@@ -442,7 +450,7 @@ TEST_F(EmulatorReadTest, AStatusThatCannotBeReadAfterThePortCheckIsACommunicatio
             printer_->engine.setFaults(silent);
         }
     };
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     EXPECT_EQ(shown_,
               (std::vector<ShownMessage>{{communicationProblemText(), MessageKind::Error}}));
     EXPECT_EQ(form_->table().rowCount(), 0);
@@ -461,7 +469,7 @@ class ReadWithTheOtherTypeChosen : public EmulatorReadTest,
 
 TEST_P(ReadWithTheOtherTypeChosen, StopsAndNamesTheTypeToChoose) {
     start(QString::fromLatin1(GetParam().fixture), GetParam().chosen);
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].kind, MessageKind::Error);
     EXPECT_TRUE(shown_[0].text.startsWith(communicationProblemText() + QStringLiteral("\r\n")));
@@ -486,9 +494,12 @@ TEST_F(EmulatorReadTest, ALostLineIsOpenedAgainByTheNextRead) {
     start(QStringLiteral("fp500-small"), PrinterType::CasioFp500);
     ScriptedSerialPort* port = printer_->lastPort();
     ASSERT_NE(port, nullptr);
-    port->loseLine(QStringLiteral("The remote host closed the connection"));
-    ASSERT_FALSE(form_->device()->lineOpen());
-    form_->readFiscalMemory();
+    const QString reason = QStringLiteral("The remote host closed the connection");
+    // On the port's own thread, as the system tells of it.
+    QMetaObject::invokeMethod(port, [port, reason] { port->loseLine(reason); });
+    QTRY_COMPARE_WITH_TIMEOUT(form_->controls().connectionLabel->text(), lineLostText(reason),
+                              DeviceWaitMs);
+    EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
     EXPECT_TRUE(form_->controls().portErrorLabel->isHidden());
@@ -499,7 +510,7 @@ TEST_F(EmulatorReadTest, APortThatFailedAtSelectionIsOpenedByTheRead) {
     printer_->failOpens = 2;  // both attempts of the connection
     startWith(PrinterType::CasioFp500);
     ASSERT_FALSE(form_->controls().portErrorLabel->isHidden());
-    form_->readFiscalMemory();
+    EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
     EXPECT_TRUE(form_->controls().portErrorLabel->isHidden());
@@ -511,7 +522,7 @@ TEST_F(EmulatorReadTest, APortThatStillDoesNotOpenIsReportedAtOnceWithItsReason)
     startWith(PrinterType::CasioFp500);
     printer_->engine.clearCommands();
     const std::uint32_t before = clock_.milliseconds();
-    form_->readFiscalMemory();
+    readAndWait(*form_);
     EXPECT_EQ(shown_,
               (std::vector<ShownMessage>{
                   {QStringLiteral("COM PORT ERROR\r\nΗ θύρα δεν άνοιξε (Permission denied)"),
