@@ -1,6 +1,7 @@
 #include "common/TickSource.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <thread>
@@ -36,11 +37,18 @@ void blockForEvents(std::chrono::milliseconds longest) {
         std::this_thread::sleep_for(longest);
         return;
     }
-    // One reusable single-shot timer wakes the blocked dispatcher when nothing else does.
+    // One reusable single-shot timer per thread wakes the blocked dispatcher when nothing else
+    // does. The main thread's goes with the application; another thread's as that thread ends.
     static thread_local QTimer* wakeUp = [] {
-        auto* timer = new QTimer(QCoreApplication::instance());
+        auto* timer = new QTimer;
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (QThread::currentThread() == application->thread())
+            timer->setParent(application);
+        else
+            QObject::connect(QThread::currentThread(), &QThread::finished, timer,
+                             &QObject::deleteLater, Qt::DirectConnection);
         return timer;
     }();
     wakeUp->start(longest);
