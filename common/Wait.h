@@ -9,7 +9,8 @@ namespace korvalen {
 
 class TickSource;
 
-// Every wait processes pending events, so any handler of the program can run inside it.
+// Every wait processes pending events of its own thread, so any handler of that thread can run
+// inside it: on the device's thread, only those of the device, its port and its timers.
 
 // Dispatches the events waiting in the queue once and returns when it is empty.
 void processPendingEvents();
