@@ -493,9 +493,10 @@ void MainWindow::showReadEnded(const ReadReport& report) {
                 connection_->connection.printer = outcome.records.printer;
             }
         } else {
-            // A failed read leaves no rows that could pass for the printer's.
+            // A failed read leaves no rows, nor an image, that could pass for the printer's.
             zTable_->close();
             zTable_->open();
+            lastImage_.reset();
         }
         showPortState(report.lineOpen, report.lineError);
         showConnection();

@@ -114,10 +114,13 @@ struct FailureCase {
 class ReadFailures : public ReadActionTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ReadFailures, ShowTheirMessageAndLeaveTheTableEmpty) {
-    form_->table().insert(ZRow{});  // rows of an earlier read
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);  // an earlier read, with its image
+    ASSERT_TRUE(form_->lastImage().has_value());
+    form_->table().insert(ZRow{});  // and its rows
     GetParam().arrange(device());
     EXPECT_EQ(readAndWait(*form_), GetParam().result);
     EXPECT_EQ(shown_, std::vector<ShownMessage>{GetParam().message});
+    EXPECT_FALSE(form_->lastImage().has_value()) << "no image of another read to save";
     EXPECT_EQ(form_->table().rowCount(), 0);
     EXPECT_EQ(form_->controls().grid->model()->rowCount(), 0);
     EXPECT_FALSE(form_->table().updatesSuspended());
