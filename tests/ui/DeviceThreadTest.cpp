@@ -9,6 +9,7 @@
 #include "common/CursorStack.h"
 #include "readout/ReadTexts.h"
 #include "tests/ui/PrinterTestSupport.h"
+#include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ZGrid.h"
@@ -151,64 +152,15 @@ TEST_F(DeviceThreadTest, ClosingTheWindowDuringAReadStopsTheRead) {
     while (!screenCursors.cursors().empty()) screenCursors.popCursor();  // for the next tests
 }
 
-// The CASIO driver over an emulated FP-500, wrapped so that the test learns of the block read's
-// progress on the device's thread and can hold it there.
-class HeldProgressDevice final : public FiscalMemoryDevice {
-  public:
-    HeldProgressDevice(std::unique_ptr<FiscalMemoryDevice> device, Gate& gate,
-                       std::atomic<bool>& hold)
-        : device_(std::move(device)), gate_(gate), hold_(hold) {}
-
-    Connection connect() override { return device_->connect(); }
-    bool lineOpen() const override { return device_->lineOpen(); }
-    QString lineError() const override { return device_->lineError(); }
-    DeviceResult<Done> checkPort() override { return device_->checkPort(); }
-    DeviceResult<PrinterStatus> refreshStatus() override { return device_->refreshStatus(); }
-    DeviceResult<std::vector<ZRecord>> readZRecords(std::int32_t fromZ, std::int32_t toZ) override {
-        return device_->readZRecords(fromZ, toZ);
-    }
-    DeviceResult<FakeDevice::HeaderChanges> readHeaderChanges() override {
-        return device_->readHeaderChanges();
-    }
-    DeviceResult<FakeDevice::FaultRecords> readFaultRecords() override {
-        return device_->readFaultRecords();
-    }
-    void setProgress(ReadProgress progress) override {
-        device_->setProgress([this, progress](qint64 received, qint64 expected) {
-            if (progress) progress(received, expected);
-            // In the middle of the block read: some of it came, not all.
-            if (received > 0 && hold_.exchange(false)) gate_.pass(stop_);
-        });
-    }
-    void setLineLossWatch(LineLossWatch watch) override {
-        device_->setLineLossWatch(std::move(watch));
-    }
-    void setRecorder(ExchangeRecorder* recorder) override { device_->setRecorder(recorder); }
-    void setStopRequest(const StopRequest* stop) override {
-        stop_ = stop;
-        device_->setStopRequest(stop);
-    }
-
-  private:
-    std::unique_ptr<FiscalMemoryDevice> device_;
-    Gate& gate_;
-    std::atomic<bool>& hold_;
-    const StopRequest* stop_ = nullptr;
-};
-
 TEST_F(DeviceThreadTest, TheRealDriverStoppedInTheBlockReadLetsGoOfTheLine) {
     // The device thread waits on the system clock: the emulated printer answers at once.
     EmulatedPrinter printer(QStringLiteral("fp500-small"));
     printer.burstSize = 64;
-    // The device and its port go before the emulated printer, however the test ends.
+    RecordedCasioDevices devices;
+    // The device and its port go before the emulated printer and the recorder, however the test
+    // ends.
     const auto windowFirst = qScopeGuard([this] { form_.reset(); });
-    Gate gate;
-    std::atomic<bool> hold = false;
-    const DeviceSession::DeviceMaker casio = DeviceSession::casioDeviceMaker();
-    form_->setDeviceMaker([&](const DeviceChoice& choice, DeviceMessages* messages) {
-        return std::unique_ptr<FiscalMemoryDevice>(
-            std::make_unique<HeldProgressDevice>(casio(choice, messages), gate, hold));
-    });
+    form_->setDeviceMaker(devices.maker());
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     selectAndWait(*form_);
@@ -216,10 +168,10 @@ TEST_F(DeviceThreadTest, TheRealDriverStoppedInTheBlockReadLetsGoOfTheLine) {
     const std::vector<std::int32_t> before = zColumnOf(form_->table());
     ASSERT_FALSE(before.empty());
 
-    hold = true;
+    devices.holdNextBlock = true;
     QSignalSpy ended(form_.get(), &MainWindow::readEnded);
     form_->readFiscalMemory();
-    QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(devices.gate.entered(), DeviceWaitMs);
     QTest::mouseClick(form_->controls().readButton, Qt::LeftButton);
     ASSERT_TRUE(ended.wait(DeviceWaitMs));
     EXPECT_EQ(ended.first().first().value<ReadResult>(), ReadResult::Stopped);
