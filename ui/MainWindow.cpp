@@ -456,6 +456,15 @@ void MainWindow::stopRead() {
     if (session_->reading()) session_->stop();
 }
 
+void MainWindow::showReadRecords(const FiscalMemoryRecords& records) {
+    zTable_->beginUpdate();
+    const auto endUpdate = qScopeGuard([this] {
+        zTable_->endUpdate();
+        if (!zTable_->updatesSuspended()) showNewestRow();
+    });
+    showRecords(*zTable_, records);
+}
+
 void MainWindow::showReadStarted() {
     lineLost_.reset();
     showBusyCursor(true);
@@ -478,12 +487,7 @@ void MainWindow::showReadEnded(const ReadReport& report) {
             return;
         }
         if (outcome.result == ReadResult::Done) {
-            zTable_->beginUpdate();
-            const auto endUpdate = qScopeGuard([this] {
-                zTable_->endUpdate();
-                if (!zTable_->updatesSuspended()) showNewestRow();
-            });
-            showRecords(*zTable_, outcome.records);
+            showReadRecords(outcome.records);
             lastImage_ = report.image;
             lastRead_ = makeAuditReport(deviceType_, outcome.records.printer.serialNumber,
                                         devicePort_, now(), {});
@@ -580,12 +584,7 @@ void MainWindow::showReplayEnded(const ReplayReport& report) {
                                .arg(pendingImageName_, report.failure),
                            MessageKind::Error);
         } else {
-            zTable_->beginUpdate();
-            const auto endUpdate = qScopeGuard([this] {
-                zTable_->endUpdate();
-                if (!zTable_->updatesSuspended()) showNewestRow();
-            });
-            showRecords(*zTable_, report.records);
+            showReadRecords(report.records);
             const PrinterType type = imagePrinterType(*image);
             ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
             lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,

@@ -176,6 +176,8 @@ class MainWindow : public QWidget {
     DeviceChoice chosenDevice() const;
     void showConnecting(const DeviceChoice& choice);
     void showConnected(const ConnectionReport& report);
+    // A good read's or replay's records in the grid, its newest row in view.
+    void showReadRecords(const FiscalMemoryRecords& records);
     void showReadStarted();
     void showReadEnded(const ReadReport& report);
     void showReplayEnded(const ReplayReport& report);
