@@ -12,12 +12,18 @@
 #endif
 
 #include "common/CommandLine.h"
+#include "common/SignalStop.h"
+#include "common/StopRequest.h"
 #include "readout/ReadCommand.h"
 #include "report/AuditReportPainter.h"
 
 using namespace korvalen;
 
 int main(int argc, char** argv) {
+    // From the first line on, SIGINT and SIGTERM end the run as a stop that writes nothing,
+    // never the process without a word.
+    static StopRequest stop;
+    catchStopSignals(stop);
 #ifndef _WIN32
     // A pipe whose reader has gone fails the write with a reason instead of ending the program
     // without a word.
@@ -32,11 +38,12 @@ int main(int argc, char** argv) {
             parseReadArguments(commandLine, app.arguments(), options);
         if (outcome != CommandLineOutcome::Run) return commandLine.report(outcome);
         if (options.format != ExportFormat::Pdf)
-            return static_cast<int>(runRead(options, stderr, stdout, showProgress));
+            return static_cast<int>(runRead(options, stderr, stdout, showProgress, stop));
     }
     // The PDF is drawn with Qt Gui's fonts and painter, which need a GUI application; it shows
     // nothing, so it needs no display either.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return static_cast<int>(runRead(options, stderr, stdout, showProgress, &auditReportPdf));
+    return static_cast<int>(
+        runRead(options, stderr, stdout, showProgress, stop, &auditReportPdf));
 }

@@ -21,6 +21,7 @@ volatile std::sig_atomic_t caughtSignal = 0;
 int wakeFds[2] = {-1, -1};
 struct sigaction earlierInt;
 struct sigaction earlierTerm;
+bool caughtForGood = false;
 
 extern "C" void onStopSignal(int number) {
     caughtSignal = number;
@@ -31,11 +32,32 @@ extern "C" void onStopSignal(int number) {
     }
 }
 
+void installHandler() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &earlierInt);
+    ::sigaction(SIGTERM, &action, &earlierTerm);
+}
+
 }  // namespace
 
-SignalStop::SignalStop(StopRequest& stop, QObject* parent) : QObject(parent) {
-    caughtSignal = 0;
+void catchStopSignals(StopRequest& stop) {
     signalledStop = &stop;
+    if (caughtSignal != 0) stop.request();
+    if (caughtForGood) return;
+    caughtForGood = true;
+    installHandler();
+}
+
+int caughtStopSignal() {
+    return caughtSignal;
+}
+
+SignalStop::SignalStop(StopRequest& stop, QObject* parent) : QObject(parent) {
+    if (!caughtForGood) caughtSignal = 0;
+    signalledStop = &stop;
+    if (caughtSignal != 0) stop.request();
     if (::pipe(wakeFds) == 0) {
         for (const int fd : wakeFds) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         // The notifier's event wakes a wait blocked in the event loop.
@@ -46,20 +68,20 @@ SignalStop::SignalStop(StopRequest& stop, QObject* parent) : QObject(parent) {
             }
         });
     }
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &earlierInt);
-    ::sigaction(SIGTERM, &action, &earlierTerm);
+    if (!caughtForGood) installHandler();
 }
 
 SignalStop::~SignalStop() {
-    ::sigaction(SIGINT, &earlierInt, nullptr);
-    ::sigaction(SIGTERM, &earlierTerm, nullptr);
-    signalledStop = nullptr;
+    if (!caughtForGood) {
+        ::sigaction(SIGINT, &earlierInt, nullptr);
+        ::sigaction(SIGTERM, &earlierTerm, nullptr);
+        signalledStop = nullptr;
+    }
+    // The handler, which may run on for the rest of the program, stops writing first.
     for (int& fd : wakeFds) {
-        if (fd >= 0) ::close(fd);
+        const int open = fd;
         fd = -1;
+        if (open >= 0) ::close(open);
     }
 }
 
@@ -67,6 +89,10 @@ int SignalStop::signalNumber() const {
     return caughtSignal;
 }
 #else
+void catchStopSignals(StopRequest&) {}
+int caughtStopSignal() {
+    return 0;
+}
 SignalStop::SignalStop(StopRequest&, QObject* parent) : QObject(parent) {}
 SignalStop::~SignalStop() = default;
 int SignalStop::signalNumber() const {

@@ -44,6 +44,9 @@ class TextFileTarget {
     // Writes `text` as the whole content, as writeTextFile does; through the device or pipe that
     // prepare() opened, when it opened one.
     WriteResult write(const QByteArray& text, QString* errorText = nullptr);
+    // True when prepare() opened a device or a named pipe that write() writes through.
+    bool writesThrough() const { return through_ != nullptr; }
+    const QString& fileName() const { return fileName_; }
 
   private:
     QString fileName_;

@@ -7,8 +7,6 @@
 #include "device/FiscalMemoryDevice.h"
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
-#include "common/WriteTextFile.h"
-#include "image/ImagePort.h"
 #include "readout/ImageReplay.h"
 #include "readout/ReadCommand.h"
 #include "readout/ZCompare.h"
@@ -92,13 +90,6 @@ bool ReadEvidence::prepare(const ReadOptions& options, std::FILE* messages) {
             printError(messages, error);
             return false;
         }
-        // The image is checked whole before its read is given as an export: answers that do not
-        // make a read, or make the read of another printer than the header names, are refused.
-        if (!imageRows(*replayed_, &error)) {
-            printError(messages, QStringLiteral("%1: %2").arg(options.fromImage, error));
-            replayed_.reset();
-            return false;
-        }
     }
     if (!options.compareFile.isEmpty()) {
         earlier_ = loadEarlierFile(options.compareFile, &error);
@@ -114,10 +105,6 @@ void ReadEvidence::adjust(ReadOptions& options) const {
     if (!replayed_) return;
     options.model = imagePrinterType(*replayed_);
     options.port = replayed_->header.port;
-}
-
-SerialPort* ReadEvidence::makeReplayPort() const {
-    return replayed_ ? new ImagePort(*replayed_) : nullptr;
 }
 
 void ReadEvidence::attach(FiscalMemoryDevice& device, const ReadOptions& options) {
@@ -149,21 +136,13 @@ DateTime ReadEvidence::readEnd() const {
     return replayed_ ? imageReadEnd(*replayed_) : now();
 }
 
-ReadExitCode ReadEvidence::finish(const PrinterStatus& printer, const ReadOptions& options,
-                                  const std::vector<ZRow>& rows, TextFileTarget* imageTarget,
-                                  std::FILE* messages) {
-    if (recorder_) {
-        seal(printer, options);
-        QString reason;
-        const QByteArray json = recorder_->image().toJson();
-        const WriteResult written = imageTarget ? imageTarget->write(json, &reason)
-                                                : writeTextFile(options.imageFile, json, &reason);
-        if (written != WriteResult::Done) {
-            printError(messages,
-                       QStringLiteral("cannot write %1: %2").arg(options.imageFile, reason));
-            return ReadExitCode::WriteFailed;
-        }
-    }
+QByteArray ReadEvidence::imageBytes(const PrinterStatus& printer, const ReadOptions& options) {
+    if (!recorder_) return {};
+    seal(printer, options);
+    return recorder_->image().toJson();
+}
+
+ReadExitCode ReadEvidence::finish(const std::vector<ZRow>& rows, std::FILE* messages) {
     if (!earlier_) return ReadExitCode::Done;
     const ZComparison comparison = compareRows(earlier_->rows, exportedRows(rows, earlier_->kind));
     for (const ZDifference& difference : comparison.differences)

@@ -12,8 +12,6 @@
 
 namespace korvalen {
 
-class TextFileTarget;
-
 class FiscalMemoryDevice;
 class SerialPort;
 struct PrinterStatus;
@@ -26,12 +24,13 @@ enum class ReadExitCode : int;
 class ReadEvidence {
   public:
     // Loads the image to replay and the earlier file before anything is read. False, with a
-    // message on `messages`, when one of them is refused.
+    // message on `messages`, when one of them is refused. The image is not replayed here: its
+    // one replay is the read itself.
     bool prepare(const ReadOptions& options, std::FILE* messages);
     // The options as the read runs them: a replay takes the image's printer type and port.
     void adjust(ReadOptions& options) const;
-    // The port the image answers on, or null for a live read. The caller owns it.
-    SerialPort* makeReplayPort() const;
+    // The image to replay instead of a read, or null for a live read.
+    const FiscalMemoryImage* replayedImage() const { return replayed_ ? &*replayed_ : nullptr; }
     // Starts keeping the image of the read on `device` when --image is given.
     void attach(FiscalMemoryDevice& device, const ReadOptions& options);
     // After a good read: closes the image kept of it (its end, the printer it read), so that
@@ -41,12 +40,11 @@ class ReadEvidence {
     QString imageSha256() const;
     // When the read ended: the replayed image's time, else now.
     DateTime readEnd() const;
-    // After a good read whose export was written: writes the image and compares. Done, Differs
-    // or WriteFailed.
-    // The image goes to `imageTarget`, prepared before the read.
-    ReadExitCode finish(const PrinterStatus& printer, const ReadOptions& options,
-                        const std::vector<ZRow>& rows, TextFileTarget* imageTarget,
-                        std::FILE* messages);
+    // After a good read: the image kept of it, sealed, as its file holds it; empty without
+    // --image.
+    QByteArray imageBytes(const PrinterStatus& printer, const ReadOptions& options);
+    // After a good read: compares its rows with the earlier file. Done or Differs.
+    ReadExitCode finish(const std::vector<ZRow>& rows, std::FILE* messages);
 
   private:
     std::optional<FiscalMemoryImage> replayed_;

@@ -1,19 +1,29 @@
 #include "readout/ReadCommand.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "casio/CasioReader.h"
 #include "casio/PrinterTypes.h"
 #include "common/SignalStop.h"
+#include "common/StagedOutputs.h"
 #include "common/StopRequest.h"
 #include "common/WriteTextFile.h"
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageCommand.h"
+#include "readout/ImageReplay.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
@@ -109,23 +119,6 @@ void printWriteFailure(std::FILE* messages, const QString& fileName, WriteResult
                   QStringLiteral("cannot write %1: %2").arg(fileName, reason));
 }
 
-ReadExitCode writeExport(const ReadOptions& options, TextFileTarget* target,
-                         const QByteArray& bytes, std::FILE* messages, std::FILE* exportStream) {
-    if (!target) {
-        const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()),
-                                         exportStream) == std::size_t(bytes.size()) &&
-                             std::fflush(exportStream) == 0;
-        if (written) return ReadExitCode::Done;
-        printLine(messages, MessageKind::Error, QStringLiteral("cannot write the export"));
-        return ReadExitCode::WriteFailed;
-    }
-    QString reason;
-    const WriteResult result = target->write(bytes, &reason);
-    if (result == WriteResult::Done) return ReadExitCode::Done;
-    printWriteFailure(messages, options.outFile, result, reason);
-    return ReadExitCode::WriteFailed;
-}
-
 // What an auditor must look at, one line each; the export does not change for them.
 void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
     for (const IntegrityFinding& finding : integrityFindings(rows))
@@ -153,58 +146,259 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
     return renderPdf(report);
 }
 
-ReadExitCode exitCodeOf(ReadResult result, const SignalStop& stopSignals) {
-    switch (result) {
-        case ReadResult::Done:
-            return ReadExitCode::Done;
-        case ReadResult::PortNotOpened:
-            return ReadExitCode::PortNotOpened;
-        case ReadResult::WrongPort:
-            return ReadExitCode::WrongPort;
-        case ReadResult::Stopped:
-            return stopSignals.signalNumber() == SIGTERM ? ReadExitCode::Terminated
-                                                     : ReadExitCode::Interrupted;
-        case ReadResult::CommunicationProblem:
-        case ReadResult::OtherPrinterType:
-        case ReadResult::PrinterError:
-            break;
-    }
-    return ReadExitCode::Communication;
+// Where a path leads: links followed, also a link to a file not made yet, and the folder of a
+// new file resolved.
+QString resolvedPath(const QString& fileName) {
+    QFileInfo info(fileName);
+    for (int hops = 0; hops < 40 && info.isSymLink() && !info.exists(); ++hops)
+        info = QFileInfo(info.symLinkTarget());
+    if (info.exists()) return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + u'/' + info.fileName();
 }
 
-ReadExitCode readAndExport(FiscalMemoryDevice& device, const ReadOptions& options,
-                           TextFileTarget* target, StreamMessages& sink, std::FILE* messages,
-                           std::FILE* exportStream, const PdfRenderer& renderPdf,
-                           ReadEvidence& evidence, const SignalStop& stopSignals,
-                           TextFileTarget* imageTarget) {
-    const ReadOutcome outcome = readFiscalMemory(device);
-    sink.endProgressLine();
-    for (const DeviceNote& note : outcome.notes) printLine(messages, note.kind, note.text);
-    // A read stopped after its last answer is stopped all the same: nothing is written.
-    if (outcome.result != ReadResult::Done || stopSignals.signalNumber() != 0) {
-        ReadOutcome shown = outcome;
-        if (stopSignals.signalNumber() != 0) shown.result = ReadResult::Stopped;
-        const ReadMessage message = readFailureMessage(shown);
-        printLine(messages, message.kind, message.text);
-        return exitCodeOf(shown.result, stopSignals);
+bool sameFile(const QString& one, const QString& other) {
+#ifdef Q_OS_UNIX
+    struct stat first {};
+    struct stat second {};
+    if (::stat(QFile::encodeName(one).constData(), &first) == 0 &&
+        ::stat(QFile::encodeName(other).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+    return resolvedPath(one) == resolvedPath(other);
+}
+
+// Two options naming one file: the second write would destroy the first, or an export the image
+// it was made of, the only evidence of the read.
+std::optional<QString> samePathRefusal(const ReadOptions& options) {
+    const std::pair<const char*, QString> named[] = {{"out", options.outFile},
+                                                     {"image", options.imageFile},
+                                                     {"from-image", options.fromImage},
+                                                     {"compare", options.compareFile}};
+    for (std::size_t i = 0; i < std::size(named); ++i)
+        for (std::size_t j = i + 1; j < std::size(named); ++j) {
+            if (named[i].second.isEmpty() || named[j].second.isEmpty()) continue;
+            if (sameFile(named[i].second, named[j].second))
+                return QStringLiteral("--%1 and --%2 name the same file (%3)")
+                    .arg(QLatin1String(named[i].first), QLatin1String(named[j].first),
+                         named[j].second);
+        }
+    return std::nullopt;
+}
+
+// One run of korvalen-read: the read (or the image's replay) makes every output's bytes first;
+// only a run that got that far without a failure or a stop hands them over, all together.
+class ReadRun {
+  public:
+    ReadRun(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
+            bool showProgress, StopRequest& stop, const PdfRenderer& renderPdf)
+        : requested_(options),
+          messages_(messages),
+          exportStream_(exportStream),
+          showProgress_(showProgress),
+          stop_(stop),
+          renderPdf_(renderPdf),
+          sink_(messages) {}
+
+    ReadExitCode run() {
+        const ReadExitCode code = runSteps();
+        // Up to the moment the outputs are handed over, a stop ends the run as a stop, whatever
+        // step it cut short.
+        if (committed_ || !stop_.requested()) return code;
+        return stopped();
     }
-    ZTable table;
-    showRecords(table, outcome.records);
-    const std::vector<ZRow> rows = table.rows();
-    printIntegrityFindings(messages, rows);
-    // The image kept of the read is closed first: the report names its hash.
-    evidence.seal(outcome.records.printer, options);
-    const QByteArray bytes = exportBytes(outcome.records.printer, options, table, renderPdf,
-                                         evidence.imageSha256(), evidence.readEnd());
-    // Even an empty table makes a PDF of one page; no bytes means it could not be made.
-    if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
-        printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
+
+  private:
+    ReadExitCode stopped() {
+        sink_.endProgressLine();
+        if (!stopShown_) printLine(messages_, MessageKind::Information, readStoppedText());
+        stopShown_ = true;
+        return caughtStopSignal() == SIGTERM ? ReadExitCode::Terminated
+                                             : ReadExitCode::Interrupted;
+    }
+
+    ReadExitCode runSteps() {
+        if (stop_.requested()) return stopped();
+        if (!requested_.verifyImage.isEmpty())
+            return verifyImageFile(requested_.verifyImage, exportStream_, messages_);
+        if (!evidence_.prepare(requested_, messages_)) return ReadExitCode::BadInput;
+        if (stop_.requested()) return stopped();
+        options_ = requested_;
+        evidence_.adjust(options_);
+        // A file that cannot be written is found out before a long read, not after it. The
+        // image comes first: it is the evidence, handed over first.
+        if (!options_.imageFile.isEmpty() && !addOutput(options_.imageFile, imageIndex_))
+            return ReadExitCode::WriteFailed;
+        if (!options_.outFile.isEmpty() && !addOutput(options_.outFile, exportIndex_))
+            return ReadExitCode::WriteFailed;
+        ReadOutcome outcome;
+        if (const FiscalMemoryImage* image = evidence_.replayedImage()) {
+            if (const auto refused = replay(*image, outcome)) return *refused;
+        } else if (const auto failed = readPrinter(outcome)) {
+            return *failed;
+        }
+        return exportRead(outcome);
+    }
+
+    bool addOutput(const QString& fileName, int& index) {
+        index = outputCount_++;
+        QString reason;
+        const WriteResult result = outputs_.add(fileName, &reason);
+        if (result == WriteResult::Done) return true;
+        printWriteFailure(messages_, fileName, result, reason);
+        return false;
+    }
+
+    // The image's one replay is its read: what it gives is the export.
+    std::optional<ReadExitCode> replay(const FiscalMemoryImage& image, ReadOutcome& outcome) {
+        ReplayReport report = replayImageRead(image, &sink_);
+        if (stop_.requested()) return stopped();
+        if (report.result != ReadResult::Done) {
+            printLine(messages_, MessageKind::Error,
+                      QStringLiteral("%1: %2").arg(options_.fromImage, report.failure));
+            return ReadExitCode::BadInput;
+        }
+        outcome.result = ReadResult::Done;
+        outcome.records = std::move(report.records);
+        outcome.notes = std::move(report.notes);
+        return std::nullopt;
+    }
+
+    std::optional<ReadExitCode> readPrinter(ReadOutcome& outcome) {
+        CasioReader device(options_.model, LineChoice{options_.port, {}, 38400}, &sink_);
+        if (showProgress_)
+            device.setProgress([this](qint64 received, qint64 expected) {
+                sink_.showProgress(received, expected);
+            });
+        SignalStop wake(stop_);
+        device.setStopRequest(&stop_);
+        evidence_.attach(device, options_);
+        try {
+            const Connection connection = device.connect();
+            if (!connection.lineOpen) {
+                printLine(messages_, MessageKind::Error, portErrorText(connection.lineError));
+                return ReadExitCode::PortNotOpened;
+            }
+            outcome = readFiscalMemory(device);
+        } catch (const SerialPortError& error) {
+            // The port refused a write: the line is gone.
+            sink_.endProgressLine();
+            printLine(messages_, MessageKind::Error,
+                      lineLostText(QString::fromUtf8(error.what())));
+            return ReadExitCode::Communication;
+        } catch (const std::exception& error) {
+            sink_.endProgressLine();
+            printLine(messages_, MessageKind::Error,
+                      communicationProblemText() + ": " + QString::fromUtf8(error.what()));
+            return ReadExitCode::Communication;
+        }
+        sink_.endProgressLine();
+        for (const DeviceNote& note : outcome.notes) printLine(messages_, note.kind, note.text);
+        // A read stopped after its last answer is stopped all the same: nothing is written.
+        if (stop_.requested()) return stopped();
+        if (outcome.result == ReadResult::Done) return std::nullopt;
+        const ReadMessage message = readFailureMessage(outcome);
+        printLine(messages_, message.kind, message.text);
+        stopShown_ = outcome.result == ReadResult::Stopped;
+        return exitCodeOf(outcome.result);
+    }
+
+    ReadExitCode exportRead(const ReadOutcome& outcome) {
+        ZTable table;
+        showRecords(table, outcome.records);
+        const std::vector<ZRow> rows = table.rows();
+        printIntegrityFindings(messages_, rows);
+        // The image kept of the read is closed first: the report names its hash.
+        const QByteArray image = evidence_.imageBytes(outcome.records.printer, options_);
+        const QByteArray bytes = exportBytes(outcome.records.printer, options_, table,
+                                             renderPdf_, evidence_.imageSha256(),
+                                             evidence_.readEnd());
+        if (stop_.requested()) return stopped();
+        // Even an empty table makes a PDF of one page; no bytes means it could not be made.
+        if (options_.format == ExportFormat::Pdf && bytes.isEmpty()) {
+            printLine(messages_, MessageKind::Error, QStringLiteral("cannot make the PDF"));
+            return ReadExitCode::WriteFailed;
+        }
+        if (imageIndex_ >= 0 && !stage(imageIndex_, options_.imageFile, image))
+            return ReadExitCode::WriteFailed;
+        if (exportIndex_ >= 0 && !stage(exportIndex_, options_.outFile, bytes))
+            return ReadExitCode::WriteFailed;
+        // The last moment a stop keeps every destination as it was.
+        if (stop_.requested()) return stopped();
+        if (const ReadExitCode handed = handOver(bytes); handed != ReadExitCode::Done)
+            return handed;
+        return evidence_.finish(rows, messages_);
+    }
+
+    bool stage(int index, const QString& fileName, const QByteArray& bytes) {
+        QString reason;
+        const WriteResult result = outputs_.stage(index, bytes, &reason);
+        if (result == WriteResult::Done) return true;
+        printWriteFailure(messages_, fileName, result, reason);
+        return false;
+    }
+
+    // Standard output takes the export as it comes, like a device, before the files move in.
+    ReadExitCode handOver(const QByteArray& bytes) {
+        committed_ = true;
+        if (exportIndex_ < 0) {
+            const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()),
+                                             exportStream_) == std::size_t(bytes.size()) &&
+                                 std::fflush(exportStream_) == 0;
+            if (!written) {
+                committed_ = false;
+                printLine(messages_, MessageKind::Error,
+                          QStringLiteral("cannot write the export"));
+                return ReadExitCode::WriteFailed;
+            }
+        }
+        const StagedOutputs::CommitReport report = outputs_.commit();
+        if (report.result == WriteResult::Done) return ReadExitCode::Done;
+        committed_ = !report.replaced.isEmpty();
+        printWriteFailure(messages_, report.failedFile, report.result, report.reason);
+        const auto named = [](const QStringList& files) {
+            return files.isEmpty() ? QStringLiteral("none") : files.join(QStringLiteral(", "));
+        };
+        printLine(messages_, MessageKind::Error,
+                  QStringLiteral("replaced: %1; left as they were: %2")
+                      .arg(named(report.replaced), named(report.untouched)));
         return ReadExitCode::WriteFailed;
     }
-    const ReadExitCode written = writeExport(options, target, bytes, messages, exportStream);
-    if (written != ReadExitCode::Done) return written;
-    return evidence.finish(outcome.records.printer, options, rows, imageTarget, messages);
-}
+
+    ReadExitCode exitCodeOf(ReadResult result) {
+        switch (result) {
+            case ReadResult::Done:
+                return ReadExitCode::Done;
+            case ReadResult::PortNotOpened:
+                return ReadExitCode::PortNotOpened;
+            case ReadResult::WrongPort:
+                return ReadExitCode::WrongPort;
+            case ReadResult::Stopped:
+                return stopped();
+            case ReadResult::CommunicationProblem:
+            case ReadResult::OtherPrinterType:
+            case ReadResult::PrinterError:
+                break;
+        }
+        return ReadExitCode::Communication;
+    }
+
+    const ReadOptions& requested_;
+    ReadOptions options_;
+    std::FILE* messages_;
+    std::FILE* exportStream_;
+    bool showProgress_;
+    StopRequest& stop_;
+    const PdfRenderer& renderPdf_;
+    StreamMessages sink_;
+    ReadEvidence evidence_;
+    StagedOutputs outputs_;
+    int outputCount_ = 0;
+    int imageIndex_ = -1;
+    int exportIndex_ = -1;
+    bool committed_ = false;
+    bool stopShown_ = false;
+};
 
 }  // namespace
 
@@ -216,8 +410,10 @@ QString readDescription() {
         "\n"
         "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
         "4 communication problem, 5 export not written (--out is checked before the read),\n"
-        "6 --compare found differences, 7 an image or earlier file refused.\n"
-        "On a failure nothing is written.");
+        "6 --compare found differences, 7 an image or earlier file refused,\n"
+        "130 / 143 stopped by SIGINT / SIGTERM.\n"
+        "Every output is made whole beside its file first and all are moved into place\n"
+        "together at the end: on a failure or a stop nothing is written.");
 }
 
 QList<QCommandLineOption> readCommandOptions() {
@@ -257,6 +453,15 @@ QList<QCommandLineOption> readCommandOptions() {
     };
 }
 
+namespace {
+
+CommandLineOutcome refuseSameFile(CommandLine& commandLine, const ReadOptions& options) {
+    if (const auto refusal = samePathRefusal(options)) return commandLine.fail(*refusal);
+    return CommandLineOutcome::Run;
+}
+
+}  // namespace
+
 CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringList& arguments,
                                       ReadOptions& options) {
     const CommandLineOutcome outcome = commandLine.parse(arguments);
@@ -276,7 +481,7 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                      : format == QLatin1String("pdf") ? ExportFormat::Pdf
                                                       : ExportFormat::Log;
     options.outFile = commandLine.value("out");
-    if (!options.fromImage.isEmpty()) return CommandLineOutcome::Run;
+    if (!options.fromImage.isEmpty()) return refuseSameFile(commandLine, options);
     if (!commandLine.isSet("model") || !commandLine.isSet("port"))
         return commandLine.fail(QStringLiteral("--model and --port are required"));
     const auto model = printerTypeFromKey(commandLine.value("model").toLower().toLatin1());
@@ -292,62 +497,12 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                     .arg(port));
     options.model = *model;
     options.port = port;
-    return CommandLineOutcome::Run;
+    return refuseSameFile(commandLine, options);
 }
 
-ReadExitCode runRead(const ReadOptions& requested, std::FILE* messages, std::FILE* exportStream,
-                     bool showProgress, const PdfRenderer& renderPdf) {
-    if (!requested.verifyImage.isEmpty())
-        return verifyImageFile(requested.verifyImage, exportStream, messages);
-    ReadEvidence evidence;
-    if (!evidence.prepare(requested, messages)) return ReadExitCode::BadInput;
-    ReadOptions options = requested;
-    evidence.adjust(options);
-    StreamMessages sink(messages);
-    // A file that cannot be written is found out before a long read, not after it.
-    const auto prepared = [messages](const QString& fileName) {
-        auto target = std::make_unique<TextFileTarget>(fileName);
-        QString reason;
-        if (const WriteResult result = target->prepare(&reason); result != WriteResult::Done) {
-            printWriteFailure(messages, fileName, result, reason);
-            target.reset();
-        }
-        return target;
-    };
-    std::unique_ptr<TextFileTarget> target;
-    if (!options.outFile.isEmpty() && !(target = prepared(options.outFile)))
-        return ReadExitCode::WriteFailed;
-    std::unique_ptr<TextFileTarget> imageTarget;
-    if (!options.imageFile.isEmpty() && !(imageTarget = prepared(options.imageFile)))
-        return ReadExitCode::WriteFailed;
-    SerialPort* replayPort = evidence.makeReplayPort();
-    CasioReader device(options.model, LineChoice{options.port, {}, 38400}, &sink, replayPort);
-    if (showProgress)
-        device.setProgress(
-            [&sink](qint64 received, qint64 expected) { sink.showProgress(received, expected); });
-    StopRequest stop;
-    SignalStop stopSignals(stop);
-    device.setStopRequest(&stop);
-    evidence.attach(device, options);
-    try {
-        const Connection connection = device.connect();
-        if (!connection.lineOpen) {
-            printLine(messages, MessageKind::Error, portErrorText(connection.lineError));
-            return ReadExitCode::PortNotOpened;
-        }
-        return readAndExport(device, options, target.get(), sink, messages, exportStream,
-                             renderPdf, evidence, stopSignals, imageTarget.get());
-    } catch (const SerialPortError& error) {
-        // The port refused a write: the line is gone.
-        sink.endProgressLine();
-        printLine(messages, MessageKind::Error, lineLostText(QString::fromUtf8(error.what())));
-        return ReadExitCode::Communication;
-    } catch (const std::exception& error) {
-        sink.endProgressLine();
-        printLine(messages, MessageKind::Error,
-                  communicationProblemText() + ": " + QString::fromUtf8(error.what()));
-        return ReadExitCode::Communication;
-    }
+ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
+                     bool showProgress, StopRequest& stop, const PdfRenderer& renderPdf) {
+    return ReadRun(options, messages, exportStream, showProgress, stop, renderPdf).run();
 }
 
 }  // namespace korvalen

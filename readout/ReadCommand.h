@@ -49,6 +49,7 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                       ReadOptions& options);
 
 struct AuditReport;
+class StopRequest;
 // Makes the PDF of an audit report; empty when it could not. The report's drawing needs Qt Gui,
 // which this library does without, so the program hands it in.
 using PdfRenderer = std::function<QByteArray(const AuditReport& report)>;
@@ -56,9 +57,10 @@ using PdfRenderer = std::function<QByteArray(const AuditReport& report)>;
 // Connects, reads the fiscal memory and writes the export; messages go to `messages` (UTF-8,
 // one line each, prefixed with their kind) and the export to the file or to `exportStream`.
 // Progress goes to `messages` as well when `showProgress` is set. `renderPdf` makes the export of
-// ExportFormat::Pdf. SIGINT and SIGTERM stop the read, which then writes nothing. Returns a
-// ReadExitCode.
+// ExportFormat::Pdf. Every output is made whole beside its destination first and all are handed
+// over together at the end: a failure, or `stop` requested (SIGINT, SIGTERM) before that, leaves
+// every destination as it was. Returns a ReadExitCode.
 ReadExitCode runRead(const ReadOptions& options, std::FILE* messages, std::FILE* exportStream,
-                     bool showProgress, const PdfRenderer& renderPdf = {});
+                     bool showProgress, StopRequest& stop, const PdfRenderer& renderPdf = {});
 
 }  // namespace korvalen
