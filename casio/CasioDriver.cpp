@@ -104,14 +104,19 @@ bool CasioDriver::openPort() {
     int attempt = 1;
     do {
         bool raised = false;
+        bool timedOut = false;
         try {
             port_->open();
+        } catch (const SerialPortTimedOut&) {
+            // Waited out in full: a second attempt would double the time the reason names.
+            raised = timedOut = true;
         } catch (const std::exception&) {
             // The port keeps its reason (lastOpenError) for the window to read.
             raised = true;
         }
         if (raised) {
             state_.connectionState = ConnectionState::PortNotOpened;
+            if (timedOut) break;
             waitTicks(clock(), OpenRetryWaitTicks);
         } else if (port_->isOpen()) {
             state_.connectionState = ConnectionState::Ready;

@@ -144,7 +144,8 @@ class CasioDriver : public SignatureDevice {
     struct PrinterState {
         DateTime lastZRecordDate = 0;
         StatusFlags responseFlags{};
-        std::uint8_t deviceError = 0;
+        // As the printer wrote it: a code past a byte's range is an error all the same.
+        std::int32_t deviceError = 0;
         // The data part of the last answer, or the gathered blocks of a block read.
         QByteArray responseData;
         // The answer frame the last transaction read.

@@ -75,6 +75,10 @@ DeviceResult<Done> CasioReader::checkPort() {
 }
 
 DeviceResult<PrinterStatus> CasioReader::refreshStatus() {
+    // A printer that did not tell its serial number at the connection is asked again: a read,
+    // and the image kept of it, never stand without it. Its error answer ends the read.
+    if (driver_->serialNumber().isEmpty() && !driver_->readSerialNumber())
+        return withLine(DeviceResult<PrinterStatus>(failure()));
     if (!driver_->refreshStatus()) return failure();
     return PrinterStatus{driver_->serialNumber(), driver_->lastZ()};
 }

@@ -79,6 +79,10 @@ std::optional<DateTime> parseSeparatedStamp(const QByteArray& text) {
 
 }  // namespace
 
+QString unknownCodeText() {
+    return QStringLiteral("άγνωστος κωδικός");
+}
+
 QString deviceErrorText(int code) {
     switch (code) {
         case 10:
@@ -135,9 +139,10 @@ void CasioDriver::parseResponseStatus(std::int32_t kind, std::int32_t headLength
 
     casio_.responseData = casio_.lastFrame.mid(qMax(headLength, 0));
 
-    // A field that is no number leaves the code as it is; the code is a byte.
+    // A field that is no number leaves the code as it is. The code is taken whole: cut to a byte,
+    // 256 would read as success and 999 as another error.
     const auto readCode = [this](const QByteArray& field) {
-        if (const auto code = parseDecimal(field)) casio_.deviceError = std::uint8_t(*code);
+        if (const auto code = parseDecimal(field)) casio_.deviceError = *code;
     };
     const bool errorAnswer = casio_.responseData.startsWith('#');
     if (errorAnswer) readCode(casio_.responseData.mid(1, 3));
@@ -161,7 +166,8 @@ void CasioDriver::parseResponseStatus(std::int32_t kind, std::int32_t headLength
                                 (letter == 'F' || letter == 'K' || letter == 'Z');
             if (!silent)
                 messages().showTransientMessage(
-                    QStringLiteral("(%1) ").arg(int(casio_.deviceError)) + message,
+                    QStringLiteral("(%1) ").arg(int(casio_.deviceError)) +
+                        (message.isEmpty() ? unknownCodeText() : message),
                     MessageKind::Warning);
             state_.lastError = casio_.deviceError;
             state_.lastErrorText = message;

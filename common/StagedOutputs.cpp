@@ -12,6 +12,7 @@ namespace korvalen {
 struct StagedOutputs::Output {
     explicit Output(const QString& fileName) : target(fileName) {}
     TextFileTarget target;
+    bool throughDevice = false;  // a device or a named pipe, written through
     // The regular file's new content, whole in its temporary file until commit().
     std::unique_ptr<QSaveFile> staged;
     // A device's or a pipe's content, written at commit().
@@ -45,12 +46,15 @@ StagedOutputs::~StagedOutputs() = default;
 
 WriteResult StagedOutputs::add(const QString& fileName, QString* errorText) {
     outputs_.push_back(std::make_unique<Output>(fileName));
-    return outputs_.back()->target.prepare(errorText);
+    Output& output = *outputs_.back();
+    const WriteResult result = output.target.prepare(errorText);
+    output.throughDevice = output.target.writesThrough();
+    return result;
 }
 
 WriteResult StagedOutputs::stage(int index, const QByteArray& content, QString* errorText) {
     Output& output = *outputs_.at(std::size_t(index));
-    if (output.target.writesThrough()) {
+    if (output.throughDevice) {
         output.through = content;
         return WriteResult::Done;
     }
@@ -79,7 +83,7 @@ StagedOutputs::CommitReport StagedOutputs::commit() {
         report.replaced << output.target.fileName();
     };
     for (const auto& output : outputs_) {
-        if (!output->target.writesThrough()) continue;
+        if (!output->throughDevice) continue;
         if (!output->through) return fail(*output, WriteResult::WriteFailed, "not made");
         // A device takes what it takes: it has no old content to keep.
         report.untouched.removeOne(output->target.fileName());
@@ -89,7 +93,7 @@ StagedOutputs::CommitReport StagedOutputs::commit() {
         report.replaced << output->target.fileName();
     }
     for (const auto& output : outputs_) {
-        if (output->target.writesThrough()) continue;
+        if (output->throughDevice) continue;
         if (!output->staged) return fail(*output, WriteResult::WriteFailed, "not made");
         const std::unique_ptr<QSaveFile> file = std::move(output->staged);
         if (!file->commit()) return fail(*output, WriteResult::CommitFailed, file->errorString());

@@ -258,9 +258,9 @@ class ReadRun {
                       QStringLiteral("%1: %2").arg(options_.fromImage, report.failure));
             return ReadExitCode::BadInput;
         }
+        for (const DeviceNote& note : report.notes) printLine(messages_, note.kind, note.text);
         outcome.result = ReadResult::Done;
         outcome.records = std::move(report.records);
-        outcome.notes = std::move(report.notes);
         return std::nullopt;
     }
 

@@ -1,5 +1,6 @@
 #include "readout/ReadTexts.h"
 
+#include "casio/CasioStatusTexts.h"
 #include "casio/PrinterTypes.h"
 #include "readout/ConnectionTexts.h"
 
@@ -22,7 +23,7 @@ QString portErrorText(const QString& reason) {
 
 QString printerErrorText(int code, const QString& meaning) {
     const QString number = QStringLiteral("(%1)").arg(code);
-    return meaning.isEmpty() ? number : number + QLatin1Char(' ') + meaning;
+    return number + QLatin1Char(' ') + (meaning.isEmpty() ? unknownCodeText() : meaning);
 }
 
 QString otherPrinterTypeText(const QByteArray& modelKey) {

@@ -191,7 +191,7 @@ void Rfc2217Line::awaitOpenStep(const TickTimer& timer, std::uint64_t attempt,
         throw SerialPortError(
             portReason("the port was closed while it was being opened").toStdString());
     if (state_ == State::Closed) failOpen(failure_);
-    if (!ended) failOpen(timeoutReason);
+    if (!ended) failOpen(timeoutReason, OpenFailure::TimedOut);
 }
 
 void Rfc2217Line::checkConfirmedSettings() {
@@ -216,12 +216,13 @@ void Rfc2217Line::checkConfirmedSettings() {
             portReason(QStringLiteral("the server does not take %1 stop bits").arg(stopBits())));
 }
 
-void Rfc2217Line::failOpen(const QString& reason) {
+void Rfc2217Line::failOpen(const QString& reason, OpenFailure failure) {
     releaseSocket();
     state_ = State::Closed;
     cts_ = false;
     dsr_ = false;
     setLastOpenError(reason);
+    if (failure == OpenFailure::TimedOut) throw SerialPortTimedOut(reason.toStdString());
     throw SerialPortError(reason.toStdString());
 }
 

@@ -67,7 +67,9 @@ class Rfc2217Line final : public SerialPort, private Rfc2217::TelnetSink {
     void awaitOpenStep(const TickTimer& timer, std::uint64_t attempt,
                        const std::function<bool()>& reached, const QString& timeoutReason);
     void checkConfirmedSettings();
-    [[noreturn]] void failOpen(const QString& reason);
+    // A time-out is thrown as SerialPortTimedOut, so that the caller does not wait it out twice.
+    enum class OpenFailure { Refused, TimedOut };
+    [[noreturn]] void failOpen(const QString& reason, OpenFailure failure = OpenFailure::Refused);
     QString portReason(const QString& what) const;
     QString timeoutText() const;
 

@@ -18,6 +18,12 @@ class SerialPortError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An open that ran out of its time: tried again, it would take that long once more.
+class SerialPortTimedOut : public SerialPortError {
+  public:
+    using SerialPortError::SerialPortError;
+};
+
 // What the driver needs of a serial port: line settings, open and close, the RTS and DTR
 // outputs, the CTS and DSR inputs, a data-available signal and byte-wise reading.
 // dataAvailable is always delivered from the event loop of the thread that owns the port,

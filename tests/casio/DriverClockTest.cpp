@@ -1,12 +1,19 @@
 // The driver's waits on the clock it is handed: every pause, answer wait, repeat and line wait
 // ends on the tick the protocol gives it, and an answered frame takes no time on that clock.
+#include <gmock/gmock.h>
+
+#include <QHostAddress>
 #include <QString>
+#include <QTcpServer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
+#include "serial/Rfc2217Line.h"
+#include "tests/support/ManualTickSource.h"
 #include "tests/support/TestSeams.h"
 
 using namespace korvalen;
@@ -177,6 +184,27 @@ TEST_F(DriverClockTest, EachDriverWaitsOnItsOwnClock) {
     EXPECT_EQ(ms(), 1154u * 55);
     EXPECT_EQ(&otherPort->clock(), &otherClock) << "the port's own waits follow the driver";
     delete other;
+}
+
+}  // namespace
+
+namespace {
+
+// A network serial server that takes the connection and never negotiates: the open fails once,
+// in the time its reason names, and is not waited out a second time.
+TEST(DriverOpenTimeout, ANetworkPortThatNeverNegotiatesFailsInTheTimeItNames) {
+    QTcpServer server;  // the system accepts the connection; nobody ever answers on it
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    ManualTickSource clock(StartMs);
+    auto* line = new Rfc2217Line(QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.serverPort()));
+    std::unique_ptr<CasioDriver> driver(
+        SignatureDevice::createDevice<CasioDriver>(nullptr, nullptr, line));
+    driver->setClock(clock);
+
+    EXPECT_FALSE(driver->openPort());
+    EXPECT_THAT(driver->lineError().toStdString(), ::testing::HasSubstr("within 5 s"));
+    EXPECT_LE(clock.milliseconds() - StartMs,
+              std::uint32_t(Rfc2217Line::DefaultOpenTimeout.count() + TickMilliseconds));
 }
 
 }  // namespace

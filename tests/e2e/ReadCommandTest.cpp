@@ -174,6 +174,49 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("error: Η σύνδεση με τη θύρα χάθηκε (rfc2217://127.0.0.1:"),
                     {}}));
 
+// Error codes as the printer wrote them, past a byte's range too: cut to a byte, 256 and 768
+// would pass the port check and 999 would be another printer's error; a code without a text is
+// named as unknown. A serial number refused ends the read: no read stands without it.
+INSTANTIATE_TEST_SUITE_P(
+    ErrorCodesPastAByte, ReadFails,
+    ::testing::Values(
+        FailureCase{"the port check answered 256",
+                    Memory + QStringList{"--fail-command", "F001:256"},
+                    {},
+                    3,
+                    wrongPortText(),
+                    {}},
+        FailureCase{"the port check answered 768",
+                    Memory + QStringList{"--fail-command", "F001:768"},
+                    {},
+                    3,
+                    wrongPortText(),
+                    {}},
+        FailureCase{"the serial number answered 999",
+                    Memory + QStringList{"--fail-command", "K:999"},
+                    {},
+                    4,
+                    QStringLiteral("Πρόβλημα στην επικοινωνία: (999) άγνωστος κωδικός"),
+                    {}},
+        FailureCase{"the serial number answered 256",
+                    Memory + QStringList{"--fail-command", "K:256"},
+                    {},
+                    4,
+                    QStringLiteral("Πρόβλημα στην επικοινωνία: (256) άγνωστος κωδικός"),
+                    {}},
+        FailureCase{"the serial number answered paper end",
+                    Memory + QStringList{"--fail-command", "K:92"},
+                    {},
+                    4,
+                    QStringLiteral("Πρόβλημα στην επικοινωνία: (92) Τέλος χαρτιού"),
+                    {}},
+        FailureCase{"the status refresh answered 768",
+                    Memory + QStringList{"--fail-command", "S:768"},
+                    {},
+                    4,
+                    QStringLiteral("Πρόβλημα στην επικοινωνία: (768) άγνωστος κωδικός"),
+                    {}}));
+
 // Each of these waits out the protocol's own time-outs (8 transmissions of a second, or 10 s
 // for CTS), so ctest runs them as entries of their own, side by side.
 INSTANTIATE_TEST_SUITE_P(

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The printer's error answer names what went wrong; read as data it would have made
         // an empty table or counts of 0.
         PrinterFailure{"ZRecordsRefused", [](CasioEmulator& e) { e.failCommand("I", 5); },
-                       printerError("(5)")},
+                       printerError("(5) άγνωστος κωδικός")},
         PrinterFailure{"StatusWithPaperEnd", [](CasioEmulator& e) { e.failCommand("S", 92); },
                        printerError("(92) Τέλος χαρτιού")},
         PrinterFailure{"HeaderChangesRefused", [](CasioEmulator& e) { e.failCommand("L", 103); },
