@@ -69,6 +69,24 @@ class Schedule:
         self.fail_command = f"{command}:{code}" if fail else None
         header = r.random() < 0.15 and not c
         self.header_order = "aafd22" if header else None
+        # A fault in the outputs, drawn after everything above so that the line's faults of a
+        # run seed stay what they were: a destination that fills (/dev/full as the image or
+        # the export), a file size limit at a random byte (a disk that fills while the folder
+        # is checked), or SIGINT / SIGTERM at a random moment of the run.
+        output = r.random()
+        limit = r.randint(0, 64 * 1024 - 1)
+        moment = r.uniform(0.05, 6.0)
+        stop = r.choice(("SIGINT", "SIGTERM"))
+        self.output_fault = None
+        if not c:
+            if output < 0.07:
+                self.output_fault = ("full image",)
+            elif output < 0.14:
+                self.output_fault = ("full export",)
+            elif output < 0.21:
+                self.output_fault = ("file size limit", limit)
+            elif output < 0.36:
+                self.output_fault = ("signal", stop, moment)
 
     def emulator_options(self):
         options = ["--model", self.model, "--generate", str(self.z_reports)]
@@ -98,6 +116,14 @@ class Schedule:
             parts.append(f"--fail-command {self.fail_command}")
         if self.header_order:
             parts.append(f"--header-order {self.header_order}")
+        if self.output_fault:
+            kind = self.output_fault[0]
+            if kind == "file size limit":
+                parts.append(f"file size limit {self.output_fault[1]} bytes")
+            elif kind == "signal":
+                parts.append(f"{self.output_fault[1]} at {self.output_fault[2]:.2f} s")
+            else:
+                parts.append(kind)
         if self.clean:
             parts.append("clean")
         return ", ".join(parts)
