@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
+#include <ostream>
 #include <vector>
 
 #include "tests/e2e/ProcessRun.h"
@@ -45,6 +46,10 @@ struct SameFileCase {
     // symbolic link to IMG, HARD a hard link to IMG, DANGLING a link to NOT-YET, which is not.
     QStringList arguments;
 };
+
+void PrintTo(const SameFileCase& c, std::ostream* os) {
+    *os << c.legend;
+}
 
 class SameFile : public ::testing::TestWithParam<SameFileCase> {};
 
@@ -108,6 +113,10 @@ struct FullCase {
     const char* legend;
     bool imageOnDevice;  // else the export goes to the full device
 };
+
+void PrintTo(const FullCase& c, std::ostream* os) {
+    *os << c.legend;
+}
 
 class FullDestination : public ::testing::TestWithParam<FullCase> {};
 
@@ -250,6 +259,10 @@ struct LateStopCase {
     int signalNumber;
     int exitCode;
 };
+
+void PrintTo(const LateStopCase& c, std::ostream* os) {
+    *os << c.legend;
+}
 
 class LateStop : public ::testing::TestWithParam<LateStopCase> {};
 
