@@ -1,20 +1,14 @@
 #include "readout/ReadCommand.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <csignal>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 #include "casio/CasioReader.h"
 #include "casio/PrinterTypes.h"
+#include "common/SameFile.h"
 #include "common/SignalStop.h"
 #include "common/StagedOutputs.h"
 #include "common/StopRequest.h"
@@ -146,44 +140,16 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
     return renderPdf(report);
 }
 
-// Where a path leads: links followed, also a link to a file not made yet, and the folder of a
-// new file resolved.
-QString resolvedPath(const QString& fileName) {
-    QFileInfo info(fileName);
-    for (int hops = 0; hops < 40 && info.isSymLink() && !info.exists(); ++hops)
-        info = QFileInfo(info.symLinkTarget());
-    if (info.exists()) return info.canonicalFilePath();
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? info.absoluteFilePath() : folder + u'/' + info.fileName();
-}
-
-bool sameFile(const QString& one, const QString& other) {
-#ifdef Q_OS_UNIX
-    struct stat first {};
-    struct stat second {};
-    if (::stat(QFile::encodeName(one).constData(), &first) == 0 &&
-        ::stat(QFile::encodeName(other).constData(), &second) == 0)
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-#endif
-    return resolvedPath(one) == resolvedPath(other);
-}
-
 // Two options naming one file: the second write would destroy the first, or an export the image
 // it was made of, the only evidence of the read.
 std::optional<QString> samePathRefusal(const ReadOptions& options) {
-    const std::pair<const char*, QString> named[] = {{"out", options.outFile},
-                                                     {"image", options.imageFile},
-                                                     {"from-image", options.fromImage},
-                                                     {"compare", options.compareFile}};
-    for (std::size_t i = 0; i < std::size(named); ++i)
-        for (std::size_t j = i + 1; j < std::size(named); ++j) {
-            if (named[i].second.isEmpty() || named[j].second.isEmpty()) continue;
-            if (sameFile(named[i].second, named[j].second))
-                return QStringLiteral("--%1 and --%2 name the same file (%3)")
-                    .arg(QLatin1String(named[i].first), QLatin1String(named[j].first),
-                         named[j].second);
-        }
-    return std::nullopt;
+    const auto same = firstSameFile({{QStringLiteral("--out"), options.outFile},
+                                     {QStringLiteral("--image"), options.imageFile},
+                                     {QStringLiteral("--from-image"), options.fromImage},
+                                     {QStringLiteral("--compare"), options.compareFile}});
+    if (!same) return std::nullopt;
+    return QStringLiteral("%1 and %2 name the same file (%3)")
+        .arg(same->first, same->second, same->fileName);
 }
 
 // One run of korvalen-read: the read (or the image's replay) makes every output's bytes first;
