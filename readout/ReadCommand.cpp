@@ -10,10 +10,12 @@
 #include "common/SignalStop.h"
 #include "common/StopRequest.h"
 #include "common/WriteTextFile.h"
+#include "image/FiscalMemoryImage.h"
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageCommand.h"
+#include "readout/KeyCommand.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
@@ -77,14 +79,25 @@ class StreamMessages final : public DeviceMessages {
     bool progressShown_ = false;
 };
 
-// Which options do not go together with the image options.
+// Which options do not go together with the image and key options.
 std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
+    if (commandLine.isSet("new-key")) {
+        for (const char* other : {"model", "port", "out", "format", "image", "from-image",
+                                  "verify-image", "compare", "sign"})
+            if (commandLine.isSet(other))
+                return QStringLiteral("--new-key takes no --%1").arg(QLatin1String(other));
+    }
     if (commandLine.isSet("verify-image")) {
         for (const char* other :
-             {"model", "port", "out", "format", "image", "from-image", "compare"})
+             {"model", "port", "out", "format", "image", "from-image", "compare", "sign"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
     }
+    // A replay writes no image: the image it reads keeps the signature it has, or none.
+    if (commandLine.isSet("sign") && commandLine.isSet("from-image"))
+        return QStringLiteral("--from-image takes no --sign: a replay writes no image to sign");
+    if (commandLine.isSet("sign") && !commandLine.isSet("image"))
+        return QStringLiteral("--sign needs --image: it signs the image kept of the read");
     if (commandLine.isSet("from-image")) {
         for (const char* other : {"model", "port", "image"})
             if (commandLine.isSet(other))
@@ -137,7 +150,7 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
-                       const QString& imageSha256, DateTime readAt) {
+                       const QString& imageSha256, DateTime readAt, const QString& imageSigner) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -150,6 +163,7 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
     AuditReport report =
         makeAuditReport(options.model, printer.serialNumber, options.port, readAt, table.rows());
     report.imageSha256 = imageSha256;
+    report.imageSigner = imageSigner;
     return renderPdf(report);
 }
 
@@ -192,10 +206,14 @@ ReadExitCode readAndExport(FiscalMemoryDevice& device, const ReadOptions& option
     showRecords(table, outcome.records);
     const std::vector<ZRow> rows = table.rows();
     printIntegrityFindings(messages, rows);
-    // The image kept of the read is closed first: the report names its hash.
-    evidence.seal(outcome.records.printer, options);
-    const QByteArray bytes = exportBytes(outcome.records.printer, options, table, renderPdf,
-                                         evidence.imageSha256(), evidence.readEnd());
+    // The image kept of the read is closed (and signed) first: the report names its hash.
+    if (QString reason; !evidence.seal(outcome.records.printer, options, &reason)) {
+        printLine(messages, MessageKind::Error, reason);
+        return ReadExitCode::WriteFailed;
+    }
+    const QByteArray bytes =
+        exportBytes(outcome.records.printer, options, table, renderPdf, evidence.imageSha256(),
+                    evidence.readEnd(), evidence.imageSigner());
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
@@ -215,8 +233,9 @@ QString readDescription() {
         "Messages go to standard error, one line each, with their kind first.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
-        "4 communication problem, 5 export not written (--out is checked before the read),\n"
-        "6 --compare found differences, 7 an image or earlier file refused.\n"
+        "4 communication problem, 5 export, image or key not written (--out is checked before\n"
+        "the read), 6 --compare found differences, 7 an image, earlier file or key refused\n"
+        "(a signed image whose signature does not match is refused).\n"
         "On a failure nothing is written.");
 }
 
@@ -254,6 +273,15 @@ QList<QCommandLineOption> readCommandOptions() {
          "Compare the Z reports read with an earlier export (log or csv) or image <file>: one "
          "line per report that differs or is missing; exit 6 when any does.",
          "file"},
+        {"sign",
+         "Sign the --image with the Ed25519 private key <keyfile> (made by --new-key): the "
+         "signature binds the image to whoever holds the key.",
+         "keyfile"},
+        {"new-key",
+         "Make a new Ed25519 key pair for --sign: the private key in <keyfile> (readable by you "
+         "alone), the public key in <keyfile>.pub; print its fingerprint. Never overwrites a "
+         "file; nothing is read.",
+         "keyfile"},
     };
 }
 
@@ -265,8 +293,11 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     options.fromImage = commandLine.value("from-image");
     options.verifyImage = commandLine.value("verify-image");
     options.compareFile = commandLine.value("compare");
+    options.signingKey = commandLine.value("sign");
+    options.newKeyFile = commandLine.value("new-key");
     if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
-    if (!options.verifyImage.isEmpty()) return CommandLineOutcome::Run;
+    if (!options.verifyImage.isEmpty() || !options.newKeyFile.isEmpty())
+        return CommandLineOutcome::Run;
     const QString format = commandLine.value("format").toLower();
     if (format != QLatin1String("log") && format != QLatin1String("csv") &&
         format != QLatin1String("pdf"))
@@ -290,6 +321,10 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                     .arg(FirstComNumber)
                                     .arg(LastComNumber)
                                     .arg(port));
+    // The port goes into the image's header, which keeps no longer text.
+    if (port.size() > FiscalMemoryImage::MaxHeaderText)
+        return commandLine.fail(QStringLiteral("--port takes at most %1 characters")
+                                    .arg(FiscalMemoryImage::MaxHeaderText));
     options.model = *model;
     options.port = port;
     return CommandLineOutcome::Run;
@@ -299,6 +334,8 @@ ReadExitCode runRead(const ReadOptions& requested, std::FILE* messages, std::FIL
                      bool showProgress, const PdfRenderer& renderPdf) {
     if (!requested.verifyImage.isEmpty())
         return verifyImageFile(requested.verifyImage, exportStream, messages);
+    if (!requested.newKeyFile.isEmpty())
+        return makeKeyPair(requested.newKeyFile, exportStream, messages);
     ReadEvidence evidence;
     if (!evidence.prepare(requested, messages)) return ReadExitCode::BadInput;
     ReadOptions options = requested;

@@ -263,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return withChange([](QJsonObject& f) { f["format"] = "zip"; }); },
                    "not a fiscal memory image"},
         DamageCase{"an unknown version",
-                   [] { return withChange([](QJsonObject& f) { f["version"] = 2; }); },
-                   "version 2 is unknown"},
+                   [] { return withChange([](QJsonObject& f) { f["version"] = 3; }); },
+                   "version 3 is unknown"},
         DamageCase{"no hash",
                    [] {
                        QJsonObject f = fixtureObject("fp700-small.image");
