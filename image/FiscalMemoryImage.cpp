@@ -146,7 +146,8 @@ class Reader {
             bool known = false;
             for (const char* name : names) known = known || key == QLatin1String(name);
             if (!known)
-                return fail(QStringLiteral("%1 has an unknown member \"%2\"").arg(where, key));
+                return fail(QStringLiteral("%1 has an unknown member \"%2\"")
+                                .arg(where, printableText(key.left(64))));
         }
         return true;
     }
@@ -263,11 +264,11 @@ std::optional<int> formatVersion(const QJsonObject& file, Reader& read) {
     if (!version.isDouble() || number != double(int(number)) ||
         number < FiscalMemoryImage::OldestFormatVersion ||
         number > FiscalMemoryImage::FormatVersion) {
-        read.fail(
-            QStringLiteral("the image's version %1 is unknown: this program reads versions %2 to %3")
-                .arg(version.isDouble() ? QString::number(number) : QStringLiteral("(none)"))
-                .arg(FiscalMemoryImage::OldestFormatVersion)
-                .arg(FiscalMemoryImage::FormatVersion));
+        read.fail(QStringLiteral(
+                      "the image's version %1 is unknown: this program reads versions %2 to %3")
+                      .arg(version.isDouble() ? QString::number(number) : QStringLiteral("(none)"))
+                      .arg(FiscalMemoryImage::OldestFormatVersion)
+                      .arg(FiscalMemoryImage::FormatVersion));
         return std::nullopt;
     }
     return int(number);
@@ -279,15 +280,16 @@ bool readHeader(const QJsonValue& value, int version, Reader& read, ImageHeader&
     const QJsonObject header = value.toObject();
     const QString where = QStringLiteral("the header's");
     qint64 lastZ = 0;
-    const bool serialNumberRead = version == 1
-                                      ? read.latin1(header, "serialNumber", where, h.serialNumber)
-                                      : read.escaped(header, "serialNumber", where, h.serialNumber);
+    const auto readSerialNumber = [&] {
+        return version == 1 ? read.latin1(header, "serialNumber", where, h.serialNumber)
+                            : read.escaped(header, "serialNumber", where, h.serialNumber);
+    };
     if (!read.onlyMembers(header,
                           {"programVersion", "printerType", "serialNumber", "lastZ", "port",
                            "startLocal", "startUtc", "endLocal", "endUtc", "retransmissions"},
                           QStringLiteral("the header")) ||
         !read.headerText(header, "programVersion", where, h.programVersion) ||
-        !read.latin1(header, "printerType", where, h.printerType) || !serialNumberRead ||
+        !read.latin1(header, "printerType", where, h.printerType) || !readSerialNumber() ||
         !read.integer(header, "lastZ", where, 0, 99999, lastZ) ||
         !read.headerText(header, "port", where, h.port) ||
         !read.headerText(header, "startLocal", where, h.startLocal) ||
@@ -339,9 +341,11 @@ bool readTransactions(const QJsonValue& value, Reader& read,
             !read.bytes(object, "data", where, transaction.data))
             return false;
         if (!object.value(QStringLiteral("exchanges")).isArray())
-            return read.fail(QStringLiteral("%1 \"exchanges\" is missing or not an array").arg(where));
+            return read.fail(
+                QStringLiteral("%1 \"exchanges\" is missing or not an array").arg(where));
         int frame = 0;
-        for (const QJsonValue& exchangeValue : object.value(QStringLiteral("exchanges")).toArray()) {
+        for (const QJsonValue& exchangeValue :
+             object.value(QStringLiteral("exchanges")).toArray()) {
             ++frame;
             ImageExchange exchange;
             if (!readExchange(exchangeValue,
@@ -370,21 +374,23 @@ bool readSignature(const QJsonValue& value, const QByteArray& canonical, Reader&
         !read.string(object, "algorithm", where, algorithm))
         return false;
     if (algorithm != QLatin1String(SignatureAlgorithm))
-        return read.fail(QStringLiteral("the signature's algorithm \"%1\" is unknown: this "
-                                        "program knows \"%2\"")
-                             .arg(printableText(algorithm.left(64)),
-                                  QLatin1String(SignatureAlgorithm)));
+        return read.fail(
+            QStringLiteral("the signature's algorithm \"%1\" is unknown: this "
+                           "program knows \"%2\"")
+                .arg(printableText(algorithm.left(64)), QLatin1String(SignatureAlgorithm)));
     if (!read.bytes(object, "publicKey", where, made.publicKey) ||
         !read.bytes(object, "value", where, made.value))
         return false;
     if (made.publicKey.size() != SigningKey::PublicKeySize ||
         made.value.size() != SigningKey::SignatureSize)
-        return read.fail(QStringLiteral("the signature's key or value has the wrong length for "
-                                        "Ed25519"));
+        return read.fail(
+            QStringLiteral("the signature's key or value has the wrong length for "
+                           "Ed25519"));
     if (!verifySignature(made.publicKey, canonical, made.value))
-        return read.fail(QStringLiteral("the image's signature does not match its content: it "
-                                        "was changed after it was signed, or the signature was "
-                                        "made for another image"));
+        return read.fail(
+            QStringLiteral("the image's signature does not match its content: it "
+                           "was changed after it was signed, or the signature was "
+                           "made for another image"));
     signature = std::move(made);
     return true;
 }
@@ -423,8 +429,9 @@ std::optional<FiscalMemoryImage> parseImage(const QByteArray& bytes, QString* er
     // What was read must be what is written again, or a saved copy would have another hash and
     // a signature that no longer matches.
     if (image.canonicalContent() != canonical) {
-        read.fail(QStringLiteral("the image is not written as this program writes it (a number "
-                                 "or text in another form)"));
+        read.fail(
+            QStringLiteral("the image is not written as this program writes it (a number "
+                           "or text in another form)"));
         return std::nullopt;
     }
     return image;

@@ -31,7 +31,7 @@ struct ImageHeader {
     QByteArray printerType;  // the korvalen-read key: "fp500" or "fp700"
     QByteArray serialNumber;  // the printer's bytes, whatever they are
     std::int32_t lastZ = 0;
-    QString port;  // as given to the read
+    QString port;        // as given to the read
     QString startLocal;  // ISO 8601 with the offset
     QString startUtc;    // ISO 8601, Z
     QString endLocal;

@@ -67,8 +67,7 @@ bool writeNewFile(const QString& fileName, const QByteArray& bytes,
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
         file.remove();
         return false;
     }
@@ -80,8 +79,7 @@ bool writeNewFile(const QString& fileName, const QByteArray& bytes,
 std::optional<SigningKey> SigningKey::generate(QString* error) {
     auto key = ownedKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     if (!key) {
-        if (error)
-            *error = QStringLiteral("cannot make an Ed25519 key: %1").arg(opensslReason());
+        if (error) *error = QStringLiteral("cannot make an Ed25519 key: %1").arg(opensslReason());
         return std::nullopt;
     }
     return SigningKey(std::move(key));
@@ -103,8 +101,8 @@ std::optional<SigningKey> SigningKey::load(const QString& fileName, QString* err
     if (!bio) return fail(opensslReason());
     auto key = ownedKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassPhrase, nullptr));
     if (!key)
-        return fail(QStringLiteral("is not an unencrypted PEM private key (%1)")
-                        .arg(opensslReason()));
+        return fail(
+            QStringLiteral("is not an unencrypted PEM private key (%1)").arg(opensslReason()));
     if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
         return fail(QStringLiteral("is not an Ed25519 key"));
     return SigningKey(std::move(key));
@@ -127,8 +125,7 @@ QByteArray SigningKey::sign(const QByteArray& message) const {
     QByteArray signature(SignatureSize, '\0');
     std::size_t size = std::size_t(signature.size());
     // Ed25519 hashes the message itself: no digest is named.
-    if (!context ||
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
         EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
                        reinterpret_cast<const unsigned char*>(message.constData()),
                        std::size_t(message.size())) != 1 ||
@@ -141,9 +138,8 @@ QByteArray SigningKey::sign(const QByteArray& message) const {
 
 QByteArray SigningKey::privateKeyPem() const {
     BioPointer bio(BIO_new(BIO_s_mem()));
-    if (!bio ||
-        PEM_write_bio_PrivateKey(bio.get(), key_.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
-            1) {
+    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key_.get(), nullptr, nullptr, 0, nullptr,
+                                         nullptr) != 1) {
         ERR_clear_error();
         return {};
     }
@@ -171,7 +167,8 @@ bool verifySignature(const QByteArray& publicKey, const QByteArray& message,
     const bool valid =
         key && context &&
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-        EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+        EVP_DigestVerify(context.get(),
+                         reinterpret_cast<const unsigned char*>(signature.constData()),
                          std::size_t(signature.size()),
                          reinterpret_cast<const unsigned char*>(message.constData()),
                          std::size_t(message.size())) == 1;
@@ -188,15 +185,16 @@ std::optional<QString> writeNewKeyPair(const QString& fileName, QString* error) 
     const QString publicFileName = fileName + QStringLiteral(".pub");
     for (const QString& name : {fileName, publicFileName})
         if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
-            return failWith(error, QStringLiteral("%1 exists: a key is never overwritten").arg(name));
+            return failWith(error,
+                            QStringLiteral("%1 exists: a key is never overwritten").arg(name));
     const auto key = SigningKey::generate(error);
     if (!key) return std::nullopt;
     const QByteArray privatePem = key->privateKeyPem();
     const QByteArray publicPem = key->publicKeyPem();
     const QByteArray publicKey = key->publicKey();
     if (privatePem.isEmpty() || publicPem.isEmpty() || publicKey.isEmpty())
-        return failWith(error, QStringLiteral("cannot write the key in PEM: %1")
-                                   .arg(opensslReason()));
+        return failWith(error,
+                        QStringLiteral("cannot write the key in PEM: %1").arg(opensslReason()));
     if (!writeNewFile(fileName, privatePem, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
                       error))
         return std::nullopt;

@@ -71,8 +71,8 @@ std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report) {
         // lower-case hash unsearchable in the PDF.
         lines.push_back({QStringLiteral("SHA-256 εικόνας μνήμης"), report.imageSha256.toUpper()});
     if (!report.imageSigner.isEmpty())
-        lines.push_back({QStringLiteral("Υπογραφή εικόνας, αποτύπωμα κλειδιού"),
-                         report.imageSigner.toUpper()});
+        lines.push_back(
+            {QStringLiteral("Υπογραφή εικόνας, αποτύπωμα κλειδιού"), report.imageSigner.toUpper()});
     return lines;
 }
 

@@ -136,8 +136,7 @@ void ReadEvidence::attach(FiscalMemoryDevice& device, const ReadOptions& options
     device.setRecorder(recorder_.get());
 }
 
-bool ReadEvidence::seal(const PrinterStatus& printer, const ReadOptions& options,
-                        QString* error) {
+bool ReadEvidence::seal(const PrinterStatus& printer, const ReadOptions& options, QString* error) {
     if (!recorder_ || sealed_) return true;
     sealed_ = true;
     recorder_->finish();

@@ -20,8 +20,8 @@ enum class ReadExitCode : int {
     WrongPort = 3,
     Communication = 4,
     WriteFailed = 5,
-    Differs = 6,   // --compare: an earlier Z report differs or is missing
-    BadInput = 7,  // an image, an earlier file or a signing key refused
+    Differs = 6,        // --compare: an earlier Z report differs or is missing
+    BadInput = 7,       // an image, an earlier file or a signing key refused
     Interrupted = 130,  // stopped by SIGINT, nothing written
     Terminated = 143,   // stopped by SIGTERM, nothing written
 };

@@ -519,9 +519,9 @@ void MainWindow::showReadEnded(const ReadReport& report) {
             const ReadMessage message = readFailureMessage(outcome);
             messageDialog_(message.text, message.kind);
         } else if (!signingProblem.isEmpty()) {
-            messageDialog_(QStringLiteral("Η εικόνα της ανάγνωσης δεν υπογράφηκε.\r\n%1")
-                               .arg(signingProblem),
-                           MessageKind::Warning);
+            messageDialog_(
+                QStringLiteral("Η εικόνα της ανάγνωσης δεν υπογράφηκε.\r\n%1").arg(signingProblem),
+                MessageKind::Warning);
         }
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));

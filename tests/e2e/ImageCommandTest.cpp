@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
-#include <sys/stat.h>
 
 #include "tests/e2e/ProcessRun.h"
 
@@ -588,8 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
     Image, OddSerialNumber,
     ::testing::Values(SerialCase{"0xFF", "43415337303035343332FF", "CAS7005432\\xFF"},
                       SerialCase{"a line feed", "434153373030350A333231", "CAS7005\\x0A321"},
-                      SerialCase{"a backslash", "4341535C783030353433AA",
-                                 "CAS\\\\x00543\\xAA"}));
+                      SerialCase{"a backslash", "4341535C783030353433AA", "CAS\\\\x00543\\xAA"}));
 
 struct HeaderTextCase {
     const char* legend;
@@ -613,7 +612,8 @@ TEST_P(ForgedHeaderText, PrintsEscapedOnItsOwnLineOrIsRefusedWhenTooLong) {
     const ProgramRun verify = runReader({"--verify-image", image});
     EXPECT_EQ(verify.exitCode, c.exitCode) << c.legend << "\n" << verify.err.constData();
     EXPECT_TRUE((c.exitCode == 0 ? verify.out : verify.err).contains(c.shown))
-        << c.legend << "\n" << verify.out.constData() << verify.err.constData();
+        << c.legend << "\n"
+        << verify.out.constData() << verify.err.constData();
     // No line of the header passes for another: the output has its own lines and no more.
     for (const char* line : {"compare:", "sha256:", "port:", "program:"})
         EXPECT_LE(linesStartingWith(verify.out, line).size(), 1) << c.legend << ": " << line;
@@ -636,8 +636,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "0.1.0\nsha256: 00", 0, "program: korvalen 0.1.0\\x0Asha256: 00\n"},
         HeaderTextCase{"a read time with a direction override", "endLocal",
                        QStringLiteral("2026\u202E-12-16"), 0, "to 2026\\u{202E}-12-16"},
-        HeaderTextCase{"a port of 256 characters", "port", QString(256, u'p'), 0,
-                       "port: pppp"},
+        HeaderTextCase{"a port of 256 characters", "port", QString(256, u'p'), 0, "port: pppp"},
         HeaderTextCase{"a port of 257 characters", "port", QString(257, u'p'), 7,
                        "\"port\" is longer than 256 characters"},
         HeaderTextCase{"a port of a megabyte", "port", QString(1 << 20, u'p'), 7,
@@ -794,7 +793,8 @@ TEST_P(ForgedGpn, VerifiesWhenUnsignedAndIsRefusedWhenSigned) {
     const ProgramRun verify = runReader({"--verify-image", image});
     EXPECT_EQ(verify.exitCode, c.exitCode) << c.legend << "\n" << verify.err.constData();
     EXPECT_TRUE((verify.out + verify.err).contains(c.said))
-        << c.legend << "\n" << verify.out.constData() << verify.err.constData();
+        << c.legend << "\n"
+        << verify.out.constData() << verify.err.constData();
     const ProgramRun replay = runReader({"--from-image", image});
     EXPECT_EQ(replay.exitCode, c.exitCode) << c.legend << "\n" << replay.err.constData();
     if (c.exitCode == 0) {
@@ -808,16 +808,16 @@ TEST_P(ForgedGpn, VerifiesWhenUnsignedAndIsRefusedWhenSigned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Image, ForgedGpn,
-    ::testing::Values(
-        ForgeryCase{"unsigned: the hash made right again hides the change",
-                    [] { return readFileBytes(ImageFixtures + "fp700-small.image"); }, 0,
-                    "unsigned"},
-        ForgeryCase{"signed: the signature no longer matches",
-                    [] {
-                        const SignedRecording& r = signedRecording();
-                        return r.failure.isEmpty() ? readFileBytes(r.image) : QByteArray();
-                    },
-                    7, "the image's signature does not match its content"}));
+    ::testing::Values(ForgeryCase{"unsigned: the hash made right again hides the change",
+                                  [] { return readFileBytes(ImageFixtures + "fp700-small.image"); },
+                                  0, "unsigned"},
+                      ForgeryCase{"signed: the signature no longer matches",
+                                  [] {
+                                      const SignedRecording& r = signedRecording();
+                                      return r.failure.isEmpty() ? readFileBytes(r.image)
+                                                                 : QByteArray();
+                                  },
+                                  7, "the image's signature does not match its content"}));
 
 struct KeyRefusedCase {
     const char* legend;
@@ -843,20 +843,20 @@ TEST_P(SigningKeyRefused, BeforeTheReadWithStatus7AndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Image, SigningKeyRefused,
-    ::testing::Values(
-        KeyRefusedCase{"a missing key file",
-                       [](const QTemporaryDir& d) { return d.filePath("none.key"); },
-                       "does not exist"},
-        KeyRefusedCase{"the public key instead of the private one",
-                       [](const QTemporaryDir& d) {
-                           const QString key = d.filePath("shop.key");
-                           makeKey(key);
-                           return key + ".pub";
-                       },
-                       "is not an unencrypted PEM private key"},
-        KeyRefusedCase{"an image instead of a key",
-                       [](const QTemporaryDir&) { return ImageFixtures + "fp700-small.image"; },
-                       "is not an unencrypted PEM private key"}));
+    ::testing::Values(KeyRefusedCase{"a missing key file",
+                                     [](const QTemporaryDir& d) { return d.filePath("none.key"); },
+                                     "does not exist"},
+                      KeyRefusedCase{"the public key instead of the private one",
+                                     [](const QTemporaryDir& d) {
+                                         const QString key = d.filePath("shop.key");
+                                         makeKey(key);
+                                         return key + ".pub";
+                                     },
+                                     "is not an unencrypted PEM private key"},
+                      KeyRefusedCase{
+                          "an image instead of a key",
+                          [](const QTemporaryDir&) { return ImageFixtures + "fp700-small.image"; },
+                          "is not an unencrypted PEM private key"}));
 
 // ---- The command line.
 

@@ -46,8 +46,9 @@ QByteArray rehashed(const QByteArray& json, const std::function<void(QJsonObject
     const QJsonValue signature = file.take("signature");
     file.remove("sha256");
     const QByteArray canonical = QJsonDocument(file).toJson(QJsonDocument::Compact);
-    file.insert("sha256", QString::fromLatin1(
-                              QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex()));
+    file.insert("sha256",
+                QString::fromLatin1(
+                    QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex()));
     if (!signature.isUndefined()) file.insert("signature", signature);
     return QJsonDocument(file).toJson();
 }
@@ -91,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"a serial number holding 0xFF",
                    [](ImageHeader& h) { h.serialNumber = "CAS7005432\xFF"; }, nullptr},
         HeaderCase{"a serial number holding a line feed and NUL",
-                   [](ImageHeader& h) { h.serialNumber = QByteArray("CAS\n\0" "5432", 9); },
+                   [](ImageHeader& h) {
+                       h.serialNumber = QByteArray(
+                           "CAS\n\0"
+                           "5432",
+                           9);
+                   },
                    nullptr},
         HeaderCase{"a serial number holding a backslash",
                    [](ImageHeader& h) { h.serialNumber = "CAS\\xFF"; }, nullptr},
@@ -102,10 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         HeaderCase{"a Greek port name",
                    [](ImageHeader& h) { h.port = QStringLiteral("/dev/σειριακή"); }, nullptr},
-        HeaderCase{"a port of 256 characters",
-                   [](ImageHeader& h) { h.port = QString(256, u'p'); }, nullptr},
-        HeaderCase{"a port of 257 characters",
-                   [](ImageHeader& h) { h.port = QString(257, u'p'); },
+        HeaderCase{"a port of 256 characters", [](ImageHeader& h) { h.port = QString(256, u'p'); },
+                   nullptr},
+        HeaderCase{"a port of 257 characters", [](ImageHeader& h) { h.port = QString(257, u'p'); },
                    "\"port\" is longer than 256 characters"},
         HeaderCase{"a read time of 257 characters",
                    [](ImageHeader& h) { h.endLocal = QString(257, u'1'); },
@@ -186,9 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "not a hex digit"},
         FormCase{"a signature in version 1",
                  [] {
-                     return rehashed(fileBytes(Version1Fixture), [](QJsonObject& f) {
-                         f["signature"] = QJsonObject{};
-                     });
+                     return rehashed(fileBytes(Version1Fixture),
+                                     [](QJsonObject& f) { f["signature"] = QJsonObject{}; });
                  },
                  "the image has an unknown member \"signature\""},
         FormCase{"a signature of an unknown algorithm",
