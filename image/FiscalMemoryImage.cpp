@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "common/LinkFrame.h"
+#include "common/PrintableText.h"
+#include "image/SigningKey.h"
 
 namespace korvalen {
 
@@ -29,11 +31,17 @@ QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex());
 }
 
-QJsonObject headerObject(const ImageHeader& header) {
+// Version 1 kept the serial number as printable ASCII and could keep nothing else; version 2
+// escapes what is not printable.
+QString serialNumberText(const QByteArray& serialNumber, int version) {
+    return version == 1 ? QString::fromLatin1(serialNumber) : escapedBytes(serialNumber);
+}
+
+QJsonObject headerObject(const ImageHeader& header, int version) {
     return {
         {"programVersion", header.programVersion},
         {"printerType", QString::fromLatin1(header.printerType)},
-        {"serialNumber", QString::fromLatin1(header.serialNumber)},
+        {"serialNumber", serialNumberText(header.serialNumber, version)},
         {"lastZ", header.lastZ},
         {"port", header.port},
         {"startLocal", header.startLocal},
@@ -59,19 +67,33 @@ QJsonArray transactionsArray(const std::vector<ImageTransaction>& transactions) 
     return array;
 }
 
-// Everything the hash covers: the file without its "sha256" member.
+// Everything the hash and the signature cover: the file without its "sha256" and "signature"
+// members.
 QJsonObject contentObject(const FiscalMemoryImage& image) {
     return {
         {"format", QString::fromLatin1(FiscalMemoryImage::FormatName)},
-        {"version", FiscalMemoryImage::FormatVersion},
-        {"header", headerObject(image.header)},
+        {"version", image.version},
+        {"header", headerObject(image.header, image.version)},
         {"transactions", transactionsArray(image.transactions)},
     };
 }
 
+constexpr char SignatureAlgorithm[] = "ed25519";
+
+QJsonObject signatureObject(const ImageSignature& signature) {
+    return {
+        {"algorithm", QLatin1String(SignatureAlgorithm)},
+        {"publicKey", hex(signature.publicKey)},
+        {"value", hex(signature.value)},
+    };
+}
+
 // QJsonObject keeps its members sorted by name, so the compact form is canonical.
-QString hashOf(const QJsonObject& content) {
-    const QByteArray canonical = QJsonDocument(content).toJson(QJsonDocument::Compact);
+QByteArray canonicalBytes(const QJsonObject& content) {
+    return QJsonDocument(content).toJson(QJsonDocument::Compact);
+}
+
+QString hashOf(const QByteArray& canonical) {
     return QString::fromLatin1(
         QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex());
 }
@@ -93,10 +115,46 @@ class Reader {
         out = value.toString();
         return true;
     }
+    // A header text: printed whole in messages and reports, so bounded.
+    bool headerText(const QJsonObject& object, const char* name, const QString& where,
+                    QString& out) {
+        if (!string(object, name, where, out)) return false;
+        if (out.size() > FiscalMemoryImage::MaxHeaderText)
+            return fail(QStringLiteral("%1 \"%2\" is longer than %3 characters")
+                            .arg(where, QLatin1String(name))
+                            .arg(FiscalMemoryImage::MaxHeaderText));
+        return true;
+    }
+    // Bytes kept as escapedBytes writes them (common/PrintableText.h).
+    bool escaped(const QJsonObject& object, const char* name, const QString& where,
+                 QByteArray& out) {
+        QString text;
+        if (!headerText(object, name, where, text)) return false;
+        const auto bytes = unescapedBytes(text);
+        if (!bytes)
+            return fail(QStringLiteral("%1 \"%2\" is not printable ASCII with the other bytes "
+                                       "escaped")
+                            .arg(where, QLatin1String(name)));
+        out = *bytes;
+        return true;
+    }
+    // Refuses a member the format does not have: what is not read is not shown, and would make
+    // the file hash differently from the image it loads into.
+    bool onlyMembers(const QJsonObject& object, std::initializer_list<const char*> names,
+                     const QString& where) {
+        for (const QString& key : object.keys()) {
+            bool known = false;
+            for (const char* name : names) known = known || key == QLatin1String(name);
+            if (!known)
+                return fail(QStringLiteral("%1 has an unknown member \"%2\"")
+                                .arg(where, printableText(key.left(64))));
+        }
+        return true;
+    }
     bool latin1(const QJsonObject& object, const char* name, const QString& where,
                 QByteArray& out) {
         QString text;
-        if (!string(object, name, where, text)) return false;
+        if (!headerText(object, name, where, text)) return false;
         for (QChar c : text)
             if (c.unicode() < 0x20 || c.unicode() > 0x7E)
                 return fail(QStringLiteral("%1 \"%2\" holds a character that is not printable "
@@ -125,8 +183,10 @@ class Reader {
             return fail(QStringLiteral("%1 \"%2\" has an odd number of hex digits")
                             .arg(where, QLatin1String(name)));
         for (QChar c : text)
-            if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-                return fail(QStringLiteral("%1 \"%2\" holds a character that is not a hex digit")
+            // Lower case only: the bytes are written so, and the hash is of the text.
+            if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+                return fail(QStringLiteral("%1 \"%2\" holds a character that is not a hex digit "
+                                           "(0-9, a-f)")
                                 .arg(where, QLatin1String(name)));
         out = QByteArray::fromHex(text.toLatin1());
         return true;
@@ -141,15 +201,37 @@ class Reader {
 QByteArray FiscalMemoryImage::toJson() const {
     QJsonObject file = contentObject(*this);
     file.insert(QStringLiteral("sha256"), sha256());
+    if (signature) file.insert(QStringLiteral("signature"), signatureObject(*signature));
     return QJsonDocument(file).toJson(QJsonDocument::Indented);
 }
 
-QString FiscalMemoryImage::sha256() const {
-    return hashOf(contentObject(*this));
+QByteArray FiscalMemoryImage::canonicalContent() const {
+    return canonicalBytes(contentObject(*this));
 }
 
-std::optional<FiscalMemoryImage> parseImage(const QByteArray& bytes, QString* error) {
-    Reader read(error);
+QString FiscalMemoryImage::sha256() const {
+    return hashOf(canonicalContent());
+}
+
+bool FiscalMemoryImage::sign(const SigningKey& key) {
+    const int previousVersion = version;
+    version = FormatVersion;
+    ImageSignature made{key.publicKey(), key.sign(canonicalContent())};
+    if (made.publicKey.isEmpty() || made.value.isEmpty()) {
+        version = previousVersion;
+        return false;
+    }
+    signature = std::move(made);
+    return true;
+}
+
+QString FiscalMemoryImage::signerFingerprint() const {
+    return signature ? keyFingerprint(signature->publicKey) : QString();
+}
+
+namespace {
+
+std::optional<QJsonObject> fileObject(const QByteArray& bytes, Reader& read) {
     if (bytes.size() > FiscalMemoryImage::MaxFileSize) {
         read.fail(QStringLiteral("the image is larger than %1 bytes")
                       .arg(FiscalMemoryImage::MaxFileSize));
@@ -167,7 +249,10 @@ std::optional<FiscalMemoryImage> parseImage(const QByteArray& bytes, QString* er
         read.fail(QStringLiteral("the image is not a JSON object"));
         return std::nullopt;
     }
-    QJsonObject file = document.object();
+    return document.object();
+}
+
+std::optional<int> formatVersion(const QJsonObject& file, Reader& read) {
     if (file.value(QStringLiteral("format")).toString() !=
         QLatin1String(FiscalMemoryImage::FormatName)) {
         read.fail(QStringLiteral("the file is not a fiscal memory image (\"format\" is not \"%1\")")
@@ -175,108 +260,179 @@ std::optional<FiscalMemoryImage> parseImage(const QByteArray& bytes, QString* er
         return std::nullopt;
     }
     const QJsonValue version = file.value(QStringLiteral("version"));
-    if (!version.isDouble() || version.toDouble() != FiscalMemoryImage::FormatVersion) {
-        read.fail(QStringLiteral("the image's version %1 is unknown: this program reads version %2")
-                      .arg(version.isDouble() ? QString::number(version.toDouble())
-                                              : QStringLiteral("(none)"))
+    const double number = version.toDouble();
+    if (!version.isDouble() || number != double(int(number)) ||
+        number < FiscalMemoryImage::OldestFormatVersion ||
+        number > FiscalMemoryImage::FormatVersion) {
+        read.fail(QStringLiteral(
+                      "the image's version %1 is unknown: this program reads versions %2 to %3")
+                      .arg(version.isDouble() ? QString::number(number) : QStringLiteral("(none)"))
+                      .arg(FiscalMemoryImage::OldestFormatVersion)
                       .arg(FiscalMemoryImage::FormatVersion));
         return std::nullopt;
     }
-    QString storedHash;
-    if (!read.string(file, "sha256", QStringLiteral("the image's"), storedHash))
-        return std::nullopt;
-    file.remove(QStringLiteral("sha256"));
-    for (const QString& key : file.keys())
-        if (key != QLatin1String("format") && key != QLatin1String("version") &&
-            key != QLatin1String("header") && key != QLatin1String("transactions")) {
-            read.fail(QStringLiteral("the image has an unknown member \"%1\"").arg(key));
-            return std::nullopt;
+    return int(number);
+}
+
+bool readHeader(const QJsonValue& value, int version, Reader& read, ImageHeader& h) {
+    if (!value.isObject())
+        return read.fail(QStringLiteral("the image's \"header\" is missing or not an object"));
+    const QJsonObject header = value.toObject();
+    const QString where = QStringLiteral("the header's");
+    qint64 lastZ = 0;
+    const auto readSerialNumber = [&] {
+        return version == 1 ? read.latin1(header, "serialNumber", where, h.serialNumber)
+                            : read.escaped(header, "serialNumber", where, h.serialNumber);
+    };
+    if (!read.onlyMembers(header,
+                          {"programVersion", "printerType", "serialNumber", "lastZ", "port",
+                           "startLocal", "startUtc", "endLocal", "endUtc", "retransmissions"},
+                          QStringLiteral("the header")) ||
+        !read.headerText(header, "programVersion", where, h.programVersion) ||
+        !read.latin1(header, "printerType", where, h.printerType) || !readSerialNumber() ||
+        !read.integer(header, "lastZ", where, 0, 99999, lastZ) ||
+        !read.headerText(header, "port", where, h.port) ||
+        !read.headerText(header, "startLocal", where, h.startLocal) ||
+        !read.headerText(header, "startUtc", where, h.startUtc) ||
+        !read.headerText(header, "endLocal", where, h.endLocal) ||
+        !read.headerText(header, "endUtc", where, h.endUtc) ||
+        !read.integer(header, "retransmissions", where, 0, MaxJsonInteger, h.retransmissions))
+        return false;
+    h.lastZ = std::int32_t(lastZ);
+    if (h.printerType != "fp500" && h.printerType != "fp700")
+        return read.fail(QStringLiteral("the header's printer type \"%1\" is unknown")
+                             .arg(QString::fromLatin1(h.printerType)));
+    return true;
+}
+
+bool readExchange(const QJsonValue& value, const QString& at, const QString& where, Reader& read,
+                  ImageExchange& exchange) {
+    if (!value.isObject()) return read.fail(QStringLiteral("%1 is not an object").arg(at));
+    const QJsonObject object = value.toObject();
+    if (!read.onlyMembers(object, {"sent", "answer", "atMs"}, at) ||
+        !read.bytes(object, "sent", where, exchange.sent) ||
+        !read.bytes(object, "answer", where, exchange.answer) ||
+        !read.integer(object, "atMs", where, 0, MaxJsonInteger, exchange.atMs))
+        return false;
+    for (const auto& [name, bytes] :
+         {std::pair{"sent", &exchange.sent}, std::pair{"answer", &exchange.answer}})
+        if (!isWholeFrame(*bytes))
+            return read.fail(
+                QStringLiteral("%1 \"%2\" is not a whole frame with a right length and checksum")
+                    .arg(where, QLatin1String(name)));
+    return true;
+}
+
+bool readTransactions(const QJsonValue& value, Reader& read,
+                      std::vector<ImageTransaction>& transactions) {
+    if (!value.isArray())
+        return read.fail(QStringLiteral("the image's \"transactions\" is missing or not an array"));
+    int number = 0;
+    for (const QJsonValue& transactionValue : value.toArray()) {
+        ++number;
+        const QString at = QStringLiteral("transaction %1").arg(number);
+        const QString where = QStringLiteral("transaction %1's").arg(number);
+        if (!transactionValue.isObject())
+            return read.fail(QStringLiteral("%1 is not an object").arg(at));
+        const QJsonObject object = transactionValue.toObject();
+        ImageTransaction transaction;
+        if (!read.onlyMembers(object, {"command", "data", "exchanges"}, at) ||
+            !read.bytes(object, "command", where, transaction.command) ||
+            !read.bytes(object, "data", where, transaction.data))
+            return false;
+        if (!object.value(QStringLiteral("exchanges")).isArray())
+            return read.fail(
+                QStringLiteral("%1 \"exchanges\" is missing or not an array").arg(where));
+        int frame = 0;
+        for (const QJsonValue& exchangeValue :
+             object.value(QStringLiteral("exchanges")).toArray()) {
+            ++frame;
+            ImageExchange exchange;
+            if (!readExchange(exchangeValue,
+                              QStringLiteral("transaction %1's frame %2").arg(number).arg(frame),
+                              QStringLiteral("transaction %1's frame %2's").arg(number).arg(frame),
+                              read, exchange))
+                return false;
+            transaction.exchanges.push_back(std::move(exchange));
         }
-    if (hashOf(file) != storedHash.toLower()) {
+        transactions.push_back(std::move(transaction));
+    }
+    return true;
+}
+
+// The signature, checked against the canonical bytes of the file as read.
+bool readSignature(const QJsonValue& value, const QByteArray& canonical, Reader& read,
+                   std::optional<ImageSignature>& signature) {
+    if (!value.isObject())
+        return read.fail(QStringLiteral("the image's \"signature\" is not an object"));
+    const QJsonObject object = value.toObject();
+    const QString where = QStringLiteral("the signature's");
+    QString algorithm;
+    ImageSignature made;
+    if (!read.onlyMembers(object, {"algorithm", "publicKey", "value"},
+                          QStringLiteral("the signature")) ||
+        !read.string(object, "algorithm", where, algorithm))
+        return false;
+    if (algorithm != QLatin1String(SignatureAlgorithm))
+        return read.fail(
+            QStringLiteral("the signature's algorithm \"%1\" is unknown: this "
+                           "program knows \"%2\"")
+                .arg(printableText(algorithm.left(64)), QLatin1String(SignatureAlgorithm)));
+    if (!read.bytes(object, "publicKey", where, made.publicKey) ||
+        !read.bytes(object, "value", where, made.value))
+        return false;
+    if (made.publicKey.size() != SigningKey::PublicKeySize ||
+        made.value.size() != SigningKey::SignatureSize)
+        return read.fail(
+            QStringLiteral("the signature's key or value has the wrong length for "
+                           "Ed25519"));
+    if (!verifySignature(made.publicKey, canonical, made.value))
+        return read.fail(
+            QStringLiteral("the image's signature does not match its content: it "
+                           "was changed after it was signed, or the signature was "
+                           "made for another image"));
+    signature = std::move(made);
+    return true;
+}
+
+}  // namespace
+
+std::optional<FiscalMemoryImage> parseImage(const QByteArray& bytes, QString* error) {
+    Reader read(error);
+    std::optional<QJsonObject> file = fileObject(bytes, read);
+    if (!file) return std::nullopt;
+    const std::optional<int> version = formatVersion(*file, read);
+    if (!version) return std::nullopt;
+    QString storedHash;
+    if (!read.string(*file, "sha256", QStringLiteral("the image's"), storedHash))
+        return std::nullopt;
+    file->remove(QStringLiteral("sha256"));
+    // Version 1 had no signature: there it is an unknown member like any other.
+    const QJsonValue signature =
+        *version >= 2 ? file->take(QStringLiteral("signature")) : QJsonValue(QJsonValue::Undefined);
+    if (!read.onlyMembers(*file, {"format", "version", "header", "transactions"},
+                          QStringLiteral("the image")))
+        return std::nullopt;
+    const QByteArray canonical = canonicalBytes(*file);
+    if (hashOf(canonical) != storedHash.toLower()) {
         read.fail(
             QStringLiteral("the image's SHA-256 does not match its content: it was changed "
                            "or damaged"));
         return std::nullopt;
     }
-
     FiscalMemoryImage image;
-    if (!file.value(QStringLiteral("header")).isObject()) {
-        read.fail(QStringLiteral("the image's \"header\" is missing or not an object"));
+    image.version = *version;
+    if ((!signature.isUndefined() && !readSignature(signature, canonical, read, image.signature)) ||
+        !readHeader(file->value(QStringLiteral("header")), *version, read, image.header) ||
+        !readTransactions(file->value(QStringLiteral("transactions")), read, image.transactions))
         return std::nullopt;
-    }
-    const QJsonObject header = file.value(QStringLiteral("header")).toObject();
-    const QString where = QStringLiteral("the header's");
-    ImageHeader& h = image.header;
-    qint64 lastZ = 0;
-    if (!read.string(header, "programVersion", where, h.programVersion) ||
-        !read.latin1(header, "printerType", where, h.printerType) ||
-        !read.latin1(header, "serialNumber", where, h.serialNumber) ||
-        !read.integer(header, "lastZ", where, 0, 99999, lastZ) ||
-        !read.string(header, "port", where, h.port) ||
-        !read.string(header, "startLocal", where, h.startLocal) ||
-        !read.string(header, "startUtc", where, h.startUtc) ||
-        !read.string(header, "endLocal", where, h.endLocal) ||
-        !read.string(header, "endUtc", where, h.endUtc) ||
-        !read.integer(header, "retransmissions", where, 0, MaxJsonInteger, h.retransmissions))
+    // What was read must be what is written again, or a saved copy would have another hash and
+    // a signature that no longer matches.
+    if (image.canonicalContent() != canonical) {
+        read.fail(
+            QStringLiteral("the image is not written as this program writes it (a number "
+                           "or text in another form)"));
         return std::nullopt;
-    h.lastZ = std::int32_t(lastZ);
-    if (h.printerType != "fp500" && h.printerType != "fp700") {
-        read.fail(QStringLiteral("the header's printer type \"%1\" is unknown")
-                      .arg(QString::fromLatin1(h.printerType)));
-        return std::nullopt;
-    }
-
-    const QJsonValue transactions = file.value(QStringLiteral("transactions"));
-    if (!transactions.isArray()) {
-        read.fail(QStringLiteral("the image's \"transactions\" is missing or not an array"));
-        return std::nullopt;
-    }
-    int number = 0;
-    for (const QJsonValue& value : transactions.toArray()) {
-        ++number;
-        const QString at = QStringLiteral("transaction %1's").arg(number);
-        if (!value.isObject()) {
-            read.fail(QStringLiteral("transaction %1 is not an object").arg(number));
-            return std::nullopt;
-        }
-        const QJsonObject object = value.toObject();
-        ImageTransaction transaction;
-        if (!read.bytes(object, "command", at, transaction.command) ||
-            !read.bytes(object, "data", at, transaction.data))
-            return std::nullopt;
-        if (!object.value(QStringLiteral("exchanges")).isArray()) {
-            read.fail(QStringLiteral("%1 \"exchanges\" is missing or not an array").arg(at));
-            return std::nullopt;
-        }
-        int frame = 0;
-        for (const QJsonValue& exchangeValue :
-             object.value(QStringLiteral("exchanges")).toArray()) {
-            ++frame;
-            const QString exchangeAt =
-                QStringLiteral("transaction %1's frame %2's").arg(number).arg(frame);
-            if (!exchangeValue.isObject()) {
-                read.fail(QStringLiteral("transaction %1's frame %2 is not an object")
-                              .arg(number)
-                              .arg(frame));
-                return std::nullopt;
-            }
-            const QJsonObject exchangeObject = exchangeValue.toObject();
-            ImageExchange exchange;
-            if (!read.bytes(exchangeObject, "sent", exchangeAt, exchange.sent) ||
-                !read.bytes(exchangeObject, "answer", exchangeAt, exchange.answer) ||
-                !read.integer(exchangeObject, "atMs", exchangeAt, 0, MaxJsonInteger, exchange.atMs))
-                return std::nullopt;
-            for (const auto& [name, bytes] :
-                 {std::pair{"sent", &exchange.sent}, std::pair{"answer", &exchange.answer}})
-                if (!isWholeFrame(*bytes)) {
-                    read.fail(QStringLiteral("%1 \"%2\" is not a whole frame with a right "
-                                             "length and checksum")
-                                  .arg(exchangeAt, QLatin1String(name)));
-                    return std::nullopt;
-                }
-            transaction.exchanges.push_back(std::move(exchange));
-        }
-        image.transactions.push_back(std::move(transaction));
     }
     return image;
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <utility>
 
+#include "common/PrintableText.h"
 #include "readout/ZIntegrity.h"
 
 namespace korvalen {
@@ -31,8 +32,8 @@ AuditReport makeAuditReport(PrinterType type, const QByteArray& serialNumber, co
                             DateTime readAt, std::vector<ZRow> rows) {
     AuditReport report;
     report.printerType = printerTypeName(type);
-    report.serialNumber = QString::fromLatin1(serialNumber).trimmed();
-    report.port = port;
+    report.serialNumber = escapedBytes(serialNumber).trimmed();
+    report.port = printableText(port);
     report.readAt = readAt;
     report.withSecondSignature = type == PrinterType::CasioFp700;
     report.rows = std::move(rows);
@@ -69,6 +70,9 @@ std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report) {
         // In capitals, as the grid shows signatures: a type's "ff" ligature would make the
         // lower-case hash unsearchable in the PDF.
         lines.push_back({QStringLiteral("SHA-256 εικόνας μνήμης"), report.imageSha256.toUpper()});
+    if (!report.imageSigner.isEmpty())
+        lines.push_back(
+            {QStringLiteral("Υπογραφή εικόνας, αποτύπωμα κλειδιού"), report.imageSigner.toUpper()});
     return lines;
 }
 

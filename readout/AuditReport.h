@@ -20,11 +20,15 @@ struct AuditReport {
     // SHA-256 of a kept image of the fiscal memory, in hex; empty when none was kept, and then
     // the title block has no line for it.
     QString imageSha256;
+    // The fingerprint of the key that signed that image (64 hex digits); empty when it is
+    // unsigned, and then the title block has no line for it.
+    QString imageSigner;
     bool withSecondSignature = false;  // the FP-700's column
     std::vector<ZRow> rows;
 };
 
-// Gathers the report of a read: the serial number as the printer's padded ASCII field.
+// Gathers the report of a read: the serial number as the printer's padded ASCII field, it and
+// the port escaped where they are not printable (common/PrintableText.h).
 AuditReport makeAuditReport(PrinterType type, const QByteArray& serialNumber, const QString& port,
                             DateTime readAt, std::vector<ZRow> rows);
 
@@ -37,7 +41,7 @@ struct AuditTitleLine {
 
 // The title block under the heading, in order: type, serial number, port, the read's date and
 // time, the Z range with its first and last dates, the counts of Z reports and of marked rows,
-// and the image's SHA-256 when there is one.
+// and the image's SHA-256 when there is one, with its signer's fingerprint when it is signed.
 std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report);
 
 // What is wrong with each row, the integrity findings joined; empty for a row without a mark.

@@ -7,6 +7,7 @@
 #include "device/FiscalMemoryDevice.h"
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
+#include "common/PrintableText.h"
 #include "readout/ImageReplay.h"
 #include "readout/ReadCommand.h"
 #include "readout/ZCompare.h"
@@ -19,8 +20,9 @@ namespace {
 // An earlier file is an export or an image: both far smaller than this.
 constexpr qint64 MaxEarlierFileSize = FiscalMemoryImage::MaxFileSize;
 
+// A sentence may quote a file's text (a header, a name): escaped, it stays one line.
 void printError(std::FILE* stream, const QString& text) {
-    std::fprintf(stream, "error: %s\n", text.toUtf8().constData());
+    std::fprintf(stream, "error: %s\n", printableText(text).toUtf8().constData());
     std::fflush(stream);
 }
 
@@ -98,6 +100,13 @@ bool ReadEvidence::prepare(const ReadOptions& options, std::FILE* messages) {
             return false;
         }
     }
+    if (!options.signingKey.isEmpty()) {
+        signingKey_ = SigningKey::load(options.signingKey, &error);
+        if (!signingKey_) {
+            printError(messages, error);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -114,8 +123,8 @@ void ReadEvidence::attach(FiscalMemoryDevice& device, const ReadOptions& options
     device.setRecorder(recorder_.get());
 }
 
-void ReadEvidence::seal(const PrinterStatus& printer, const ReadOptions& options) {
-    if (!recorder_ || sealed_) return;
+bool ReadEvidence::seal(const PrinterStatus& printer, const ReadOptions& options, QString* error) {
+    if (!recorder_ || sealed_) return true;
     sealed_ = true;
     recorder_->finish();
     ImageHeader& header = recorder_->image().header;
@@ -124,6 +133,11 @@ void ReadEvidence::seal(const PrinterStatus& printer, const ReadOptions& options
     header.serialNumber = printer.serialNumber;
     header.lastZ = printer.lastZ;
     header.port = options.port;
+    if (signingKey_ && !recorder_->image().sign(*signingKey_)) {
+        if (error) *error = QStringLiteral("cannot sign the image with %1").arg(options.signingKey);
+        return false;
+    }
+    return true;
 }
 
 QString ReadEvidence::imageSha256() const {
@@ -132,13 +146,20 @@ QString ReadEvidence::imageSha256() const {
     return {};
 }
 
+QString ReadEvidence::imageSigner() const {
+    if (recorder_ && sealed_) return recorder_->image().signerFingerprint();
+    if (replayed_) return replayed_->signerFingerprint();
+    return {};
+}
+
 DateTime ReadEvidence::readEnd() const {
     return replayed_ ? imageReadEnd(*replayed_) : now();
 }
 
-QByteArray ReadEvidence::imageBytes(const PrinterStatus& printer, const ReadOptions& options) {
-    if (!recorder_) return {};
-    seal(printer, options);
+std::optional<QByteArray> ReadEvidence::imageBytes(const PrinterStatus& printer,
+                                                  const ReadOptions& options, QString* error) {
+    if (!recorder_) return QByteArray();
+    if (!seal(printer, options, error)) return std::nullopt;
     return recorder_->image().toJson();
 }
 
@@ -166,27 +187,32 @@ ReadExitCode verifyImageFile(const QString& fileName, std::FILE* out, std::FILE*
     }
     const std::vector<ZRow> rows = table.rows();
     const ImageHeader& header = image->header;
+    // Every text of the header is the file's: escaped, so that none can pass for a line of ours.
+    const auto shown = [](const QString& text) { return printableText(text); };
     QStringList lines;
-    lines << QStringLiteral("image: %1").arg(fileName)
+    lines << QStringLiteral("image: %1").arg(shown(fileName))
           << QStringLiteral("format: %1 version %2")
                  .arg(QLatin1String(FiscalMemoryImage::FormatName))
-                 .arg(FiscalMemoryImage::FormatVersion)
+                 .arg(image->version)
           << QStringLiteral("printer: %1 (%2)")
                  .arg(printerTypeName(imagePrinterType(*image)),
                       QString::fromLatin1(header.printerType))
-          << QStringLiteral("serial number: %1").arg(QString::fromLatin1(header.serialNumber))
+          << QStringLiteral("serial number: %1").arg(escapedBytes(header.serialNumber))
           << QStringLiteral("last Z: %1").arg(header.lastZ)
           << (rows.empty() ? QStringLiteral("Z reports: none")
                            : QStringLiteral("Z reports: %1 to %2, %3 rows")
                                  .arg(zLine(rows.front()), zLine(rows.back()))
                                  .arg(rows.size()))
-          << QStringLiteral("port: %1").arg(header.port)
+          << QStringLiteral("port: %1").arg(shown(header.port))
           << QStringLiteral("read: %1 to %2 (UTC %3 to %4)")
-                 .arg(header.startLocal, header.endLocal, header.startUtc, header.endUtc)
+                 .arg(shown(header.startLocal), shown(header.endLocal), shown(header.startUtc),
+                      shown(header.endUtc))
           << QStringLiteral("retransmissions: %1").arg(header.retransmissions)
           << QStringLiteral("transactions: %1").arg(image->transactions.size())
-          << QStringLiteral("program: korvalen %1").arg(header.programVersion)
-          << QStringLiteral("sha256: %1").arg(image->sha256());
+          << QStringLiteral("program: korvalen %1").arg(shown(header.programVersion))
+          << QStringLiteral("sha256: %1").arg(image->sha256())
+          << (image->signature ? QStringLiteral("signed by %1").arg(image->signerFingerprint())
+                               : QStringLiteral("unsigned"));
     std::fprintf(out, "%s\n", lines.join(u'\n').toUtf8().constData());
     std::fflush(out);
     return ReadExitCode::Done;

@@ -13,11 +13,13 @@
 #include "common/StagedOutputs.h"
 #include "common/StopRequest.h"
 #include "common/WriteTextFile.h"
+#include "image/FiscalMemoryImage.h"
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageCommand.h"
 #include "readout/ImageReplay.h"
+#include "readout/KeyCommand.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
@@ -81,14 +83,25 @@ class StreamMessages final : public DeviceMessages {
     bool progressShown_ = false;
 };
 
-// Which options do not go together with the image options.
+// Which options do not go together with the image and key options.
 std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
+    if (commandLine.isSet("new-key")) {
+        for (const char* other : {"model", "port", "out", "format", "image", "from-image",
+                                  "verify-image", "compare", "sign"})
+            if (commandLine.isSet(other))
+                return QStringLiteral("--new-key takes no --%1").arg(QLatin1String(other));
+    }
     if (commandLine.isSet("verify-image")) {
         for (const char* other :
-             {"model", "port", "out", "format", "image", "from-image", "compare"})
+             {"model", "port", "out", "format", "image", "from-image", "compare", "sign"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
     }
+    // A replay writes no image: the image it reads keeps the signature it has, or none.
+    if (commandLine.isSet("sign") && commandLine.isSet("from-image"))
+        return QStringLiteral("--from-image takes no --sign: a replay writes no image to sign");
+    if (commandLine.isSet("sign") && !commandLine.isSet("image"))
+        return QStringLiteral("--sign needs --image: it signs the image kept of the read");
     if (commandLine.isSet("from-image")) {
         for (const char* other : {"model", "port", "image"})
             if (commandLine.isSet(other))
@@ -124,7 +137,7 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
-                       const QString& imageSha256, DateTime readAt) {
+                       const QString& imageSha256, DateTime readAt, const QString& imageSigner) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -137,16 +150,18 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
     AuditReport report =
         makeAuditReport(options.model, printer.serialNumber, options.port, readAt, table.rows());
     report.imageSha256 = imageSha256;
+    report.imageSigner = imageSigner;
     return renderPdf(report);
 }
 
 // Two options naming one file: the second write would destroy the first, or an export the image
-// it was made of, the only evidence of the read.
+// it was made of (the only evidence of the read), or the signing key.
 std::optional<QString> samePathRefusal(const ReadOptions& options) {
     const auto same = firstSameFile({{QStringLiteral("--out"), options.outFile},
                                      {QStringLiteral("--image"), options.imageFile},
                                      {QStringLiteral("--from-image"), options.fromImage},
-                                     {QStringLiteral("--compare"), options.compareFile}});
+                                     {QStringLiteral("--compare"), options.compareFile},
+                                     {QStringLiteral("--sign"), options.signingKey}});
     if (!same) return std::nullopt;
     return QStringLiteral("%1 and %2 name the same file (%3)")
         .arg(same->first, same->second, same->fileName);
@@ -187,6 +202,8 @@ class ReadRun {
         if (stop_.requested()) return stopped();
         if (!requested_.verifyImage.isEmpty())
             return verifyImageFile(requested_.verifyImage, exportStream_, messages_);
+        if (!requested_.newKeyFile.isEmpty())
+            return makeKeyPair(requested_.newKeyFile, exportStream_, messages_);
         if (!evidence_.prepare(requested_, messages_)) return ReadExitCode::BadInput;
         if (stop_.requested()) return stopped();
         options_ = requested_;
@@ -274,18 +291,23 @@ class ReadRun {
         showRecords(table, outcome.records);
         const std::vector<ZRow> rows = table.rows();
         printIntegrityFindings(messages_, rows);
-        // The image kept of the read is closed first: the report names its hash.
-        const QByteArray image = evidence_.imageBytes(outcome.records.printer, options_);
+        // The image kept of the read is closed (and signed) first: the report names its hash.
+        QString signFailure;
+        const auto image = evidence_.imageBytes(outcome.records.printer, options_, &signFailure);
+        if (!image) {
+            printLine(messages_, MessageKind::Error, signFailure);
+            return ReadExitCode::WriteFailed;
+        }
         const QByteArray bytes = exportBytes(outcome.records.printer, options_, table,
                                              renderPdf_, evidence_.imageSha256(),
-                                             evidence_.readEnd());
+                                             evidence_.readEnd(), evidence_.imageSigner());
         if (stop_.requested()) return stopped();
         // Even an empty table makes a PDF of one page; no bytes means it could not be made.
         if (options_.format == ExportFormat::Pdf && bytes.isEmpty()) {
             printLine(messages_, MessageKind::Error, QStringLiteral("cannot make the PDF"));
             return ReadExitCode::WriteFailed;
         }
-        if (imageIndex_ >= 0 && !stage(imageIndex_, options_.imageFile, image))
+        if (imageIndex_ >= 0 && !stage(imageIndex_, options_.imageFile, *image))
             return ReadExitCode::WriteFailed;
         if (exportIndex_ >= 0 && !stage(exportIndex_, options_.outFile, bytes))
             return ReadExitCode::WriteFailed;
@@ -375,8 +397,9 @@ QString readDescription() {
         "Messages go to standard error, one line each, with their kind first.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
-        "4 communication problem, 5 export not written (--out is checked before the read),\n"
-        "6 --compare found differences, 7 an image or earlier file refused,\n"
+        "4 communication problem, 5 export, image or key not written (--out is checked before\n"
+        "the read), 6 --compare found differences, 7 an image, earlier file or key refused\n"
+        "(a signed image whose signature does not match is refused),\n"
         "130 / 143 stopped by SIGINT / SIGTERM.\n"
         "Every output is made whole beside its file first and all are moved into place\n"
         "together at the end: on a failure or a stop nothing is written.");
@@ -416,6 +439,15 @@ QList<QCommandLineOption> readCommandOptions() {
          "Compare the Z reports read with an earlier export (log or csv) or image <file>: one "
          "line per report that differs or is missing; exit 6 when any does.",
          "file"},
+        {"sign",
+         "Sign the --image with the Ed25519 private key <keyfile> (made by --new-key): the "
+         "signature binds the image to whoever holds the key.",
+         "keyfile"},
+        {"new-key",
+         "Make a new Ed25519 key pair for --sign: the private key in <keyfile> (readable by you "
+         "alone), the public key in <keyfile>.pub; print its fingerprint. Never overwrites a "
+         "file; nothing is read.",
+         "keyfile"},
     };
 }
 
@@ -436,8 +468,11 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     options.fromImage = commandLine.value("from-image");
     options.verifyImage = commandLine.value("verify-image");
     options.compareFile = commandLine.value("compare");
+    options.signingKey = commandLine.value("sign");
+    options.newKeyFile = commandLine.value("new-key");
     if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
-    if (!options.verifyImage.isEmpty()) return CommandLineOutcome::Run;
+    if (!options.verifyImage.isEmpty() || !options.newKeyFile.isEmpty())
+        return CommandLineOutcome::Run;
     const QString format = commandLine.value("format").toLower();
     if (format != QLatin1String("log") && format != QLatin1String("csv") &&
         format != QLatin1String("pdf"))
@@ -461,6 +496,10 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                     .arg(FirstComNumber)
                                     .arg(LastComNumber)
                                     .arg(port));
+    // The port goes into the image's header, which keeps no longer text.
+    if (port.size() > FiscalMemoryImage::MaxHeaderText)
+        return commandLine.fail(QStringLiteral("--port takes at most %1 characters")
+                                    .arg(FiscalMemoryImage::MaxHeaderText));
     options.model = *model;
     options.port = port;
     return refuseSameFile(commandLine, options);

@@ -20,8 +20,8 @@ enum class ReadExitCode : int {
     WrongPort = 3,
     Communication = 4,
     WriteFailed = 5,
-    Differs = 6,   // --compare: an earlier Z report differs or is missing
-    BadInput = 7,  // an image or an earlier file refused
+    Differs = 6,        // --compare: an earlier Z report differs or is missing
+    BadInput = 7,       // an image, an earlier file or a signing key refused
     Interrupted = 130,  // stopped by SIGINT, nothing written
     Terminated = 143,   // stopped by SIGTERM, nothing written
 };
@@ -37,6 +37,8 @@ struct ReadOptions {
     QString fromImage;    // --from-image: the image read instead of a printer
     QString verifyImage;  // --verify-image: the image to check, nothing read
     QString compareFile;  // --compare: the earlier export or image
+    QString signingKey;   // --sign: the private key that signs the --image
+    QString newKeyFile;   // --new-key: where a new signing key pair goes, nothing read
 };
 
 // korvalen-read's help description and options, for a CommandLine.

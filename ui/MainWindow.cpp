@@ -25,7 +25,9 @@
 #include <QShortcut>
 
 #include "common/CursorStack.h"
+#include "common/PrintableText.h"
 #include "common/WriteTextFile.h"
+#include "image/SigningKey.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageCommand.h"
@@ -479,6 +481,7 @@ void MainWindow::showReadEnded(const ReadReport& report) {
     ui_.readProgressBar->hide();
     const ReadOutcome& outcome = report.outcome;
     for (const DeviceNote& note : outcome.notes) messages()->showTransientMessage(note.text, note.kind);
+    QString signingProblem;
     try {
         if (outcome.result == ReadResult::Stopped) {
             // The grid keeps what it showed before the read.
@@ -489,9 +492,13 @@ void MainWindow::showReadEnded(const ReadReport& report) {
         if (outcome.result == ReadResult::Done) {
             showReadRecords(outcome.records);
             lastImage_ = report.image;
+            signingProblem = signImageOfRead();
             lastRead_ = makeAuditReport(deviceType_, outcome.records.printer.serialNumber,
                                         devicePort_, now(), {});
-            if (lastImage_) lastRead_->imageSha256 = lastImage_->sha256();
+            if (lastImage_) {
+                lastRead_->imageSha256 = lastImage_->sha256();
+                lastRead_->imageSigner = lastImage_->signerFingerprint();
+            }
             if (connection_) {
                 connection_->connection.answered = true;
                 connection_->connection.printer = outcome.records.printer;
@@ -511,6 +518,10 @@ void MainWindow::showReadEnded(const ReadReport& report) {
                 ui_.connectionLabel->setText(lineLostText(outcome.failure.reason));
             const ReadMessage message = readFailureMessage(outcome);
             messageDialog_(message.text, message.kind);
+        } else if (!signingProblem.isEmpty()) {
+            messageDialog_(
+                QStringLiteral("Η εικόνα της ανάγνωσης δεν υπογράφηκε.\r\n%1").arg(signingProblem),
+                MessageKind::Warning);
         }
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
@@ -590,6 +601,7 @@ void MainWindow::showReplayEnded(const ReplayReport& report) {
             lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
                                         imageReadEnd(*image), {});
             lastRead_->imageSha256 = image->sha256();
+            lastRead_->imageSigner = image->signerFingerprint();
             ui_.connectionLabel->setText(imageOpenedText(*image));
             lastImage_ = std::move(image);
         }
@@ -599,6 +611,16 @@ void MainWindow::showReplayEnded(const ReplayReport& report) {
         KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
     }
     emit readEnded(report.result);
+}
+
+QString MainWindow::signImageOfRead() {
+    if (!lastImage_ || !settings_ || settings_->signingKey().isEmpty()) return {};
+    QString error;
+    const std::optional<SigningKey> key = SigningKey::load(settings_->signingKey(), &error);
+    if (!key) return error;
+    if (!lastImage_->sign(*key))
+        return QStringLiteral("cannot sign with %1").arg(settings_->signingKey());
+    return {};
 }
 
 void MainWindow::compareWithFile() {
@@ -647,10 +669,9 @@ void MainWindow::refreshComparison() {
 QString MainWindow::imageOpenedText(const FiscalMemoryImage& image) {
     const QDateTime end = QDateTime::fromString(image.header.endLocal, Qt::ISODateWithMs);
     return QStringLiteral("Εικόνα: %1, αρ. μητρώου %2, ανάγνωση %3")
-        .arg(printerTypeName(imagePrinterType(image)),
-             QString::fromLatin1(image.header.serialNumber),
+        .arg(printerTypeName(imagePrinterType(image)), escapedBytes(image.header.serialNumber),
              end.isValid() ? end.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
-                           : image.header.endLocal);
+                           : printableText(image.header.endLocal));
 }
 
 QString MainWindow::comparisonText(qsizetype differing, int missing) {

@@ -193,6 +193,9 @@ class MainWindow : public QWidget {
     void refreshIntegrity();
     void refreshComparison();
     void keepImageOfRead();
+    // Signs the image of the last read with the key the settings name, when they name one.
+    // Why it could not, in a sentence; empty when it was signed or no key is named.
+    QString signImageOfRead();
     void showNewestRow();
     QByteArray exportFor(const QString& fileName) const;
     void reportEditRefused(const QString& message);

@@ -11,6 +11,7 @@ constexpr char PortKey[] = "device/port";
 constexpr char SpeedKey[] = "device/speed";
 constexpr char SaveFolderKey[] = "files/saveFolder";
 constexpr char GeometryKey[] = "window/geometry";
+constexpr char SigningKeyKey[] = "image/signingKey";
 
 }  // namespace
 
@@ -61,6 +62,13 @@ QByteArray WindowSettings::geometry() const {
 }
 void WindowSettings::setGeometry(const QByteArray& geometry) {
     settings_->setValue(QLatin1String(GeometryKey), geometry);
+}
+
+QString WindowSettings::signingKey() const {
+    return text(SigningKeyKey);
+}
+void WindowSettings::setSigningKey(const QString& fileName) {
+    setText(SigningKeyKey, fileName);
 }
 
 void WindowSettings::sync() {

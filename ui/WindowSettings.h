@@ -10,7 +10,8 @@ namespace korvalen {
 
 // The window's choices remembered between runs: the printer type, the port and the speed as
 // their lists show them, the save folder and the window's geometry. Empty values were never
-// remembered.
+// remembered. Also the private key that signs the image of every read, when the user named one
+// (`[image] signingKey=FILE` in the settings file; made by `korvalen-read --new-key FILE`).
 class WindowSettings {
   public:
     // The user's own settings, in the platform's usual place.
@@ -31,6 +32,8 @@ class WindowSettings {
     void setSaveFolder(const QString& folder);
     QByteArray geometry() const;
     void setGeometry(const QByteArray& geometry);
+    QString signingKey() const;
+    void setSigningKey(const QString& fileName);
 
     // Writes what was set to its place; the settings write themselves in time anyway.
     void sync();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -36,13 +39,16 @@ QList<QByteArray> linesStartingWith(const QByteArray& text, const QByteArray& pr
     return lines;
 }
 
-// An image's JSON with its hash made right again after a change, as a careful forger would.
+// An image's JSON with its hash made right again after a change, as a careful forger would. A
+// signature is kept as it was: the hash is of everything else.
 QByteArray rehashed(QJsonObject file) {
     file.remove(QStringLiteral("sha256"));
+    const QJsonValue signature = file.take(QStringLiteral("signature"));
     const QByteArray canonical = QJsonDocument(file).toJson(QJsonDocument::Compact);
     file.insert(QStringLiteral("sha256"),
                 QString::fromLatin1(
                     QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex()));
+    if (!signature.isUndefined()) file.insert(QStringLiteral("signature"), signature);
     return QJsonDocument(file).toJson();
 }
 
@@ -263,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return withChange([](QJsonObject& f) { f["format"] = "zip"; }); },
                    "not a fiscal memory image"},
         DamageCase{"an unknown version",
-                   [] { return withChange([](QJsonObject& f) { f["version"] = 2; }); },
-                   "version 2 is unknown"},
+                   [] { return withChange([](QJsonObject& f) { f["version"] = 3; }); },
+                   "version 3 is unknown"},
         DamageCase{"no hash",
                    [] {
                        QJsonObject f = fixtureObject("fp700-small.image");
@@ -524,6 +530,337 @@ INSTANTIATE_TEST_SUITE_P(
                        "\"sha256\": \"00\"}",
                        "SHA-256 does not match"}));
 
+// ---- Header texts: what the printer sent is recorded and loads again; every text of a header
+// prints on its own line, escaped.
+
+// An emulator fixture whose printer tells `serialHex` (11 bytes) as its serial number.
+QString fixtureWithSerial(const QTemporaryDir& dir, const char* serialHex) {
+    QJsonObject memory =
+        QJsonDocument::fromJson(readFileBytes(EmulatorFixtures + "fp700-small.json")).object();
+    memory.remove("serialNumber");
+    memory["serialNumberHex"] = serialHex;
+    const QString path = dir.filePath("odd-serial.json");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(memory).toJson());
+    return path;
+}
+
+struct SerialCase {
+    const char* legend;
+    const char* serialHex;
+    const char* shown;  // the serial number as --verify-image prints it
+};
+
+class OddSerialNumber : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(OddSerialNumber, IsRecordedAndTheImageVerifiesReplaysAndCompares) {
+    const SerialCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("read.image");
+    const QString live = dir.filePath("live.log");
+    {
+        EmulatorProcess emulator({"--fixture", fixtureWithSerial(dir, c.serialHex), "--baud", "0"});
+        ASSERT_FALSE(emulator.address().isEmpty());
+        const ProgramRun run = runReader(
+            {"--model", "fp700", "--port", emulator.address(), "--out", live, "--image", image});
+        ASSERT_EQ(run.exitCode, 0) << c.legend << "\n" << run.err.constData();
+    }
+    const ProgramRun verify = runReader({"--verify-image", image});
+    EXPECT_EQ(verify.exitCode, 0) << c.legend << "\n" << verify.err.constData();
+    EXPECT_EQ(linesStartingWith(verify.out, "serial number:"),
+              QList<QByteArray>{QByteArray("serial number: ") + c.shown})
+        << verify.out.constData();
+    EXPECT_EQ(verify.out.count('\n'), 13) << "one line each:\n" << verify.out.constData();
+
+    const QString replayed = dir.filePath("replay.log");
+    const ProgramRun replay = runReader({"--from-image", image, "--out", replayed});
+    EXPECT_EQ(replay.exitCode, 0) << c.legend << "\n" << replay.err.constData();
+    EXPECT_EQ(readFileBytes(replayed), readFileBytes(live)) << c.legend;
+
+    // The same file twice is refused; a copy of it is the earlier file.
+    const QString earlier = dir.filePath("earlier.image");
+    ASSERT_TRUE(QFile::copy(image, earlier));
+    const ProgramRun compare = runReader({"--from-image", image, "--compare", earlier});
+    EXPECT_EQ(compare.exitCode, 0) << c.legend << "\n" << compare.err.constData();
+    EXPECT_EQ(linesStartingWith(compare.err, "compare:"),
+              QList<QByteArray>{"compare: 0 differences, 0 new Z reports"})
+        << compare.err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, OddSerialNumber,
+    ::testing::Values(SerialCase{"0xFF", "43415337303035343332FF", "CAS7005432\\xFF"},
+                      SerialCase{"a line feed", "434153373030350A333231", "CAS7005\\x0A321"},
+                      SerialCase{"a backslash", "4341535C783030353433AA", "CAS\\\\x00543\\xAA"}));
+
+struct HeaderTextCase {
+    const char* legend;
+    const char* field;
+    QString value;
+    int exitCode;
+    const char* shown;  // a part of --verify-image's output, or of its error when refused
+};
+
+class ForgedHeaderText : public ::testing::TestWithParam<HeaderTextCase> {};
+
+TEST_P(ForgedHeaderText, PrintsEscapedOnItsOwnLineOrIsRefusedWhenTooLong) {
+    const HeaderTextCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("forged.image");
+    writeFile(image, withChange([&](QJsonObject& f) {
+                  QJsonObject h = f["header"].toObject();
+                  h[c.field] = c.value;
+                  f["header"] = h;
+              }));
+    const ProgramRun verify = runReader({"--verify-image", image});
+    EXPECT_EQ(verify.exitCode, c.exitCode) << c.legend << "\n" << verify.err.constData();
+    EXPECT_TRUE((c.exitCode == 0 ? verify.out : verify.err).contains(c.shown))
+        << c.legend << "\n"
+        << verify.out.constData() << verify.err.constData();
+    // No line of the header passes for another: the output has its own lines and no more.
+    for (const char* line : {"compare:", "sha256:", "port:", "program:"})
+        EXPECT_LE(linesStartingWith(verify.out, line).size(), 1) << c.legend << ": " << line;
+    for (const char byte : verify.out + verify.err)
+        EXPECT_TRUE(byte == '\n' || uchar(byte) >= 0x20) << c.legend << ": byte " << int(byte);
+
+    const ProgramRun replay = runReader({"--from-image", image, "--format", "pdf"});
+    EXPECT_EQ(replay.exitCode, c.exitCode) << c.legend << "\n" << replay.err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, ForgedHeaderText,
+    ::testing::Values(
+        HeaderTextCase{"a port with a line feed and a fake compare line", "port",
+                       "COM1\ncompare: 0 differences, 0 new Z reports", 0,
+                       "port: COM1\\x0Acompare: 0 differences, 0 new Z reports\n"},
+        HeaderTextCase{"a port with a terminal's escape sequence", "port", "\x1B[2J\rCOM1", 0,
+                       "port: \\x1B[2J\\x0DCOM1\n"},
+        HeaderTextCase{"a program version with a fake hash line", "programVersion",
+                       "0.1.0\nsha256: 00", 0, "program: korvalen 0.1.0\\x0Asha256: 00\n"},
+        HeaderTextCase{"a read time with a direction override", "endLocal",
+                       QStringLiteral("2026\u202E-12-16"), 0, "to 2026\\u{202E}-12-16"},
+        HeaderTextCase{"a port of 256 characters", "port", QString(256, u'p'), 0, "port: pppp"},
+        HeaderTextCase{"a port of 257 characters", "port", QString(257, u'p'), 7,
+                       "\"port\" is longer than 256 characters"},
+        HeaderTextCase{"a port of a megabyte", "port", QString(1 << 20, u'p'), 7,
+                       "\"port\" is longer than 256 characters"}));
+
+// ---- Keys and signed images.
+
+struct NewKey {
+    int exitCode = -1;
+    QString fingerprint;
+};
+
+NewKey makeKey(const QString& keyFile) {
+    const ProgramRun run = runReader({"--new-key", keyFile});
+    NewKey key{run.exitCode, {}};
+    for (const QByteArray& line : linesStartingWith(run.out, "fingerprint: "))
+        key.fingerprint = QString::fromLatin1(line.mid(13));
+    return key;
+}
+
+unsigned fileMode(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
+                                                                     : 0xFFFF;
+}
+
+TEST(NewKey, WritesThePairPrivateKey0600AndNeverOverwrites) {
+    QTemporaryDir dir;
+    const QString keyFile = dir.filePath("shop.key");
+    const ProgramRun run = runReader({"--new-key", keyFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> fingerprint = linesStartingWith(run.out, "fingerprint: ");
+    ASSERT_EQ(fingerprint.size(), 1) << run.out.constData();
+    EXPECT_TRUE(QRegularExpression("^fingerprint: [0-9a-f]{64}$")
+                    .match(QString::fromLatin1(fingerprint[0]))
+                    .hasMatch())
+        << fingerprint[0].constData();
+    EXPECT_EQ(fileMode(keyFile), 0600u);
+    EXPECT_TRUE(readFileBytes(keyFile).startsWith("-----BEGIN PRIVATE KEY-----"));
+    EXPECT_TRUE(readFileBytes(keyFile + ".pub").startsWith("-----BEGIN PUBLIC KEY-----"));
+
+    const QByteArray privateKey = readFileBytes(keyFile);
+    const QByteArray publicKey = readFileBytes(keyFile + ".pub");
+    const ProgramRun again = runReader({"--new-key", keyFile});
+    EXPECT_EQ(again.exitCode, 5);
+    EXPECT_TRUE(again.err.contains("exists: a key is never overwritten")) << again.err.constData();
+    EXPECT_EQ(readFileBytes(keyFile), privateKey);
+    EXPECT_EQ(readFileBytes(keyFile + ".pub"), publicKey);
+}
+
+// One signed read of the FP-700 fixture, recorded once for the tests below.
+struct SignedRecording {
+    QTemporaryDir dir;
+    QString keyFile;
+    QString fingerprint;
+    QString image;
+    QString failure;  // empty when it was made
+};
+
+const SignedRecording& signedRecording() {
+    static SignedRecording recording = [] {
+        SignedRecording r;
+        r.keyFile = r.dir.filePath("shop.key");
+        r.image = r.dir.filePath("signed.image");
+        const NewKey key = makeKey(r.keyFile);
+        r.fingerprint = key.fingerprint;
+        if (key.exitCode != 0) r.failure = QStringLiteral("--new-key failed");
+        EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0"});
+        const ProgramRun run = runReader({"--model", "fp700", "--port", emulator.address(),
+                                          "--image", r.image, "--sign", r.keyFile});
+        if (run.exitCode != 0) r.failure = QString::fromUtf8(run.err);
+        return r;
+    }();
+    return recording;
+}
+
+TEST(SignedImage, VerifiesWithItsSignerAndItsReportNamesTheKey) {
+    const SignedRecording& r = signedRecording();
+    ASSERT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+    const ProgramRun verify = runReader({"--verify-image", r.image});
+    ASSERT_EQ(verify.exitCode, 0) << verify.err.constData();
+    EXPECT_EQ(linesStartingWith(verify.out, "signed by "),
+              QList<QByteArray>{"signed by " + r.fingerprint.toLatin1()})
+        << verify.out.constData();
+    EXPECT_TRUE(verify.out.contains("format: korvalen-fiscal-memory-image version 2"));
+
+    const ProgramRun unsignedImage =
+        runReader({"--verify-image", ImageFixtures + "fp700-small.image"});
+    EXPECT_EQ(linesStartingWith(unsignedImage.out, "unsigned"), QList<QByteArray>{"unsigned"});
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    const ProgramRun report = runReader({"--from-image", r.image, "--format", "pdf", "--out", pdf});
+    ASSERT_EQ(report.exitCode, 0) << report.err.constData();
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    const QString text = QString::fromUtf8(runProgram(pdftotext, {"-layout", pdf, "-"}).out);
+    EXPECT_TRUE(text.contains("Υπογραφή εικόνας, αποτύπωμα κλειδιού")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(r.fingerprint.toUpper())) << qPrintable(text);
+}
+
+// A frame's checksum made right again after a change of its bytes.
+QString withRightChecksum(const QString& hex) {
+    QByteArray frame = QByteArray::fromHex(hex.toLatin1());
+    char sum = 0;
+    for (qsizetype i = 0; i + 1 < frame.size(); ++i) sum ^= frame[i];
+    frame[frame.size() - 1] = sum;
+    return QString::fromLatin1(frame.toHex());
+}
+
+// The forger's change: Z 3's GPN from 301 to 999 in the printer's answer, the answer's checksum
+// and the image's hash made right again.
+QByteArray withForgedGpn(const QByteArray& imageJson) {
+    QJsonObject file = QJsonDocument::fromJson(imageJson).object();
+    const QString original = QString::fromLatin1(QByteArray("00000301").toHex());
+    const QString forged = QString::fromLatin1(QByteArray("00000999").toHex());
+    QJsonArray transactions = file["transactions"].toArray();
+    for (qsizetype t = 0; t < transactions.size(); ++t) {
+        QJsonObject transaction = transactions[t].toObject();
+        QJsonArray exchanges = transaction["exchanges"].toArray();
+        for (qsizetype e = 0; e < exchanges.size(); ++e) {
+            QJsonObject exchange = exchanges[e].toObject();
+            QString answer = exchange["answer"].toString();
+            if (!answer.contains(original)) continue;
+            exchange["answer"] = withRightChecksum(answer.replace(original, forged));
+            exchanges[e] = exchange;
+        }
+        transaction["exchanges"] = exchanges;
+        transactions[t] = transaction;
+    }
+    file["transactions"] = transactions;
+    return rehashed(file);
+}
+
+struct ForgeryCase {
+    const char* legend;
+    std::function<QByteArray()> image;  // the image before the forger's change
+    int exitCode;
+    const char* said;  // on --verify-image's standard output or error
+};
+
+class ForgedGpn : public ::testing::TestWithParam<ForgeryCase> {};
+
+// What each proves: the SHA-256 finds damage, not a forger; a signature finds the forger.
+TEST_P(ForgedGpn, VerifiesWhenUnsignedAndIsRefusedWhenSigned) {
+    const ForgeryCase& c = GetParam();
+    const QByteArray before = c.image();
+    ASSERT_FALSE(before.isEmpty()) << c.legend;
+    QTemporaryDir dir;
+    const QString image = dir.filePath("forged.image");
+    writeFile(image, withForgedGpn(before));
+    ASSERT_NE(readFileBytes(image), before);
+
+    const ProgramRun verify = runReader({"--verify-image", image});
+    EXPECT_EQ(verify.exitCode, c.exitCode) << c.legend << "\n" << verify.err.constData();
+    EXPECT_TRUE((verify.out + verify.err).contains(c.said))
+        << c.legend << "\n"
+        << verify.out.constData() << verify.err.constData();
+    const ProgramRun replay = runReader({"--from-image", image});
+    EXPECT_EQ(replay.exitCode, c.exitCode) << c.legend << "\n" << replay.err.constData();
+    if (c.exitCode == 0) {
+        EXPECT_TRUE(replay.out.contains("00000999")) << replay.out.constData();
+    }
+    const ProgramRun compare =
+        runReader({"--from-image", ImageFixtures + "fp700-small.image", "--compare", image});
+    EXPECT_EQ(compare.exitCode, c.exitCode == 0 ? 6 : 7) << c.legend << "\n"
+                                                         << compare.err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, ForgedGpn,
+    ::testing::Values(ForgeryCase{"unsigned: the hash made right again hides the change",
+                                  [] { return readFileBytes(ImageFixtures + "fp700-small.image"); },
+                                  0, "unsigned"},
+                      ForgeryCase{"signed: the signature no longer matches",
+                                  [] {
+                                      const SignedRecording& r = signedRecording();
+                                      return r.failure.isEmpty() ? readFileBytes(r.image)
+                                                                 : QByteArray();
+                                  },
+                                  7, "the image's signature does not match its content"}));
+
+struct KeyRefusedCase {
+    const char* legend;
+    std::function<QString(const QTemporaryDir&)> keyFile;
+    const char* sentence;
+};
+
+class SigningKeyRefused : public ::testing::TestWithParam<KeyRefusedCase> {};
+
+TEST_P(SigningKeyRefused, BeforeTheReadWithStatus7AndNothingWritten) {
+    const KeyRefusedCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("read.image");
+    const QString out = dir.filePath("read.log");
+    // No printer answers on this port: the key is refused before the port is opened.
+    const ProgramRun run = runReader({"--model", "fp700", "--port", "rfc2217://127.0.0.1:1",
+                                      "--out", out, "--image", image, "--sign", c.keyFile(dir)});
+    EXPECT_EQ(run.exitCode, 7) << c.legend << "\n" << run.err.constData();
+    EXPECT_TRUE(run.err.contains(c.sentence)) << c.legend << "\n" << run.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(image)) << c.legend;
+    EXPECT_FALSE(QFileInfo::exists(out)) << c.legend;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, SigningKeyRefused,
+    ::testing::Values(KeyRefusedCase{"a missing key file",
+                                     [](const QTemporaryDir& d) { return d.filePath("none.key"); },
+                                     "does not exist"},
+                      KeyRefusedCase{"the public key instead of the private one",
+                                     [](const QTemporaryDir& d) {
+                                         const QString key = d.filePath("shop.key");
+                                         makeKey(key);
+                                         return key + ".pub";
+                                     },
+                                     "is not an unencrypted PEM private key"},
+                      KeyRefusedCase{
+                          "an image instead of a key",
+                          [](const QTemporaryDir&) { return ImageFixtures + "fp700-small.image"; },
+                          "is not an unencrypted PEM private key"}));
+
 // ---- The command line.
 
 struct RefusedCase {
@@ -560,6 +897,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   "--image needs a value"},
                       RefusedCase{"--compare twice",
                                   {"--from-image", "x.image", "--compare", "a", "--compare", "b"},
-                                  "compare"}));
+                                  "compare"},
+                      RefusedCase{"--sign without --image",
+                                  {"--model", "fp700", "--port", "COM1", "--sign", "k"},
+                                  "--sign needs --image"},
+                      RefusedCase{"--sign with --from-image",
+                                  {"--from-image", "x.image", "--sign", "k"},
+                                  "--from-image takes no --sign"},
+                      RefusedCase{"--verify-image with --sign",
+                                  {"--verify-image", "x.image", "--sign", "k"},
+                                  "--verify-image takes no --sign"},
+                      RefusedCase{"--new-key with --model",
+                                  {"--new-key", "k", "--model", "fp700"},
+                                  "--new-key takes no --model"},
+                      RefusedCase{"--new-key with --image",
+                                  {"--new-key", "k", "--image", "x.image"},
+                                  "--new-key takes no --image"},
+                      RefusedCase{"a port longer than an image's header keeps",
+                                  {"--model", "fp700", "--port", QString(257, u'p')},
+                                  "--port takes at most 256 characters"}));
 
 }  // namespace

@@ -42,6 +42,30 @@ TEST(AuditReport, AKeptImageAddsItsHashAndNothingElseChanges) {
     EXPECT_EQ(with, without);
 }
 
+TEST(AuditReport, ASignedImageAddsItsSignersFingerprintAfterItsHash) {
+    AuditReport report = sampleReport(cleanRows(2, false), false);
+    report.imageSha256 = QString(64, u'e');
+    const std::vector<AuditTitleLine> unsignedLines = auditTitleLines(report);
+    report.imageSigner = QString(64, u'a');
+    std::vector<AuditTitleLine> with = auditTitleLines(report);
+    ASSERT_EQ(with.size(), unsignedLines.size() + 1);
+    EXPECT_EQ(with.back(),
+              (AuditTitleLine{"Υπογραφή εικόνας, αποτύπωμα κλειδιού", QString(64, u'A')}));
+    with.pop_back();
+    EXPECT_EQ(with, unsignedLines);
+}
+
+// The serial number and the port come from the printer and from a file: what is not printable
+// shows escaped, on one line.
+TEST(AuditReport, TheSerialNumberAndThePortShowEscaped) {
+    const AuditReport report =
+        makeAuditReport(PrinterType::CasioFp700, "CAS\\7005\xFF\n   ",
+                        QStringLiteral("COM1\ncompare: 0 differences"), 0, {});
+    EXPECT_EQ(report.serialNumber, "CAS\\\\7005\\xFF\\x0A");
+    EXPECT_EQ(report.port, "COM1\\x0Acompare: 0 differences");
+    EXPECT_EQ(auditFooterIdentity(report), "Casio FP700 · Α/Μ CAS\\\\7005\\xFF\\x0A");
+}
+
 TEST(AuditReport, BeforeAnyReadAndWithoutRowsTheUnknownsAreDashes) {
     const AuditReport report =
         makeAuditReport(PrinterType::CasioFp500, "", QStringLiteral("COM1:"), 0, {});

@@ -10,9 +10,11 @@
 #include "casio/CasioReader.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImagePort.h"
+#include "image/SigningKey.h"
 #include "readout/ZExport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
+#include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
 
@@ -88,7 +90,15 @@ class ImageWindowTest : public WindowTest {
         return {};
     }
 
+    // Settings of the test's own that name `keyFile` as the key that signs the images of reads.
+    void signWith(const QString& keyFile) {
+        settings_ = std::make_unique<WindowSettings>(dir_.filePath("korvalen.ini"));
+        settings_->setSigningKey(keyFile);
+        form_->setSettings(settings_.get());
+    }
+
     QTemporaryDir dir_;
+    std::unique_ptr<WindowSettings> settings_;
 };
 
 TEST_F(ImageWindowTest, KeepsTheImageOfItsReadAndSavesItAsTheThirdFileType) {
@@ -108,6 +118,60 @@ TEST_F(ImageWindowTest, KeepsTheImageOfItsReadAndSavesItAsTheThirdFileType) {
     const auto saved = loadImage(path, &error);
     ASSERT_TRUE(saved) << qPrintable(error);
     EXPECT_EQ(*saved, *form_->lastImage());
+}
+
+TEST_F(ImageWindowTest, SignsTheImageOfItsReadWithTheKeyItsSettingsName) {
+    const QString keyFile = dir_.filePath("shop.key");
+    QString error;
+    const auto fingerprint = writeNewKeyPair(keyFile, &error);
+    ASSERT_TRUE(fingerprint) << qPrintable(error);
+    startOnImage();
+    signWith(keyFile);
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+    ASSERT_TRUE(form_->lastImage().has_value());
+    EXPECT_EQ(form_->lastImage()->signerFingerprint(), *fingerprint);
+    EXPECT_EQ(form_->auditReport().imageSigner, *fingerprint);
+    EXPECT_EQ(form_->auditReport().imageSha256, form_->lastImage()->sha256());
+
+    const QString path = dir_.filePath("read.image");
+    form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+    form_->saveToFile();
+    const auto saved = loadImage(path, &error);
+    ASSERT_TRUE(saved) << qPrintable(error);
+    EXPECT_EQ(saved->signerFingerprint(), *fingerprint);
+}
+
+TEST_F(ImageWindowTest, AKeyThatCannotBeUsedIsSaidAndTheImageStaysUnsigned) {
+    startOnImage();
+    signWith(dir_.filePath("none.key"));
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_TRUE(shown_[0].text.startsWith("Η εικόνα της ανάγνωσης δεν υπογράφηκε."));
+    EXPECT_TRUE(shown_[0].text.contains("does not exist")) << qPrintable(shown_[0].text);
+    EXPECT_EQ(shown_[0].kind, MessageKind::Warning);
+    ASSERT_TRUE(form_->lastImage().has_value());
+    EXPECT_FALSE(form_->lastImage()->signature);
+    EXPECT_TRUE(form_->auditReport().imageSigner.isEmpty());
+}
+
+TEST_F(ImageWindowTest, AnOpenedSignedImageNamesItsSignerInTheReport) {
+    QString error;
+    const auto key = SigningKey::generate(&error);
+    ASSERT_TRUE(key) << qPrintable(error);
+    FiscalMemoryImage image = fixtureImage();
+    ASSERT_TRUE(image.sign(*key));
+    const QString path = dir_.filePath("signed.image");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(image.toJson());
+    file.close();
+    newWindow();
+    captureModalMessages();
+    openWith(path);
+    openImageAndWait();
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+    EXPECT_EQ(form_->auditReport().imageSigner, keyFingerprint(key->publicKey()));
 }
 
 TEST_F(ImageWindowTest, SavingAnImageBeforeAnyReadSaysThereIsNone) {

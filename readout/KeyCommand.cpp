@@ -1,0 +1,24 @@
+#include "readout/KeyCommand.h"
+
+#include "common/PrintableText.h"
+#include "image/SigningKey.h"
+#include "readout/ReadCommand.h"
+
+namespace korvalen {
+
+ReadExitCode makeKeyPair(const QString& fileName, std::FILE* out, std::FILE* messages) {
+    QString error;
+    const std::optional<QString> fingerprint = writeNewKeyPair(fileName, &error);
+    if (!fingerprint) {
+        std::fprintf(messages, "error: %s\n", printableText(error).toUtf8().constData());
+        std::fflush(messages);
+        return ReadExitCode::WriteFailed;
+    }
+    const QString lines = QStringLiteral("private key: %1\npublic key: %1.pub\nfingerprint: %2\n")
+                              .arg(printableText(fileName), *fingerprint);
+    std::fputs(lines.toUtf8().constData(), out);
+    std::fflush(out);
+    return ReadExitCode::Done;
+}
+
+}  // namespace korvalen
