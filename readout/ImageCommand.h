@@ -13,6 +13,7 @@
 namespace korvalen {
 
 class TextFileTarget;
+struct AuditComparison;
 
 class FiscalMemoryDevice;
 class SerialPort;
@@ -41,6 +42,13 @@ class ReadEvidence {
     QString imageSha256() const;
     // When the read ended: the replayed image's time, else now.
     DateTime readEnd() const;
+    // After a good read, before anything is written: false, with a message on `messages`, when
+    // the earlier file is an image of another printer than the one read.
+    bool checkEarlierPrinter(const PrinterStatus& printer, const ReadOptions& options,
+                             std::FILE* messages) const;
+    // The comparison of `rows` with the earlier file as the audit report shows it; nothing
+    // without one.
+    std::optional<AuditComparison> auditComparison(const std::vector<ZRow>& rows) const;
     // After a good read whose export was written: writes the image and compares. Done, Differs
     // or WriteFailed.
     // The image goes to `imageTarget`, prepared before the read.
@@ -50,7 +58,7 @@ class ReadEvidence {
 
   private:
     std::optional<FiscalMemoryImage> replayed_;
-    std::optional<ExportFile> earlier_;
+    std::optional<EarlierFile> earlier_;
     std::unique_ptr<ImageRecorder> recorder_;
     bool sealed_ = false;
 };
@@ -59,7 +67,8 @@ class ReadEvidence {
 // its header on `out`. Done when whole, BadInput with a sentence on `messages` otherwise.
 ReadExitCode verifyImageFile(const QString& fileName, std::FILE* out, std::FILE* messages);
 
-// The rows of an earlier file for --compare: an image (replayed) or an export of either format.
-std::optional<ExportFile> loadEarlierFile(const QString& fileName, QString* error);
+// The earlier file for --compare: an image (its rows as its replay decodes them) or an export of
+// either format, with the file's name, size, time and SHA-256.
+std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* error);
 
 }  // namespace korvalen

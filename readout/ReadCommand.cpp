@@ -137,7 +137,8 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
-                       const QString& imageSha256, DateTime readAt) {
+                       const QString& imageSha256, DateTime readAt,
+                       std::optional<AuditComparison> comparison) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -150,6 +151,7 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
     AuditReport report =
         makeAuditReport(options.model, printer.serialNumber, options.port, readAt, table.rows());
     report.imageSha256 = imageSha256;
+    report.comparison = std::move(comparison);
     return renderPdf(report);
 }
 
@@ -192,10 +194,15 @@ ReadExitCode readAndExport(FiscalMemoryDevice& device, const ReadOptions& option
     showRecords(table, outcome.records);
     const std::vector<ZRow> rows = table.rows();
     printIntegrityFindings(messages, rows);
+    if (!evidence.checkEarlierPrinter(outcome.records.printer, options, messages))
+        return ReadExitCode::BadInput;
     // The image kept of the read is closed first: the report names its hash.
     evidence.seal(outcome.records.printer, options);
-    const QByteArray bytes = exportBytes(outcome.records.printer, options, table, renderPdf,
-                                         evidence.imageSha256(), evidence.readEnd());
+    const QByteArray bytes =
+        exportBytes(outcome.records.printer, options, table, renderPdf, evidence.imageSha256(),
+                    evidence.readEnd(),
+                    options.format == ExportFormat::Pdf ? evidence.auditComparison(rows)
+                                                        : std::nullopt);
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
