@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -581,6 +583,39 @@ TEST(OwnExports, OfOddSignaturesCompareEqualWithTheirImage) {
     EXPECT_EQ(itself.exitCode, 0) << itself.err.constData();
     EXPECT_EQ(linesStartingWith(itself.err, "compare:"),
               QList<QByteArray>{"compare: 0 differences, 0 new Z reports"});
+}
+
+// The PDF of a read compared with an earlier file carries the comparison: its counts in the title
+// block, the earlier file's name and hash, and each difference with its column's Greek caption.
+TEST(ComparedPdf, HasTheComparisonSection) {
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath("earlier.log");
+    QList<QByteArray> lines = exportLines("fp700-small");
+    lines[2].replace(16, 8, "00000999");  // Z 3's GPN
+    lines.removeAt(1);                    // Z 2
+    writeFile(earlier, lines.join('\n') + '\n');
+    const QString out = dir.filePath("now.pdf");
+    const ProgramRun run = runReader({"--from-image", ImageFixtures + "fp700-small.image",
+                                      "--compare", earlier, "--format", "pdf", "--out", out});
+    EXPECT_EQ(run.exitCode, 6) << run.err.constData();
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    const QString text = QString::fromUtf8(runProgram(pdftotext, {"-layout", out, "-"}).out);
+    const QByteArray hash =
+        QCryptographicHash::hash(readFileBytes(earlier), QCryptographicHash::Sha256).toHex();
+    for (const QString& expected :
+         {QStringLiteral("Σύγκριση με αρχείο"), QStringLiteral("2 διαφορές, 0 νέες αναφορές Ζ"),
+          QStringLiteral("Σύγκριση με προηγούμενο αρχείο"), QStringLiteral("earlier.log"),
+          QString::fromLatin1(hash.toUpper()),
+          QStringLiteral("%1 byte").arg(readFileBytes(earlier).size())})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                             << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QStringLiteral("\\n\\s*2\\s+Λείπει από το προηγούμενο αρχείο\\s*\\n"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("\\n\\s*3\\s+Γεν\\. ΔΦΣΣ\\.\\s+00000999\\s+00000301"))))
+        << text.toStdString();
 }
 
 struct BadEarlierCase {
