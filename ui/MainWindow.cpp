@@ -492,6 +492,7 @@ void MainWindow::showReadEnded(const ReadReport& report) {
             lastRead_ = makeAuditReport(deviceType_, outcome.records.printer.serialNumber,
                                         devicePort_, now(), {});
             if (lastImage_) lastRead_->imageSha256 = lastImage_->sha256();
+            dropComparisonOfAnotherPrinter();
             if (connection_) {
                 connection_->connection.answered = true;
                 connection_->connection.printer = outcome.records.printer;
@@ -590,6 +591,7 @@ void MainWindow::showReplayEnded(const ReplayReport& report) {
             lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
                                         imageReadEnd(*image), {});
             lastRead_->imageSha256 = image->sha256();
+            dropComparisonOfAnotherPrinter();
             ui_.connectionLabel->setText(imageOpenedText(*image));
             lastImage_ = std::move(image);
         }
@@ -641,6 +643,16 @@ std::optional<QString> MainWindow::otherPrinterText(const EarlierFile& earlier) 
     return QStringLiteral("Η εικόνα σύγκρισης είναι άλλου εκτυπωτή: %1 με αριθμό μητρώου %2, "
                           "όχι %3 με αριθμό μητρώου %4.")
         .arg(typeName, serialNumber, lastRead_->printerType, lastRead_->serialNumber);
+}
+
+void MainWindow::dropComparisonOfAnotherPrinter() {
+    if (!earlier_) return;
+    const auto refusal = otherPrinterText(*earlier_);
+    if (!refusal) return;
+    earlier_.reset();
+    messages()->showTransientMessage(
+        QStringLiteral("Η σύγκριση σταμάτησε.\r\n%1").arg(*refusal), MessageKind::Warning);
+    refreshIntegrity();
 }
 
 void MainWindow::refreshComparison() {

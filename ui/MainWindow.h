@@ -203,6 +203,9 @@ class MainWindow : public QWidget {
     // Why an earlier image cannot be compared with the grid's read, naming both printers;
     // nothing for an export or when the grid's printer is not known.
     std::optional<QString> otherPrinterText(const EarlierFile& earlier) const;
+    // After the grid got the rows of another printer than the earlier image's: the comparison
+    // ends, with a notice that says why.
+    void dropComparisonOfAnotherPrinter();
     void keepImageOfRead();
     void showNewestRow();
     QByteArray exportFor(const QString& fileName) const;

@@ -244,6 +244,21 @@ TEST_F(ImageWindowTest, AnImageOfAnotherPrinterIsRefusedNamingBoth) {
     EXPECT_FALSE(form_->controls().integrityLabel->text().contains("σύγκριση"));
 }
 
+TEST_F(ImageWindowTest, AComparisonWithAnImageEndsWhenTheGridGetsAnotherPrintersRows) {
+    newWindow();
+    captureModalMessages();
+    openWith(ImageFixture);
+    openImageAndWait();
+    form_->compareWithFile();  // the image itself
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+    ASSERT_TRUE(form_->controls().integrityLabel->text().contains("σύγκριση: 0 διαφέρουν"));
+    openWith(QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/fp500-small.image"));
+    openImageAndWait();
+    EXPECT_FALSE(form_->controls().integrityLabel->text().contains("σύγκριση"))
+        << qPrintable(form_->controls().integrityLabel->text());
+    EXPECT_FALSE(form_->auditReport().comparison);
+}
+
 TEST(ComparisonText, AgreesInNumber) {
     EXPECT_EQ(MainWindow::comparisonText({1, 1, 0, 0}), QStringLiteral("σύγκριση: 1 διαφέρει, 1 λείπει"));
     EXPECT_EQ(MainWindow::comparisonText({3, 0, 1, 2}),
