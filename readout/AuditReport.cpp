@@ -83,9 +83,8 @@ AuditDifference auditDifference(const ZDifference& difference) {
 
 QString auditComparisonCounts(const AuditComparison& comparison) {
     const qsizetype differences = qsizetype(comparison.differences.size());
-    const QString counted = differences == 1
-                                ? QStringLiteral("1 διαφορά")
-                                : QStringLiteral("%1 διαφορές").arg(differences);
+    const QString counted = differences == 1 ? QStringLiteral("1 διαφορά")
+                                             : QStringLiteral("%1 διαφορές").arg(differences);
     const QString added = comparison.newReports == 1
                               ? QStringLiteral("1 νέα αναφορά Ζ")
                               : QStringLiteral("%1 νέες αναφορές Ζ").arg(comparison.newReports);

@@ -119,16 +119,18 @@ class LogReader {
         if (at_ >= bytes_.size() || bytes_[at_ - 1] == '\r' || bytes_[at_ - 1] == '\n' ||
             bytes_[at_] == '\r' || bytes_[at_] == '\n')
             return tooShort();
-        return fail(error_,
-                    QStringLiteral("line %1 has %2 where an export line has it").arg(line_).arg(what));
+        return fail(
+            error_,
+            QStringLiteral("line %1 has %2 where an export line has it").arg(line_).arg(what));
     }
 
     bool tooShort() {
         const qsizetype end = bytes_.indexOf('\n', lineStart_);
         const qsizetype length = (end < 0 ? bytes_.size() : end) - lineStart_;
-        return fail(error_, QStringLiteral("line %1 is too short for an export line (%2 characters)")
-                                .arg(line_)
-                                .arg(length));
+        return fail(error_,
+                    QStringLiteral("line %1 is too short for an export line (%2 characters)")
+                        .arg(line_)
+                        .arg(length));
     }
 
     const QByteArray& bytes_;
@@ -227,12 +229,13 @@ std::optional<ExportFile> parseCsv(const QByteArray& bytes, QString* error) {
         for (qsizetype k = 0; k < columns; ++k) {
             const int column = shown[std::size_t(k)];
             const QByteArray value = record[k].toUtf8();
-            const bool numeric = column == ZColumn::Z || column == ZColumn::Gpn ||
-                                 isCountColumn(column);
+            const bool numeric =
+                column == ZColumn::Z || column == ZColumn::Gpn || isCountColumn(column);
             if (numeric && !isWrittenNumber(value, 1)) {
-                fail(error, QStringLiteral("line %1 of the CSV file has no number as %2: \"%3\"")
-                                .arg(line)
-                                .arg(QLatin1String(zColumnInfoOf(column).name), record[k].left(40)));
+                fail(error,
+                     QStringLiteral("line %1 of the CSV file has no number as %2: \"%3\"")
+                         .arg(line)
+                         .arg(QLatin1String(zColumnInfoOf(column).name), record[k].left(40)));
                 return std::nullopt;
             }
             if (column == ZColumn::Z)
@@ -311,7 +314,8 @@ QString fieldShown(const QByteArray& bytes, int column, ExportFileKind kind) {
         case ExportFileKind::CsvWithSecondSignature:
             return withControlsEscaped(QString::fromUtf8(bytes));
         case ExportFileKind::Log:
-            return withControlsEscaped(signature ? decodeCp1253(bytes) : QString::fromLatin1(bytes));
+            return withControlsEscaped(signature ? decodeCp1253(bytes)
+                                                 : QString::fromLatin1(bytes));
         case ExportFileKind::Image:
             break;
     }

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "device/FiscalMemoryDevice.h"
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
 #include "common/WriteTextFile.h"
+#include "device/FiscalMemoryDevice.h"
 #include "image/ImagePort.h"
 #include "readout/AuditReport.h"
 #include "readout/ImageReplay.h"
@@ -78,8 +78,8 @@ std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* err
     earlier.fileName = info.fileName();
     earlier.size = bytes->size();
     earlier.modified = info.lastModified();
-    earlier.sha256 = QString::fromLatin1(
-        QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+    earlier.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
     // An image is a JSON object; an export never starts with '{'.
     if (bytes->trimmed().startsWith('{')) {
         const auto image = parseImage(*bytes, &reason);
@@ -162,7 +162,7 @@ DateTime ReadEvidence::readEnd() const {
 }
 
 bool ReadEvidence::checkEarlierPrinter(const PrinterStatus& printer, const ReadOptions& options,
-                                      std::FILE* messages) const {
+                                       std::FILE* messages) const {
     if (!earlier_) return true;
     const auto refusal = earlierPrinterRefusal(*earlier_, options.model, printer.serialNumber);
     if (refusal) printError(messages, *refusal);

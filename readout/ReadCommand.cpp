@@ -198,11 +198,10 @@ ReadExitCode readAndExport(FiscalMemoryDevice& device, const ReadOptions& option
         return ReadExitCode::BadInput;
     // The image kept of the read is closed first: the report names its hash.
     evidence.seal(outcome.records.printer, options);
-    const QByteArray bytes =
-        exportBytes(outcome.records.printer, options, table, renderPdf, evidence.imageSha256(),
-                    evidence.readEnd(),
-                    options.format == ExportFormat::Pdf ? evidence.auditComparison(rows)
-                                                        : std::nullopt);
+    const QByteArray bytes = exportBytes(
+        outcome.records.printer, options, table, renderPdf, evidence.imageSha256(),
+        evidence.readEnd(),
+        options.format == ExportFormat::Pdf ? evidence.auditComparison(rows) : std::nullopt);
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));

@@ -55,8 +55,8 @@ ZComparison compareWithEarlier(const ExportFile& earlier, const std::vector<ZRow
     for (std::size_t r = 0; r < earlier.rows.size(); ++r) {
         const EarlierRow& before = earlier.rows[r];
         if (misplaced[r])
-            differences.push_back({ZDifferenceKind::OutOfOrder, before.z, -1, {}, {},
-                                   firstNowRowOf(before.z)});
+            differences.push_back(
+                {ZDifferenceKind::OutOfOrder, before.z, -1, {}, {}, firstNowRowOf(before.z)});
         highest = std::max(highest.value_or(before.z), before.z);
         const Key key{before.z, earlierCounts[before.z]++};
         earlierKeys.insert(key);
@@ -75,8 +75,7 @@ ZComparison compareWithEarlier(const ExportFile& earlier, const std::vector<ZRow
             if (current == field.bytes) continue;
             differences.push_back({ZDifferenceKind::Field, before.z, field.column,
                                    fieldShown(field.bytes, field.column, earlier.kind),
-                                   fieldShown(current, field.column, earlier.kind),
-                                   found->second});
+                                   fieldShown(current, field.column, earlier.kind), found->second});
         }
     }
     // What the file lacks up to its last Z was taken out of it: the memory had it then already.

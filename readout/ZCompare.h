@@ -32,7 +32,7 @@ struct ZDifference {
 
 struct ZComparison {
     std::vector<ZDifference> differences;  // in ascending order of Z
-    int newReports = 0;  // Z reports read now after the earlier file's last one
+    int newReports = 0;                    // Z reports read now after the earlier file's last one
 };
 
 // Compares the rows read now with an earlier file's, by Z (a Z that repeats is matched occurrence

@@ -26,8 +26,7 @@ QByteArray number(std::int32_t value, int width, int precision) {
 QByteArray exportField(const ZRow& row, int column) {
     switch (column) {
         case ZColumn::ZDate:
-            return text(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.zdate).toLatin1(), 10,
-                        10);
+            return text(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.zdate).toLatin1(), 10, 10);
         case ZColumn::Z:
             return number(row.z, 4, 4);
         case ZColumn::Gpn:

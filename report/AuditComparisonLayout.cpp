@@ -23,8 +23,8 @@ const QString Empty;
 }  // namespace
 
 AuditComparisonLayout::AuditComparisonLayout(const AuditComparison& comparison,
-                                             const QPaintDevice& device, qreal width,
-                                             qreal bottom, int page, qreal top)
+                                             const QPaintDevice& device, qreal width, qreal bottom,
+                                             int page, qreal top)
     : device_(device), dpi_(device.logicalDpiY()), width_(width) {
     padX_ = points(CellPaddingPoints);
     padY_ = points(CellPaddingYPoints);
@@ -51,8 +51,8 @@ AuditComparisonLayout::AuditComparisonLayout(const AuditComparison& comparison,
     for (const auto& cells : cells_) rowHeights.push_back(cellsHeight(cells, bodyFont_));
 
     // The heading, the file's lines, the header row and the first difference stay together.
-    const qreal opening = heading.height() + points(4) + fileLineHeight_ * qreal(fileLines_.size()) +
-                          points(8) + headerHeight +
+    const qreal opening = heading.height() + points(4) +
+                          fileLineHeight_ * qreal(fileLines_.size()) + points(8) + headerHeight +
                           (rowHeights.empty() ? 0 : rowHeights.front());
     qreal y = top + points(GapPoints);
     if (y + opening > bottom && top > 0) {
@@ -79,8 +79,8 @@ AuditComparisonLayout::AuditComparisonLayout(const AuditComparison& comparison,
 void AuditComparisonLayout::chooseColumns(const AuditComparison& comparison) {
     const std::vector<QString> captions = auditComparisonCaptions();
     for (const AuditDifference& difference : comparison.differences)
-        cells_.push_back({QString::number(difference.z), difference.what, difference.earlier,
-                          difference.now});
+        cells_.push_back(
+            {QString::number(difference.z), difference.what, difference.earlier, difference.now});
     const QFontMetricsF body(bodyFont_, &device_);
     const QFontMetricsF header(headerFont_, &device_);
     // Z and what differs as wide as their widest text; the two values share the rest.
@@ -108,8 +108,8 @@ qreal AuditComparisonLayout::cellsHeight(const std::vector<QString>& cells,
         const qreal inner = columns_[c].width - 2 * padX_;
         if (cells[c].isEmpty() || metrics.horizontalAdvance(cells[c]) <= inner) continue;
         height = std::max(
-            height,
-            metrics.boundingRect(QRectF(0, 0, inner, 1e9), Qt::TextWrapAnywhere, cells[c]).height());
+            height, metrics.boundingRect(QRectF(0, 0, inner, 1e9), Qt::TextWrapAnywhere, cells[c])
+                        .height());
     }
     return height + 2 * padY_;
 }

@@ -94,10 +94,9 @@ int AuditReportLayout::pageCount() const {
 void AuditReportLayout::layOutComparison(const AuditReport& report) {
     if (!report.comparison) return;
     const Page& last = pages_.back();
-    const qreal end = last.endRow > last.firstRow
-                          ? rowTops_[std::size_t(last.endRow - 1)] +
-                                rowHeights_[std::size_t(last.endRow - 1)]
-                          : last.tableTop + headerHeight_;
+    const qreal end = last.endRow > last.firstRow ? rowTops_[std::size_t(last.endRow - 1)] +
+                                                        rowHeights_[std::size_t(last.endRow - 1)]
+                                                  : last.tableTop + headerHeight_;
     comparison_.emplace(*report.comparison, device_, pageSize_.width(), tableBottom_,
                         int(pages_.size()) - 1, end);
 }

@@ -113,9 +113,9 @@ class ReportPainter {
         painter_.setPen(Qt::black);
         if (section.heading().page == index) {
             painter_.setFont(section.headingFont());
-            painter_.drawText(QRectF(0, section.heading().top, section.tableWidth(),
-                                     section.heading().height),
-                              Qt::AlignLeft | Qt::AlignVCenter, auditComparisonHeading());
+            painter_.drawText(
+                QRectF(0, section.heading().top, section.tableWidth(), section.heading().height),
+                Qt::AlignLeft | Qt::AlignVCenter, auditComparisonHeading());
             const auto& lines = section.fileLines();
             for (int i = 0; i < int(lines.size()); ++i) {
                 painter_.setFont(section.labelFont());

@@ -15,14 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QVBoxLayout>
-#include <algorithm>
-#include <exception>
-#include <limits>
-#include <optional>
-#include <utility>
-
+#include <QSet>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 #include "common/CursorStack.h"
 #include "common/WriteTextFile.h"
@@ -633,15 +628,16 @@ void MainWindow::compareWithFile() {
 std::optional<QString> MainWindow::otherPrinterText(const EarlierFile& earlier) const {
     if (!earlier.printer || !lastRead_ || lastRead_->serialNumber.isEmpty()) return std::nullopt;
     const auto type = printerTypeFromKey(earlier.printer->printerType);
-    const QString typeName = type ? printerTypeName(*type)
-                                  : withControlsEscaped(
-                                        QString::fromLatin1(earlier.printer->printerType));
+    const QString typeName =
+        type ? printerTypeName(*type)
+             : withControlsEscaped(QString::fromLatin1(earlier.printer->printerType));
     const QString serialNumber = serialNumberShown(earlier.printer->serialNumber);
     if (typeName == lastRead_->printerType && serialNumber == lastRead_->serialNumber)
         return std::nullopt;
     // The image's printer first, then the one whose rows the grid holds.
-    return QStringLiteral("Η εικόνα σύγκρισης είναι άλλου εκτυπωτή: %1 με αριθμό μητρώου %2, "
-                          "όχι %3 με αριθμό μητρώου %4.")
+    return QStringLiteral(
+               "Η εικόνα σύγκρισης είναι άλλου εκτυπωτή: %1 με αριθμό μητρώου %2, "
+               "όχι %3 με αριθμό μητρώου %4.")
         .arg(typeName, serialNumber, lastRead_->printerType, lastRead_->serialNumber);
 }
 
@@ -650,8 +646,8 @@ void MainWindow::dropComparisonOfAnotherPrinter() {
     const auto refusal = otherPrinterText(*earlier_);
     if (!refusal) return;
     earlier_.reset();
-    messages()->showTransientMessage(
-        QStringLiteral("Η σύγκριση σταμάτησε.\r\n%1").arg(*refusal), MessageKind::Warning);
+    messages()->showTransientMessage(QStringLiteral("Η σύγκριση σταμάτησε.\r\n%1").arg(*refusal),
+                                     MessageKind::Warning);
     refreshIntegrity();
 }
 
@@ -661,6 +657,7 @@ void MainWindow::refreshComparison() {
     if (earlier_) {
         const std::vector<ZRow> rows = zTable_->rows();
         const ZComparison comparison = compareWithEarlier(earlier_->contents, rows);
+        QSet<qint64> differing;  // the rows with a field of another value
         for (const ZDifference& difference : comparison.differences) {
             const AuditDifference shown = auditDifference(difference);
             switch (difference.kind) {
@@ -679,18 +676,18 @@ void MainWindow::refreshComparison() {
             }
             if (difference.nowRow < 0) continue;
             const qint64 id = rows[std::size_t(difference.nowRow)].id;
-            if (difference.kind == ZDifferenceKind::Field)
+            if (difference.kind == ZDifferenceKind::Field) {
+                differing.insert(id);
                 marks[id][difference.column]
                     << QStringLiteral("%1: %2 → %3").arg(shown.what, shown.earlier, shown.now);
-            else
+            } else {
                 marks[id][difference.kind == ZDifferenceKind::MissingFromEarlier
                               ? ZTableDisplay::WholeRow
                               : int(ZColumn::Z)]
                     << shown.what;
+            }
         }
-        for (auto row = marks.cbegin(); row != marks.cend(); ++row)
-            if (!row->contains(ZTableDisplay::WholeRow) && !row->contains(ZColumn::Z))
-                ++comparisonCounts_.differing;
+        comparisonCounts_.differing = int(differing.size());
     }
     ui_.grid->display()->setComparisonMarks(std::move(marks));
 }

@@ -465,24 +465,24 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     6,
                     {"compare: Z 9: missing", "compare: 1 differences, 0 new Z reports"}},
-        CompareCase{"a row deleted inside the earlier file's range",
-                    [] {
-                        QList<QByteArray> lines = exportLines("fp700-small");
-                        lines.removeAt(2);
-                        return lines.join('\n') + '\n';
-                    },
-                    6,
-                    {"compare: Z 3: missing from EARLIER",
-                     "compare: 1 differences, 0 new Z reports"}},
-        CompareCase{"a row listed twice",
-                    [] {
-                        QList<QByteArray> lines = exportLines("fp700-small");
-                        lines.insert(1, lines[1]);
-                        return lines.join('\n') + '\n';
-                    },
-                    6,
-                    {"compare: Z 2: listed twice in EARLIER",
-                     "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{
+            "a row deleted inside the earlier file's range",
+            [] {
+                QList<QByteArray> lines = exportLines("fp700-small");
+                lines.removeAt(2);
+                return lines.join('\n') + '\n';
+            },
+            6,
+            {"compare: Z 3: missing from EARLIER", "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{
+            "a row listed twice",
+            [] {
+                QList<QByteArray> lines = exportLines("fp700-small");
+                lines.insert(1, lines[1]);
+                return lines.join('\n') + '\n';
+            },
+            6,
+            {"compare: Z 2: listed twice in EARLIER", "compare: 1 differences, 0 new Z reports"}},
         CompareCase{"new reports since",
                     [] { return exportLines("fp700-small").mid(0, 3).join('\n') + '\n'; },
                     0,
@@ -526,8 +526,8 @@ TEST_P(OtherPrinterImage, IsRefusedWithStatus7NamingBothPrinters) {
     QTemporaryDir dir;
     const QString now = c.now.isEmpty() ? recordedImage(dir, "fp600-fresh", "fp600") : c.now;
     const QString out = dir.filePath("now.pdf");
-    const ProgramRun run = runReader(
-        {"--from-image", now, "--compare", c.earlier, "--out", out, "--format", "pdf"});
+    const ProgramRun run =
+        runReader({"--from-image", now, "--compare", c.earlier, "--out", out, "--format", "pdf"});
     EXPECT_EQ(run.exitCode, 7) << c.legend << "\n" << run.err.constData();
     EXPECT_TRUE(run.err.contains(c.sentence)) << c.legend << "\n" << run.err.constData();
     EXPECT_TRUE(linesStartingWith(run.err, "compare:").isEmpty()) << run.err.constData();
@@ -538,7 +538,9 @@ INSTANTIATE_TEST_SUITE_P(
     Image, OtherPrinterImage,
     ::testing::Values(
         // The earlier image's serial number first, then the one read now.
-        OtherPrinterCase{"another serial number", {}, ImageFixtures + "fp500-small.image",
+        OtherPrinterCase{"another serial number",
+                         {},
+                         ImageFixtures + "fp500-small.image",
                          "error: the earlier image is of another printer: CAS50012345, not "
                          "CAS60000001"},
         OtherPrinterCase{"another model", ImageFixtures + "fp700-small.image",
@@ -577,7 +579,8 @@ TEST(OwnExports, OfOddSignaturesCompareEqualWithTheirImage) {
         EXPECT_EQ(compared.exitCode, 0) << format << "\n" << compared.err.constData();
         EXPECT_EQ(linesStartingWith(compared.err, "compare:"),
                   QList<QByteArray>{"compare: 0 differences, 0 new Z reports"})
-            << format << "\n" << compared.err.constData();
+            << format << "\n"
+            << compared.err.constData();
     }
     const ProgramRun itself = runReader({"--from-image", image, "--compare", image});
     EXPECT_EQ(itself.exitCode, 0) << itself.err.constData();
@@ -610,8 +613,8 @@ TEST(ComparedPdf, HasTheComparisonSection) {
           QStringLiteral("%1 byte").arg(readFileBytes(earlier).size())})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(
-        QStringLiteral("\\n\\s*2\\s+Λείπει από το προηγούμενο αρχείο\\s*\\n"))))
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("\\n\\s*2\\s+Λείπει από το προηγούμενο αρχείο\\s*\\n"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(
         QRegularExpression(QStringLiteral("\\n\\s*3\\s+Γεν\\. ΔΦΣΣ\\.\\s+00000999\\s+00000301"))))

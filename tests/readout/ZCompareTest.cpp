@@ -49,8 +49,8 @@ std::vector<ZRow> fixtureRows(const QString& name) {
         made.z = record.zNo;
         const QDate date = record.stamp.date();
         const QTime time = record.stamp.time();
-        made.zdate = encodeDateTime({date.year(), date.month(), date.day(), time.hour(),
-                                     time.minute(), 0, 0})
+        made.zdate = encodeDateTime(
+                         {date.year(), date.month(), date.day(), time.hour(), time.minute(), 0, 0})
                          .value_or(0);
         made.gpn = record.gpn;
         made.ds = record.signature;
@@ -75,8 +75,8 @@ std::vector<ZRow> oddRows() {
         row(8, "\"quoted\";\"fields\""),
         row(9, QByteArray(40, 'X')),
         row(10, QByteArray()),
-        row(11, "-001 ERR1", {.disconnections = -1, .faults = -1, .headerChanges = -1,
-                             .interventions = -1}),
+        row(11, "-001 ERR1",
+            {.disconnections = -1, .faults = -1, .headerChanges = -1, .interventions = -1}),
         row(12, QByteArray("\x01\x1F\x7F controls")),
     };
 }
@@ -175,7 +175,8 @@ TEST_P(ExportRoundTrip, OneByteChangedInARowNamesThatRow) {
                     const auto file = parseExportFile(changed, nullptr);
                     if (!file) continue;  // refused: nothing is taken as equal
                     const ZComparison comparison = compareWithEarlier(*file, rows);
-                    SCOPED_TRACE(testing::Message() << "row " << r << ", byte " << at - spans[r].first);
+                    SCOPED_TRACE(testing::Message()
+                                 << "row " << r << ", byte " << at - spans[r].first);
                     ASSERT_FALSE(comparison.differences.empty());
                     const std::int32_t claimed =
                         r < file->rows.size() ? file->rows[r].z : rows[r].z;
@@ -259,59 +260,75 @@ std::vector<ZRow> withDs(std::vector<ZRow> rows, int z, QByteArray ds) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CompareCases,
     ::testing::Values(
-        CompareCase{"the same rows", [] { return plainRows(5); }, nullptr, plainRows(5),
+        CompareCase{"the same rows",
+                    [] { return plainRows(5); },
+                    nullptr,
+                    plainRows(5),
                     {"compare: 0 differences, 0 new Z reports"}},
-        CompareCase{"a row deleted inside the earlier range",
-                    [] { return plainRows(5); },
-                    [](QByteArray bytes) { return withoutLine(bytes, 3); },
+        CompareCase{
+            "a row deleted inside the earlier range",
+            [] { return plainRows(5); },
+            [](QByteArray bytes) { return withoutLine(bytes, 3); },
+            plainRows(5),
+            {"compare: Z 3: missing from EARLIER", "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{
+            "the first row deleted",
+            [] { return plainRows(5); },
+            [](QByteArray bytes) { return withoutLine(bytes, 1); },
+            plainRows(5),
+            {"compare: Z 1: missing from EARLIER", "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{"rows after the earlier file's last are new",
+                    [] { return plainRows(3); },
+                    nullptr,
                     plainRows(5),
-                    {"compare: Z 3: missing from EARLIER", "compare: 1 differences, 0 new Z reports"}},
-        CompareCase{"the first row deleted",
+                    {"compare: 0 differences, 2 new Z reports"}},
+        CompareCase{"a row gone from the read now",
                     [] { return plainRows(5); },
-                    [](QByteArray bytes) { return withoutLine(bytes, 1); },
-                    plainRows(5),
-                    {"compare: Z 1: missing from EARLIER", "compare: 1 differences, 0 new Z reports"}},
-        CompareCase{"rows after the earlier file's last are new", [] { return plainRows(3); },
-                    nullptr, plainRows(5), {"compare: 0 differences, 2 new Z reports"}},
-        CompareCase{"a row gone from the read now", [] { return plainRows(5); }, nullptr,
+                    nullptr,
                     plainRows(4),
                     {"compare: Z 5: missing", "compare: 1 differences, 0 new Z reports"}},
-        CompareCase{"a row listed twice",
-                    [] { return plainRows(5); },
-                    [](QByteArray bytes) { return bytes.insert(2 * 124, lineOf(bytes, 2)); },
-                    plainRows(5),
-                    {"compare: Z 2: listed twice in EARLIER",
-                     "compare: 1 differences, 0 new Z reports"}},
-        CompareCase{"two rows swapped",
-                    [] { return plainRows(5); },
-                    [](QByteArray bytes) {
-                        const QByteArray third = lineOf(bytes, 3);
-                        return withoutLine(bytes, 3).insert(124, third);
-                    },
-                    plainRows(5),
-                    {"compare: Z 3: out of order in EARLIER",
-                     "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{
+            "a row listed twice",
+            [] { return plainRows(5); },
+            [](QByteArray bytes) { return bytes.insert(2 * 124, lineOf(bytes, 2)); },
+            plainRows(5),
+            {"compare: Z 2: listed twice in EARLIER", "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{
+            "two rows swapped",
+            [] { return plainRows(5); },
+            [](QByteArray bytes) {
+                const QByteArray third = lineOf(bytes, 3);
+                return withoutLine(bytes, 3).insert(124, third);
+            },
+            plainRows(5),
+            {"compare: Z 3: out of order in EARLIER", "compare: 1 differences, 0 new Z reports"}},
         CompareCase{"a blank added at the end of a signature",
-                    [] { return withDs(plainRows(3), 2, "SIG2 "); }, nullptr, plainRows(3),
+                    [] { return withDs(plainRows(3), 2, "SIG2 "); },
+                    nullptr,
+                    plainRows(3),
                     {"compare: Z 2: DS " + inLog("SIG2 ") + " → " + inLog("SIG2"),
                      "compare: 1 differences, 0 new Z reports"}},
         CompareCase{"a tab at the end of a signature",
-                    [] { return withDs(plainRows(3), 2, "SIG2\t"); }, nullptr, plainRows(3),
+                    [] { return withDs(plainRows(3), 2, "SIG2\t"); },
+                    nullptr,
+                    plainRows(3),
                     {"compare: Z 2: DS " + inLog("SIG2\\x09", 3) + " → " + inLog("SIG2"),
                      "compare: 1 differences, 0 new Z reports"}},
-        CompareCase{"a no-break space at the start of a signature",
-                    [] { return withDs(plainRows(3), 2, "\xA0SIG2"); }, nullptr, plainRows(3),
-                    {"compare: Z 2: DS " + inLog(QStringLiteral("\u00A0SIG2")) + " → " +
-                         inLog("SIG2"),
-                     "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{
+            "a no-break space at the start of a signature",
+            [] { return withDs(plainRows(3), 2, "\xA0SIG2"); },
+            nullptr,
+            plainRows(3),
+            {"compare: Z 2: DS " + inLog(QStringLiteral("\u00A0SIG2")) + " → " + inLog("SIG2"),
+             "compare: 1 differences, 0 new Z reports"}},
         CompareCase{"a line feed in a signature and a negative count compare equal",
-                    [] {
-                        return withDs(plainRows(3), 2, "SIG\n2");
-                    },
-                    nullptr, withDs(plainRows(3), 2, "SIG\n2"),
+                    [] { return withDs(plainRows(3), 2, "SIG\n2"); },
+                    nullptr,
+                    withDs(plainRows(3), 2, "SIG\n2"),
                     {"compare: 0 differences, 0 new Z reports"}},
         CompareCase{"a line feed in a signature that differs is escaped in its line",
-                    [] { return withDs(plainRows(3), 2, "SIG\n2"); }, nullptr,
+                    [] { return withDs(plainRows(3), 2, "SIG\n2"); },
+                    nullptr,
                     withDs(plainRows(3), 2, "SIG\r2"),
                     {"compare: Z 2: DS " + inLog("SIG\\x0A2", 3) + " → " + inLog("SIG\\x0D2", 3),
                      "compare: 1 differences, 0 new Z reports"}},
@@ -322,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                         rows[2].counts.faults = -1;
                         return rows;
                     },
-                    nullptr, plainRows(3),
+                    nullptr,
+                    plainRows(3),
                     {"compare: Z 1: GPN 00012345 → 00001001", "compare: Z 3: ERR2 -001 → 000",
                      "compare: 2 differences, 0 new Z reports"}}));
 
@@ -332,8 +350,9 @@ TEST(CompareCsv, ComparesWhatTheCsvHolds) {
     const std::vector<ZRow> now = withDs(plainRows(3), 2, "SIG2");
     for (const auto& [ds, expected] : std::vector<std::pair<QByteArray, QString>>{
              {"SIG2  ", "compare: 0 differences, 0 new Z reports"},
-             {"SIG2\t", "compare: Z 2: DS SIG2\\x09 → SIG2\ncompare: 1 differences, 0 new Z "
-                        "reports"},
+             {"SIG2\t",
+              "compare: Z 2: DS SIG2\\x09 → SIG2\ncompare: 1 differences, 0 new Z "
+              "reports"},
              {"SIG2\xA0", QStringLiteral("compare: Z 2: DS SIG2\u00A0 → SIG2\ncompare: 1 "
                                          "differences, 0 new Z reports")},
              {" SIG2", "compare: Z 2: DS  SIG2 → SIG2\ncompare: 1 differences, 0 new Z reports"},
@@ -369,8 +388,8 @@ TEST_P(BadExportFiles, AreRefusedWithTheLine) {
     const BadFileCase& c = GetParam();
     QString error;
     EXPECT_FALSE(parseExportFile(c.bytes, &error)) << c.legend;
-    EXPECT_TRUE(error.contains(QString::fromUtf8(c.sentence))) << c.legend << ": "
-                                                               << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.sentence)))
+        << c.legend << ": " << error.toStdString();
 }
 
 const QByteArray Plain = exportRows(plainRows(3));
@@ -381,10 +400,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"a line cut short", Plain.left(124 + 60), "line 2 is too short"},
         BadFileCase{"a line without its end", Plain.left(124 * 2 + 122),
                     "line 3 does not end with CR LF"},
-        BadFileCase{"a byte more at a line's end",
-                    QByteArray(Plain).insert(124 + 122, " 000"), "line 2 is longer than an export line"},
-        BadFileCase{"a count as letters",
-                    QByteArray(Plain).replace(124 + 107, 3, "abc"), "line 2 has no count ERR1"},
+        BadFileCase{"a byte more at a line's end", QByteArray(Plain).insert(124 + 122, " 000"),
+                    "line 2 is longer than an export line"},
+        BadFileCase{"a count as letters", QByteArray(Plain).replace(124 + 107, 3, "abc"),
+                    "line 2 has no count ERR1"},
         BadFileCase{"a Z with a letter", QByteArray(Plain).replace(11, 4, "00X1"),
                     "line 1 has no Z number"},
         BadFileCase{"a GPN cut to fewer digits", QByteArray(Plain).replace(16, 8, "1001    "),
@@ -414,10 +433,14 @@ TEST_P(EarlierPrinterCases, RefuseAnImageOfAnotherPrinter) {
 INSTANTIATE_TEST_SUITE_P(
     Table, EarlierPrinterCases,
     ::testing::Values(
-        PrinterCase{"the same printer", "fp700", "CAS70012345", PrinterType::CasioFp700,
-                    "CAS70012345", {}},
-        PrinterCase{"the same printer, padded otherwise", "fp700", "CAS70012345 ",
-                    PrinterType::CasioFp700, "CAS70012345", {}},
+        PrinterCase{
+            "the same printer", "fp700", "CAS70012345", PrinterType::CasioFp700, "CAS70012345", {}},
+        PrinterCase{"the same printer, padded otherwise",
+                    "fp700",
+                    "CAS70012345 ",
+                    PrinterType::CasioFp700,
+                    "CAS70012345",
+                    {}},
         PrinterCase{"another serial number", "fp700", "CAS70099999", PrinterType::CasioFp700,
                     "CAS70012345",
                     "the earlier image is of another printer: CAS70099999, not CAS70012345"},
@@ -425,8 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrinterType::CasioFp500, "CAS50012345",
                     QStringLiteral("the earlier image is of another printer: CAS\\x0A5\u00FF, not "
                                    "CAS50012345")},
-        PrinterCase{"another model", "fp500", "CAS70012345", PrinterType::CasioFp700,
-                    "CAS70012345",
+        PrinterCase{"another model", "fp500", "CAS70012345", PrinterType::CasioFp700, "CAS70012345",
                     "the earlier image is of another printer model: Casio FP500 / FP600, not "
                     "Casio FP700"}));
 

@@ -119,7 +119,8 @@ QStringList pdfPages(const QByteArray& pdf) {
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(pdf);
     out.close();
-    QStringList pages = QString::fromUtf8(poppler("pdftotext", {"-layout", file, "-"})).split(u'\f');
+    QStringList pages =
+        QString::fromUtf8(poppler("pdftotext", {"-layout", file, "-"})).split(u'\f');
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
     return pages;
 }
@@ -153,8 +154,8 @@ TEST(AuditPdfComparison, ListsTheEarlierFileAndEveryDifference) {
         ASSERT_FALSE(pages.isEmpty());
         const QString all = pages.join(u'\n');
         EXPECT_TRUE(pages.front().contains(QStringLiteral("Σύγκριση με αρχείο")));
-        EXPECT_TRUE(pages.front().contains(
-            QStringLiteral("%1 διαφορές, 1 νέα αναφορά Ζ").arg(fields + 1)));
+        EXPECT_TRUE(
+            pages.front().contains(QStringLiteral("%1 διαφορές, 1 νέα αναφορά Ζ").arg(fields + 1)));
         EXPECT_TRUE(all.contains(QStringLiteral("Σύγκριση με προηγούμενο αρχείο")));
         EXPECT_TRUE(all.contains(QStringLiteral("ΠΡΟΗΓΟΥΜΕΝΗ-earlier.log")));
         EXPECT_TRUE(all.contains(QStringLiteral("12345 byte")));
@@ -165,7 +166,8 @@ TEST(AuditPdfComparison, ListsTheEarlierFileAndEveryDifference) {
                                          QRegularExpression::MultilineOption);
         EXPECT_TRUE(missing.match(all).hasMatch()) << all.toStdString();
         const QRegularExpression field(
-            QStringLiteral("^\\s*(\\d+)\\s+Γενική Ημερήσια Υπογραφή\\s+«E{39}(\\d)»\\s+«N{39}(\\d)»"),
+            QStringLiteral(
+                "^\\s*(\\d+)\\s+Γενική Ημερήσια Υπογραφή\\s+«E{39}(\\d)»\\s+«N{39}(\\d)»"),
             QRegularExpression::MultilineOption);
         std::vector<int> seen;
         for (auto match = field.globalMatch(all); match.hasNext();) {
@@ -179,7 +181,8 @@ TEST(AuditPdfComparison, ListsTheEarlierFileAndEveryDifference) {
         for (int i = 0; i < fields; ++i) expected.push_back(300 + i);
         EXPECT_EQ(seen, expected);
         for (int p = 0; p < pages.size(); ++p) {
-            EXPECT_TRUE(pages[p].contains(QStringLiteral("Σελίδα %1 από %2").arg(p + 1).arg(pages.size())));
+            EXPECT_TRUE(
+                pages[p].contains(QStringLiteral("Σελίδα %1 από %2").arg(p + 1).arg(pages.size())));
             // A page with differences starts them under their header row.
             if (field.match(pages[p]).hasMatch()) {
                 EXPECT_TRUE(pages[p].contains(QStringLiteral("Προηγούμενο αρχείο"))) << p;

@@ -185,7 +185,8 @@ TEST_F(ImageWindowTest, MarksTheCellsThatDifferFromAnEarlierFileWithBothValues) 
     ASSERT_TRUE(gpn.isValid());
     // The cell itself, not its row; its column by the grid's caption, the earlier value first.
     EXPECT_EQ(gpn.data(Qt::BackgroundRole).value<QColor>(), ZTableDisplay::comparisonMarkColour());
-    EXPECT_EQ(gpn.data(Qt::ToolTipRole).toString(), QStringLiteral("Γεν. ΔΦΣΣ.: 00000999 → 00000301"));
+    EXPECT_EQ(gpn.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Γεν. ΔΦΣΣ.: 00000999 → 00000301"));
     for (const int column : {int(ZColumn::ZDate), int(ZColumn::Z), int(ZColumn::Ds)})
         EXPECT_NE(gpn.siblingAtColumn(column).data(Qt::BackgroundRole).value<QColor>(),
                   ZTableDisplay::comparisonMarkColour())
@@ -260,7 +261,8 @@ TEST_F(ImageWindowTest, AComparisonWithAnImageEndsWhenTheGridGetsAnotherPrinters
 }
 
 TEST(ComparisonText, AgreesInNumber) {
-    EXPECT_EQ(MainWindow::comparisonText({1, 1, 0, 0}), QStringLiteral("σύγκριση: 1 διαφέρει, 1 λείπει"));
+    EXPECT_EQ(MainWindow::comparisonText({1, 1, 0, 0}),
+              QStringLiteral("σύγκριση: 1 διαφέρει, 1 λείπει"));
     EXPECT_EQ(MainWindow::comparisonText({3, 0, 1, 2}),
               QStringLiteral("σύγκριση: 3 διαφέρουν, 0 λείπουν, 1 λείπει από το αρχείο, 2 διπλές "
                              "ή εκτός σειράς στο αρχείο"));
