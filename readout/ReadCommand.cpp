@@ -257,8 +257,10 @@ QList<QCommandLineOption> readCommandOptions() {
          "header; nothing is read or written.",
          "file"},
         {"compare",
-         "Compare the Z reports read with an earlier export (log or csv) or image <file>: one "
-         "line per report that differs or is missing; exit 6 when any does.",
+         "Compare the Z reports read with an earlier export (log or csv) or image <file>, each "
+         "field as the file holds it: one line per difference (a report changed or missing now, "
+         "or missing, listed twice or out of order in <file>); exit 6 when there is any. An "
+         "image of another printer is refused (exit 7).",
          "file"},
     };
 }
