@@ -40,6 +40,78 @@ AuditReport makeAuditReport(PrinterType type, const QByteArray& serialNumber, co
     return report;
 }
 
+QString auditDifferenceWhat(const ZDifference& difference) {
+    switch (difference.kind) {
+        case ZDifferenceKind::Missing:
+            return QStringLiteral("Λείπει από την ανάγνωση");
+        case ZDifferenceKind::MissingFromEarlier:
+            return QStringLiteral("Λείπει από το προηγούμενο αρχείο");
+        case ZDifferenceKind::ListedTwice:
+            return QStringLiteral("Δύο φορές στο προηγούμενο αρχείο");
+        case ZDifferenceKind::OutOfOrder:
+            return QStringLiteral("Εκτός σειράς στο προηγούμενο αρχείο");
+        case ZDifferenceKind::Field:
+            break;
+    }
+    return zColumnInfoOf(difference.column).label.trimmed();
+}
+
+AuditComparison makeAuditComparison(const EarlierFile& earlier, const ZComparison& comparison) {
+    AuditComparison shown;
+    shown.fileName = earlier.fileName;
+    shown.size = earlier.size;
+    shown.modified = earlier.modified.isValid()
+                         ? earlier.modified.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                         : None;
+    shown.sha256 = earlier.sha256;
+    shown.newReports = comparison.newReports;
+    for (const ZDifference& difference : comparison.differences)
+        shown.differences.push_back(auditDifference(difference));
+    return shown;
+}
+
+AuditDifference auditDifference(const ZDifference& difference) {
+    AuditDifference line{difference.z, auditDifferenceWhat(difference), {}, {}};
+    if (difference.kind == ZDifferenceKind::Field) {
+        // A signature between quotes, so that blanks at its ends can be seen.
+        const bool signature =
+            difference.column == ZColumn::Ds || difference.column == ZColumn::Ds2;
+        line.earlier = signature ? u'«' + difference.earlier + u'»' : difference.earlier;
+        line.now = signature ? u'«' + difference.now + u'»' : difference.now;
+    }
+    return line;
+}
+
+QString auditComparisonCounts(const AuditComparison& comparison) {
+    const qsizetype differences = qsizetype(comparison.differences.size());
+    const QString counted = differences == 1 ? QStringLiteral("1 διαφορά")
+                                             : QStringLiteral("%1 διαφορές").arg(differences);
+    const QString added = comparison.newReports == 1
+                              ? QStringLiteral("1 νέα αναφορά Ζ")
+                              : QStringLiteral("%1 νέες αναφορές Ζ").arg(comparison.newReports);
+    return counted + QStringLiteral(", ") + added;
+}
+
+QString auditComparisonHeading() {
+    return QStringLiteral("Σύγκριση με προηγούμενο αρχείο");
+}
+
+std::vector<AuditTitleLine> auditComparisonFileLines(const AuditComparison& comparison) {
+    return {
+        {QStringLiteral("Αρχείο"), comparison.fileName},
+        {QStringLiteral("Μέγεθος"), QStringLiteral("%1 byte").arg(comparison.size)},
+        {QStringLiteral("Ημερομηνία αρχείου"), comparison.modified},
+        // In capitals, as the image's hash: no ligature breaks the search for it in the PDF.
+        {QStringLiteral("SHA-256 αρχείου"), comparison.sha256.toUpper()},
+        {QStringLiteral("Αποτέλεσμα"), auditComparisonCounts(comparison)},
+    };
+}
+
+std::vector<QString> auditComparisonCaptions() {
+    return {QStringLiteral("α/α Ζ"), QStringLiteral("Διαφορά"),
+            QStringLiteral("Προηγούμενο αρχείο"), QStringLiteral("Τώρα")};
+}
+
 std::vector<QString> auditRowMarks(const std::vector<ZRow>& rows) {
     std::vector<QString> marks(rows.size());
     for (const IntegrityFinding& finding : integrityFindings(rows)) {
@@ -73,6 +145,9 @@ std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report) {
     if (!report.imageSigner.isEmpty())
         lines.push_back(
             {QStringLiteral("Υπογραφή εικόνας, αποτύπωμα κλειδιού"), report.imageSigner.toUpper()});
+    if (report.comparison)
+        lines.push_back(
+            {QStringLiteral("Σύγκριση με αρχείο"), auditComparisonCounts(*report.comparison)});
     return lines;
 }
 

@@ -2,13 +2,36 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
+#include "readout/ZCompare.h"
 #include "readout/ZTable.h"
 
 namespace korvalen {
+
+// One difference of a comparison as the report lists it: the Z, what differs (a column by its
+// caption, or what is wrong with the row), and a field's earlier and present values.
+struct AuditDifference {
+    std::int32_t z = 0;
+    QString what;
+    QString earlier;
+    QString now;
+    bool operator==(const AuditDifference&) const = default;
+};
+
+// The comparison with an earlier file shown beside the rows: which file, exactly (its name,
+// size, time and SHA-256), and everything it found.
+struct AuditComparison {
+    QString fileName;
+    qint64 size = 0;
+    QString modified;  // "DD/MM/YYYY HH:NN:SS"
+    QString sha256;
+    std::vector<AuditDifference> differences;
+    int newReports = 0;
+};
 
 // What the audit report tells, as plain values: the printer's identity, the read, and the rows of
 // the Z table in table order. The window and korvalen-read gather it; report/ draws it.
@@ -25,6 +48,9 @@ struct AuditReport {
     QString imageSigner;
     bool withSecondSignature = false;  // the FP-700's column
     std::vector<ZRow> rows;
+    // The comparison with an earlier file, when one is shown: a title line of its counts and a
+    // section of its own after the rows.
+    std::optional<AuditComparison> comparison;
 };
 
 // Gathers the report of a read: the serial number as the printer's padded ASCII field, it and
@@ -32,12 +58,28 @@ struct AuditReport {
 AuditReport makeAuditReport(PrinterType type, const QByteArray& serialNumber, const QString& port,
                             DateTime readAt, std::vector<ZRow> rows);
 
+// What a difference is, in the report's words: a column's caption, or «Λείπει από το προηγούμενο
+// αρχείο» and the like.
+QString auditDifferenceWhat(const ZDifference& difference);
+// A difference in the report's words, a signature's values between «».
+AuditDifference auditDifference(const ZDifference& difference);
+// The report's account of a comparison of the rows with `earlier`.
+AuditComparison makeAuditComparison(const EarlierFile& earlier, const ZComparison& comparison);
+// «N διαφορές, M νέες αναφορές Ζ», the title block's line.
+QString auditComparisonCounts(const AuditComparison& comparison);
+
 // One line of the title block.
 struct AuditTitleLine {
     QString label;
     QString value;
     bool operator==(const AuditTitleLine&) const = default;
 };
+
+// The comparison section's heading and its lines about the earlier file, label and value.
+QString auditComparisonHeading();
+std::vector<AuditTitleLine> auditComparisonFileLines(const AuditComparison& comparison);
+// The captions of the differences' table: Z, what, earlier, now.
+std::vector<QString> auditComparisonCaptions();
 
 // The title block under the heading, in order: type, serial number, port, the read's date and
 // time, the Z range with its first and last dates, the counts of Z reports and of marked rows,

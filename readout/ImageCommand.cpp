@@ -1,13 +1,14 @@
 #include "readout/ImageCommand.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
-#include "device/FiscalMemoryDevice.h"
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
 #include "common/PrintableText.h"
+#include "readout/AuditReport.h"
 #include "readout/ImageReplay.h"
 #include "readout/ReadCommand.h"
 #include "readout/ZCompare.h"
@@ -63,25 +64,35 @@ QString zLine(const ZRow& row) {
 
 }  // namespace
 
-std::optional<ExportFile> loadEarlierFile(const QString& fileName, QString* error) {
+std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* error) {
     QString reason;
     const auto bytes = readSmallFile(fileName, &reason);
-    const auto fail = [&](const QString& text) -> std::optional<ExportFile> {
+    const auto fail = [&](const QString& text) -> std::optional<EarlierFile> {
         if (error) *error = text;
         return std::nullopt;
     };
     if (!bytes) return fail(reason);
+    EarlierFile earlier;
+    const QFileInfo info(fileName);
+    earlier.fileName = info.fileName();
+    earlier.size = bytes->size();
+    earlier.modified = info.lastModified();
+    earlier.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
     // An image is a JSON object; an export never starts with '{'.
     if (bytes->trimmed().startsWith('{')) {
         const auto image = parseImage(*bytes, &reason);
         if (!image) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
         const auto rows = imageRows(*image, &reason);
         if (!rows) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
-        return ExportFile{ExportFileKind::Log, exportedRows(*rows, ExportFileKind::Log)};
+        earlier.contents = {ExportFileKind::Image, earlierRowsOf(*rows, ExportFileKind::Image)};
+        earlier.printer = EarlierPrinter{image->header.printerType, image->header.serialNumber};
+        return earlier;
     }
     auto file = parseExportFile(*bytes, &reason);
     if (!file) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
-    return file;
+    earlier.contents = std::move(*file);
+    return earlier;
 }
 
 bool ReadEvidence::prepare(const ReadOptions& options, std::FILE* messages) {
@@ -163,9 +174,22 @@ std::optional<QByteArray> ReadEvidence::imageBytes(const PrinterStatus& printer,
     return recorder_->image().toJson();
 }
 
+bool ReadEvidence::checkEarlierPrinter(const PrinterStatus& printer, const ReadOptions& options,
+                                       std::FILE* messages) const {
+    if (!earlier_) return true;
+    const auto refusal = earlierPrinterRefusal(*earlier_, options.model, printer.serialNumber);
+    if (refusal) printError(messages, *refusal);
+    return !refusal;
+}
+
+std::optional<AuditComparison> ReadEvidence::auditComparison(const std::vector<ZRow>& rows) const {
+    if (!earlier_) return std::nullopt;
+    return makeAuditComparison(*earlier_, compareWithEarlier(earlier_->contents, rows));
+}
+
 ReadExitCode ReadEvidence::finish(const std::vector<ZRow>& rows, std::FILE* messages) {
     if (!earlier_) return ReadExitCode::Done;
-    const ZComparison comparison = compareRows(earlier_->rows, exportedRows(rows, earlier_->kind));
+    const ZComparison comparison = compareWithEarlier(earlier_->contents, rows);
     for (const ZDifference& difference : comparison.differences)
         std::fprintf(messages, "%s\n", differenceLine(difference).toUtf8().constData());
     std::fprintf(messages, "%s\n", comparisonSummary(comparison).toUtf8().constData());

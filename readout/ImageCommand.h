@@ -13,6 +13,8 @@
 
 namespace korvalen {
 
+struct AuditComparison;
+
 class FiscalMemoryDevice;
 class SerialPort;
 struct PrinterStatus;
@@ -48,12 +50,19 @@ class ReadEvidence {
     // without --image; nothing, with a sentence in `error`, when it could not be signed.
     std::optional<QByteArray> imageBytes(const PrinterStatus& printer, const ReadOptions& options,
                                          QString* error);
+    // After a good read, before anything is written: false, with a message on `messages`, when
+    // the earlier file is an image of another printer than the one read.
+    bool checkEarlierPrinter(const PrinterStatus& printer, const ReadOptions& options,
+                             std::FILE* messages) const;
+    // The comparison of `rows` with the earlier file as the audit report shows it; nothing
+    // without one.
+    std::optional<AuditComparison> auditComparison(const std::vector<ZRow>& rows) const;
     // After a good read: compares its rows with the earlier file. Done or Differs.
     ReadExitCode finish(const std::vector<ZRow>& rows, std::FILE* messages);
 
   private:
     std::optional<FiscalMemoryImage> replayed_;
-    std::optional<ExportFile> earlier_;
+    std::optional<EarlierFile> earlier_;
     std::unique_ptr<ImageRecorder> recorder_;
     std::optional<SigningKey> signingKey_;
     bool sealed_ = false;
@@ -65,7 +74,8 @@ class ReadEvidence {
 // otherwise.
 ReadExitCode verifyImageFile(const QString& fileName, std::FILE* out, std::FILE* messages);
 
-// The rows of an earlier file for --compare: an image (replayed) or an export of either format.
-std::optional<ExportFile> loadEarlierFile(const QString& fileName, QString* error);
+// The earlier file for --compare: an image (its rows as its replay decodes them) or an export of
+// either format, with the file's name, size, time and SHA-256.
+std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* error);
 
 }  // namespace korvalen

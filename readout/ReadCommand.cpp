@@ -137,7 +137,8 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
-                       const QString& imageSha256, DateTime readAt, const QString& imageSigner) {
+                       const QString& imageSha256, DateTime readAt, const QString& imageSigner,
+                       std::optional<AuditComparison> comparison) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -151,6 +152,7 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
         makeAuditReport(options.model, printer.serialNumber, options.port, readAt, table.rows());
     report.imageSha256 = imageSha256;
     report.imageSigner = imageSigner;
+    report.comparison = std::move(comparison);
     return renderPdf(report);
 }
 
@@ -291,6 +293,8 @@ class ReadRun {
         showRecords(table, outcome.records);
         const std::vector<ZRow> rows = table.rows();
         printIntegrityFindings(messages_, rows);
+        if (!evidence_.checkEarlierPrinter(outcome.records.printer, options_, messages_))
+            return ReadExitCode::BadInput;
         // The image kept of the read is closed (and signed) first: the report names its hash.
         QString signFailure;
         const auto image = evidence_.imageBytes(outcome.records.printer, options_, &signFailure);
@@ -300,7 +304,10 @@ class ReadRun {
         }
         const QByteArray bytes = exportBytes(outcome.records.printer, options_, table,
                                              renderPdf_, evidence_.imageSha256(),
-                                             evidence_.readEnd(), evidence_.imageSigner());
+                                             evidence_.readEnd(), evidence_.imageSigner(),
+                                             options_.format == ExportFormat::Pdf
+                                                 ? evidence_.auditComparison(rows)
+                                                 : std::nullopt);
         if (stop_.requested()) return stopped();
         // Even an empty table makes a PDF of one page; no bytes means it could not be made.
         if (options_.format == ExportFormat::Pdf && bytes.isEmpty()) {
@@ -436,8 +443,10 @@ QList<QCommandLineOption> readCommandOptions() {
          "header; nothing is read or written.",
          "file"},
         {"compare",
-         "Compare the Z reports read with an earlier export (log or csv) or image <file>: one "
-         "line per report that differs or is missing; exit 6 when any does.",
+         "Compare the Z reports read with an earlier export (log or csv) or image <file>, each "
+         "field as the file holds it: one line per difference (a report changed or missing now, "
+         "or missing, listed twice or out of order in <file>); exit 6 when there is any. An "
+         "image of another printer is refused (exit 7).",
          "file"},
         {"sign",
          "Sign the --image with the Ed25519 private key <keyfile> (made by --new-key): the "

@@ -46,14 +46,29 @@ QByteArray csvRows(const std::vector<ZRow>& rows, bool withSecondSignature) {
             captions << zColumnInfoOf(column).label.trimmed();
     text += line(captions);
     for (const ZRow& row : rows) {
-        QStringList fields{date(row.zdate), QString::number(row.z), QString::number(row.gpn),
-                           signature(row.ds)};
-        if (withSecondSignature) fields << signature(row.ds2);
-        for (const std::int32_t count : row.counts.inColumnOrder())
-            fields << QString::number(count);
+        QStringList fields;
+        for (int column = 0; column < ZFieldCount; ++column)
+            if (column != ZColumn::Ds2 || withSecondSignature) fields << csvField(row, column);
         text += line(fields);
     }
     return text;
+}
+
+QString csvField(const ZRow& row, int column) {
+    switch (column) {
+        case ZColumn::ZDate:
+            return date(row.zdate);
+        case ZColumn::Z:
+            return QString::number(row.z);
+        case ZColumn::Gpn:
+            return QString::number(row.gpn);
+        case ZColumn::Ds:
+            return signature(row.ds);
+        case ZColumn::Ds2:
+            return signature(row.ds2);
+        default:
+            return QString::number(countShownIn(row.counts, column));
+    }
 }
 
 QByteArray csvZTable(const ZTable& table, bool withSecondSignature) {

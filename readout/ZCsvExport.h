@@ -15,5 +15,7 @@ namespace korvalen {
 // A field holding ';', '"', CR or LF is quoted, its quotes doubled.
 QByteArray csvRows(const std::vector<ZRow>& rows, bool withSecondSignature);
 QByteArray csvZTable(const ZTable& table, bool withSecondSignature);
+// One field of a row as the CSV holds it, before any quoting.
+QString csvField(const ZRow& row, int column);
 
 }  // namespace korvalen

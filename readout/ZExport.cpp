@@ -23,14 +23,27 @@ QByteArray number(std::int32_t value, int width, int precision) {
 
 }  // namespace
 
+QByteArray exportField(const ZRow& row, int column) {
+    switch (column) {
+        case ZColumn::ZDate:
+            return text(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.zdate).toLatin1(), 10, 10);
+        case ZColumn::Z:
+            return number(row.z, 4, 4);
+        case ZColumn::Gpn:
+            return number(row.gpn, 8, 8);
+        case ZColumn::Ds:
+            return text(row.ds, 40, 40);
+        case ZColumn::Ds2:
+            return text(row.ds2, 40, 40);
+        default:
+            return number(countShownIn(row.counts, column), 3, 3);
+    }
+}
+
 QByteArray exportLine(const ZRow& row) {
-    QByteArray line;
-    line += text(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.zdate).toLatin1(), 10, 10);
-    line += ' ' + number(row.z, 4, 4);
-    line += ' ' + number(row.gpn, 8, 8);
-    line += ' ' + text(row.ds, 40, 40);
-    line += ' ' + text(row.ds2, 40, 40);
-    for (const std::int32_t count : row.counts.inColumnOrder()) line += ' ' + number(count, 3, 3);
+    QByteArray line = exportField(row, ZColumn::ZDate);
+    for (int column = ZColumn::Z; column < ZFieldCount; ++column)
+        line += ' ' + exportField(row, column);
     line += "\r\n";
     return line;
 }

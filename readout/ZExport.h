@@ -14,6 +14,8 @@ namespace korvalen {
 // disconnections, faults, header changes and interventions). Numbers are never cut, so a wider
 // number shifts the rest of its line to the right.
 QByteArray exportLine(const ZRow& row);
+// One field of a line, as the line holds it: `column` is one of the Z table's first ZFieldCount.
+QByteArray exportField(const ZRow& row, int column);
 QByteArray exportRows(const std::vector<ZRow>& rows);
 QByteArray exportZTable(const ZTable& table);
 

@@ -82,6 +82,23 @@ AuditReportLayout::AuditReportLayout(const AuditReport& report, const QPaintDevi
     chooseColumns(report);
     measureRows();
     paginate();
+    layOutComparison(report);
+}
+
+int AuditReportLayout::pageCount() const {
+    return comparison_ ? std::max(int(pages_.size()), comparison_->lastPage() + 1)
+                       : int(pages_.size());
+}
+
+// The comparison section follows the last row of the table.
+void AuditReportLayout::layOutComparison(const AuditReport& report) {
+    if (!report.comparison) return;
+    const Page& last = pages_.back();
+    const qreal end = last.endRow > last.firstRow ? rowTops_[std::size_t(last.endRow - 1)] +
+                                                        rowHeights_[std::size_t(last.endRow - 1)]
+                                                  : last.tableTop + headerHeight_;
+    comparison_.emplace(*report.comparison, device_, pageSize_.width(), tableBottom_,
+                        int(pages_.size()) - 1, end);
 }
 
 void AuditReportLayout::layOutTitle() {

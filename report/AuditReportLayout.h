@@ -4,9 +4,11 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "readout/AuditReport.h"
+#include "report/AuditComparisonLayout.h"
 
 class QPaintDevice;
 
@@ -34,8 +36,13 @@ class AuditReportLayout {
     AuditReportLayout(const AuditReport& report, const QPaintDevice& device, QSizeF pageSize);
 
     const QSizeF& pageSize() const { return pageSize_; }
-    int pageCount() const { return int(pages_.size()); }
+    // Every page: the table's, then any the comparison section goes on to.
+    int pageCount() const;
+    // The pages with rows of the table (at least one).
+    int tablePageCount() const { return int(pages_.size()); }
     const Page& page(int index) const { return pages_[std::size_t(index)]; }
+    // The comparison section, when the report has a comparison.
+    const std::optional<AuditComparisonLayout>& comparison() const { return comparison_; }
 
     const std::vector<Column>& columns() const { return columns_; }
     qreal tableWidth() const { return tableWidth_; }
@@ -74,6 +81,7 @@ class AuditReportLayout {
     bool fitColumns(qreal bodyPoints, bool last, qreal* scale);
     void measureRows();
     void paginate();
+    void layOutComparison(const AuditReport& report);
 
     const QPaintDevice& device_;
     QSizeF pageSize_;
@@ -101,6 +109,7 @@ class AuditReportLayout {
     std::vector<qreal> rowHeights_;
     std::vector<qreal> rowTops_;
     std::vector<Page> pages_;
+    std::optional<AuditComparisonLayout> comparison_;
 };
 
 }  // namespace korvalen

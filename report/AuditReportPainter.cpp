@@ -23,10 +23,13 @@ class ReportPainter {
         : report_(report), layout_(layout), painter_(painter) {}
 
     void paintPage(int index) {
-        const AuditReportLayout::Page& page = layout_.page(index);
-        if (index == 0) paintTitle();
-        paintHeader(page.tableTop);
-        paintRows(page);
+        if (index < layout_.tablePageCount()) {
+            const AuditReportLayout::Page& page = layout_.page(index);
+            if (index == 0) paintTitle();
+            paintHeader(page.tableTop);
+            paintRows(page);
+        }
+        if (layout_.comparison()) paintComparison(*layout_.comparison(), index);
         paintFooter(index);
     }
 
@@ -102,6 +105,61 @@ class ReportPainter {
         for (const AuditReportLayout::Column& column : layout_.columns())
             painter_.drawLine(QPointF(column.left, top), QPointF(column.left, bottom));
         painter_.drawLine(QPointF(width, top), QPointF(width, bottom));
+    }
+
+    // The comparison section's part on page `index`: its heading and file lines, and its table's
+    // header row and differences there.
+    void paintComparison(const AuditComparisonLayout& section, int index) {
+        painter_.setPen(Qt::black);
+        if (section.heading().page == index) {
+            painter_.setFont(section.headingFont());
+            painter_.drawText(
+                QRectF(0, section.heading().top, section.tableWidth(), section.heading().height),
+                Qt::AlignLeft | Qt::AlignVCenter, auditComparisonHeading());
+            const auto& lines = section.fileLines();
+            for (int i = 0; i < int(lines.size()); ++i) {
+                painter_.setFont(section.labelFont());
+                painter_.drawText(section.fileLabelRect(i), Qt::AlignLeft | Qt::AlignVCenter,
+                                  lines[std::size_t(i)].label);
+                painter_.setFont(section.valueFont());
+                painter_.drawText(section.fileValueRect(i), Qt::AlignLeft | Qt::AlignVCenter,
+                                  lines[std::size_t(i)].value);
+            }
+        }
+        const qreal pad = section.cellPadding();
+        const auto& columns = section.columns();
+        QPen pen(RuleColour);
+        pen.setWidthF(hairline());
+        for (const AuditComparisonLayout::Place& header : section.headers()) {
+            if (header.page != index) continue;
+            painter_.fillRect(QRectF(0, header.top, section.tableWidth(), header.height),
+                              HeaderShade);
+            painter_.setPen(Qt::black);
+            painter_.setFont(section.headerFont());
+            for (const auto& column : columns)
+                painter_.drawText(
+                    QRectF(column.left + pad, header.top, column.width - 2 * pad, header.height),
+                    Qt::AlignLeft | Qt::AlignVCenter, column.caption);
+            painter_.setPen(pen);
+            painter_.drawLine(QPointF(0, header.top + header.height),
+                              QPointF(section.tableWidth(), header.top + header.height));
+        }
+        const auto& rows = section.rows();
+        for (int row = 0; row < int(rows.size()); ++row) {
+            const AuditComparisonLayout::Place& place = rows[std::size_t(row)];
+            if (place.page != index) continue;
+            painter_.setPen(Qt::black);
+            painter_.setFont(section.bodyFont());
+            for (int c = 0; c < int(columns.size()); ++c) {
+                const auto& column = columns[std::size_t(c)];
+                painter_.drawText(
+                    QRectF(column.left + pad, place.top, column.width - 2 * pad, place.height),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere, section.cell(row, c));
+            }
+            painter_.setPen(pen);
+            painter_.drawLine(QPointF(0, place.top + place.height),
+                              QPointF(section.tableWidth(), place.top + place.height));
+        }
     }
 
     void paintFooter(int index) {

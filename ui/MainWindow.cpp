@@ -15,14 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QVBoxLayout>
-#include <algorithm>
-#include <exception>
-#include <limits>
-#include <optional>
-#include <utility>
-
+#include <QSet>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 #include "common/CursorStack.h"
 #include "common/PrintableText.h"
@@ -499,6 +494,7 @@ void MainWindow::showReadEnded(const ReadReport& report) {
                 lastRead_->imageSha256 = lastImage_->sha256();
                 lastRead_->imageSigner = lastImage_->signerFingerprint();
             }
+            dropComparisonOfAnotherPrinter();
             if (connection_) {
                 connection_->connection.answered = true;
                 connection_->connection.printer = outcome.records.printer;
@@ -602,6 +598,7 @@ void MainWindow::showReplayEnded(const ReplayReport& report) {
                                         imageReadEnd(*image), {});
             lastRead_->imageSha256 = image->sha256();
             lastRead_->imageSigner = image->signerFingerprint();
+            dropComparisonOfAnotherPrinter();
             ui_.connectionLabel->setText(imageOpenedText(*image));
             lastImage_ = std::move(image);
         }
@@ -628,7 +625,13 @@ void MainWindow::compareWithFile() {
         const QString fileName = openDialog_(this, saveFolder_, earlierFileTypes());
         if (fileName.isEmpty()) return;
         QString error;
-        std::optional<ExportFile> earlier = loadEarlierFile(fileName, &error);
+        std::optional<EarlierFile> earlier = loadEarlierFile(fileName, &error);
+        if (earlier) {
+            if (const auto refusal = otherPrinterText(*earlier)) {
+                error = *refusal;
+                earlier.reset();
+            }
+        }
         if (!earlier) {
             messageDialog_(QStringLiteral("Η σύγκριση δεν έγινε.\r\n%1").arg(error),
                            MessageKind::Error);
@@ -644,24 +647,69 @@ void MainWindow::compareWithFile() {
     }
 }
 
+std::optional<QString> MainWindow::otherPrinterText(const EarlierFile& earlier) const {
+    if (!earlier.printer || !lastRead_ || lastRead_->serialNumber.isEmpty()) return std::nullopt;
+    const auto type = printerTypeFromKey(earlier.printer->printerType);
+    const QString typeName =
+        type ? printerTypeName(*type)
+             : withControlsEscaped(QString::fromLatin1(earlier.printer->printerType));
+    const QString serialNumber = serialNumberShown(earlier.printer->serialNumber);
+    if (typeName == lastRead_->printerType && serialNumber == lastRead_->serialNumber)
+        return std::nullopt;
+    // The image's printer first, then the one whose rows the grid holds.
+    return QStringLiteral(
+               "Η εικόνα σύγκρισης είναι άλλου εκτυπωτή: %1 με αριθμό μητρώου %2, "
+               "όχι %3 με αριθμό μητρώου %4.")
+        .arg(typeName, serialNumber, lastRead_->printerType, lastRead_->serialNumber);
+}
+
+void MainWindow::dropComparisonOfAnotherPrinter() {
+    if (!earlier_) return;
+    const auto refusal = otherPrinterText(*earlier_);
+    if (!refusal) return;
+    earlier_.reset();
+    messages()->showTransientMessage(QStringLiteral("Η σύγκριση σταμάτησε.\r\n%1").arg(*refusal),
+                                     MessageKind::Warning);
+    refreshIntegrity();
+}
+
 void MainWindow::refreshComparison() {
-    QHash<qint64, QStringList> marks;
-    earlierMissing_ = 0;
+    ZTableDisplay::CellMarks marks;
+    comparisonCounts_ = {};
     if (earlier_) {
         const std::vector<ZRow> rows = zTable_->rows();
-        const ZComparison comparison =
-            compareRows(earlier_->rows, exportedRows(rows, earlier_->kind));
+        const ZComparison comparison = compareWithEarlier(earlier_->contents, rows);
+        QSet<qint64> differing;  // the rows with a field of another value
         for (const ZDifference& difference : comparison.differences) {
-            if (difference.missing) {
-                ++earlierMissing_;
-                continue;
+            const AuditDifference shown = auditDifference(difference);
+            switch (difference.kind) {
+                case ZDifferenceKind::Missing:
+                    ++comparisonCounts_.missing;
+                    continue;
+                case ZDifferenceKind::MissingFromEarlier:
+                    ++comparisonCounts_.missingFromEarlier;
+                    break;
+                case ZDifferenceKind::ListedTwice:
+                case ZDifferenceKind::OutOfOrder:
+                    ++comparisonCounts_.misplaced;
+                    break;
+                case ZDifferenceKind::Field:
+                    break;
             }
-            const auto row = std::find_if(rows.begin(), rows.end(),
-                                          [&](const ZRow& r) { return r.z == difference.z; });
-            if (row == rows.end()) continue;
-            marks[row->id]
-                << QStringLiteral("Στο αρχείο: %1 %2").arg(difference.field, difference.earlier);
+            if (difference.nowRow < 0) continue;
+            const qint64 id = rows[std::size_t(difference.nowRow)].id;
+            if (difference.kind == ZDifferenceKind::Field) {
+                differing.insert(id);
+                marks[id][difference.column]
+                    << QStringLiteral("%1: %2 → %3").arg(shown.what, shown.earlier, shown.now);
+            } else {
+                marks[id][difference.kind == ZDifferenceKind::MissingFromEarlier
+                              ? ZTableDisplay::WholeRow
+                              : int(ZColumn::Z)]
+                    << shown.what;
+            }
         }
+        comparisonCounts_.differing = int(differing.size());
     }
     ui_.grid->display()->setComparisonMarks(std::move(marks));
 }
@@ -674,8 +722,20 @@ QString MainWindow::imageOpenedText(const FiscalMemoryImage& image) {
                            : printableText(image.header.endLocal));
 }
 
-QString MainWindow::comparisonText(qsizetype differing, int missing) {
-    return QStringLiteral("σύγκριση: %1 διαφέρουν, %2 λείπουν").arg(differing).arg(missing);
+QString MainWindow::comparisonText(const ComparisonCounts& counts) {
+    const auto counted = [](int count, const QString& one, const QString& many) {
+        return count == 1 ? QStringLiteral("1 ") + one : QStringLiteral("%1 ").arg(count) + many;
+    };
+    QStringList parts{
+        counted(counts.differing, QStringLiteral("διαφέρει"), QStringLiteral("διαφέρουν")),
+        counted(counts.missing, QStringLiteral("λείπει"), QStringLiteral("λείπουν"))};
+    if (counts.missingFromEarlier > 0)
+        parts << counted(counts.missingFromEarlier, QStringLiteral("λείπει από το αρχείο"),
+                         QStringLiteral("λείπουν από το αρχείο"));
+    if (counts.misplaced > 0)
+        parts << counted(counts.misplaced, QStringLiteral("διπλή ή εκτός σειράς στο αρχείο"),
+                         QStringLiteral("διπλές ή εκτός σειράς στο αρχείο"));
+    return QStringLiteral("σύγκριση: ") + parts.join(QStringLiteral(", "));
 }
 
 void MainWindow::printReport() {
@@ -697,6 +757,9 @@ AuditReport MainWindow::auditReport() const {
         lastRead_ ? *lastRead_ : makeAuditReport(deviceType_, serialNumber, devicePort_, 0, {});
     report.withSecondSignature = !ui_.grid->isColumnHidden(ZColumn::Ds2);
     report.rows = zTable_->rows();
+    if (earlier_)
+        report.comparison =
+            makeAuditComparison(*earlier_, compareWithEarlier(earlier_->contents, report.rows));
     return report;
 }
 
@@ -746,9 +809,7 @@ void MainWindow::refreshIntegrity() {
     ui_.grid->display()->setMarks(std::move(marks));
     refreshComparison();
     QString text = integrityText(int(rows.size()), ui_.grid->display()->markCount());
-    if (earlier_)
-        text += QStringLiteral("; ") +
-                comparisonText(ui_.grid->display()->comparisonMarkCount(), earlierMissing_);
+    if (earlier_) text += QStringLiteral("; ") + comparisonText(comparisonCounts_);
     ui_.integrityLabel->setText(text);
     ui_.integrityLabel->adjustSize();
 }

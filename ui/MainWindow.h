@@ -135,8 +135,16 @@ class MainWindow : public QWidget {
     const std::optional<FiscalMemoryImage>& lastImage() const { return lastImage_; }
     // The strip's text after an image was opened: the printer and the read's date.
     static QString imageOpenedText(const FiscalMemoryImage& image);
-    // The strip's count of the rows that differ from the earlier file and of its missing rows.
-    static QString comparisonText(qsizetype differing, int missing);
+    // What the comparison with an earlier file found, as the strip counts it.
+    struct ComparisonCounts {
+        int differing = 0;           // rows read now with a field of another value
+        int missing = 0;             // earlier Z reports not read now
+        int missingFromEarlier = 0;  // rows read now that the earlier file lacks in its range
+        int misplaced = 0;           // earlier rows listed twice or out of order
+    };
+    // «σύγκριση: 1 διαφέρει, 2 λείπουν» and, when there are any, the rows the earlier file
+    // lacks and those it lists twice or out of order.
+    static QString comparisonText(const ComparisonCounts& counts);
 
     // The integrity label's text.
     static QString integrityText(int reports, qsizetype marks);
@@ -192,6 +200,12 @@ class MainWindow : public QWidget {
     void buildIntegrityView();
     void refreshIntegrity();
     void refreshComparison();
+    // Why an earlier image cannot be compared with the grid's read, naming both printers;
+    // nothing for an export or when the grid's printer is not known.
+    std::optional<QString> otherPrinterText(const EarlierFile& earlier) const;
+    // After the grid got the rows of another printer than the earlier image's: the comparison
+    // ends, with a notice that says why.
+    void dropComparisonOfAnotherPrinter();
     void keepImageOfRead();
     // Signs the image of the last read with the key the settings name, when they name one.
     // Why it could not, in a sentence; empty when it was signed or no key is named.
@@ -219,8 +233,8 @@ class MainWindow : public QWidget {
     std::optional<FiscalMemoryImage> lastImage_;
     std::optional<FiscalMemoryImage> replayedImage_;
     // The earlier file the grid is compared with, and what the comparison found missing.
-    std::optional<ExportFile> earlier_;
-    int earlierMissing_ = 0;
+    std::optional<EarlierFile> earlier_;
+    ComparisonCounts comparisonCounts_;
     std::optional<AuditReport> lastRead_;  // the last good read, without its rows
     QString saveFileName_;
     bool portListHeld_ = false;

@@ -96,11 +96,14 @@ const QStringList* ZTableDisplay::comparisonMarksOf(const QModelIndex& index) co
     if (comparisonMarks_.isEmpty()) return nullptr;
     const QVariant id = QIdentityProxyModel::data(index.siblingAtColumn(ZColumn::Id), Qt::EditRole);
     if (id.isNull()) return nullptr;
-    const auto found = comparisonMarks_.constFind(id.toLongLong());
-    return found == comparisonMarks_.constEnd() ? nullptr : &found.value();
+    const auto row = comparisonMarks_.constFind(id.toLongLong());
+    if (row == comparisonMarks_.constEnd()) return nullptr;
+    auto cell = row->constFind(index.column());
+    if (cell == row->constEnd()) cell = row->constFind(WholeRow);
+    return cell == row->constEnd() ? nullptr : &cell.value();
 }
 
-void ZTableDisplay::setComparisonMarks(QHash<qint64, QStringList> marks) {
+void ZTableDisplay::setComparisonMarks(CellMarks marks) {
     if (marks == comparisonMarks_) return;
     comparisonMarks_ = std::move(marks);
     marksChanged();

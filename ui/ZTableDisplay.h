@@ -30,9 +30,13 @@ class ZTableDisplay : public QIdentityProxyModel {
     qsizetype markCount() const { return marks_.size(); }
     static QColor markColour();
 
-    // The rows that differ from an earlier file, a mark kind of its own: its own colour (over an
-    // integrity mark's) and the earlier values in the tooltip, after any integrity texts.
-    void setComparisonMarks(QHash<qint64, QStringList> marks);
+    // The cells that differ from an earlier file, by the table's row key and then column
+    // (WholeRow for a row the earlier file lacks): a mark kind of its own, its own colour (over
+    // an integrity mark's) and what differs in the tooltip, after any integrity texts.
+    static constexpr int WholeRow = -1;
+    using CellMarks = QHash<qint64, QHash<int, QStringList>>;
+    void setComparisonMarks(CellMarks marks);
+    // The rows with a marked cell.
     qsizetype comparisonMarkCount() const { return comparisonMarks_.size(); }
     static QColor comparisonMarkColour();
 
@@ -43,12 +47,13 @@ class ZTableDisplay : public QIdentityProxyModel {
 
   private:
     const QStringList* marksOf(const QModelIndex& index) const;
+    // The cell's comparison texts: its own, else its row's; null when it has none.
     const QStringList* comparisonMarksOf(const QModelIndex& index) const;
     void marksChanged();
 
     int currentRow_ = -1;
     QHash<qint64, QStringList> marks_;
-    QHash<qint64, QStringList> comparisonMarks_;
+    CellMarks comparisonMarks_;
 };
 
 }  // namespace korvalen

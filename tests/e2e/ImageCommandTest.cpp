@@ -469,6 +469,24 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     6,
                     {"compare: Z 9: missing", "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{
+            "a row deleted inside the earlier file's range",
+            [] {
+                QList<QByteArray> lines = exportLines("fp700-small");
+                lines.removeAt(2);
+                return lines.join('\n') + '\n';
+            },
+            6,
+            {"compare: Z 3: missing from EARLIER", "compare: 1 differences, 0 new Z reports"}},
+        CompareCase{
+            "a row listed twice",
+            [] {
+                QList<QByteArray> lines = exportLines("fp700-small");
+                lines.insert(1, lines[1]);
+                return lines.join('\n') + '\n';
+            },
+            6,
+            {"compare: Z 2: listed twice in EARLIER", "compare: 1 differences, 0 new Z reports"}},
         CompareCase{"new reports since",
                     [] { return exportLines("fp700-small").mid(0, 3).join('\n') + '\n'; },
                     0,
@@ -485,6 +503,127 @@ INSTANTIATE_TEST_SUITE_P(
             {"compare: Z 1: DS AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA → "
              "56E6A0257A959AAC7221BC1D1F25D3C1DD69BB19",
              "compare: Z 2: GPN 00000001 → 00000240", "compare: 2 differences, 3 new Z reports"}}));
+
+// An image of another printer is refused after the read and before anything is written.
+struct OtherPrinterCase {
+    const char* legend;
+    QString now;      // the image read now
+    QString earlier;  // the earlier image
+    const char* sentence;
+};
+
+class OtherPrinterImage : public ::testing::TestWithParam<OtherPrinterCase> {};
+
+// An image of the fixture's printer, recorded from the emulator serving it.
+QString recordedImage(const QTemporaryDir& dir, const QString& fixture, const char* model) {
+    const QString image = dir.filePath(fixture.section('/', -1).section('.', 0, 0) + ".image");
+    EmulatorProcess emulator({"--fixture", fixture, "--baud", "0"});
+    EXPECT_FALSE(emulator.address().isEmpty());
+    const ProgramRun run = runReader({"--model", model, "--port", emulator.address(), "--out",
+                                      dir.filePath("recorded.log"), "--image", image});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    return image;
+}
+
+TEST_P(OtherPrinterImage, IsRefusedWithStatus7NamingBothPrinters) {
+    const OtherPrinterCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString now = c.now.isEmpty() ? recordedImage(dir, "fp600-fresh", "fp600") : c.now;
+    const QString out = dir.filePath("now.pdf");
+    const ProgramRun run =
+        runReader({"--from-image", now, "--compare", c.earlier, "--out", out, "--format", "pdf"});
+    EXPECT_EQ(run.exitCode, 7) << c.legend << "\n" << run.err.constData();
+    EXPECT_TRUE(run.err.contains(c.sentence)) << c.legend << "\n" << run.err.constData();
+    EXPECT_TRUE(linesStartingWith(run.err, "compare:").isEmpty()) << run.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(out)) << c.legend;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, OtherPrinterImage,
+    ::testing::Values(
+        // The earlier image's serial number first, then the one read now.
+        OtherPrinterCase{"another serial number",
+                         {},
+                         ImageFixtures + "fp500-small.image",
+                         "error: the earlier image is of another printer: CAS50012345, not "
+                         "CAS60000001"},
+        OtherPrinterCase{"another model", ImageFixtures + "fp700-small.image",
+                         ImageFixtures + "fp500-small.image",
+                         "error: the earlier image is of another printer model: Casio FP500 / "
+                         "FP600, not Casio FP700"}));
+
+// The program's own exports of signatures holding every byte that upset the text round trip
+// compare equal with the image they came from, in every format, and so does the image itself.
+TEST(OwnExports, OfOddSignaturesCompareEqualWithTheirImage) {
+    QTemporaryDir dir;
+    QJsonObject fixture =
+        QJsonDocument::fromJson(readFileBytes(EmulatorFixtures + "fp700-small.json")).object();
+    QJsonArray reports = fixture.value("zReports").toArray();
+    const QList<QByteArray> signatures{";starts with the CSV separator", "line\nfeed and CR\r\n",
+                                       "\xFF\xFF bytes \xFF", "  blanks at both ends  ",
+                                       "no-break space\xA0"};
+    for (int i = 0; i < signatures.size() && i < reports.size(); ++i) {
+        QJsonObject report = reports[i].toObject();
+        report.remove("signature");
+        report.insert("signatureHex", QString::fromLatin1(signatures[i].toHex().toUpper()));
+        reports[i] = report;
+    }
+    fixture.insert("zReports", reports);
+    const QString fixtureFile = dir.filePath("odd.json");
+    writeFile(fixtureFile, QJsonDocument(fixture).toJson());
+    const QString image = recordedImage(dir, fixtureFile, "fp700");
+    ASSERT_TRUE(QFileInfo::exists(image));
+
+    for (const char* format : {"log", "csv"}) {
+        const QString earlier = dir.filePath(QStringLiteral("earlier.") + format);
+        const ProgramRun written =
+            runReader({"--from-image", image, "--format", format, "--out", earlier});
+        ASSERT_EQ(written.exitCode, 0) << written.err.constData();
+        const ProgramRun compared = runReader({"--from-image", image, "--compare", earlier});
+        EXPECT_EQ(compared.exitCode, 0) << format << "\n" << compared.err.constData();
+        EXPECT_EQ(linesStartingWith(compared.err, "compare:"),
+                  QList<QByteArray>{"compare: 0 differences, 0 new Z reports"})
+            << format << "\n"
+            << compared.err.constData();
+    }
+    const ProgramRun itself = runReader({"--from-image", image, "--compare", image});
+    EXPECT_EQ(itself.exitCode, 0) << itself.err.constData();
+    EXPECT_EQ(linesStartingWith(itself.err, "compare:"),
+              QList<QByteArray>{"compare: 0 differences, 0 new Z reports"});
+}
+
+// The PDF of a read compared with an earlier file carries the comparison: its counts in the title
+// block, the earlier file's name and hash, and each difference with its column's Greek caption.
+TEST(ComparedPdf, HasTheComparisonSection) {
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath("earlier.log");
+    QList<QByteArray> lines = exportLines("fp700-small");
+    lines[2].replace(16, 8, "00000999");  // Z 3's GPN
+    lines.removeAt(1);                    // Z 2
+    writeFile(earlier, lines.join('\n') + '\n');
+    const QString out = dir.filePath("now.pdf");
+    const ProgramRun run = runReader({"--from-image", ImageFixtures + "fp700-small.image",
+                                      "--compare", earlier, "--format", "pdf", "--out", out});
+    EXPECT_EQ(run.exitCode, 6) << run.err.constData();
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    const QString text = QString::fromUtf8(runProgram(pdftotext, {"-layout", out, "-"}).out);
+    const QByteArray hash =
+        QCryptographicHash::hash(readFileBytes(earlier), QCryptographicHash::Sha256).toHex();
+    for (const QString& expected :
+         {QStringLiteral("Σύγκριση με αρχείο"), QStringLiteral("2 διαφορές, 0 νέες αναφορές Ζ"),
+          QStringLiteral("Σύγκριση με προηγούμενο αρχείο"), QStringLiteral("earlier.log"),
+          QString::fromLatin1(hash.toUpper()),
+          QStringLiteral("%1 byte").arg(readFileBytes(earlier).size())})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                             << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("\\n\\s*2\\s+Λείπει από το προηγούμενο αρχείο\\s*\\n"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("\\n\\s*3\\s+Γεν\\. ΔΦΣΣ\\.\\s+00000999\\s+00000301"))))
+        << text.toStdString();
+}
 
 struct BadEarlierCase {
     const char* legend;

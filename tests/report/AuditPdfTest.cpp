@@ -108,3 +108,92 @@ INSTANTIATE_TEST_SUITE_P(Tables, AuditPdf,
                                                    true, 4321}));
 
 }  // namespace
+
+namespace {
+
+// The text of a PDF as pdftotext gives it, one string per page.
+QStringList pdfPages(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.pdf");
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(pdf);
+    out.close();
+    QStringList pages =
+        QString::fromUtf8(poppler("pdftotext", {"-layout", file, "-"})).split(u'\f');
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+AuditComparison sampleComparison(int fieldDifferences) {
+    AuditComparison comparison;
+    comparison.fileName = QStringLiteral("ΠΡΟΗΓΟΥΜΕΝΗ-earlier.log");
+    comparison.size = 12345;
+    comparison.modified = QStringLiteral("01/03/2024 10:15:00");
+    comparison.sha256 = QString(64, u'a');
+    comparison.newReports = 1;
+    comparison.differences.push_back(
+        {200, QStringLiteral("Λείπει από το προηγούμενο αρχείο"), {}, {}});
+    for (int i = 0; i < fieldDifferences; ++i)
+        comparison.differences.push_back(
+            {300 + i, QStringLiteral("Γενική Ημερήσια Υπογραφή"),
+             QStringLiteral("«%1»").arg(QString(39, u'E') + QString::number(i % 10)),
+             QStringLiteral("«%1»").arg(QString(39, u'N') + QString::number(i % 10))});
+    return comparison;
+}
+
+// The comparison section read back: the title block's counts, the earlier file's name, size,
+// date and hash, and every difference once with its Z, its column by its caption and both values,
+// the differences' header row on every page they reach.
+TEST(AuditPdfComparison, ListsTheEarlierFileAndEveryDifference) {
+    for (const int fields : {2, 400}) {
+        SCOPED_TRACE(fields);
+        AuditReport report = sampleReport(cleanRows(20, true), true);
+        report.comparison = sampleComparison(fields);
+        const QStringList pages = pdfPages(auditReportPdf(report));
+        ASSERT_FALSE(pages.isEmpty());
+        const QString all = pages.join(u'\n');
+        EXPECT_TRUE(pages.front().contains(QStringLiteral("Σύγκριση με αρχείο")));
+        EXPECT_TRUE(
+            pages.front().contains(QStringLiteral("%1 διαφορές, 1 νέα αναφορά Ζ").arg(fields + 1)));
+        EXPECT_TRUE(all.contains(QStringLiteral("Σύγκριση με προηγούμενο αρχείο")));
+        EXPECT_TRUE(all.contains(QStringLiteral("ΠΡΟΗΓΟΥΜΕΝΗ-earlier.log")));
+        EXPECT_TRUE(all.contains(QStringLiteral("12345 byte")));
+        EXPECT_TRUE(all.contains(QStringLiteral("01/03/2024 10:15:00")));
+        EXPECT_TRUE(all.contains(QString(64, u'A')));
+        const QRegularExpression missing(QStringLiteral("^\\s*200\\s+Λείπει από το προηγούμενο "
+                                                        "αρχείο\\s*$"),
+                                         QRegularExpression::MultilineOption);
+        EXPECT_TRUE(missing.match(all).hasMatch()) << all.toStdString();
+        const QRegularExpression field(
+            QStringLiteral(
+                "^\\s*(\\d+)\\s+Γενική Ημερήσια Υπογραφή\\s+«E{39}(\\d)»\\s+«N{39}(\\d)»"),
+            QRegularExpression::MultilineOption);
+        std::vector<int> seen;
+        for (auto match = field.globalMatch(all); match.hasNext();) {
+            const auto found = match.next();
+            const int z = found.captured(1).toInt();
+            EXPECT_EQ(found.captured(2).toInt(), (z - 300) % 10);
+            EXPECT_EQ(found.captured(3).toInt(), (z - 300) % 10);
+            seen.push_back(z);
+        }
+        std::vector<int> expected;
+        for (int i = 0; i < fields; ++i) expected.push_back(300 + i);
+        EXPECT_EQ(seen, expected);
+        for (int p = 0; p < pages.size(); ++p) {
+            EXPECT_TRUE(
+                pages[p].contains(QStringLiteral("Σελίδα %1 από %2").arg(p + 1).arg(pages.size())));
+            // A page with differences starts them under their header row.
+            if (field.match(pages[p]).hasMatch()) {
+                EXPECT_TRUE(pages[p].contains(QStringLiteral("Προηγούμενο αρχείο"))) << p;
+            }
+        }
+    }
+}
+
+TEST(AuditPdfComparison, AReportWithoutOneHasNoSection) {
+    const QStringList pages = pdfPages(auditReportPdf(sampleReport(cleanRows(3, false), false)));
+    EXPECT_FALSE(pages.join(u'\n').contains(QStringLiteral("Σύγκριση")));
+}
+
+}  // namespace

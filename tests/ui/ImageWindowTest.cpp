@@ -81,7 +81,17 @@ class ImageWindowTest : public WindowTest {
     void openWith(const QString& path) {
         form_->setOpenDialog([path](QWidget*, const QString&, const QStringList&) { return path; });
     }
-    // The grid's row of Z `z`.
+    // Compares the grid with an earlier file of these bytes, "earlier.log".
+    void compareWith(const QByteArray& bytes) {
+        const QString earlier = dir_.filePath("earlier.log");
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        openWith(earlier);
+        form_->compareWithFile();
+    }
+    // The grid's row of Z `z`, at its GPN cell.
     QModelIndex rowOfZ(int z) {
         ZTableDisplay* display = form_->controls().grid->display();
         for (int row = 0; row < display->rowCount(); ++row)
@@ -221,7 +231,7 @@ TEST_F(ImageWindowTest, ADamagedImageIsRefusedAndTheGridKeepsItsRows) {
     EXPECT_EQ(form_->table().rowCount(), 5);
 }
 
-TEST_F(ImageWindowTest, MarksTheRowsThatDifferFromAnEarlierFileWithTheEarlierValue) {
+TEST_F(ImageWindowTest, MarksTheCellsThatDifferFromAnEarlierFileWithBothValues) {
     newWindow();
     captureModalMessages();
     openWith(ImageFixture);
@@ -230,25 +240,96 @@ TEST_F(ImageWindowTest, MarksTheRowsThatDifferFromAnEarlierFileWithTheEarlierVal
     lines[2].replace(16, 8, "00000999");  // Z 3's GPN
     lines.insert(lines.size() - 1, lines[4]);
     lines[lines.size() - 2].replace(11, 4, "0009");  // a Z 9 that is gone now
-    const QString earlier = dir_.filePath("earlier.log");
-    QFile file(earlier);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(lines.join('\n'));
-    file.close();
-    openWith(earlier);
-    form_->compareWithFile();
+    compareWith(lines.join('\n'));
     ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
 
     ZTableDisplay* display = form_->controls().grid->display();
     EXPECT_EQ(display->comparisonMarkCount(), 1);
-    const QModelIndex z3 = rowOfZ(3);
-    ASSERT_TRUE(z3.isValid());
-    EXPECT_EQ(z3.data(Qt::BackgroundRole).value<QColor>(), ZTableDisplay::comparisonMarkColour());
-    EXPECT_TRUE(z3.data(Qt::ToolTipRole).toString().contains("Στο αρχείο: GPN 00000999"));
+    const QModelIndex gpn = rowOfZ(3);
+    ASSERT_TRUE(gpn.isValid());
+    // The cell itself, not its row; its column by the grid's caption, the earlier value first.
+    EXPECT_EQ(gpn.data(Qt::BackgroundRole).value<QColor>(), ZTableDisplay::comparisonMarkColour());
+    EXPECT_EQ(gpn.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Γεν. ΔΦΣΣ.: 00000999 → 00000301"));
+    for (const int column : {int(ZColumn::ZDate), int(ZColumn::Z), int(ZColumn::Ds)})
+        EXPECT_NE(gpn.siblingAtColumn(column).data(Qt::BackgroundRole).value<QColor>(),
+                  ZTableDisplay::comparisonMarkColour())
+            << column;
     EXPECT_NE(rowOfZ(2).data(Qt::BackgroundRole).value<QColor>(),
               ZTableDisplay::comparisonMarkColour());
-    EXPECT_TRUE(form_->controls().integrityLabel->text().contains(MainWindow::comparisonText(1, 1)))
+    EXPECT_TRUE(form_->controls().integrityLabel->text().contains("σύγκριση: 1 διαφέρει, 1 λείπει"))
         << qPrintable(form_->controls().integrityLabel->text());
+}
+
+TEST_F(ImageWindowTest, MarksTheRowsTheEarlierFileLacksInsideItsRange) {
+    newWindow();
+    captureModalMessages();
+    openWith(ImageFixture);
+    openImageAndWait();
+    QList<QByteArray> lines = fixtureExport().split('\n');
+    lines.removeAt(2);  // Z 3
+    lines.removeAt(1);  // Z 2
+    compareWith(lines.join('\n'));
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+
+    for (const int z : {2, 3}) {
+        const QModelIndex row = rowOfZ(z);
+        for (const int column : {int(ZColumn::ZDate), int(ZColumn::Ds)}) {
+            EXPECT_EQ(row.siblingAtColumn(column).data(Qt::BackgroundRole).value<QColor>(),
+                      ZTableDisplay::comparisonMarkColour())
+                << z;
+            EXPECT_EQ(row.siblingAtColumn(column).data(Qt::ToolTipRole).toString(),
+                      QStringLiteral("Λείπει από το προηγούμενο αρχείο"));
+        }
+    }
+    EXPECT_TRUE(form_->controls().integrityLabel->text().contains(
+        "σύγκριση: 0 διαφέρουν, 0 λείπουν, 2 λείπουν από το αρχείο"))
+        << qPrintable(form_->controls().integrityLabel->text());
+    // The printed report carries the comparison too.
+    const AuditReport report = form_->auditReport();
+    ASSERT_TRUE(report.comparison);
+    EXPECT_EQ(report.comparison->differences.size(), 2u);
+    EXPECT_EQ(report.comparison->fileName, QStringLiteral("earlier.log"));
+}
+
+TEST_F(ImageWindowTest, AnImageOfAnotherPrinterIsRefusedNamingBoth) {
+    newWindow();
+    captureModalMessages();
+    openWith(ImageFixture);
+    openImageAndWait();
+    openWith(QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/fp500-small.image"));
+    form_->compareWithFile();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].kind, MessageKind::Error);
+    EXPECT_TRUE(shown_[0].text.contains(
+        "Η εικόνα σύγκρισης είναι άλλου εκτυπωτή: Casio FP500 / FP600 με αριθμό μητρώου "
+        "CAS50012345, όχι Casio FP700 με αριθμό μητρώου CAS70054321."))
+        << qPrintable(shown_[0].text);
+    EXPECT_EQ(form_->controls().grid->display()->comparisonMarkCount(), 0);
+    EXPECT_FALSE(form_->controls().integrityLabel->text().contains("σύγκριση"));
+}
+
+TEST_F(ImageWindowTest, AComparisonWithAnImageEndsWhenTheGridGetsAnotherPrintersRows) {
+    newWindow();
+    captureModalMessages();
+    openWith(ImageFixture);
+    openImageAndWait();
+    form_->compareWithFile();  // the image itself
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+    ASSERT_TRUE(form_->controls().integrityLabel->text().contains("σύγκριση: 0 διαφέρουν"));
+    openWith(QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/fp500-small.image"));
+    openImageAndWait();
+    EXPECT_FALSE(form_->controls().integrityLabel->text().contains("σύγκριση"))
+        << qPrintable(form_->controls().integrityLabel->text());
+    EXPECT_FALSE(form_->auditReport().comparison);
+}
+
+TEST(ComparisonText, AgreesInNumber) {
+    EXPECT_EQ(MainWindow::comparisonText({1, 1, 0, 0}),
+              QStringLiteral("σύγκριση: 1 διαφέρει, 1 λείπει"));
+    EXPECT_EQ(MainWindow::comparisonText({3, 0, 1, 2}),
+              QStringLiteral("σύγκριση: 3 διαφέρουν, 0 λείπουν, 1 λείπει από το αρχείο, 2 διπλές "
+                             "ή εκτός σειράς στο αρχείο"));
 }
 
 TEST_F(ImageWindowTest, AnEarlierFileWithShortLinesIsRefusedWithItsReason) {
