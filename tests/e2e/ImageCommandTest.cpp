@@ -586,7 +586,10 @@ TEST(OwnExports, OfOddSignaturesCompareEqualWithTheirImage) {
             << format << "\n"
             << compared.err.constData();
     }
-    const ProgramRun itself = runReader({"--from-image", image, "--compare", image});
+    // One file named twice is refused; a copy of the image is compared with it.
+    const QString copy = dir.filePath("copy.image");
+    ASSERT_TRUE(QFile::copy(image, copy));
+    const ProgramRun itself = runReader({"--from-image", image, "--compare", copy});
     EXPECT_EQ(itself.exitCode, 0) << itself.err.constData();
     EXPECT_EQ(linesStartingWith(itself.err, "compare:"),
               QList<QByteArray>{"compare: 0 differences, 0 new Z reports"});
