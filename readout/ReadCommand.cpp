@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "casio/CasioReader.h"
+#include "common/JumpingTickSource.h"
 #include "casio/PrinterTypes.h"
 #include "common/SignalStop.h"
 #include "common/StopRequest.h"
@@ -320,8 +321,11 @@ ReadExitCode runRead(const ReadOptions& requested, std::FILE* messages, std::FIL
     std::unique_ptr<TextFileTarget> imageTarget;
     if (!options.imageFile.isEmpty() && !(imageTarget = prepared(options.imageFile)))
         return ReadExitCode::WriteFailed;
+    // The image's printer answers inside the program: a replay waits no real time.
+    JumpingTickSource replayClock;
     SerialPort* replayPort = evidence.makeReplayPort();
     CasioReader device(options.model, LineChoice{options.port, {}, 38400}, &sink, replayPort);
+    if (replayPort) device.setClock(replayClock);
     if (showProgress)
         device.setProgress(
             [&sink](qint64 received, qint64 expected) { sink.showProgress(received, expected); });
