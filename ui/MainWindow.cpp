@@ -111,7 +111,10 @@ void MainWindow::connectSession() {
     connect(session_, &DeviceSession::connected, this, &MainWindow::showConnected);
     connect(session_, &DeviceSession::readStarted, this, &MainWindow::showReadStarted);
     connect(session_, &DeviceSession::readFinished, this, &MainWindow::showReadEnded);
-    connect(session_, &DeviceSession::replayFinished, this, &MainWindow::showReplayEnded);
+    connect(session_, &DeviceSession::imageOpening, this, &MainWindow::showImageOpening);
+    connect(session_, &DeviceSession::imageOpened, this, &MainWindow::showImageOpened);
+    connect(session_, &DeviceSession::earlierFileLoaded, this, &MainWindow::showEarlierFileLoaded);
+    connect(session_, &DeviceSession::requestsChanged, this, &MainWindow::refreshActions);
     connect(session_, &DeviceSession::progress, this, &MainWindow::deviceReadProgress);
     connect(session_, &DeviceSession::lineLost, this, &MainWindow::showLineLost);
     connect(session_, &DeviceSession::deviceMessage, this,
@@ -445,15 +448,27 @@ void MainWindow::showConnection() {
 }
 
 void MainWindow::readFiscalMemory() {
-    if (session_->reading()) {
+    if (session_->stoppable()) {
         stopRead();
         return;
     }
+    if (!ui_.readButton->isEnabled()) return;
     session_->read();
 }
 
 void MainWindow::stopRead() {
-    if (session_->reading()) session_->stop();
+    if (session_->stoppable()) session_->stop();
+}
+
+void MainWindow::refreshActions() {
+    if (!session_) return;  // the window is closing
+    const bool stoppable = session_->stoppable();
+    ui_.readButton->setText(stoppable ? QStringLiteral("Διακοπή") : QStringLiteral("Ανάγνωση"));
+    ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui_.readButton->setEnabled(stoppable || !session_->loadingEarlierFile());
+    const bool fileWork = session_->fileWorkAhead();
+    ui_.openImageButton->setEnabled(!fileWork);
+    ui_.compareButton->setEnabled(!fileWork);
 }
 
 void MainWindow::showReadRecords(const FiscalMemoryRecords& records) {
@@ -468,14 +483,12 @@ void MainWindow::showReadRecords(const FiscalMemoryRecords& records) {
 void MainWindow::showReadStarted() {
     lineLost_.reset();
     showBusyCursor(true);
-    ui_.readButton->setText(QStringLiteral("Διακοπή"));
-    ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    refreshActions();
 }
 
 void MainWindow::showReadEnded(const ReadReport& report) {
     showBusyCursor(false);
     ui_.readButton->setText(QStringLiteral("Ανάγνωση"));
-    ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     ui_.readProgressBar->hide();
     const ReadOutcome& outcome = report.outcome;
     for (const DeviceNote& note : outcome.notes) messages()->showTransientMessage(note.text, note.kind);
@@ -552,21 +565,11 @@ void MainWindow::saveToFile() {
 }
 
 void MainWindow::openImage() {
-    if (session_->busy()) return;
+    if (!ui_.openImageButton->isEnabled()) return;
     try {
         const QString fileName = openDialog_(this, saveFolder_, {imageFileType()});
         if (fileName.isEmpty()) return;
-        QString error;
-        std::optional<FiscalMemoryImage> image = loadImage(fileName, &error);
-        if (!image) {
-            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1").arg(error),
-                           MessageKind::Error);
-            return;
-        }
-        pendingImageName_ = fileName;
-        replayedImage_ = std::move(image);
-        showBusyCursor(true);
-        session_->replay(*replayedImage_);
+        session_->openImage(fileName);
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
     } catch (...) {
@@ -574,46 +577,66 @@ void MainWindow::openImage() {
     }
 }
 
-void MainWindow::showReplayEnded(const ReplayReport& report) {
+void MainWindow::showImageOpening() {
+    showBusyCursor(true);
+    ui_.connectionLabel->setText(imageOpeningText());
+    refreshActions();
+}
+
+void MainWindow::showImageOpened(const ImageOpenReport& report) {
     showBusyCursor(false);
-    std::optional<FiscalMemoryImage> image = std::exchange(replayedImage_, std::nullopt);
-    for (const DeviceNote& note : report.notes) messages()->showTransientMessage(note.text, note.kind);
+    ui_.readButton->setText(QStringLiteral("Ανάγνωση"));
+    const ReplayReport& replay = report.replay;
+    for (const DeviceNote& note : replay.notes) messages()->showTransientMessage(note.text, note.kind);
     try {
-        if (report.result != ReadResult::Done || !image) {
-            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1: %2")
-                               .arg(pendingImageName_, report.failure),
+        if (replay.result == ReadResult::Stopped) {
+            // The grid keeps what it showed before.
+            ui_.connectionLabel->setText(imageOpeningStoppedText());
+        } else if (replay.result != ReadResult::Done || !report.image) {
+            showConnection();
+            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1").arg(replay.failure),
                            MessageKind::Error);
         } else {
-            showReadRecords(report.records);
-            const PrinterType type = imagePrinterType(*image);
+            const FiscalMemoryImage& image = *report.image;
+            showReadRecords(replay.records);
+            const PrinterType type = imagePrinterType(image);
             ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
-            lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
-                                        imageReadEnd(*image), {});
-            lastRead_->imageSha256 = image->sha256();
-            ui_.connectionLabel->setText(imageOpenedText(*image));
-            lastImage_ = std::move(image);
+            lastRead_ = makeAuditReport(type, image.header.serialNumber, image.header.port,
+                                        imageReadEnd(image), {});
+            lastRead_->imageSha256 = image.sha256();
+            ui_.connectionLabel->setText(imageOpenedText(image));
+            lastImage_ = image;
         }
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
     } catch (...) {
         KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
     }
-    emit readEnded(report.result);
+    emit readEnded(replay.result);
 }
 
 void MainWindow::compareWithFile() {
+    if (!ui_.compareButton->isEnabled()) return;
     try {
         const QString fileName = openDialog_(this, saveFolder_, earlierFileTypes());
         if (fileName.isEmpty()) return;
-        QString error;
-        std::optional<ExportFile> earlier = loadEarlierFile(fileName, &error);
-        if (!earlier) {
-            messageDialog_(QStringLiteral("Η σύγκριση δεν έγινε.\r\n%1").arg(error),
+        session_->loadEarlierFile(fileName);
+    } catch (const std::exception& error) {
+        KorvalenApplication::handleError(messageOf(error));
+    } catch (...) {
+        KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
+    }
+}
+
+void MainWindow::showEarlierFileLoaded(const EarlierFileReport& report) {
+    try {
+        if (!report.earlier) {
+            messageDialog_(QStringLiteral("Η σύγκριση δεν έγινε.\r\n%1").arg(report.error),
                            MessageKind::Error);
             return;
         }
         ui_.grid->postPendingEdit();
-        earlier_ = std::move(earlier);
+        earlier_ = report.earlier;
         refreshIntegrity();
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
@@ -651,6 +674,14 @@ QString MainWindow::imageOpenedText(const FiscalMemoryImage& image) {
              QString::fromLatin1(image.header.serialNumber),
              end.isValid() ? end.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
                            : image.header.endLocal);
+}
+
+QString MainWindow::imageOpeningText() {
+    return QStringLiteral("Άνοιγμα εικόνας…");
+}
+
+QString MainWindow::imageOpeningStoppedText() {
+    return QStringLiteral("Το άνοιγμα της εικόνας διακόπηκε");
 }
 
 QString MainWindow::comparisonText(qsizetype differing, int missing) {

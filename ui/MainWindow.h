@@ -56,7 +56,10 @@ struct MainWindowControls {
 // device on every change of type, port or speed; the window hears of connections, reads and
 // messages by values and never waits on the printer. A change of the lists while a connection
 // or a read runs is carried out once it ends (the newest choice wins); the lists show it at once.
-// While a read runs, «Ανάγνωση» is «Διακοπή», and it and Esc stop the read.
+// While a read runs, «Ανάγνωση» is «Διακοπή», and it and Esc stop the read. An image is opened
+// and a comparison's earlier file loaded on the device's thread as well: while an image opens
+// the strip says «Άνοιγμα εικόνας…» and «Διακοπή» or Esc stop it; while a read, an image or an
+// earlier file runs or waits, the actions that cannot start are disabled.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -83,14 +86,16 @@ class MainWindow : public QWidget {
     // while the device object is in use or the list is open, so it never changes under a read
     // or under the user's eyes.
     void refreshPortList();
-    // «Ανάγνωση»: starts a read; while one runs («Διακοπή»), stops it.
+    // «Ανάγνωση»: starts a read; while a read or an image's opening runs («Διακοπή»), stops it.
     void readFiscalMemory();
     void stopRead();
     void saveToFile();
     void printReport();
-    // «Άνοιγμα εικόνας…»: a fiscal memory image read into the grid through the driver.
+    // «Άνοιγμα εικόνας…»: a fiscal memory image read into the grid through the driver, on the
+    // device's thread.
     void openImage();
-    // «Σύγκριση με αρχείο…»: the grid's rows compared with an earlier export or image.
+    // «Σύγκριση με αρχείο…»: the grid's rows compared with an earlier export or image, loaded
+    // on the device's thread.
     void compareWithFile();
 
     // What the handlers use; the defaults are the CASIO drivers, the transient message window,
@@ -135,6 +140,9 @@ class MainWindow : public QWidget {
     const std::optional<FiscalMemoryImage>& lastImage() const { return lastImage_; }
     // The strip's text after an image was opened: the printer and the read's date.
     static QString imageOpenedText(const FiscalMemoryImage& image);
+    // The strip's text while an image opens, and after its opening was stopped.
+    static QString imageOpeningText();
+    static QString imageOpeningStoppedText();
     // The strip's count of the rows that differ from the earlier file and of its missing rows.
     static QString comparisonText(qsizetype differing, int missing);
 
@@ -180,7 +188,11 @@ class MainWindow : public QWidget {
     void showReadRecords(const FiscalMemoryRecords& records);
     void showReadStarted();
     void showReadEnded(const ReadReport& report);
-    void showReplayEnded(const ReplayReport& report);
+    void showImageOpening();
+    void showImageOpened(const ImageOpenReport& report);
+    void showEarlierFileLoaded(const EarlierFileReport& report);
+    // «Ανάγνωση» or «Διακοπή», and the actions that can start now enabled.
+    void refreshActions();
     void showLineLost(const QString& reason);
     // The hourglass while a read or an image's replay runs.
     void showBusyCursor(bool busy);
@@ -208,13 +220,11 @@ class MainWindow : public QWidget {
     QString devicePort_;                                // and the port entry it connects to
     std::optional<ConnectionReport> connection_;        // the last connection's, once it ended
     std::optional<QString> lineLost_;  // the reason, once the line went away after it
-    QString pendingImageName_;         // the image whose replay runs
     SaveDialogRunner saveDialog_;
     MessageDialogRunner messageDialog_;
     PrintPreviewRunner printPreview_;
     OpenDialogRunner openDialog_;
     std::optional<FiscalMemoryImage> lastImage_;
-    std::optional<FiscalMemoryImage> replayedImage_;
     // The earlier file the grid is compared with, and what the comparison found missing.
     std::optional<ExportFile> earlier_;
     int earlierMissing_ = 0;
