@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include "readout/ZIntegrity.h"
 #include "readout/ZTable.h"
 #include "serial/PortNames.h"
+#include "serial/PortPath.h"
 #include "serial/SerialDeviceWatch.h"
 #include "serial/SerialPort.h"
 #include "ui/ElidedLabel.h"
@@ -176,10 +179,8 @@ void MainWindow::buildControls() {
     setFont(designFont(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // Designed at 813 x 630 at 342, 184; it opens maximised.
-    move(342, 184);
-    resize(813, 630);
-    setWindowState(Qt::WindowMaximized);
+    setMinimumSize(MinimumWindowSize);
+    showDesignedGeometry();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -299,7 +300,10 @@ void MainWindow::buildControls() {
 
     // Only a choice of the user changes the device; selections made from code do not.
     connect(ui_.printerTypeList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
-    connect(ui_.portList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
+    connect(ui_.portList, &QComboBox::activated, this, [this] {
+        refusedPortNote_.clear();
+        applyDeviceSelection();
+    });
     connect(portList_, &PortList::aboutToOpen, this, &MainWindow::refreshPortList);
     connect(ui_.speedList, &QComboBox::activated, this, [this] { applySpeed(); });
     connect(ui_.readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
@@ -338,13 +342,55 @@ void MainWindow::restoreSettings() {
     choose(ui_.speedList, settings_->speed());
     // A remembered port that is gone (an adapter unplugged) stays the choice, marked as gone;
     // its connection fails and says why. A COM number out of range (an edited settings file) is
-    // no port at all: the first port stays chosen.
+    // no port at all, nor is a name that leads to something other than a serial device (a
+    // character device that is no terminal, a regular file): the first port stays chosen, and
+    // the strip says why for the latter.
     if (const QString port = settings_->port();
-        !port.isEmpty() && !(looksLikeComName(port) && !comNumberOfName(port)))
-        portList_->choose(port);
+        !port.isEmpty() && !(looksLikeComName(port) && !comNumberOfName(port))) {
+        if (!isRfc2217Address(port) && !comNumberOfName(port) &&
+            portPathKind(devicePathOf(port)) == PortPathKind::NotSerial)
+            refusedPortNote_ = notASerialDeviceText(port);
+        else
+            portList_->choose(port);
+    }
+    if (!refusedPortNote_.isEmpty()) ui_.connectionLabel->setText(refusedPortNote_);
     if (const QString folder = settings_->saveFolder(); !folder.isEmpty()) saveFolder_ = folder;
     if (const QByteArray geometry = settings_->geometry(); !geometry.isEmpty())
-        restoreGeometry(geometry);
+        restoreCheckedGeometry(geometry);
+}
+
+void MainWindow::showDesignedGeometry() {
+    // Designed at 813 x 630 at 342, 184; it opens maximised.
+    setWindowState(Qt::WindowNoState);
+    move(342, 184);
+    resize(813, 630);
+    setWindowState(Qt::WindowMaximized);
+}
+
+bool MainWindow::usableGeometry(const QRect& geometry) const {
+    if (geometry.width() < minimumWidth() || geometry.height() < minimumHeight()) return false;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        return screen->availableGeometry().intersects(geometry);
+    });
+}
+
+void MainWindow::restoreCheckedGeometry(const QByteArray& remembered) {
+    // A damaged or foreign value may make a window too small to use, or put it where no screen
+    // shows it (Qt itself moves most of those back): then the designed geometry stays. The value
+    // is tried on a widget of no minimum first, for the window's own minimum would hide a size
+    // below it.
+    QWidget probe;
+    if (!probe.restoreGeometry(remembered)) return;
+    const QRect restored = probe.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)
+                               ? probe.normalGeometry()
+                               : probe.geometry();
+    if (usableGeometry(restored)) restoreGeometry(remembered);
+}
+
+QString MainWindow::notASerialDeviceText(const QString& port) {
+    return QStringLiteral("Η αποθηκευμένη θύρα %1 δεν είναι σειριακή συσκευή και δεν ανοίχτηκε")
+        .arg(port);
 }
 
 void MainWindow::rememberChoices() {
@@ -444,6 +490,9 @@ void MainWindow::showConnection() {
                                    connection_->connection.printer.lastZ);
     else
         text = printerSilentText(devicePort_);
+    // A remembered port that was not opened is told until the user chooses a port.
+    if (!refusedPortNote_.isEmpty())
+        text = text.isEmpty() ? refusedPortNote_ : refusedPortNote_ + QStringLiteral("; ") + text;
     ui_.connectionLabel->setText(text);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -148,6 +149,11 @@ class MainWindow : public QWidget {
 
     // The integrity label's text.
     static QString integrityText(int reports, qsizetype marks);
+    // The strip's text when the remembered port leads to no serial device and was not opened.
+    static QString notASerialDeviceText(const QString& port);
+    // The smallest window that shows the top strip's lists and read button and a few rows: a
+    // remembered geometry smaller than this is dropped.
+    static constexpr QSize MinimumWindowSize{600, 240};
 
     // The item data of a serial device in the port list: where it opens (empty for COM<n>).
     static constexpr int PortLocationRole = PortList::LocationRole;
@@ -198,6 +204,11 @@ class MainWindow : public QWidget {
     void showBusyCursor(bool busy);
     void showConnection();
     void restoreSettings();
+    // The remembered geometry when a screen shows it and it is not below the minimum; else the
+    // designed one.
+    void restoreCheckedGeometry(const QByteArray& remembered);
+    bool usableGeometry(const QRect& geometry) const;
+    void showDesignedGeometry();
     void rememberChoices();
     void showPortState(bool lineOpen, const QString& lineError);
     void deviceReadProgress(qint64 received, qint64 expected);
@@ -230,6 +241,7 @@ class MainWindow : public QWidget {
     int earlierMissing_ = 0;
     std::optional<AuditReport> lastRead_;  // the last good read, without its rows
     QString saveFileName_;
+    QString refusedPortNote_;  // the remembered port that was not opened, and why
     bool portListHeld_ = false;
     bool busyCursor_ = false;
     PortList* portList_ = nullptr;  // ui_.portList with its own calls
