@@ -79,9 +79,10 @@ std::optional<QString> imageBoundsProblem(const FiscalMemoryImage& image) {
         const ImageTransaction& transaction = image.transactions[t];
         for (std::size_t e = 0; e < transaction.exchanges.size(); ++e)
             if (isLateCopy(transaction.exchanges[e]))
-                return QStringLiteral("transaction %1's frame %2 is answered with another "
-                                      "frame's sequence number: a read keeps only the answer it "
-                                      "accepted, never a late copy")
+                return QStringLiteral(
+                           "transaction %1's frame %2 is answered with another "
+                           "frame's sequence number: a read keeps only the answer it "
+                           "accepted, never a late copy")
                     .arg(t + 1)
                     .arg(e + 1);
         const auto most = mostExchanges(transaction, image.header.lastZ);
@@ -90,8 +91,9 @@ std::optional<QString> imageBoundsProblem(const FiscalMemoryImage& image) {
                 .arg(t + 1)
                 .arg(commandText(transaction));
         if (qint64(transaction.exchanges.size()) > *most)
-            return QStringLiteral("transaction %1 (\"%2\") holds %3 frames: a read of %4 Z "
-                                  "reports makes at most %5 in it")
+            return QStringLiteral(
+                       "transaction %1 (\"%2\") holds %3 frames: a read of %4 Z "
+                       "reports makes at most %5 in it")
                 .arg(t + 1)
                 .arg(commandText(transaction))
                 .arg(transaction.exchanges.size())

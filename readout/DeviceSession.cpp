@@ -4,8 +4,8 @@
 #include <QThread>
 
 #include "casio/CasioReader.h"
-#include "readout/ImageCommand.h"
 #include "readout/DeviceWorker.h"
+#include "readout/ImageCommand.h"
 
 namespace korvalen {
 

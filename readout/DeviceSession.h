@@ -109,8 +109,7 @@ class DeviceSession : public QObject {
     // A read, an image's opening or an earlier file's load runs or waits.
     bool fileWorkAhead() const {
         return running_ == Request::Read || running_ == Request::OpenImage ||
-               running_ == Request::LoadEarlier || readPending_ || pendingImage_ ||
-               pendingEarlier_;
+               running_ == Request::LoadEarlier || readPending_ || pendingImage_ || pendingEarlier_;
     }
     // An earlier file's load runs or waits.
     bool loadingEarlierFile() const {

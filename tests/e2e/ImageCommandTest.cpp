@@ -409,31 +409,32 @@ TEST_P(ImageBeyondARead, IsRefusedByEveryCommandThatTakesAnImage) {
         EXPECT_EQ(run.exitCode, 7) << c.legend << " " << qPrintable(arguments.first()) << "\n"
                                    << run.err.constData();
         EXPECT_TRUE(run.err.contains(c.sentence))
-            << c.legend << " " << qPrintable(arguments.join(' ')) << "\n" << run.err.constData();
+            << c.legend << " " << qPrintable(arguments.join(' ')) << "\n"
+            << run.err.constData();
         EXPECT_EQ(readFileBytes(out), QByteArray("older export\r\n")) << c.legend;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, ImageBeyondARead,
-    ::testing::Values(
-        BeyondCase{"late copies", &withLateCopies,
-                   "is answered with another frame's sequence number"},
-        BeyondCase{"no transactions",
-                   [] {
-                       return withChange([](QJsonObject& f) { f["transactions"] = QJsonArray(); });
-                   },
-                   "the image holds 0 transactions: a read makes 5 to 13"},
-        BeyondCase{"too many transactions",
-                   [] {
-                       return withChange([](QJsonObject& f) {
-                           QJsonArray transactions = f["transactions"].toArray();
-                           const QJsonArray read = transactions;
-                           for (const QJsonValue& t : read) transactions.append(t);
-                           f["transactions"] = transactions;
-                       });
-                   },
-                   "holds 16 transactions: a read makes 5 to 13"}),
+    ::testing::Values(BeyondCase{"late copies", &withLateCopies,
+                                 "is answered with another frame's sequence number"},
+                      BeyondCase{"no transactions",
+                                 [] {
+                                     return withChange(
+                                         [](QJsonObject& f) { f["transactions"] = QJsonArray(); });
+                                 },
+                                 "the image holds 0 transactions: a read makes 5 to 13"},
+                      BeyondCase{"too many transactions",
+                                 [] {
+                                     return withChange([](QJsonObject& f) {
+                                         QJsonArray transactions = f["transactions"].toArray();
+                                         const QJsonArray read = transactions;
+                                         for (const QJsonValue& t : read) transactions.append(t);
+                                         f["transactions"] = transactions;
+                                     });
+                                 },
+                                 "holds 16 transactions: a read makes 5 to 13"}),
     [](const auto& info) {
         std::string name = info.param.legend;
         std::replace(name.begin(), name.end(), ' ', '_');

@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        FiscalMemoryImage image = fixtureImage();
                        ImageTransaction& z = zRangeOf(image);
-                       z.exchanges.insert(z.exchanges.begin() + 2,
-                                          {z.exchanges[2].sent,
-                                           withOtherSequence(z.exchanges[2].answer), 0});
+                       z.exchanges.insert(
+                           z.exchanges.begin() + 2,
+                           {z.exchanges[2].sent, withOtherSequence(z.exchanges[2].answer), 0});
                        return image;
                    },
                    "frame 3 is answered with another frame's sequence number"},
@@ -161,7 +161,8 @@ TEST(ImageReplayClock, LateCopiesWaitNoRealTimeOnTheJumpingClock) {
     JumpingTickSource clock;
     const ReplayReport report = replayImageReadOn(image, nullptr, nullptr, clock);
     ASSERT_EQ(report.result, ReadResult::Done) << qPrintable(report.failure);
-    EXPECT_EQ(report.records.zRecords.size(), replayImageRead(clean, nullptr).records.zRecords.size());
+    EXPECT_EQ(report.records.zRecords.size(),
+              replayImageRead(clean, nullptr).records.zRecords.size());
     const int lateCopies = exchangeCount(clean) * copies;
     // Each copy is dropped and its frame sent again after a whole answer wait, all skipped.
     EXPECT_GE(clock.jumps(), lateCopies);
@@ -200,7 +201,8 @@ TEST(ImageReplayStop, AStopInTheMiddleEndsTheReplayStopped) {
         StopRequest stop;
         StoppingClock clock(stop, passes);
         const ReplayReport report = replayImageReadOn(fixtureImage(), nullptr, &stop, clock);
-        EXPECT_EQ(report.result, ReadResult::Stopped) << passes << ": " << qPrintable(report.failure);
+        EXPECT_EQ(report.result, ReadResult::Stopped)
+            << passes << ": " << qPrintable(report.failure);
         EXPECT_TRUE(report.records.zRecords.empty()) << passes;
     }
 }

@@ -11,12 +11,12 @@
 #include <atomic>
 
 #include "casio/CasioReader.h"
+#include "common/CursorStack.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImagePort.h"
 #include "readout/ImageCommand.h"
 #include "readout/ImageReplay.h"
 #include "readout/ZExport.h"
-#include "common/CursorStack.h"
 #include "tests/support/FakeFiscalMemoryDevice.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
@@ -223,17 +223,17 @@ class HeldImageTest : public ImageWindowTest {
         ImageWindowTest::SetUp();
         newWindow();
         captureModalMessages();
-        form_->session().setImageReplayer(
-            [this](const FiscalMemoryImage& image, DeviceMessages* messages,
-                   const StopRequest* stop) {
-                if (!gate_.pass(stop)) {
-                    stopped_ = true;
-                    ReplayReport report;
-                    report.result = ReadResult::Stopped;
-                    return report;
-                }
-                return replayImageRead(image, messages, stop);
-            });
+        form_->session().setImageReplayer([this](const FiscalMemoryImage& image,
+                                                 DeviceMessages* messages,
+                                                 const StopRequest* stop) {
+            if (!gate_.pass(stop)) {
+                stopped_ = true;
+                ReplayReport report;
+                report.result = ReadResult::Stopped;
+                return report;
+            }
+            return replayImageRead(image, messages, stop);
+        });
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         openWith(ImageFixture);
@@ -299,8 +299,7 @@ INSTANTIATE_TEST_SUITE_P(ByTheUser, StoppedImage,
                                            ImageStopCase{"Escape",
                                                          [](MainWindow& form) {
                                                              form.activateWindow();
-                                                             QTest::keyClick(&form,
-                                                                             Qt::Key_Escape);
+                                                             QTest::keyClick(&form, Qt::Key_Escape);
                                                          }}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -210,8 +210,7 @@ TEST_P(RememberedPortNotSerial, IsNotOpenedAndTheStripSaysWhy) {
     QComboBox* list = form_->controls().portList;
     EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
     EXPECT_EQ(list->findText(port, Qt::MatchStartsWith), -1) << "not offered either";
-    for (const auto& made : made_.all())
-        EXPECT_NE(made.choice.line.port, port) << "never opened";
+    for (const auto& made : made_.all()) EXPECT_NE(made.choice.line.port, port) << "never opened";
     EXPECT_TRUE(form_->controls().connectionLabel->text().startsWith(
         MainWindow::notASerialDeviceText(port)))
         << form_->controls().connectionLabel->text().toStdString();
