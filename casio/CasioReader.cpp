@@ -112,4 +112,8 @@ void CasioReader::setStopRequest(const StopRequest* stop) {
     driver_->setStopRequest(stop);
 }
 
+void CasioReader::setClock(TickSource& clock) {
+    driver_->setClock(clock);
+}
+
 }  // namespace korvalen

@@ -11,6 +11,7 @@ namespace korvalen {
 class CasioDriver;
 class DeviceMessages;
 class SerialPort;
+class TickSource;
 
 // A CASIO printer's fiscal memory as the window and korvalen-read read it, over the driver it
 // owns: the driver's operations and state turned into values.
@@ -36,6 +37,8 @@ class CasioReader final : public FiscalMemoryDevice {
     void setLineLossWatch(LineLossWatch watch) override;
     void setRecorder(ExchangeRecorder* recorder) override;
     void setStopRequest(const StopRequest* stop) override;
+    // The clock of the driver's waits and its port's (not owned): the system clock unless set.
+    void setClock(TickSource& clock);
 
   private:
     // The driver's failure, named a line loss when the line went away under it.

@@ -1,9 +1,11 @@
 #include "readout/DeviceSession.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include "casio/CasioReader.h"
 #include "readout/DeviceWorker.h"
+#include "readout/ImageCommand.h"
 
 namespace korvalen {
 
@@ -15,7 +17,14 @@ DeviceSession::DeviceMaker DeviceSession::casioDeviceMaker() {
 }
 
 DeviceSession::DeviceSession(QObject* parent)
-    : QObject(parent), maker_(casioDeviceMaker()), thread_(new QThread) {
+    : QObject(parent),
+      maker_(casioDeviceMaker()),
+      replayer_([](const FiscalMemoryImage& image, DeviceMessages* messages,
+                   const StopRequest* stop) { return replayImageRead(image, messages, stop); }),
+      earlierLoader_([](const QString& fileName, QString* error) {
+          return korvalen::loadEarlierFile(fileName, error);
+      }),
+      thread_(new QThread) {
     thread_->setObjectName(QStringLiteral("device"));
     worker_ = new DeviceWorker(*this, stop_);
     worker_->moveToThread(thread_);
@@ -43,19 +52,29 @@ void DeviceSession::read() {
     dispatch();
 }
 
-void DeviceSession::replay(const FiscalMemoryImage& image) {
-    pendingReplay_ = image;
+void DeviceSession::openImage(const QString& fileName) {
+    pendingImage_ = fileName;
+    dispatch();
+}
+
+void DeviceSession::loadEarlierFile(const QString& fileName) {
+    pendingEarlier_ = fileName;
     dispatch();
 }
 
 void DeviceSession::stop() {
     readPending_ = false;
-    if (!busy()) return;
-    stop_.request();
-    wakeDevice();
+    pendingImage_.reset();
+    pendingEarlier_.reset();
+    if (busy()) {
+        stop_.request();
+        wakeDevice();
+    }
+    emit requestsChanged();
 }
 
 void DeviceSession::dispatch() {
+    const auto changed = qScopeGuard([this] { emit requestsChanged(); });
     if (busy()) return;
     if (pendingChoice_) {
         const DeviceChoice choice = *std::exchange(pendingChoice_, std::nullopt);
@@ -73,11 +92,23 @@ void DeviceSession::dispatch() {
         post([](DeviceWorker& worker) { worker.read(); });
         return;
     }
-    if (pendingReplay_) {
-        const FiscalMemoryImage image = *std::exchange(pendingReplay_, std::nullopt);
-        running_ = Request::Replay;
+    if (pendingImage_) {
+        const QString fileName = *std::exchange(pendingImage_, std::nullopt);
+        running_ = Request::OpenImage;
         stop_.clear();
-        post([image](DeviceWorker& worker) { worker.replay(image); });
+        emit imageOpening(fileName);
+        post([fileName, replayer = replayer_](DeviceWorker& worker) {
+            worker.openImage(fileName, replayer);
+        });
+        return;
+    }
+    if (pendingEarlier_) {
+        const QString fileName = *std::exchange(pendingEarlier_, std::nullopt);
+        running_ = Request::LoadEarlier;
+        stop_.clear();
+        post([fileName, loader = earlierLoader_](DeviceWorker& worker) {
+            worker.loadEarlier(fileName, loader);
+        });
         return;
     }
     emit idle();

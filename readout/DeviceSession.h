@@ -11,6 +11,7 @@
 #include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
 #include "image/FiscalMemoryImage.h"
+#include "readout/ExportFile.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageReplay.h"
 #include "serial/LineChoice.h"
@@ -42,10 +43,27 @@ struct ReadReport {
     QString unexpectedError;  // an error no step of the read expects (not a device failure)
 };
 
+// What opening an image came to: its replay's report (its failure a whole sentence naming the
+// file), and the image when the replay was Done.
+struct ImageOpenReport {
+    QString fileName;
+    ReplayReport replay;
+    std::optional<FiscalMemoryImage> image;
+};
+
+// What loading a comparison's earlier file came to: the file, or why not.
+struct EarlierFileReport {
+    QString fileName;
+    std::optional<EarlierFile> earlier;
+    QString error;
+};
+
 // A fiscal printer on a thread of its own. Its owner asks by values and hears back by values,
 // through the signals below on its own thread: it never waits on the printer, and none of its
 // handlers runs inside a wait of the device. One request runs at a time; a choice made while
-// one runs waits for it, and the newest choice wins.
+// one runs waits for it, and the newest choice wins. An image's opening and a comparison's
+// earlier file (which may be an image, replayed) run there too, like a read: nothing on the
+// owner's thread waits for a replay.
 class DeviceSession : public QObject {
     Q_OBJECT
 
@@ -54,6 +72,12 @@ class DeviceSession : public QObject {
     using DeviceMaker = std::function<std::unique_ptr<FiscalMemoryDevice>(
         const DeviceChoice& choice, DeviceMessages* messages)>;
     static DeviceMaker casioDeviceMaker();
+    // Replays an opened image on the device's thread, stopping at `stop`.
+    using ImageReplayer = std::function<ReplayReport(
+        const FiscalMemoryImage& image, DeviceMessages* messages, const StopRequest* stop)>;
+    // Loads a comparison's earlier file on the device's thread; on failure, `error` says why.
+    using EarlierFileLoader =
+        std::function<std::optional<EarlierFile>(const QString& fileName, QString* error)>;
 
     explicit DeviceSession(QObject* parent = nullptr);
     // Stops what runs and lets its transaction let go of the line before the thread ends.
@@ -61,34 +85,56 @@ class DeviceSession : public QObject {
 
     // Used from the next choice on.
     void setDeviceMaker(DeviceMaker maker) { maker_ = std::move(maker); }
+    // Used from the next request on: the defaults are replayImageRead and loadEarlierFile.
+    void setImageReplayer(ImageReplayer replayer) { replayer_ = std::move(replayer); }
+    void setEarlierFileLoader(EarlierFileLoader loader) { earlierLoader_ = std::move(loader); }
 
     // Replaces the device with one for `choice` and connects it.
     void choose(const DeviceChoice& choice);
     // Reads the fiscal memory, after the connection when one runs.
     void read();
-    // Replays `image`'s read on the device's thread.
-    void replay(const FiscalMemoryImage& image);
-    // Stops the running request at its next safe point; a read that waits is dropped.
+    // Loads the image in `fileName` and replays its read.
+    void openImage(const QString& fileName);
+    // Loads the earlier file in `fileName` for a comparison.
+    void loadEarlierFile(const QString& fileName);
+    // Stops the running request at its next safe point; a read, an image or an earlier file
+    // that waits is dropped.
     void stop();
 
     bool busy() const { return running_ != Request::None; }
     bool reading() const { return running_ == Request::Read; }
+    bool openingImage() const { return running_ == Request::OpenImage; }
+    // A read or an image's opening runs: «Διακοπή» stops it.
+    bool stoppable() const { return reading() || openingImage(); }
+    // A read, an image's opening or an earlier file's load runs or waits.
+    bool fileWorkAhead() const {
+        return running_ == Request::Read || running_ == Request::OpenImage ||
+               running_ == Request::LoadEarlier || readPending_ || pendingImage_ || pendingEarlier_;
+    }
+    // An earlier file's load runs or waits.
+    bool loadingEarlierFile() const {
+        return running_ == Request::LoadEarlier || pendingEarlier_.has_value();
+    }
 
   signals:
     void connecting(const DeviceChoice& choice);
     void connected(const ConnectionReport& report);
     void readStarted();
     void readFinished(const ReadReport& report);
-    void replayFinished(const ReplayReport& report);
+    void imageOpening(const QString& fileName);
+    void imageOpened(const ImageOpenReport& report);
+    void earlierFileLoaded(const EarlierFileReport& report);
     void progress(qint64 received, qint64 expected);
     void deviceMessage(const QString& text, MessageKind kind);
     void lineLost(const QString& reason);
     // Nothing runs and nothing waits.
     void idle();
+    // What runs or waits changed.
+    void requestsChanged();
 
   private:
     friend class DeviceWorker;
-    enum class Request { None, Connect, Read, Replay };
+    enum class Request { None, Connect, Read, OpenImage, LoadEarlier };
 
     void dispatch();
     void finished();
@@ -97,12 +143,15 @@ class DeviceSession : public QObject {
     void wakeDevice();
 
     DeviceMaker maker_;
+    ImageReplayer replayer_;
+    EarlierFileLoader earlierLoader_;
     QThread* thread_ = nullptr;
     DeviceWorker* worker_ = nullptr;
     StopRequest stop_;
     Request running_ = Request::None;
     std::optional<DeviceChoice> pendingChoice_;
-    std::optional<FiscalMemoryImage> pendingReplay_;
+    std::optional<QString> pendingImage_;
+    std::optional<QString> pendingEarlier_;
     bool readPending_ = false;
 };
 

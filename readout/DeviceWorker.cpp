@@ -116,16 +116,52 @@ std::optional<FiscalMemoryImage> DeviceWorker::imageOfRead(const ReadOutcome& ou
     return image;
 }
 
-void DeviceWorker::replay(const FiscalMemoryImage& image) {
-    ReplayReport report;
+ImageOpenReport DeviceWorker::openedImage(const QString& fileName,
+                                          const DeviceSession::ImageReplayer& replayer) {
+    ImageOpenReport report;
+    report.fileName = fileName;
+    QString error;
+    std::optional<FiscalMemoryImage> image = loadImage(fileName, &error);
+    if (!image) {
+        report.replay.failure = error;
+        return report;
+    }
+    report.replay = replayer(*image, messages_.get(), &stop_);
+    if (report.replay.result == ReadResult::Done)
+        report.image = std::move(image);
+    else
+        report.replay.failure = QStringLiteral("%1: %2").arg(fileName, report.replay.failure);
+    return report;
+}
+
+void DeviceWorker::openImage(const QString& fileName,
+                             const DeviceSession::ImageReplayer& replayer) {
+    ImageOpenReport report;
     try {
-        report = replayImageRead(image, messages_.get());
+        report = openedImage(fileName, replayer);
     } catch (const std::exception& error) {
-        report.result = ReadResult::CommunicationProblem;
-        report.failure = QString::fromUtf8(error.what());
+        report.fileName = fileName;
+        report.replay.result = ReadResult::CommunicationProblem;
+        report.replay.failure = QString::fromUtf8(error.what());
     }
     tell([report](DeviceSession& session) {
-        emit session.replayFinished(report);
+        emit session.imageOpened(report);
+        session.finished();
+    });
+}
+
+void DeviceWorker::loadEarlier(const QString& fileName,
+                               const DeviceSession::EarlierFileLoader& loader) {
+    EarlierFileReport report;
+    report.fileName = fileName;
+    try {
+        report.earlier = loader(fileName, &report.error);
+    } catch (const std::exception& error) {
+        report.earlier.reset();
+        report.error = QString::fromUtf8(error.what());
+    }
+    tell([report](DeviceSession& session) {
+        emit session.earlierFileLoaded(report);
         session.finished();
     });
 }

@@ -22,7 +22,8 @@ class DeviceWorker : public QObject {
 
     void choose(const DeviceChoice& choice, const DeviceSession::DeviceMaker& maker);
     void read();
-    void replay(const FiscalMemoryImage& image);
+    void openImage(const QString& fileName, const DeviceSession::ImageReplayer& replayer);
+    void loadEarlier(const QString& fileName, const DeviceSession::EarlierFileLoader& loader);
     // Frees the device on its own thread; the thread is about to end.
     void release();
 
@@ -33,6 +34,8 @@ class DeviceWorker : public QObject {
     void tell(std::function<void(DeviceSession&)> report);
     ReadReport runRead();
     std::optional<FiscalMemoryImage> imageOfRead(const ReadOutcome& outcome);
+    ImageOpenReport openedImage(const QString& fileName,
+                                const DeviceSession::ImageReplayer& replayer);
 
     DeviceSession& session_;
     const StopRequest& stop_;

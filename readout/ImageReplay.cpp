@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "casio/CasioReader.h"
+#include "common/JumpingTickSource.h"
+#include "common/StopRequest.h"
 #include "device/DeviceMessages.h"
+#include "image/ImageBounds.h"
 #include "image/ImagePort.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZTable.h"
@@ -24,7 +27,20 @@ DateTime imageReadEnd(const FiscalMemoryImage& image) {
         .value_or(0);
 }
 
-ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages) {
+ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages,
+                             const StopRequest* stop) {
+    if (const auto problem = imageBoundsProblem(image)) {
+        ReplayReport report;
+        report.result = ReadResult::CommunicationProblem;
+        report.failure = *problem;
+        return report;
+    }
+    JumpingTickSource clock;
+    return replayImageReadOn(image, messages, stop, clock);
+}
+
+ReplayReport replayImageReadOn(const FiscalMemoryImage& image, DeviceMessages* messages,
+                               const StopRequest* stop, TickSource& clock) {
     ReplayReport report;
     const auto fail = [&report](ReadResult result, const QString& text) {
         report.result = result;
@@ -34,11 +50,17 @@ ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* mes
     auto* port = new ImagePort(image);
     CasioReader device(imagePrinterType(image), LineChoice{image.header.port, {}, 38400}, messages,
                        port);
+    device.setClock(clock);
+    device.setStopRequest(stop);
+    const auto stopped = [&] {
+        return fail(ReadResult::Stopped, QStringLiteral("the replay was stopped"));
+    };
     ReadOutcome outcome;
     try {
         if (!device.connect().lineOpen)
             return fail(ReadResult::PortNotOpened,
                         QStringLiteral("the image's printer could not be connected"));
+        if (stop && stop->requested()) return stopped();
         outcome = readFiscalMemory(device);
         report.notes = outcome.notes;
     } catch (const std::exception& error) {
@@ -63,7 +85,9 @@ ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* mes
             return fail(outcome.result, QStringLiteral("the image's answers are of another "
                                                        "printer type than its header names"));
         case ReadResult::Stopped:
+            return stopped();
         case ReadResult::CommunicationProblem:
+            if (stop && stop->requested()) return stopped();
             return fail(ReadResult::CommunicationProblem,
                         QStringLiteral("the image's answers do not decode into a read "
                                        "(%1 frames without a recorded answer)")
@@ -82,8 +106,8 @@ ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* mes
 }
 
 ReadResult replayImage(const FiscalMemoryImage& image, ZTable& table, DeviceMessages* messages,
-                       QString* failure) {
-    const ReplayReport report = replayImageRead(image, messages);
+                       QString* failure, const StopRequest* stop) {
+    const ReplayReport report = replayImageRead(image, messages, stop);
     if (report.result != ReadResult::Done) {
         if (failure) *failure = report.failure;
         return report.result;

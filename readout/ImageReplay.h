@@ -11,6 +11,8 @@
 namespace korvalen {
 
 class DeviceMessages;
+class StopRequest;
+class TickSource;
 class ZTable;
 
 // The printer type an image names.
@@ -27,12 +29,21 @@ struct ReplayReport {
 };
 
 // Reads the image's fiscal memory as a live read would: the real driver and the real read, with
-// the image's printer answering on an in-process port. Messages of the driver go to `messages`
-// (may be null).
-ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages);
+// the image's printer answering on an in-process port. An image beyond what a read can make
+// (imageBoundsProblem) is refused before anything is replayed. The driver waits on a clock that
+// jumps (JumpingTickSource): the replay waits no real time, so its cost is its frames. Messages
+// of the driver go to `messages` (may be null); `stop` (may be null) ends the replay at the
+// driver's next safe point, as it ends a read, with the result Stopped.
+ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages,
+                             const StopRequest* stop = nullptr);
 
-// The same, into `table`; on anything but Done, `failure` says why in a sentence.
+// The replay alone, without the bounds, its driver waiting on `clock`.
+ReplayReport replayImageReadOn(const FiscalMemoryImage& image, DeviceMessages* messages,
+                               const StopRequest* stop, TickSource& clock);
+
+// The same as replayImageRead, into `table`; on anything but Done, `failure` says why in a
+// sentence.
 ReadResult replayImage(const FiscalMemoryImage& image, ZTable& table, DeviceMessages* messages,
-                       QString* failure);
+                       QString* failure, const StopRequest* stop = nullptr);
 
 }  // namespace korvalen

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "casio/CasioReader.h"
+#include "common/JumpingTickSource.h"
 #include "casio/PrinterTypes.h"
 #include "common/SameFile.h"
 #include "common/SignalStop.h"
@@ -236,7 +237,7 @@ class ReadRun {
 
     // The image's one replay is its read: what it gives is the export.
     std::optional<ReadExitCode> replay(const FiscalMemoryImage& image, ReadOutcome& outcome) {
-        ReplayReport report = replayImageRead(image, &sink_);
+        ReplayReport report = replayImageRead(image, &sink_, &stop_);
         if (stop_.requested()) return stopped();
         if (report.result != ReadResult::Done) {
             printLine(messages_, MessageKind::Error,

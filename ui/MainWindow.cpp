@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSet>
 #include <QShortcut>
@@ -34,6 +36,7 @@
 #include "readout/ZIntegrity.h"
 #include "readout/ZTable.h"
 #include "serial/PortNames.h"
+#include "serial/PortPath.h"
 #include "serial/SerialDeviceWatch.h"
 #include "serial/SerialPort.h"
 #include "ui/ElidedLabel.h"
@@ -108,7 +111,10 @@ void MainWindow::connectSession() {
     connect(session_, &DeviceSession::connected, this, &MainWindow::showConnected);
     connect(session_, &DeviceSession::readStarted, this, &MainWindow::showReadStarted);
     connect(session_, &DeviceSession::readFinished, this, &MainWindow::showReadEnded);
-    connect(session_, &DeviceSession::replayFinished, this, &MainWindow::showReplayEnded);
+    connect(session_, &DeviceSession::imageOpening, this, &MainWindow::showImageOpening);
+    connect(session_, &DeviceSession::imageOpened, this, &MainWindow::showImageOpened);
+    connect(session_, &DeviceSession::earlierFileLoaded, this, &MainWindow::showEarlierFileLoaded);
+    connect(session_, &DeviceSession::requestsChanged, this, &MainWindow::refreshActions);
     connect(session_, &DeviceSession::progress, this, &MainWindow::deviceReadProgress);
     connect(session_, &DeviceSession::lineLost, this, &MainWindow::showLineLost);
     connect(session_, &DeviceSession::deviceMessage, this,
@@ -170,10 +176,8 @@ void MainWindow::buildControls() {
     setFont(designFont(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // Designed at 813 x 630 at 342, 184; it opens maximised.
-    move(342, 184);
-    resize(813, 630);
-    setWindowState(Qt::WindowMaximized);
+    setMinimumSize(MinimumWindowSize);
+    showDesignedGeometry();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -293,7 +297,10 @@ void MainWindow::buildControls() {
 
     // Only a choice of the user changes the device; selections made from code do not.
     connect(ui_.printerTypeList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
-    connect(ui_.portList, &QComboBox::activated, this, [this] { applyDeviceSelection(); });
+    connect(ui_.portList, &QComboBox::activated, this, [this] {
+        refusedPortNote_.clear();
+        applyDeviceSelection();
+    });
     connect(portList_, &PortList::aboutToOpen, this, &MainWindow::refreshPortList);
     connect(ui_.speedList, &QComboBox::activated, this, [this] { applySpeed(); });
     connect(ui_.readButton, &QPushButton::clicked, this, [this] { readFiscalMemory(); });
@@ -332,13 +339,55 @@ void MainWindow::restoreSettings() {
     choose(ui_.speedList, settings_->speed());
     // A remembered port that is gone (an adapter unplugged) stays the choice, marked as gone;
     // its connection fails and says why. A COM number out of range (an edited settings file) is
-    // no port at all: the first port stays chosen.
+    // no port at all, nor is a name that leads to something other than a serial device (a
+    // character device that is no terminal, a regular file): the first port stays chosen, and
+    // the strip says why for the latter.
     if (const QString port = settings_->port();
-        !port.isEmpty() && !(looksLikeComName(port) && !comNumberOfName(port)))
-        portList_->choose(port);
+        !port.isEmpty() && !(looksLikeComName(port) && !comNumberOfName(port))) {
+        if (!isRfc2217Address(port) && !comNumberOfName(port) &&
+            portPathKind(devicePathOf(port)) == PortPathKind::NotSerial)
+            refusedPortNote_ = notASerialDeviceText(port);
+        else
+            portList_->choose(port);
+    }
+    if (!refusedPortNote_.isEmpty()) ui_.connectionLabel->setText(refusedPortNote_);
     if (const QString folder = settings_->saveFolder(); !folder.isEmpty()) saveFolder_ = folder;
     if (const QByteArray geometry = settings_->geometry(); !geometry.isEmpty())
-        restoreGeometry(geometry);
+        restoreCheckedGeometry(geometry);
+}
+
+void MainWindow::showDesignedGeometry() {
+    // Designed at 813 x 630 at 342, 184; it opens maximised.
+    setWindowState(Qt::WindowNoState);
+    move(342, 184);
+    resize(813, 630);
+    setWindowState(Qt::WindowMaximized);
+}
+
+bool MainWindow::usableGeometry(const QRect& geometry) const {
+    if (geometry.width() < minimumWidth() || geometry.height() < minimumHeight()) return false;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        return screen->availableGeometry().intersects(geometry);
+    });
+}
+
+void MainWindow::restoreCheckedGeometry(const QByteArray& remembered) {
+    // A damaged or foreign value may make a window too small to use, or put it where no screen
+    // shows it (Qt itself moves most of those back): then the designed geometry stays. The value
+    // is tried on a widget of no minimum first, for the window's own minimum would hide a size
+    // below it.
+    QWidget probe;
+    if (!probe.restoreGeometry(remembered)) return;
+    const QRect restored = probe.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)
+                               ? probe.normalGeometry()
+                               : probe.geometry();
+    if (usableGeometry(restored)) restoreGeometry(remembered);
+}
+
+QString MainWindow::notASerialDeviceText(const QString& port) {
+    return QStringLiteral("Η αποθηκευμένη θύρα %1 δεν είναι σειριακή συσκευή και δεν ανοίχτηκε")
+        .arg(port);
 }
 
 void MainWindow::rememberChoices() {
@@ -438,19 +487,34 @@ void MainWindow::showConnection() {
                                    connection_->connection.printer.lastZ);
     else
         text = printerSilentText(devicePort_);
+    // A remembered port that was not opened is told until the user chooses a port.
+    if (!refusedPortNote_.isEmpty())
+        text = text.isEmpty() ? refusedPortNote_ : refusedPortNote_ + QStringLiteral("; ") + text;
     ui_.connectionLabel->setText(text);
 }
 
 void MainWindow::readFiscalMemory() {
-    if (session_->reading()) {
+    if (session_->stoppable()) {
         stopRead();
         return;
     }
+    if (!ui_.readButton->isEnabled()) return;
     session_->read();
 }
 
 void MainWindow::stopRead() {
-    if (session_->reading()) session_->stop();
+    if (session_->stoppable()) session_->stop();
+}
+
+void MainWindow::refreshActions() {
+    if (!session_) return;  // the window is closing
+    const bool stoppable = session_->stoppable();
+    ui_.readButton->setText(stoppable ? QStringLiteral("Διακοπή") : QStringLiteral("Ανάγνωση"));
+    ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui_.readButton->setEnabled(stoppable || !session_->loadingEarlierFile());
+    const bool fileWork = session_->fileWorkAhead();
+    ui_.openImageButton->setEnabled(!fileWork);
+    ui_.compareButton->setEnabled(!fileWork);
 }
 
 void MainWindow::showReadRecords(const FiscalMemoryRecords& records) {
@@ -465,14 +529,12 @@ void MainWindow::showReadRecords(const FiscalMemoryRecords& records) {
 void MainWindow::showReadStarted() {
     lineLost_.reset();
     showBusyCursor(true);
-    ui_.readButton->setText(QStringLiteral("Διακοπή"));
-    ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    refreshActions();
 }
 
 void MainWindow::showReadEnded(const ReadReport& report) {
     showBusyCursor(false);
     ui_.readButton->setText(QStringLiteral("Ανάγνωση"));
-    ui_.readButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     ui_.readProgressBar->hide();
     const ReadOutcome& outcome = report.outcome;
     for (const DeviceNote& note : outcome.notes) messages()->showTransientMessage(note.text, note.kind);
@@ -559,21 +621,11 @@ void MainWindow::saveToFile() {
 }
 
 void MainWindow::openImage() {
-    if (session_->busy()) return;
+    if (!ui_.openImageButton->isEnabled()) return;
     try {
         const QString fileName = openDialog_(this, saveFolder_, {imageFileType()});
         if (fileName.isEmpty()) return;
-        QString error;
-        std::optional<FiscalMemoryImage> image = loadImage(fileName, &error);
-        if (!image) {
-            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1").arg(error),
-                           MessageKind::Error);
-            return;
-        }
-        pendingImageName_ = fileName;
-        replayedImage_ = std::move(image);
-        showBusyCursor(true);
-        session_->replay(*replayedImage_);
+        session_->openImage(fileName);
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
     } catch (...) {
@@ -581,33 +633,44 @@ void MainWindow::openImage() {
     }
 }
 
-void MainWindow::showReplayEnded(const ReplayReport& report) {
+void MainWindow::showImageOpening() {
+    showBusyCursor(true);
+    ui_.connectionLabel->setText(imageOpeningText());
+    refreshActions();
+}
+
+void MainWindow::showImageOpened(const ImageOpenReport& report) {
     showBusyCursor(false);
-    std::optional<FiscalMemoryImage> image = std::exchange(replayedImage_, std::nullopt);
-    for (const DeviceNote& note : report.notes) messages()->showTransientMessage(note.text, note.kind);
+    ui_.readButton->setText(QStringLiteral("Ανάγνωση"));
+    const ReplayReport& replay = report.replay;
+    for (const DeviceNote& note : replay.notes) messages()->showTransientMessage(note.text, note.kind);
     try {
-        if (report.result != ReadResult::Done || !image) {
-            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1: %2")
-                               .arg(pendingImageName_, report.failure),
+        if (replay.result == ReadResult::Stopped) {
+            // The grid keeps what it showed before.
+            ui_.connectionLabel->setText(imageOpeningStoppedText());
+        } else if (replay.result != ReadResult::Done || !report.image) {
+            showConnection();
+            messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1").arg(replay.failure),
                            MessageKind::Error);
         } else {
-            showReadRecords(report.records);
-            const PrinterType type = imagePrinterType(*image);
+            const FiscalMemoryImage& image = *report.image;
+            showReadRecords(replay.records);
+            const PrinterType type = imagePrinterType(image);
             ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
-            lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
-                                        imageReadEnd(*image), {});
-            lastRead_->imageSha256 = image->sha256();
-            lastRead_->imageSigner = image->signerFingerprint();
+            lastRead_ = makeAuditReport(type, image.header.serialNumber, image.header.port,
+                                        imageReadEnd(image), {});
+            lastRead_->imageSha256 = image.sha256();
+            lastRead_->imageSigner = image.signerFingerprint();
             dropComparisonOfAnotherPrinter();
-            ui_.connectionLabel->setText(imageOpenedText(*image));
-            lastImage_ = std::move(image);
+            ui_.connectionLabel->setText(imageOpenedText(image));
+            lastImage_ = image;
         }
     } catch (const std::exception& error) {
         KorvalenApplication::handleError(messageOf(error));
     } catch (...) {
         KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
     }
-    emit readEnded(report.result);
+    emit readEnded(replay.result);
 }
 
 QString MainWindow::signImageOfRead() {
@@ -621,11 +684,22 @@ QString MainWindow::signImageOfRead() {
 }
 
 void MainWindow::compareWithFile() {
+    if (!ui_.compareButton->isEnabled()) return;
     try {
         const QString fileName = openDialog_(this, saveFolder_, earlierFileTypes());
         if (fileName.isEmpty()) return;
-        QString error;
-        std::optional<EarlierFile> earlier = loadEarlierFile(fileName, &error);
+        session_->loadEarlierFile(fileName);
+    } catch (const std::exception& error) {
+        KorvalenApplication::handleError(messageOf(error));
+    } catch (...) {
+        KorvalenApplication::handleError(KorvalenApplication::unknownErrorText());
+    }
+}
+
+void MainWindow::showEarlierFileLoaded(const EarlierFileReport& report) {
+    try {
+        QString error = report.error;
+        std::optional<EarlierFile> earlier = report.earlier;
         if (earlier) {
             if (const auto refusal = otherPrinterText(*earlier)) {
                 error = *refusal;
@@ -736,6 +810,14 @@ QString MainWindow::comparisonText(const ComparisonCounts& counts) {
         parts << counted(counts.misplaced, QStringLiteral("διπλή ή εκτός σειράς στο αρχείο"),
                          QStringLiteral("διπλές ή εκτός σειράς στο αρχείο"));
     return QStringLiteral("σύγκριση: ") + parts.join(QStringLiteral(", "));
+}
+
+QString MainWindow::imageOpeningText() {
+    return QStringLiteral("Άνοιγμα εικόνας…");
+}
+
+QString MainWindow::imageOpeningStoppedText() {
+    return QStringLiteral("Το άνοιγμα της εικόνας διακόπηκε");
 }
 
 void MainWindow::printReport() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -56,7 +57,10 @@ struct MainWindowControls {
 // device on every change of type, port or speed; the window hears of connections, reads and
 // messages by values and never waits on the printer. A change of the lists while a connection
 // or a read runs is carried out once it ends (the newest choice wins); the lists show it at once.
-// While a read runs, «Ανάγνωση» is «Διακοπή», and it and Esc stop the read.
+// While a read runs, «Ανάγνωση» is «Διακοπή», and it and Esc stop the read. An image is opened
+// and a comparison's earlier file loaded on the device's thread as well: while an image opens
+// the strip says «Άνοιγμα εικόνας…» and «Διακοπή» or Esc stop it; while a read, an image or an
+// earlier file runs or waits, the actions that cannot start are disabled.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -83,14 +87,16 @@ class MainWindow : public QWidget {
     // while the device object is in use or the list is open, so it never changes under a read
     // or under the user's eyes.
     void refreshPortList();
-    // «Ανάγνωση»: starts a read; while one runs («Διακοπή»), stops it.
+    // «Ανάγνωση»: starts a read; while a read or an image's opening runs («Διακοπή»), stops it.
     void readFiscalMemory();
     void stopRead();
     void saveToFile();
     void printReport();
-    // «Άνοιγμα εικόνας…»: a fiscal memory image read into the grid through the driver.
+    // «Άνοιγμα εικόνας…»: a fiscal memory image read into the grid through the driver, on the
+    // device's thread.
     void openImage();
-    // «Σύγκριση με αρχείο…»: the grid's rows compared with an earlier export or image.
+    // «Σύγκριση με αρχείο…»: the grid's rows compared with an earlier export or image, loaded
+    // on the device's thread.
     void compareWithFile();
 
     // What the handlers use; the defaults are the CASIO drivers, the transient message window,
@@ -145,9 +151,17 @@ class MainWindow : public QWidget {
     // «σύγκριση: 1 διαφέρει, 2 λείπουν» and, when there are any, the rows the earlier file
     // lacks and those it lists twice or out of order.
     static QString comparisonText(const ComparisonCounts& counts);
+    // The strip's text while an image opens, and after its opening was stopped.
+    static QString imageOpeningText();
+    static QString imageOpeningStoppedText();
 
     // The integrity label's text.
     static QString integrityText(int reports, qsizetype marks);
+    // The strip's text when the remembered port leads to no serial device and was not opened.
+    static QString notASerialDeviceText(const QString& port);
+    // The smallest window that shows the top strip's lists and read button and a few rows: a
+    // remembered geometry smaller than this is dropped.
+    static constexpr QSize MinimumWindowSize{600, 240};
 
     // The item data of a serial device in the port list: where it opens (empty for COM<n>).
     static constexpr int PortLocationRole = PortList::LocationRole;
@@ -188,12 +202,21 @@ class MainWindow : public QWidget {
     void showReadRecords(const FiscalMemoryRecords& records);
     void showReadStarted();
     void showReadEnded(const ReadReport& report);
-    void showReplayEnded(const ReplayReport& report);
+    void showImageOpening();
+    void showImageOpened(const ImageOpenReport& report);
+    void showEarlierFileLoaded(const EarlierFileReport& report);
+    // «Ανάγνωση» or «Διακοπή», and the actions that can start now enabled.
+    void refreshActions();
     void showLineLost(const QString& reason);
     // The hourglass while a read or an image's replay runs.
     void showBusyCursor(bool busy);
     void showConnection();
     void restoreSettings();
+    // The remembered geometry when a screen shows it and it is not below the minimum; else the
+    // designed one.
+    void restoreCheckedGeometry(const QByteArray& remembered);
+    bool usableGeometry(const QRect& geometry) const;
+    void showDesignedGeometry();
     void rememberChoices();
     void showPortState(bool lineOpen, const QString& lineError);
     void deviceReadProgress(qint64 received, qint64 expected);
@@ -225,18 +248,17 @@ class MainWindow : public QWidget {
     QString devicePort_;                                // and the port entry it connects to
     std::optional<ConnectionReport> connection_;        // the last connection's, once it ended
     std::optional<QString> lineLost_;  // the reason, once the line went away after it
-    QString pendingImageName_;         // the image whose replay runs
     SaveDialogRunner saveDialog_;
     MessageDialogRunner messageDialog_;
     PrintPreviewRunner printPreview_;
     OpenDialogRunner openDialog_;
     std::optional<FiscalMemoryImage> lastImage_;
-    std::optional<FiscalMemoryImage> replayedImage_;
     // The earlier file the grid is compared with, and what the comparison found missing.
     std::optional<EarlierFile> earlier_;
     ComparisonCounts comparisonCounts_;
     std::optional<AuditReport> lastRead_;  // the last good read, without its rows
     QString saveFileName_;
+    QString refusedPortNote_;  // the remembered port that was not opened, and why
     bool portListHeld_ = false;
     bool busyCursor_ = false;
     PortList* portList_ = nullptr;  // ui_.portList with its own calls

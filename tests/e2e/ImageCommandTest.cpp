@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
 #include "tests/e2e/ProcessRun.h"
@@ -360,6 +361,91 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    "do not"}));
+
+// ---- Images beyond what a read can make: whole frames and a right hash, refused by the bounds of
+// a read before anything is replayed, exit 7 from every command that takes an image.
+
+// Every exchange preceded by a copy of it answering another sequence number.
+QByteArray withLateCopies() {
+    return withChange([](QJsonObject& file) {
+        QJsonArray transactions = file.value("transactions").toArray();
+        for (qsizetype t = 0; t < transactions.size(); ++t) {
+            QJsonObject transaction = transactions[t].toObject();
+            QJsonArray exchanges;
+            for (const QJsonValue& value : transaction.value("exchanges").toArray()) {
+                QJsonObject copy = value.toObject();
+                QByteArray answer = QByteArray::fromHex(copy["answer"].toString().toLatin1());
+                answer[7] = char(std::uint8_t(answer[7]) ^ 0x40);
+                char sum = 0;
+                for (qsizetype i = 0; i + 1 < answer.size(); ++i) sum ^= answer[i];
+                answer[answer.size() - 1] = sum;
+                copy["answer"] = QString::fromLatin1(answer.toHex());
+                exchanges.append(copy);
+                exchanges.append(value);
+            }
+            transaction["exchanges"] = exchanges;
+            transactions[t] = transaction;
+        }
+        file["transactions"] = transactions;
+    });
+}
+
+struct BeyondCase {
+    const char* legend;
+    std::function<QByteArray()> make;
+    const char* sentence;
+};
+
+class ImageBeyondARead : public ::testing::TestWithParam<BeyondCase> {};
+
+TEST_P(ImageBeyondARead, IsRefusedByEveryCommandThatTakesAnImage) {
+    const BeyondCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("beyond.image");
+    writeFile(image, c.make());
+    const QString out = dir.filePath("export.log");
+    writeFile(out, "older export\r\n");
+    const QList<QStringList> commands = {
+        {"--verify-image", image},
+        {"--from-image", image, "--out", out},
+        {"--from-image", ImageFixtures + "fp700-small.image", "--compare", image, "--out", out},
+    };
+    for (const QStringList& arguments : commands) {
+        const ProgramRun run = runReader(arguments);
+        EXPECT_EQ(run.exitCode, 7) << c.legend << " " << qPrintable(arguments.first()) << "\n"
+                                   << run.err.constData();
+        EXPECT_TRUE(run.err.contains(c.sentence))
+            << c.legend << " " << qPrintable(arguments.join(' ')) << "\n"
+            << run.err.constData();
+        EXPECT_EQ(readFileBytes(out), QByteArray("older export\r\n")) << c.legend;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ImageBeyondARead,
+    ::testing::Values(BeyondCase{"late copies", &withLateCopies,
+                                 "is answered with another frame's sequence number"},
+                      BeyondCase{"no transactions",
+                                 [] {
+                                     return withChange(
+                                         [](QJsonObject& f) { f["transactions"] = QJsonArray(); });
+                                 },
+                                 "the image holds 0 transactions: a read makes 5 to 13"},
+                      BeyondCase{"too many transactions",
+                                 [] {
+                                     return withChange([](QJsonObject& f) {
+                                         QJsonArray transactions = f["transactions"].toArray();
+                                         const QJsonArray read = transactions;
+                                         for (const QJsonValue& t : read) transactions.append(t);
+                                         f["transactions"] = transactions;
+                                     });
+                                 },
+                                 "holds 16 transactions: a read makes 5 to 13"}),
+    [](const auto& info) {
+        std::string name = info.param.legend;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST(DamagedImage, ADirectoryOrAMissingFileIsNoImage) {
     QTemporaryDir dir;

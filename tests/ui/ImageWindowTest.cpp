@@ -6,12 +6,19 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
 
 #include "casio/CasioReader.h"
+#include "common/CursorStack.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImagePort.h"
 #include "image/SigningKey.h"
+#include "readout/ImageCommand.h"
+#include "readout/ImageReplay.h"
 #include "readout/ZExport.h"
+#include "tests/support/FakeFiscalMemoryDevice.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
 #include "ui/WindowSettings.h"
@@ -78,6 +85,11 @@ class ImageWindowTest : public WindowTest {
         }
         ASSERT_TRUE(waitDeviceIdle(*form_));
     }
+    // «Σύγκριση με αρχείο…»; the earlier file is loaded on the device's thread.
+    void compareAndWait() {
+        form_->compareWithFile();
+        ASSERT_TRUE(waitDeviceIdle(*form_));
+    }
     void openWith(const QString& path) {
         form_->setOpenDialog([path](QWidget*, const QString&, const QStringList&) { return path; });
     }
@@ -89,7 +101,7 @@ class ImageWindowTest : public WindowTest {
         file.write(bytes);
         file.close();
         openWith(earlier);
-        form_->compareWithFile();
+        compareAndWait();
     }
     // The grid's row of Z `z`, at its GPN cell.
     QModelIndex rowOfZ(int z) {
@@ -298,7 +310,7 @@ TEST_F(ImageWindowTest, AnImageOfAnotherPrinterIsRefusedNamingBoth) {
     openWith(ImageFixture);
     openImageAndWait();
     openWith(QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/fp500-small.image"));
-    form_->compareWithFile();
+    compareAndWait();
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].kind, MessageKind::Error);
     EXPECT_TRUE(shown_[0].text.contains(
@@ -314,7 +326,7 @@ TEST_F(ImageWindowTest, AComparisonWithAnImageEndsWhenTheGridGetsAnotherPrinters
     captureModalMessages();
     openWith(ImageFixture);
     openImageAndWait();
-    form_->compareWithFile();  // the image itself
+    compareAndWait();  // the image itself
     ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
     ASSERT_TRUE(form_->controls().integrityLabel->text().contains("σύγκριση: 0 διαφέρουν"));
     openWith(QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fixtures/fp500-small.image"));
@@ -341,10 +353,136 @@ TEST_F(ImageWindowTest, AnEarlierFileWithShortLinesIsRefusedWithItsReason) {
     file.write("2306052210 0001\r\n");
     file.close();
     openWith(earlier);
-    form_->compareWithFile();
+    compareAndWait();
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_TRUE(shown_[0].text.contains("line 1 is too short")) << qPrintable(shown_[0].text);
     EXPECT_EQ(form_->controls().grid->display()->comparisonMarkCount(), 0);
+}
+
+// ---- An image opens, and an earlier file loads, on the device's thread: held there at a gate
+// the test opens, or until the window stops them.
+
+class HeldImageTest : public ImageWindowTest {
+  protected:
+    void SetUp() override {
+        ImageWindowTest::SetUp();
+        newWindow();
+        captureModalMessages();
+        form_->session().setImageReplayer([this](const FiscalMemoryImage& image,
+                                                 DeviceMessages* messages,
+                                                 const StopRequest* stop) {
+            if (!gate_.pass(stop)) {
+                stopped_ = true;
+                ReplayReport report;
+                report.result = ReadResult::Stopped;
+                return report;
+            }
+            return replayImageRead(image, messages, stop);
+        });
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        openWith(ImageFixture);
+    }
+    QString strip() const { return form_->controls().connectionLabel->text(); }
+    // Opens the fixture and waits until its replay is held.
+    void startHeldOpening() {
+        form_->openImage();
+        QTRY_VERIFY_WITH_TIMEOUT(gate_.entered(), DeviceWaitMs);
+    }
+
+    Gate gate_;
+    std::atomic<bool> stopped_ = false;
+};
+
+TEST_F(HeldImageTest, AnImageThatOpensSaysSoOffersTheStopAndHoldsTheOtherActions) {
+    startHeldOpening();
+    EXPECT_EQ(strip(), QStringLiteral("Άνοιγμα εικόνας…"));
+    EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Διακοπή"));
+    EXPECT_TRUE(form_->controls().readButton->isEnabled());
+    EXPECT_FALSE(form_->controls().openImageButton->isEnabled());
+    EXPECT_FALSE(form_->controls().compareButton->isEnabled());
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+    gate_.open();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs));
+    ASSERT_TRUE(waitDeviceIdle(*form_));
+    EXPECT_EQ(ended.first().first().value<ReadResult>(), ReadResult::Done);
+    EXPECT_EQ(exportZTable(form_->table()), fixtureExport());
+    EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Ανάγνωση"));
+    EXPECT_TRUE(form_->controls().openImageButton->isEnabled());
+    EXPECT_TRUE(form_->controls().compareButton->isEnabled());
+}
+
+struct ImageStopCase {
+    const char* name;
+    std::function<void(MainWindow&)> stop;
+};
+
+class StoppedImage : public HeldImageTest, public ::testing::WithParamInterface<ImageStopCase> {};
+
+TEST_P(StoppedImage, EndsTheOpeningAndTheGridKeepsItsRows) {
+    startHeldOpening();
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+    GetParam().stop(*form_);
+    ASSERT_TRUE(ended.wait(DeviceWaitMs));
+    ASSERT_TRUE(waitDeviceIdle(*form_));
+    EXPECT_TRUE(stopped_);
+    EXPECT_EQ(ended.first().first().value<ReadResult>(), ReadResult::Stopped);
+    EXPECT_EQ(form_->table().rowCount(), 0);
+    EXPECT_EQ(strip(), MainWindow::imageOpeningStoppedText());
+    EXPECT_TRUE(shown_.empty()) << "a stop the user asked for is no failure to report";
+    EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Ανάγνωση"));
+    EXPECT_TRUE(form_->controls().openImageButton->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByTheUser, StoppedImage,
+                         ::testing::Values(ImageStopCase{"ReadButton",
+                                                         [](MainWindow& form) {
+                                                             QTest::mouseClick(
+                                                                 form.controls().readButton,
+                                                                 Qt::LeftButton);
+                                                         }},
+                                           ImageStopCase{"Escape",
+                                                         [](MainWindow& form) {
+                                                             form.activateWindow();
+                                                             QTest::keyClick(&form, Qt::Key_Escape);
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeldImageTest, ClosingTheWindowStopsTheOpeningAndItsThreadEnds) {
+    startHeldOpening();
+    EXPECT_TRUE(form_->close());
+    // The program's end frees the window; the replay's thread ends first, stopped at its gate
+    // (never opened).
+    form_.reset();
+    EXPECT_TRUE(stopped_);
+    EXPECT_TRUE(screenCursors.cursors().empty()) << "the opening's hourglass outlived the window";
+    while (!screenCursors.cursors().empty()) screenCursors.popCursor();  // for the next tests
+}
+
+TEST_F(HeldImageTest, AnEarlierImageIsLoadedOffTheWindowsThreadAndComparedWhenItArrives) {
+    gate_.open();
+    openImageAndWait();
+    ASSERT_EQ(form_->table().rowCount(), 5);
+    Gate loadGate;
+    std::atomic<QThread*> loadedOn = nullptr;
+    form_->session().setEarlierFileLoader([&](const QString& fileName, QString* error) {
+        loadedOn = QThread::currentThread();
+        loadGate.pass();
+        return loadEarlierFile(fileName, error);
+    });
+    form_->compareWithFile();  // returns while the load is held: the window never waits for it
+    QTRY_VERIFY_WITH_TIMEOUT(loadGate.entered(), DeviceWaitMs);
+    EXPECT_NE(loadedOn.load(), QThread::currentThread());
+    EXPECT_FALSE(form_->controls().openImageButton->isEnabled());
+    EXPECT_FALSE(form_->controls().compareButton->isEnabled());
+    EXPECT_FALSE(form_->controls().readButton->isEnabled());
+    loadGate.open();
+    ASSERT_TRUE(waitDeviceIdle(*form_));
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+    EXPECT_TRUE(form_->controls().integrityLabel->text().contains(MainWindow::comparisonText({})))
+        << qPrintable(form_->controls().integrityLabel->text());
+    EXPECT_TRUE(form_->controls().openImageButton->isEnabled());
+    EXPECT_TRUE(form_->controls().readButton->isEnabled());
 }
 
 }  // namespace

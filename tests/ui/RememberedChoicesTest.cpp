@@ -2,8 +2,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,5 +150,75 @@ TEST_P(RememberedComOutOfRange, FallsBackToTheFirstPort) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, RememberedComOutOfRange,
                          ::testing::Values("COM0:", "COM256:", "COM-1:", "COM0"));
+
+// A remembered geometry is taken only when a screen shows it and it is not below the window's
+// minimum: a damaged value or a window left on a screen since gone is dropped for the designed
+// one.
+struct GeometryCase {
+    const char* name;
+    QRect geometry;
+    bool designed;  // dropped for the designed geometry, not merely moved where a screen shows it
+};
+
+class RememberedGeometryDropped : public RememberedChoicesTest,
+                                  public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(RememberedGeometryDropped, TheWindowOpensAsDesigned) {
+    QWidget earlier;
+    earlier.setGeometry(GetParam().geometry);
+    {
+        WindowSettings written(settingsFile());
+        written.setGeometry(earlier.saveGeometry());
+    }
+    EmulatedPrinter printer(QStringLiteral("fp500-small"));
+    const auto windowFirst = qScopeGuard([this] { form_.reset(); });
+    start();
+    EXPECT_EQ(bool(form_->windowState() & Qt::WindowMaximized), GetParam().designed);
+    const QRect normal = form_->normalGeometry();
+    EXPECT_GE(normal.width(), MainWindow::MinimumWindowSize.width());
+    EXPECT_GE(normal.height(), MainWindow::MinimumWindowSize.height());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(normal))
+        << normal.x() << "," << normal.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RememberedGeometryDropped,
+                         ::testing::Values(GeometryCase{"TooSmall", QRect(40, 40, 65, 160), true},
+                                           GeometryCase{"OffEveryScreen",
+                                                        QRect(40000, 30000, 700, 500), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A remembered port that leads to no serial device is not opened: the first port is chosen, and
+// the strip says why.
+class RememberedPortNotSerial : public RememberedChoicesTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RememberedPortNotSerial, IsNotOpenedAndTheStripSaysWhy) {
+    QString port = QString::fromLatin1(GetParam());
+    if (port == QLatin1String("<a regular file>")) {
+        port = dir_.filePath(QStringLiteral("notes.txt"));
+        QFile file(port);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a port\n");
+    }
+    {
+        WindowSettings earlier(settingsFile());
+        earlier.setPort(port);
+    }
+    EmulatedPrinter printer(QStringLiteral("fp500-small"));
+    const auto windowFirst = qScopeGuard([this] { form_.reset(); });
+    start();
+    QComboBox* list = form_->controls().portList;
+    EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(list->findText(port, Qt::MatchStartsWith), -1) << "not offered either";
+    for (const auto& made : made_.all()) EXPECT_NE(made.choice.line.port, port) << "never opened";
+    EXPECT_TRUE(form_->controls().connectionLabel->text().startsWith(
+        MainWindow::notASerialDeviceText(port)))
+        << form_->controls().connectionLabel->text().toStdString();
+    EXPECT_TRUE(form_->controls().connectionLabel->text().contains(
+        QStringLiteral("δεν είναι σειριακή συσκευή")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RememberedPortNotSerial,
+                         ::testing::Values("/dev/zero", "/dev/null", "<a regular file>"));
 
 }  // namespace
