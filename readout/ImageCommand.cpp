@@ -149,6 +149,11 @@ DateTime ReadEvidence::readEnd() const {
     return replayed_ ? imageReadEnd(*replayed_) : now();
 }
 
+std::optional<int> ReadEvidence::readUtcOffset() const {
+    if (replayed_) return imageReadUtcOffset(*replayed_);
+    return QDateTime::currentDateTime().offsetFromUtc();
+}
+
 ReadExitCode ReadEvidence::finish(const PrinterStatus& printer, const ReadOptions& options,
                                   const std::vector<ZRow>& rows, TextFileTarget* imageTarget,
                                   std::FILE* messages) {

@@ -41,6 +41,8 @@ class ReadEvidence {
     QString imageSha256() const;
     // When the read ended: the replayed image's time, else now.
     DateTime readEnd() const;
+    // Its offset from UTC in seconds: the replayed image's, else this machine's now.
+    std::optional<int> readUtcOffset() const;
     // After a good read whose export was written: writes the image and compares. Done, Differs
     // or WriteFailed.
     // The image goes to `imageTarget`, prepared before the read.

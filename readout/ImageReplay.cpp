@@ -24,6 +24,12 @@ DateTime imageReadEnd(const FiscalMemoryImage& image) {
         .value_or(0);
 }
 
+std::optional<int> imageReadUtcOffset(const FiscalMemoryImage& image) {
+    const QDateTime end = QDateTime::fromString(image.header.endLocal, Qt::ISODateWithMs);
+    if (!end.isValid() || end.timeSpec() == Qt::LocalTime) return std::nullopt;
+    return end.offsetFromUtc();
+}
+
 ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages) {
     ReplayReport report;
     const auto fail = [&report](ReadResult result, const QString& text) {

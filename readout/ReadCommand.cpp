@@ -81,7 +81,7 @@ class StreamMessages final : public DeviceMessages {
 std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
     if (commandLine.isSet("verify-image")) {
         for (const char* other :
-             {"model", "port", "out", "format", "image", "from-image", "compare"})
+             {"model", "port", "out", "format", "image", "from-image", "compare", "operator"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
     }
@@ -137,7 +137,8 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
-                       const QString& imageSha256, DateTime readAt) {
+                       const QString& imageSha256, DateTime readAt,
+                       const ReadEvidence& evidence, const FiscalMemoryRecords& records) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -150,6 +151,9 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
     AuditReport report =
         makeAuditReport(options.model, printer.serialNumber, options.port, readAt, table.rows());
     report.imageSha256 = imageSha256;
+    report.readUtcOffset = evidence.readUtcOffset();
+    report.operatorName = options.operatorName;
+    report.businessLines = auditBusinessLines(records.headerChanges);
     return renderPdf(report);
 }
 
@@ -195,7 +199,8 @@ ReadExitCode readAndExport(FiscalMemoryDevice& device, const ReadOptions& option
     // The image kept of the read is closed first: the report names its hash.
     evidence.seal(outcome.records.printer, options);
     const QByteArray bytes = exportBytes(outcome.records.printer, options, table, renderPdf,
-                                         evidence.imageSha256(), evidence.readEnd());
+                                         evidence.imageSha256(), evidence.readEnd(), evidence,
+                                         outcome.records);
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));
@@ -254,6 +259,10 @@ QList<QCommandLineOption> readCommandOptions() {
          "Compare the Z reports read with an earlier export (log or csv) or image <file>: one "
          "line per report that differs or is missing; exit 6 when any does.",
          "file"},
+        {"operator",
+         "The audit report's «Ανάγνωση από» (--format pdf): who made the read, up to 60 "
+         "characters without control characters. Default: left blank.",
+         "name"},
     };
 }
 
@@ -265,6 +274,11 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     options.fromImage = commandLine.value("from-image");
     options.verifyImage = commandLine.value("verify-image");
     options.compareFile = commandLine.value("compare");
+    options.operatorName = commandLine.value("operator");
+    if (!isAcceptableOperatorName(options.operatorName))
+        return commandLine.fail(
+            QStringLiteral("--operator takes up to %1 characters without control characters")
+                .arg(OperatorNameMaxLength));
     if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
     if (!options.verifyImage.isEmpty()) return CommandLineOutcome::Run;
     const QString format = commandLine.value("format").toLower();

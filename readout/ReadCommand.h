@@ -37,6 +37,7 @@ struct ReadOptions {
     QString fromImage;    // --from-image: the image read instead of a printer
     QString verifyImage;  // --verify-image: the image to check, nothing read
     QString compareFile;  // --compare: the earlier export or image
+    QString operatorName;  // --operator: «Ανάγνωση από» of the audit report
 };
 
 // korvalen-read's help description and options, for a CommandLine.

@@ -11,6 +11,7 @@ constexpr char PortKey[] = "device/port";
 constexpr char SpeedKey[] = "device/speed";
 constexpr char SaveFolderKey[] = "files/saveFolder";
 constexpr char GeometryKey[] = "window/geometry";
+constexpr char OperatorNameKey[] = "report/operatorName";
 
 }  // namespace
 
@@ -54,6 +55,13 @@ QString WindowSettings::saveFolder() const {
 }
 void WindowSettings::setSaveFolder(const QString& folder) {
     setText(SaveFolderKey, folder);
+}
+
+QString WindowSettings::operatorName() const {
+    return text(OperatorNameKey);
+}
+void WindowSettings::setOperatorName(const QString& name) {
+    setText(OperatorNameKey, name);
 }
 
 QByteArray WindowSettings::geometry() const {

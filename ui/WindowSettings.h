@@ -9,7 +9,7 @@ class QSettings;
 namespace korvalen {
 
 // The window's choices remembered between runs: the printer type, the port and the speed as
-// their lists show them, the save folder and the window's geometry. Empty values were never
+// their lists show them, the save folder, the reader's name and the window's geometry. Empty values were never
 // remembered.
 class WindowSettings {
   public:
@@ -29,6 +29,9 @@ class WindowSettings {
     void setSpeed(const QString& speed);
     QString saveFolder() const;
     void setSaveFolder(const QString& folder);
+    // «Ανάγνωση από»: the name the audit report gives as the reader.
+    QString operatorName() const;
+    void setOperatorName(const QString& name);
     QByteArray geometry() const;
     void setGeometry(const QByteArray& geometry);
 
