@@ -31,7 +31,8 @@ QString zRange(const std::vector<ZRow>& rows) {
 QString readTimeText(const AuditReport& report) {
     if (report.readAt == 0) return None;
     QString text = formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN:SS"), report.readAt);
-    if (report.readUtcOffset) text += QStringLiteral(" (%1)").arg(utcOffsetText(*report.readUtcOffset));
+    if (report.readUtcOffset)
+        text += QStringLiteral(" (%1)").arg(utcOffsetText(*report.readUtcOffset));
     return text;
 }
 
@@ -197,7 +198,8 @@ std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report) {
         // In capitals, as the grid shows signatures: a type's "ff" ligature would make the
         // lower-case hash unsearchable in the PDF.
         lines.push_back({QStringLiteral("SHA-256 εικόνας μνήμης"), report.imageSha256.toUpper()});
-        if (report.handEdits.count() > 0) lines.push_back({QString(), imageHoldsPrinterValuesText()});
+        if (report.handEdits.count() > 0)
+            lines.push_back({QString(), imageHoldsPrinterValuesText()});
     }
     return lines;
 }

@@ -137,8 +137,8 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
-                       const QString& imageSha256, DateTime readAt,
-                       const ReadEvidence& evidence, const FiscalMemoryRecords& records) {
+                       const QString& imageSha256, DateTime readAt, const ReadEvidence& evidence,
+                       const FiscalMemoryRecords& records) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -198,9 +198,9 @@ ReadExitCode readAndExport(FiscalMemoryDevice& device, const ReadOptions& option
     printIntegrityFindings(messages, rows);
     // The image kept of the read is closed first: the report names its hash.
     evidence.seal(outcome.records.printer, options);
-    const QByteArray bytes = exportBytes(outcome.records.printer, options, table, renderPdf,
-                                         evidence.imageSha256(), evidence.readEnd(), evidence,
-                                         outcome.records);
+    const QByteArray bytes =
+        exportBytes(outcome.records.printer, options, table, renderPdf, evidence.imageSha256(),
+                    evidence.readEnd(), evidence, outcome.records);
     // Even an empty table makes a PDF of one page; no bytes means it could not be made.
     if (options.format == ExportFormat::Pdf && bytes.isEmpty()) {
         printLine(messages, MessageKind::Error, QStringLiteral("cannot make the PDF"));

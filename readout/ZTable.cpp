@@ -68,7 +68,8 @@ bool sameValue(int column, const QVariant& now, const QVariant& printer) {
     if (now.isNull() || printer.isNull()) return now.isNull() == printer.isNull();
     // The grid edits a date to the minute: the same minute typed again is the printer's value,
     // whatever the last bits of its fraction of a day.
-    if (column == ZColumn::ZDate) return std::abs(now.toDouble() - printer.toDouble()) < 0.5 / 86400;
+    if (column == ZColumn::ZDate)
+        return std::abs(now.toDouble() - printer.toDouble()) < 0.5 / 86400;
     return now.toLongLong() == printer.toLongLong();
 }
 
@@ -271,8 +272,7 @@ ZHandEdits ZTable::handEdits() const {
         std::vector<std::pair<qint64, StoredRow>> stored;
         QSqlQuery query(database());
         query.setForwardOnly(true);
-        if (!query.exec(
-                QStringLiteral("SELECT %1 FROM %2 %3").arg(selectColumns(), table, order)))
+        if (!query.exec(QStringLiteral("SELECT %1 FROM %2 %3").arg(selectColumns(), table, order)))
             fail(query.lastError().text());
         while (query.next()) {
             StoredRow values;
@@ -281,7 +281,8 @@ ZHandEdits ZTable::handEdits() const {
         }
         return stored;
     };
-    const auto now = readAll(QStringLiteral("\"zTable\""), QStringLiteral("ORDER BY \"Z\", \"ID\""));
+    const auto now =
+        readAll(QStringLiteral("\"zTable\""), QStringLiteral("ORDER BY \"Z\", \"ID\""));
     const auto printer =
         readAll(QStringLiteral("\"zPrinter\""), QStringLiteral("ORDER BY \"Z\", \"ID\""));
     std::map<qint64, const StoredRow*> printerById;

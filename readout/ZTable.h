@@ -111,7 +111,7 @@ struct ZRow {
 // whose value is not the printer's, the rows the printer never gave and the printer's rows that
 // were deleted. A cell changed back to the printer's value is no change.
 struct ZRowEdit {
-    qint64 id = 0;                  // the row's key
+    qint64 id = 0;                   // the row's key
     std::optional<ZRow> printerRow;  // the printer's values; none for a row added by hand
     std::vector<int> columns;        // the cells changed, in column order (none for an added row)
 
@@ -123,7 +123,7 @@ struct ZRowEdit {
 };
 
 struct ZHandEdits {
-    std::vector<ZRowEdit> rows;    // in table order
+    std::vector<ZRowEdit> rows;     // in table order
     std::vector<ZRow> removedRows;  // the printer's values of rows deleted by hand, by Z
 
     // Every changed cell, added row and deleted row counts once.

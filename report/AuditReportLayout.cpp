@@ -143,7 +143,8 @@ void AuditReportLayout::chooseColumns(const AuditReport& report) {
     for (std::size_t row = 0; row < report.rows.size(); ++row) {
         integrityMarked_[row] = !marks_[row].isEmpty();
         if (!editMarks[row].isEmpty())
-            marks_[row] += (marks_[row].isEmpty() ? QString() : QStringLiteral("; ")) + editMarks[row];
+            marks_[row] +=
+                (marks_[row].isEmpty() ? QString() : QStringLiteral("; ")) + editMarks[row];
         const ZRowEdit* edit = report.handEdits.find(report.rows[row].id);
         std::vector<QString> cells;
         cells.reserve(gridColumns_.size() + 1);

@@ -15,8 +15,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProgressBar>
-#include <QRegularExpressionValidator>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <algorithm>

@@ -9,8 +9,8 @@ class QSettings;
 namespace korvalen {
 
 // The window's choices remembered between runs: the printer type, the port and the speed as
-// their lists show them, the save folder, the reader's name and the window's geometry. Empty values were never
-// remembered.
+// their lists show them, the save folder, the reader's name and the window's geometry. Empty values
+// were never remembered.
 class WindowSettings {
   public:
     // The user's own settings, in the platform's usual place.

@@ -146,8 +146,8 @@ TEST(AuditRead, ThePdfStandsOnItsOwn) {
     ProgramRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--format", "pdf",
                                 "--out", live, "--image", image, "--operator", reader});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
-    run = runReader({"--from-image", image, "--format", "pdf", "--out", replayed, "--operator",
-                     reader});
+    run = runReader(
+        {"--from-image", image, "--format", "pdf", "--out", replayed, "--operator", reader});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     for (const QString& pdf : {live, replayed}) {
         const QString text = pdfText(pdf);

@@ -98,9 +98,9 @@ TEST_P(AuditLayout, TheLastPageEndsWithTheEndLineAndTheSignatureBox) {
     EXPECT_LE(layout.signatureRect().right(), pageSize().width() + 0.01);
     EXPECT_LE(layout.signatureDateRect().right(), layout.signatureRect().left());
     if (last.table) {
-        const qreal tableEnd = last.endRow > last.firstRow
-                                   ? layout.rowTop(last.endRow - 1) + layout.rowHeight(last.endRow - 1)
-                                   : last.tableTop + layout.headerHeight();
+        const qreal tableEnd = last.endRow > last.firstRow ? layout.rowTop(last.endRow - 1) +
+                                                                 layout.rowHeight(last.endRow - 1)
+                                                           : last.tableTop + layout.headerHeight();
         EXPECT_GT(endTop, tableEnd) << c.legend;
     } else {
         ASSERT_GE(layout.pageCount(), 2);

@@ -62,17 +62,20 @@ TEST(AuditPdfStandsOnItsOwn, TellsTheEditsTheBusinessAndWhereItEnds) {
     EXPECT_TRUE(first.contains("Μαρία Παπαδοπούλου"));
     EXPECT_TRUE(first.contains("(UTC+02:00)"));
     EXPECT_TRUE(first.contains(report.program));
-    for (const QString& line : report.businessLines) EXPECT_TRUE(first.contains(line)) << line.toStdString();
+    for (const QString& line : report.businessLines)
+        EXPECT_TRUE(first.contains(line)) << line.toStdString();
     // Z 10's line: both edited cells marked, the printer's values in its marks.
-    const QRegularExpression z10(QStringLiteral("^\\s*\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\s+10\\s.*$"),
-                                 QRegularExpression::MultilineOption);
+    const QRegularExpression z10(
+        QStringLiteral("^\\s*\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\s+10\\s.*$"),
+        QRegularExpression::MultilineOption);
     const QString row = z10.match(first).captured(0);
     ASSERT_FALSE(row.isEmpty()) << first.toStdString();
     EXPECT_TRUE(row.contains(QRegularExpression("✎\\s*12345"))) << row.toStdString();
     EXPECT_TRUE(row.contains(QRegularExpression("✎\\s*7\\s"))) << row.toStdString();
     // The marks' column wraps: the printer's values on the lines about the row.
     const QString marks = first.mid(first.indexOf(row) - 600, 1800).simplified();
-    EXPECT_TRUE(marks.contains("Αλλαγή με το χέρι· του Φ/Μ: Γεν. ΔΦΣΣ. 1117")) << marks.toStdString();
+    EXPECT_TRUE(marks.contains("Αλλαγή με το χέρι· του Φ/Μ: Γεν. ΔΦΣΣ. 1117"))
+        << marks.toStdString();
     EXPECT_TRUE(marks.contains("Βλάβες 0")) << marks.toStdString();
     EXPECT_EQ(QString(pages.join(u'\f')).count(u'✎'), 2);
 

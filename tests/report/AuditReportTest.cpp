@@ -100,7 +100,8 @@ TEST(AuditReport, ChangesByHandAreCountedAndTheirPrinterValuesListed) {
     report.handEdits.removedRows = {deleted};
     const std::vector<AuditTitleLine> lines = auditTitleLines(report);
     ASSERT_EQ(lines.size(), plainLines + 2);
-    EXPECT_EQ(lines[9], (AuditTitleLine{"Χειροκίνητες αλλαγές", "Περιέχει 4 χειροκίνητες αλλαγές"}));
+    EXPECT_EQ(lines[9],
+              (AuditTitleLine{"Χειροκίνητες αλλαγές", "Περιέχει 4 χειροκίνητες αλλαγές"}));
     EXPECT_EQ(lines[10], (AuditTitleLine{"Διαγράφηκαν με το χέρι", "Ζ 4"}));
     EXPECT_EQ(lines.back().value, imageHoldsPrinterValuesText());
     EXPECT_EQ(auditHandEditMarks(report),
@@ -116,11 +117,11 @@ TEST(AuditReport, TheBusinessIsTheLatestHeaderBlocksLines) {
     HeaderChangeRecord first{1, 1, {}};
     first.headerLines[0] = QByteArray("OLD NAME").leftJustified(24, ' ');
     HeaderChangeRecord latest{40, 2, {}};
-    const QByteArray lines[] = {"\xCA\xC1\xD6\xC5\xD4\xC5\xD1\xC9\xC1", "", "\xC1\xD6\xCC 099887766",
-                                "  ", "", ""};
-    for (int i = 0; i < 6; ++i) latest.headerLines[std::size_t(i)] = lines[i].leftJustified(24, ' ');
-    EXPECT_EQ(auditBusinessLines({first, latest}),
-              (QStringList{"ΚΑΦΕΤΕΡΙΑ", "", "ΑΦΜ 099887766"}));
+    const QByteArray lines[] = {
+        "\xCA\xC1\xD6\xC5\xD4\xC5\xD1\xC9\xC1", "", "\xC1\xD6\xCC 099887766", "  ", "", ""};
+    for (int i = 0; i < 6; ++i)
+        latest.headerLines[std::size_t(i)] = lines[i].leftJustified(24, ' ');
+    EXPECT_EQ(auditBusinessLines({first, latest}), (QStringList{"ΚΑΦΕΤΕΡΙΑ", "", "ΑΦΜ 099887766"}));
     EXPECT_TRUE(auditBusinessLines({}).isEmpty());
 }
 

@@ -352,8 +352,7 @@ TEST_F(EmulatorReadTest, MarksWhatAnAuditorMustLookAtAfterTheReadAndAfterEveryEd
     // The marks change no value and no byte of the export.
     ASSERT_TRUE(grid->setData(grid->index(4, ZColumn::Z), QStringLiteral("7")));
     QCoreApplication::processEvents();
-    EXPECT_EQ(form_->controls().integrityLabel->text(),
-              QStringLiteral("7 αναφορές Ζ, 3 σημάνσεις"))
+    EXPECT_EQ(form_->controls().integrityLabel->text(), QStringLiteral("7 αναφορές Ζ, 3 σημάνσεις"))
         << "changed back: no change by hand";
     EXPECT_EQ(savedExport(), sourceFile("tests/e2e/fixtures/fp500-audit.export"));
 }

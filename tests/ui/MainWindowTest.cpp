@@ -133,10 +133,9 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTabPositions) {
         if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
     // The print, open-image and compare buttons and the reader's name, added after the five
     // positions, come after them.
-    EXPECT_EQ(order,
-              (QStringList{"portList", "speedList", "readButton", "saveButton", "printerTypeList",
-                           "printButton", "openImageButton", "compareButton", "operatorField",
-                           "grid"}));
+    EXPECT_EQ(order, (QStringList{"portList", "speedList", "readButton", "saveButton",
+                                  "printerTypeList", "printButton", "openImageButton",
+                                  "compareButton", "operatorField", "grid"}));
 }
 
 TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {

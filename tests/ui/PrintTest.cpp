@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -54,8 +54,10 @@ class PrintTest : public WindowTest {
                 latest.headerLines[0] =
                     QByteArray("\xD6\xC1\xD1\xCC\xC1\xCA\xC5\xC9\xCF").leftJustified(24, ' ');
                 latest.headerLines[1] = QByteArray("\xC1\xD6\xCC 012345678").leftJustified(24, ' ');
-                for (int i = 2; i < 6; ++i) latest.headerLines[std::size_t(i)] = QByteArray(24, ' ');
-                return DeviceResult<FakeDevice::HeaderChanges>(FakeDevice::HeaderChanges{first, latest});
+                for (int i = 2; i < 6; ++i)
+                    latest.headerLines[std::size_t(i)] = QByteArray(24, ' ');
+                return DeviceResult<FakeDevice::HeaderChanges>(
+                    FakeDevice::HeaderChanges{first, latest});
             };
         }));
         form_->setPrintPreview([this](QWidget* parent, const AuditReport& report) {
@@ -133,7 +135,8 @@ TEST_F(PrintTest, EditsAreMarkedCountedAndPrintedWithThePrintersValues) {
     processPendingEvents();
 
     // Beside the integrity count (the date out of order is a finding of its own).
-    EXPECT_TRUE(strip->text().endsWith(" σημάνσεις; 2 αλλαγές με το χέρι")) << strip->text().toStdString();
+    EXPECT_TRUE(strip->text().endsWith(" σημάνσεις; 2 αλλαγές με το χέρι"))
+        << strip->text().toStdString();
     const QModelIndex gpnNow = display->index(0, ZColumn::Gpn);
     EXPECT_EQ(display->data(gpnNow).toString(), "12345");
     EXPECT_EQ(display->data(gpnNow, Qt::BackgroundRole).value<QColor>(),
