@@ -157,6 +157,8 @@ DeviceResult<std::vector<HeaderChangeRecord>> CasioDriver::readHeaderChangeList(
         HeaderChangeRecord record;
         record.zNo = toIntOrZero(fieldText(block, h.zNo));
         record.headerChanges = toIntOrZero(fieldText(block, h.headerChanges));
+        for (int line = 0; line < h.lineCount; ++line)
+            record.headerLines[std::size_t(line)] = fieldText(block, h.line(line));
         records.push_back(record);
     });
     return conversions.noted(DeviceResult<std::vector<HeaderChangeRecord>>(std::move(records)));

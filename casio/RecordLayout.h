@@ -145,7 +145,12 @@ struct HeaderBlockLayout {
     FieldSpan zNo{1, 4};
     FieldSpan headerChanges{5, 2};
     FieldSpan firstLine{7, 24};  // six lines of 24 characters follow one another
-    int lineCount = 6;
+    int lineCount = HeaderLineCount;
+
+    // Line `index` (0 to 5): 7-30, 31-54, 55-78, 79-102, 103-126, 127-150.
+    constexpr FieldSpan line(int index) const {
+        return {firstLine.pos + index * firstLine.len, firstLine.len};
+    }
 };
 inline constexpr HeaderBlockLayout HeaderBlock{};
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -26,9 +27,14 @@ struct ZRecord {
     bool operator==(const ZRecord&) const = default;
 };
 
+inline constexpr int HeaderLineCount = 6;
+
 struct HeaderChangeRecord {
     std::int32_t zNo = 0;
     std::int32_t headerChanges = 0;  // header changes so far
+    // The header the printer prints at the top of every receipt from this change on: six lines
+    // of 24 bytes each, padded as the printer holds them.
+    std::array<QByteArray, HeaderLineCount> headerLines{};
 
     bool operator==(const HeaderChangeRecord&) const = default;
 };

@@ -1,9 +1,12 @@
 #include "readout/AuditReport.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "common/PrintableText.h"
+#include "common/Cp1253.h"
 #include "readout/ZIntegrity.h"
 
 namespace korvalen {
@@ -26,7 +29,128 @@ QString zRange(const std::vector<ZRow>& rows) {
              dateOf(last.zdate));
 }
 
+QString readTimeText(const AuditReport& report) {
+    if (report.readAt == 0) return None;
+    QString text = formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN:SS"), report.readAt);
+    if (report.readUtcOffset)
+        text += QStringLiteral(" (%1)").arg(utcOffsetText(*report.readUtcOffset));
+    return text;
+}
+
+QString removedRowsText(const std::vector<ZRow>& removed) {
+    QStringList numbers;
+    for (const ZRow& row : removed) numbers << QStringLiteral("Ζ %1").arg(row.z);
+    return numbers.join(QStringLiteral(", "));
+}
+
 }  // namespace
+
+QStringList auditBusinessLines(const std::vector<HeaderChangeRecord>& headerChanges) {
+    if (headerChanges.empty()) return {};
+    QStringList lines;
+    for (const QByteArray& line : headerChanges.back().headerLines) {
+        QString text = decodeCp1253(line);
+        while (text.endsWith(u' ')) text.chop(1);
+        lines << text;
+    }
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+bool isAcceptableOperatorName(const QString& name) {
+    if (name.size() > OperatorNameMaxLength) return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+}
+
+QString utcOffsetText(int seconds) {
+    const int minutes = std::abs(seconds) / 60;
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(seconds < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString handEditsNotice(int count) {
+    if (count == 0) return QStringLiteral("Χωρίς χειροκίνητες αλλαγές");
+    if (count == 1) return QStringLiteral("Περιέχει 1 χειροκίνητη αλλαγή");
+    return QStringLiteral("Περιέχει %1 χειροκίνητες αλλαγές").arg(count);
+}
+
+QString imageHoldsPrinterValuesText() {
+    return QStringLiteral(
+        "Η εικόνα μνήμης κρατά τις τιμές του φορολογικού μηχανισμού, όχι τις χειροκίνητες "
+        "αλλαγές");
+}
+
+QString auditCellText(const ZRow& row, int column) {
+    switch (column) {
+        case ZColumn::ZDate:
+            return row.zdate == 0 ? QString()
+                                  : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.zdate);
+        case ZColumn::Z:
+            return QString::number(row.z);
+        case ZColumn::Gpn:
+            return QString::number(row.gpn);
+        case ZColumn::Ds:
+        case ZColumn::Ds2: {
+            // The signature as the grid shows it, without the padding of a short one.
+            QString text = decodeCp1253(column == ZColumn::Ds ? row.ds : row.ds2);
+            while (text.endsWith(u' ')) text.chop(1);
+            return text;
+        }
+        default:
+            return QString::number(countShownIn(row.counts, column));
+    }
+}
+
+QString auditEditedCellText(const QString& text) {
+    return QStringLiteral("✎ ") + text;
+}
+
+QString handEditMarkText(const ZRowEdit& edit) {
+    if (edit.added())
+        return QStringLiteral("Αλλαγή με το χέρι: γραμμή που δεν έδωσε ο φορολογικός μηχανισμός");
+    if (edit.columns.empty()) return {};
+    QStringList values;
+    for (const int column : edit.columns) {
+        const QString value = auditCellText(*edit.printerRow, column);
+        values << QStringLiteral("%1 %2").arg(zColumnInfoOf(column).label.trimmed(),
+                                              value.isEmpty() ? QStringLiteral("(κενό)") : value);
+    }
+    return QStringLiteral("Αλλαγή με το χέρι· του Φ/Μ: ") + values.join(QStringLiteral(", "));
+}
+
+std::vector<QString> auditHandEditMarks(const AuditReport& report) {
+    std::vector<QString> marks(report.rows.size());
+    if (report.handEdits.rows.empty()) return marks;
+    for (std::size_t i = 0; i < report.rows.size(); ++i)
+        if (const ZRowEdit* edit = report.handEdits.find(report.rows[i].id))
+            marks[i] = handEditMarkText(*edit);
+    return marks;
+}
+
+QString auditEndLine(int reports, int pages) {
+    return QStringLiteral("Τέλος αναφοράς — %1 %2, %3 %4")
+        .arg(reports)
+        .arg(reports == 1 ? QStringLiteral("αναφορά Ζ") : QStringLiteral("αναφορές Ζ"))
+        .arg(pages == 1 ? QStringLiteral("σελίδα") : QStringLiteral("σελίδες"))
+        .arg(pages);
+}
+
+QString auditBusinessCaption() {
+    return QStringLiteral("Επιχείρηση (επικεφαλίδα του Φ/Μ)");
+}
+
+QString auditSignatureCaption() {
+    return QStringLiteral("Υπογραφή / Σφραγίδα");
+}
+
+QString auditSignatureDateCaption() {
+    return QStringLiteral("Ημερομηνία");
+}
 
 AuditReport makeAuditReport(PrinterType type, const QByteArray& serialNumber, const QString& port,
                             DateTime readAt, std::vector<ZRow> rows) {
@@ -37,6 +161,7 @@ AuditReport makeAuditReport(PrinterType type, const QByteArray& serialNumber, co
     report.readAt = readAt;
     report.withSecondSignature = type == PrinterType::CasioFp700;
     report.rows = std::move(rows);
+    report.program = QStringLiteral("Korvalen " KORVALEN_VERSION);
     return report;
 }
 
@@ -131,17 +256,24 @@ std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report) {
         {QStringLiteral("Αριθμός μητρώου"),
          report.serialNumber.isEmpty() ? None : report.serialNumber},
         {QStringLiteral("Θύρα επικοινωνίας"), report.port.isEmpty() ? None : report.port},
-        {QStringLiteral("Ανάγνωση"),
-         report.readAt == 0 ? None
-                            : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN:SS"), report.readAt)},
+        {QStringLiteral("Ανάγνωση"), readTimeText(report)},
+        {QStringLiteral("Ανάγνωση από"), report.operatorName},
+        {QStringLiteral("Πρόγραμμα"), report.program.isEmpty() ? None : report.program},
         {QStringLiteral("Αναφορές Ζ"), zRange(report.rows)},
         {QStringLiteral("Πλήθος αναφορών Ζ"), QString::number(report.rows.size())},
         {QStringLiteral("Σημάνσεις ελέγχου"), QString::number(marked)},
+        {QStringLiteral("Χειροκίνητες αλλαγές"), handEditsNotice(report.handEdits.count())},
     };
-    if (!report.imageSha256.isEmpty())
+    if (!report.handEdits.removedRows.empty())
+        lines.push_back({QStringLiteral("Διαγράφηκαν με το χέρι"),
+                         removedRowsText(report.handEdits.removedRows)});
+    if (!report.imageSha256.isEmpty()) {
         // In capitals, as the grid shows signatures: a type's "ff" ligature would make the
         // lower-case hash unsearchable in the PDF.
         lines.push_back({QStringLiteral("SHA-256 εικόνας μνήμης"), report.imageSha256.toUpper()});
+        if (report.handEdits.count() > 0)
+            lines.push_back({QString(), imageHoldsPrinterValuesText()});
+    }
     if (!report.imageSigner.isEmpty())
         lines.push_back(
             {QStringLiteral("Υπογραφή εικόνας, αποτύπωμα κλειδιού"), report.imageSigner.toUpper()});

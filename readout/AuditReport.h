@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
 #include "readout/ZCompare.h"
+#include "device/Records.h"
 #include "readout/ZTable.h"
 
 namespace korvalen {
@@ -51,6 +53,17 @@ struct AuditReport {
     // The comparison with an earlier file, when one is shown: a title line of its counts and a
     // section of its own after the rows.
     std::optional<AuditComparison> comparison;
+
+    // Who and what made it: the read's offset from UTC in seconds when known, the name given
+    // as «Ανάγνωση από» (empty: left blank), this program and its version.
+    std::optional<int> readUtcOffset;
+    QString operatorName;
+    QString program;
+    // The business as the printer prints it: the lines of its current header, decoded; none
+    // when the printer gave no header block.
+    QStringList businessLines;
+    // The rows' changes by hand, with the printer's values.
+    ZHandEdits handEdits;
 };
 
 // Gathers the report of a read: the serial number as the printer's padded ASCII field, it and
@@ -67,6 +80,30 @@ AuditDifference auditDifference(const ZDifference& difference);
 AuditComparison makeAuditComparison(const EarlierFile& earlier, const ZComparison& comparison);
 // «N διαφορές, M νέες αναφορές Ζ», the title block's line.
 QString auditComparisonCounts(const AuditComparison& comparison);
+// The header lines of the latest header block the printer gave, code page 1253 decoded, without
+// the blanks that pad them; the trailing empty lines are left out, the others kept.
+QStringList auditBusinessLines(const std::vector<HeaderChangeRecord>& headerChanges);
+
+// «Ανάγνωση από» takes any text of up to 60 characters without control characters.
+inline constexpr int OperatorNameMaxLength = 60;
+bool isAcceptableOperatorName(const QString& name);
+
+// "UTC+02:00".
+QString utcOffsetText(int seconds);
+
+// «Χωρίς χειροκίνητες αλλαγές», «Περιέχει N χειροκίνητες αλλαγές».
+QString handEditsNotice(int count);
+// The title line under the image's hash when the rows were changed by hand.
+QString imageHoldsPrinterValuesText();
+
+// A cell of a row as the report and the grid's marks write it: the date to the minute (empty
+// when there is none), numbers, the signature decoded without its padding.
+QString auditCellText(const ZRow& row, int column);
+// The text of a cell changed by hand; the printer's value stays in the row's marks.
+QString auditEditedCellText(const QString& text);
+// What a row's marks say of its changes by hand, the printer's values by column; empty for a
+// row without any.
+QString handEditMarkText(const ZRowEdit& edit);
 
 // One line of the title block.
 struct AuditTitleLine {
@@ -82,12 +119,25 @@ std::vector<AuditTitleLine> auditComparisonFileLines(const AuditComparison& comp
 std::vector<QString> auditComparisonCaptions();
 
 // The title block under the heading, in order: type, serial number, port, the read's date and
-// time, the Z range with its first and last dates, the counts of Z reports and of marked rows,
-// and the image's SHA-256 when there is one, with its signer's fingerprint when it is signed.
+// time with its offset from UTC, who read, the program, the Z range with its first and last
+// dates, the counts of Z reports, of marked rows and of changes by hand (and the Z numbers of
+// rows deleted by hand), and the image's SHA-256 when there is one, with its signer's
+// fingerprint when it is signed and a word that it holds the printer's values when rows were
+// changed by hand; the comparison's counts when one is shown.
 std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report);
 
 // What is wrong with each row, the integrity findings joined; empty for a row without a mark.
 std::vector<QString> auditRowMarks(const std::vector<ZRow>& rows);
+// Each row's changes by hand (handEditMarkText), in the order of the report's rows.
+std::vector<QString> auditHandEditMarks(const AuditReport& report);
+
+// The last page's end: «Τέλος αναφοράς — N αναφορές Ζ, σελίδες M», and the captions of the
+// signature and stamp area.
+QString auditEndLine(int reports, int pages);
+// The caption over the business's lines.
+QString auditBusinessCaption();
+QString auditSignatureCaption();
+QString auditSignatureDateCaption();
 
 // The report's fixed texts.
 QString auditReportHeading();

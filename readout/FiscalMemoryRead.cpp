@@ -131,6 +131,7 @@ void showRecords(ZTable& table, const FiscalMemoryRecords& records) {
     table.close();
     table.open();
     fillZTable(table, records.zRecords, records.headerChanges, records.faultRecords);
+    table.keepPrinterValues();
 }
 
 }  // namespace korvalen

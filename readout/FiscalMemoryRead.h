@@ -51,7 +51,7 @@ struct ReadMessage {
 };
 ReadMessage readFailureMessage(const ReadOutcome& outcome);
 
-// Empties the table and fills it with a good read's records.
+// Empties the table and fills it with a good read's records, kept as the printer's values.
 void showRecords(ZTable& table, const FiscalMemoryRecords& records);
 
 }  // namespace korvalen

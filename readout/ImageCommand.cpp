@@ -187,6 +187,11 @@ std::optional<AuditComparison> ReadEvidence::auditComparison(const std::vector<Z
     return makeAuditComparison(*earlier_, compareWithEarlier(earlier_->contents, rows));
 }
 
+std::optional<int> ReadEvidence::readUtcOffset() const {
+    if (replayed_) return imageReadUtcOffset(*replayed_);
+    return QDateTime::currentDateTime().offsetFromUtc();
+}
+
 ReadExitCode ReadEvidence::finish(const std::vector<ZRow>& rows, std::FILE* messages) {
     if (!earlier_) return ReadExitCode::Done;
     const ZComparison comparison = compareWithEarlier(earlier_->contents, rows);

@@ -57,6 +57,8 @@ class ReadEvidence {
     // The comparison of `rows` with the earlier file as the audit report shows it; nothing
     // without one.
     std::optional<AuditComparison> auditComparison(const std::vector<ZRow>& rows) const;
+    // Its offset from UTC in seconds: the replayed image's, else this machine's now.
+    std::optional<int> readUtcOffset() const;
     // After a good read: compares its rows with the earlier file. Done or Differs.
     ReadExitCode finish(const std::vector<ZRow>& rows, std::FILE* messages);
 

@@ -27,6 +27,12 @@ DateTime imageReadEnd(const FiscalMemoryImage& image) {
         .value_or(0);
 }
 
+std::optional<int> imageReadUtcOffset(const FiscalMemoryImage& image) {
+    const QDateTime end = QDateTime::fromString(image.header.endLocal, Qt::ISODateWithMs);
+    if (!end.isValid() || end.timeSpec() == Qt::LocalTime) return std::nullopt;
+    return end.offsetFromUtc();
+}
+
 ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages,
                              const StopRequest* stop) {
     if (const auto problem = imageBoundsProblem(image)) {

@@ -19,6 +19,8 @@ class ZTable;
 PrinterType imagePrinterType(const FiscalMemoryImage& image);
 // When the image's read ended, in local time; 0 when the header does not say.
 DateTime imageReadEnd(const FiscalMemoryImage& image);
+// The offset from UTC, in seconds, of the time the image's read ended; none when not told.
+std::optional<int> imageReadUtcOffset(const FiscalMemoryImage& image);
 
 // What the replay of an image came to.
 struct ReplayReport {

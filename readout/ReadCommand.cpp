@@ -94,7 +94,7 @@ std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
     }
     if (commandLine.isSet("verify-image")) {
         for (const char* other :
-             {"model", "port", "out", "format", "image", "from-image", "compare", "sign"})
+             {"model", "port", "out", "format", "image", "from-image", "compare", "sign", "operator"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
     }
@@ -138,8 +138,7 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
 // The export of a good read in the chosen format; empty when the PDF could not be made.
 QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
                        const ZTable& table, const PdfRenderer& renderPdf,
-                       const QString& imageSha256, DateTime readAt, const QString& imageSigner,
-                       std::optional<AuditComparison> comparison) {
+                       const ReadEvidence& evidence, const FiscalMemoryRecords& records) {
     switch (options.format) {
         case ExportFormat::Log:
             return exportZTable(table);
@@ -149,11 +148,14 @@ QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
             break;
     }
     if (!renderPdf) return {};
-    AuditReport report =
-        makeAuditReport(options.model, printer.serialNumber, options.port, readAt, table.rows());
-    report.imageSha256 = imageSha256;
-    report.imageSigner = imageSigner;
-    report.comparison = std::move(comparison);
+    AuditReport report = makeAuditReport(options.model, printer.serialNumber, options.port,
+                                         evidence.readEnd(), table.rows());
+    report.imageSha256 = evidence.imageSha256();
+    report.imageSigner = evidence.imageSigner();
+    report.comparison = evidence.auditComparison(report.rows);
+    report.readUtcOffset = evidence.readUtcOffset();
+    report.operatorName = options.operatorName;
+    report.businessLines = auditBusinessLines(records.headerChanges);
     return renderPdf(report);
 }
 
@@ -303,12 +305,9 @@ class ReadRun {
             printLine(messages_, MessageKind::Error, signFailure);
             return ReadExitCode::WriteFailed;
         }
-        const QByteArray bytes = exportBytes(outcome.records.printer, options_, table,
-                                             renderPdf_, evidence_.imageSha256(),
-                                             evidence_.readEnd(), evidence_.imageSigner(),
-                                             options_.format == ExportFormat::Pdf
-                                                 ? evidence_.auditComparison(rows)
-                                                 : std::nullopt);
+        const QByteArray bytes =
+            exportBytes(outcome.records.printer, options_, table, renderPdf_, evidence_,
+                        outcome.records);
         if (stop_.requested()) return stopped();
         // Even an empty table makes a PDF of one page; no bytes means it could not be made.
         if (options_.format == ExportFormat::Pdf && bytes.isEmpty()) {
@@ -458,6 +457,10 @@ QList<QCommandLineOption> readCommandOptions() {
          "alone), the public key in <keyfile>.pub; print its fingerprint. Never overwrites a "
          "file; nothing is read.",
          "keyfile"},
+        {"operator",
+         "The audit report's «Ανάγνωση από» (--format pdf): who made the read, up to 60 "
+         "characters without control characters. Default: left blank.",
+         "name"},
     };
 }
 
@@ -480,6 +483,11 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     options.compareFile = commandLine.value("compare");
     options.signingKey = commandLine.value("sign");
     options.newKeyFile = commandLine.value("new-key");
+    options.operatorName = commandLine.value("operator");
+    if (!isAcceptableOperatorName(options.operatorName))
+        return commandLine.fail(
+            QStringLiteral("--operator takes up to %1 characters without control characters")
+                .arg(OperatorNameMaxLength));
     if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
     if (!options.verifyImage.isEmpty() || !options.newKeyFile.isEmpty())
         return CommandLineOutcome::Run;

@@ -39,6 +39,7 @@ struct ReadOptions {
     QString compareFile;  // --compare: the earlier export or image
     QString signingKey;   // --sign: the private key that signs the --image
     QString newKeyFile;   // --new-key: where a new signing key pair goes, nothing read
+    QString operatorName;  // --operator: «Ανάγνωση από» of the audit report
 };
 
 // korvalen-read's help description and options, for a CommandLine.

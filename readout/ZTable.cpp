@@ -5,7 +5,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
+#include <cmath>
 #include <limits>
+#include <map>
 
 namespace korvalen {
 
@@ -57,6 +59,31 @@ std::int32_t intOf(const QVariant& value) {
 }
 
 std::atomic<int> connectionCounter{0};
+
+// A row's fields as stored, empty cells as null values, by the row's key.
+using StoredRow = std::array<QVariant, ZFieldCount>;
+
+bool sameValue(int column, const QVariant& now, const QVariant& printer) {
+    if (isSignatureColumn(column)) return now.toByteArray() == printer.toByteArray();
+    if (now.isNull() || printer.isNull()) return now.isNull() == printer.isNull();
+    // The grid edits a date to the minute: the same minute typed again is the printer's value,
+    // whatever the last bits of its fraction of a day.
+    if (column == ZColumn::ZDate)
+        return std::abs(now.toDouble() - printer.toDouble()) < 0.5 / 86400;
+    return now.toLongLong() == printer.toLongLong();
+}
+
+ZRow rowOf(const StoredRow& values, qint64 id) {
+    ZRow row;
+    row.id = id;
+    row.zdate = values[ZColumn::ZDate].isNull() ? 0.0 : values[ZColumn::ZDate].toDouble();
+    row.z = intOf(values[ZColumn::Z]);
+    row.gpn = intOf(values[ZColumn::Gpn]);
+    row.ds = values[ZColumn::Ds].toByteArray();
+    row.ds2 = values[ZColumn::Ds2].toByteArray();
+    for (const ZCountColumn& c : ZCountColumns) row.counts.*c.count = intOf(values[c.column]);
+    return row;
+}
 
 }  // namespace
 
@@ -118,8 +145,14 @@ ZTable::ZTable(QObject* parent)
     const QString create = QStringLiteral(
         "CREATE TABLE \"zTable\" (\"ZDATE\" REAL, \"Z\" INTEGER, \"GPN\" INTEGER, \"DS\" BLOB, "
         "\"DS2\" BLOB, \"ERR1\" INTEGER, \"ERR2\" INTEGER, \"ERR3\" INTEGER, \"ERR4\" INTEGER, "
+        "\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT)");
+    // The printer's values of the rows, by the same key: a key is never given out twice until
+    // the table is closed, so a row added by hand never takes a deleted row's printer values.
+    const QString createPrinter = QStringLiteral(
+        "CREATE TABLE \"zPrinter\" (\"ZDATE\" REAL, \"Z\" INTEGER, \"GPN\" INTEGER, \"DS\" BLOB, "
+        "\"DS2\" BLOB, \"ERR1\" INTEGER, \"ERR2\" INTEGER, \"ERR3\" INTEGER, \"ERR4\" INTEGER, "
         "\"ID\" INTEGER PRIMARY KEY)");
-    if (!query.exec(create) ||
+    if (!query.exec(create) || !query.exec(createPrinter) ||
         !query.exec(QStringLiteral("CREATE INDEX \"zTable_Z\" ON \"zTable\" (\"Z\", \"ID\")")))
         fail(query.lastError().text());
 
@@ -173,7 +206,10 @@ void ZTable::open() {
 
 void ZTable::close() {
     QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("DELETE FROM \"zTable\""))) fail(query.lastError().text());
+    if (!query.exec(QStringLiteral("DELETE FROM \"zTable\"")) ||
+        !query.exec(QStringLiteral("DELETE FROM \"zPrinter\"")) ||
+        !query.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'zTable'")))
+        fail(query.lastError().text());
     open_ = false;
     changed();
 }
@@ -220,6 +256,55 @@ std::vector<ZRow> ZTable::rows() const {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void ZTable::keepPrinterValues() {
+    requireOpen();
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("DELETE FROM \"zPrinter\"")) ||
+        !query.exec(QStringLiteral("INSERT INTO \"zPrinter\" SELECT %1 FROM \"zTable\"")
+                        .arg(selectColumns())))
+        fail(query.lastError().text());
+}
+
+ZHandEdits ZTable::handEdits() const {
+    const auto readAll = [this](const QString& table, const QString& order) {
+        std::vector<std::pair<qint64, StoredRow>> stored;
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT %1 FROM %2 %3").arg(selectColumns(), table, order)))
+            fail(query.lastError().text());
+        while (query.next()) {
+            StoredRow values;
+            for (int c = 0; c < ZFieldCount; ++c) values[std::size_t(c)] = query.value(c);
+            stored.emplace_back(query.value(ZColumn::Id).toLongLong(), std::move(values));
+        }
+        return stored;
+    };
+    const auto now =
+        readAll(QStringLiteral("\"zTable\""), QStringLiteral("ORDER BY \"Z\", \"ID\""));
+    const auto printer =
+        readAll(QStringLiteral("\"zPrinter\""), QStringLiteral("ORDER BY \"Z\", \"ID\""));
+    std::map<qint64, const StoredRow*> printerById;
+    for (const auto& [id, values] : printer) printerById.emplace(id, &values);
+
+    ZHandEdits edits;
+    for (const auto& [id, values] : now) {
+        const auto found = printerById.find(id);
+        if (found == printerById.end()) {
+            edits.rows.push_back({id, std::nullopt, {}});
+            continue;
+        }
+        ZRowEdit edit{id, rowOf(*found->second, id), {}};
+        for (int c = 0; c < ZFieldCount; ++c)
+            if (!sameValue(c, values[std::size_t(c)], (*found->second)[std::size_t(c)]))
+                edit.columns.push_back(c);
+        printerById.erase(found);
+        if (!edit.columns.empty()) edits.rows.push_back(std::move(edit));
+    }
+    for (const auto& [id, values] : printer)
+        if (printerById.count(id)) edits.removedRows.push_back(rowOf(values, id));
+    return edits;
 }
 
 int ZTable::rowCount() const {

@@ -7,6 +7,7 @@
 #include <QSqlTableModel>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -106,6 +107,39 @@ struct ZRow {
     bool operator==(const ZRow&) const = default;
 };
 
+// What was changed by hand since the printer's values were kept (keepPrinterValues): the cells
+// whose value is not the printer's, the rows the printer never gave and the printer's rows that
+// were deleted. A cell changed back to the printer's value is no change.
+struct ZRowEdit {
+    qint64 id = 0;                   // the row's key
+    std::optional<ZRow> printerRow;  // the printer's values; none for a row added by hand
+    std::vector<int> columns;        // the cells changed, in column order (none for an added row)
+
+    bool added() const { return !printerRow.has_value(); }
+    bool changed(int column) const {
+        return added() || std::find(columns.begin(), columns.end(), column) != columns.end();
+    }
+    bool operator==(const ZRowEdit&) const = default;
+};
+
+struct ZHandEdits {
+    std::vector<ZRowEdit> rows;     // in table order
+    std::vector<ZRow> removedRows;  // the printer's values of rows deleted by hand, by Z
+
+    // Every changed cell, added row and deleted row counts once.
+    int count() const {
+        int counted = int(removedRows.size());
+        for (const ZRowEdit& row : rows) counted += row.added() ? 1 : int(row.columns.size());
+        return counted;
+    }
+    const ZRowEdit* find(qint64 id) const {
+        for (const ZRowEdit& row : rows)
+            if (row.id == id) return &row;
+        return nullptr;
+    }
+    bool operator==(const ZHandEdits&) const = default;
+};
+
 // The model behind the grid: the table's rows in ascending order of Z (ties in the order the
 // rows came in). It refuses values that do not fit a column and says why through editRefused().
 class ZTable;
@@ -164,6 +198,12 @@ class ZTable : public QObject {
     void setField(qint64 id, int column, const QVariant& value);
     // The first row in table order whose Z equals `z`.
     std::optional<qint64> findZ(std::int32_t z) const;
+
+    // Keeps every row as it stands as the printer's values (after a read or a replay fills the
+    // table): from then on a change is a change by hand. Closing the table forgets them.
+    void keepPrinterValues();
+    // What differs from the printer's values kept; every row is added by hand when none were.
+    ZHandEdits handEdits() const;
 
     // Why `value` cannot be stored in `column`, or nothing when it can.
     static std::optional<QString> checkValue(int column, const QVariant& value);

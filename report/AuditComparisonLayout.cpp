@@ -74,6 +74,7 @@ AuditComparisonLayout::AuditComparisonLayout(const AuditComparison& comparison,
         y += height;
     }
     lastPage_ = page;
+    bottom_ = y;
 }
 
 void AuditComparisonLayout::chooseColumns(const AuditComparison& comparison) {

@@ -35,6 +35,8 @@ class AuditComparisonLayout {
                           qreal width, qreal bottom, int page, qreal top);
 
     int lastPage() const { return lastPage_; }
+    // Where the section ends on its last page.
+    qreal bottom() const { return bottom_; }
 
     const QFont& headingFont() const { return headingFont_; }
     const QFont& labelFont() const { return labelFont_; }
@@ -78,6 +80,7 @@ class AuditComparisonLayout {
     std::vector<Place> headers_;
     std::vector<Place> rows_;
     int lastPage_ = 0;
+    qreal bottom_ = 0;
 };
 
 }  // namespace korvalen

@@ -31,27 +31,6 @@ bool isNumberColumn(int column) {
     return column == ZColumn::Z || column == ZColumn::Gpn || isCountColumn(column);
 }
 
-QString cellText(const ZRow& row, int column) {
-    switch (column) {
-        case ZColumn::ZDate:
-            return row.zdate == 0 ? QString()
-                                  : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.zdate);
-        case ZColumn::Z:
-            return QString::number(row.z);
-        case ZColumn::Gpn:
-            return QString::number(row.gpn);
-        case ZColumn::Ds:
-        case ZColumn::Ds2: {
-            // The signature as the grid shows it, without the padding of a short one.
-            QString text = decodeCp1253(column == ZColumn::Ds ? row.ds : row.ds2);
-            while (text.endsWith(u' ')) text.chop(1);
-            return text;
-        }
-        default:
-            return QString::number(countShownIn(row.counts, column));
-    }
-}
-
 qreal widestWord(const QFontMetricsF& metrics, const QString& text) {
     static const QRegularExpression space(QStringLiteral("\\s+"));
     qreal widest = 0;
@@ -79,15 +58,17 @@ AuditReportLayout::AuditReportLayout(const AuditReport& report, const QPaintDevi
     tableBottom_ = footerRect_.top() - points(4);
 
     layOutTitle();
+    layOutBusiness(report);
     chooseColumns(report);
     measureRows();
     paginate();
     layOutComparison(report);
+    layOutEnd();
 }
 
 int AuditReportLayout::pageCount() const {
-    return comparison_ ? std::max(int(pages_.size()), comparison_->lastPage() + 1)
-                       : int(pages_.size());
+    const int withComparison = comparison_ ? comparison_->lastPage() + 1 : 0;
+    return std::max({int(pages_.size()), withComparison, endPage_ + 1});
 }
 
 // The comparison section follows the last row of the table.
@@ -114,6 +95,46 @@ void AuditReportLayout::layOutTitle() {
     titleBottom_ = titleTop_ + titleLineHeight_ * qreal(titleLines_.size()) + points(10);
 }
 
+// Beside the title lines, right-aligned on the page, when the widest title value leaves room
+// for it; else under them.
+void AuditReportLayout::layOutBusiness(const AuditReport& report) {
+    businessLines_ = report.businessLines;
+    if (businessLines_.isEmpty()) return;
+    const QFontMetricsF label(titleLabelFont_, &device_);
+    const QFontMetricsF value(titleFont_, &device_);
+    businessWidth_ = label.horizontalAdvance(auditBusinessCaption());
+    for (const QString& line : businessLines_)
+        businessWidth_ = std::max(businessWidth_, value.horizontalAdvance(line));
+    businessWidth_ = std::ceil(businessWidth_) + 1;
+    qreal widestValue = 0;
+    for (const AuditTitleLine& line : titleLines_)
+        widestValue = std::max(widestValue, value.horizontalAdvance(line.value));
+    const qreal height = titleLineHeight_ * qreal(businessLines_.size() + 1);
+    businessLeft_ = pageSize_.width() - businessWidth_;
+    if (titleLabelWidth_ + widestValue + points(24) <= businessLeft_) {
+        businessTop_ = titleTop_;
+        titleBottom_ = std::max(titleBottom_, businessTop_ + height + points(10));
+    } else {
+        businessLeft_ = 0;
+        businessTop_ = titleBottom_ - points(4);
+        titleBottom_ = businessTop_ + height + points(10);
+    }
+}
+
+QRectF AuditReportLayout::businessCaptionRect() const {
+    return QRectF(businessLeft_, businessTop_, businessWidth_, titleLineHeight_);
+}
+
+QRectF AuditReportLayout::businessLineRect(int line) const {
+    return QRectF(businessLeft_, businessTop_ + titleLineHeight_ * (line + 1), businessWidth_,
+                  titleLineHeight_);
+}
+
+bool AuditReportLayout::edited(int row, int column) const {
+    const auto& cells = editedCells_[std::size_t(row)];
+    return std::size_t(column) < cells.size() && cells[std::size_t(column)];
+}
+
 QRectF AuditReportLayout::titleLabelRect(int line) const {
     return QRectF(0, titleTop_ + titleLineHeight_ * line, titleLabelWidth_, titleLineHeight_);
 }
@@ -132,11 +153,27 @@ void AuditReportLayout::chooseColumns(const AuditReport& report) {
     for (int column = 0; column < ZFieldCount; ++column)
         if (column != ZColumn::Ds2 || report.withSecondSignature) gridColumns_.push_back(column);
     marks_ = auditRowMarks(report.rows);
+    const std::vector<QString> editMarks = auditHandEditMarks(report);
     cells_.reserve(report.rows.size());
+    editedCells_.resize(report.rows.size());
+    integrityMarked_.resize(report.rows.size());
     for (std::size_t row = 0; row < report.rows.size(); ++row) {
+        integrityMarked_[row] = !marks_[row].isEmpty();
+        if (!editMarks[row].isEmpty())
+            marks_[row] +=
+                (marks_[row].isEmpty() ? QString() : QStringLiteral("; ")) + editMarks[row];
+        const ZRowEdit* edit = report.handEdits.find(report.rows[row].id);
         std::vector<QString> cells;
         cells.reserve(gridColumns_.size() + 1);
-        for (const int column : gridColumns_) cells.push_back(cellText(report.rows[row], column));
+        for (const int column : gridColumns_) {
+            const QString text = auditCellText(report.rows[row], column);
+            const bool changed = edit && edit->changed(column);
+            if (changed) {
+                editedCells_[row].resize(gridColumns_.size() + 1, false);
+                editedCells_[row][cells.size()] = true;
+            }
+            cells.push_back(changed ? auditEditedCellText(text) : text);
+        }
         cells.push_back(marks_[row]);
         cells_.push_back(std::move(cells));
     }
@@ -249,6 +286,31 @@ void AuditReportLayout::paginate() {
         page.endRow = row + 1;
     }
     pages_.push_back(page);
+    tableEnd_ = y;
+}
+
+// Under the last row (or the comparison section) when it fits there, else alone on a page of
+// its own.
+void AuditReportLayout::layOutEnd() {
+    const QFontMetricsF end(titleLabelFont_, &device_);
+    const qreal lineHeight = end.height() * 1.15;
+    const qreal boxHeight = points(70);
+    const qreal height = points(10) + lineHeight + points(10) + lineHeight + boxHeight;
+    // After the comparison section when there is one, else after the table's last row.
+    endPage_ = comparison_ ? comparison_->lastPage() : int(pages_.size()) - 1;
+    const qreal contentEnd = comparison_ ? comparison_->bottom() : tableEnd_;
+    qreal top = contentEnd + points(10);
+    if (contentEnd + height > tableBottom_) {
+        ++endPage_;
+        top = 0;
+        if (!comparison_)
+            pages_.push_back(Page{int(rowHeights_.size()), int(rowHeights_.size()), 0, false});
+    }
+    endLineRect_ = QRectF(0, top, pageSize_.width(), lineHeight);
+    const qreal boxWidth = std::min(points(260), pageSize_.width() / 2);
+    const qreal boxTop = endLineRect_.bottom() + points(10);
+    signatureRect_ = QRectF(pageSize_.width() - boxWidth, boxTop, boxWidth, lineHeight + boxHeight);
+    signatureDateRect_ = QRectF(0, boxTop, signatureRect_.left() - points(20), lineHeight);
 }
 
 }  // namespace korvalen

@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QString>
 #include <optional>
+#include <QStringList>
 #include <vector>
 
 #include "readout/AuditReport.h"
@@ -31,6 +32,7 @@ class AuditReportLayout {
         int firstRow = 0;  // the rows [firstRow, endRow) in table order
         int endRow = 0;
         qreal tableTop = 0;  // the header row's top
+        bool table = true;   // false for a last page that holds only the report's end
     };
 
     AuditReportLayout(const AuditReport& report, const QPaintDevice& device, QSizeF pageSize);
@@ -49,7 +51,10 @@ class AuditReportLayout {
     qreal headerHeight() const { return headerHeight_; }
     // The cell's text; the last column holds the row's marks.
     const QString& cell(int row, int column) const;
-    bool marked(int row) const { return !marks_[std::size_t(row)].isEmpty(); }
+    // The row has integrity findings (its shading); its marks' cell may say more.
+    bool marked(int row) const { return integrityMarked_[std::size_t(row)]; }
+    // The cell was changed by hand: its own shading, its text marked.
+    bool edited(int row, int column) const;
     qreal rowTop(int row) const { return rowTops_[std::size_t(row)]; }
     qreal rowHeight(int row) const { return rowHeights_[std::size_t(row)]; }
     // Cells too wide for their column at the smallest type wrap anywhere instead of being cut.
@@ -70,6 +75,20 @@ class AuditReportLayout {
     QRectF titleLabelRect(int line) const;
     QRectF titleValueRect(int line) const;
 
+    // The business as the printer prints it: a caption and its lines, beside the title lines
+    // when they leave room, else under them. No lines: nothing.
+    const QStringList& businessLines() const { return businessLines_; }
+    QRectF businessCaptionRect() const;
+    QRectF businessLineRect(int line) const;
+
+    // The last page's end under its last row: the end line, then the date and the signature
+    // and stamp box.
+    // The page the report's end is on: the last one.
+    int endPage() const { return endPage_; }
+    const QRectF& endLineRect() const { return endLineRect_; }
+    const QRectF& signatureDateRect() const { return signatureDateRect_; }
+    const QRectF& signatureRect() const { return signatureRect_; }
+
     // The footer's band at the bottom of every page, and where the table must end above it.
     const QRectF& footerRect() const { return footerRect_; }
     qreal tableBottom() const { return tableBottom_; }
@@ -79,9 +98,11 @@ class AuditReportLayout {
     void layOutTitle();
     void chooseColumns(const AuditReport& report);
     bool fitColumns(qreal bodyPoints, bool last, qreal* scale);
+    void layOutBusiness(const AuditReport& report);
     void measureRows();
     void paginate();
     void layOutComparison(const AuditReport& report);
+    void layOutEnd();
 
     const QPaintDevice& device_;
     QSizeF pageSize_;
@@ -102,6 +123,15 @@ class AuditReportLayout {
     std::vector<int> gridColumns_;             // the Z table's columns shown, in order
     std::vector<std::vector<QString>> cells_;  // per row: the grid's cells, then the marks
     std::vector<QString> marks_;
+    std::vector<bool> integrityMarked_;
+    std::vector<std::vector<bool>> editedCells_;  // per row, per column shown; empty: none
+    QStringList businessLines_;
+    qreal businessLeft_ = 0;
+    qreal businessTop_ = 0;
+    qreal businessWidth_ = 0;
+    QRectF endLineRect_;
+    QRectF signatureDateRect_;
+    QRectF signatureRect_;
     std::vector<Column> columns_;
     qreal tableWidth_ = 0;
     qreal headerHeight_ = 0;
@@ -110,6 +140,8 @@ class AuditReportLayout {
     std::vector<qreal> rowTops_;
     std::vector<Page> pages_;
     std::optional<AuditComparisonLayout> comparison_;
+    qreal tableEnd_ = 0;  // the last page's last row's bottom
+    int endPage_ = 0;
 };
 
 }  // namespace korvalen

@@ -1,9 +1,11 @@
 #include "report/AuditReportPainter.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 
 #include "report/AuditReportLayout.h"
 
@@ -15,6 +17,8 @@ namespace {
 // in the grid's amber, which a black-and-white printer gives as a lighter grey.
 const QColor HeaderShade(215, 215, 215);
 const QColor MarkShade(255, 214, 150);
+// A cell changed by hand: the grid's violet, a mid grey in black and white.
+const QColor EditShade(220, 200, 255);
 const QColor RuleColour(90, 90, 90);
 
 class ReportPainter {
@@ -25,11 +29,17 @@ class ReportPainter {
     void paintPage(int index) {
         if (index < layout_.tablePageCount()) {
             const AuditReportLayout::Page& page = layout_.page(index);
-            if (index == 0) paintTitle();
-            paintHeader(page.tableTop);
-            paintRows(page);
+            if (index == 0) {
+                paintTitle();
+                paintBusiness();
+            }
+            if (page.table) {
+                paintHeader(page.tableTop);
+                paintRows(page);
+            }
         }
         if (layout_.comparison()) paintComparison(*layout_.comparison(), index);
+        if (index == layout_.endPage()) paintEnd();
         paintFooter(index);
     }
 
@@ -50,6 +60,43 @@ class ReportPainter {
             painter_.drawText(layout_.titleValueRect(i), Qt::AlignLeft | Qt::AlignVCenter,
                               lines[std::size_t(i)].value);
         }
+    }
+
+    void paintBusiness() {
+        const QStringList& lines = layout_.businessLines();
+        if (lines.isEmpty()) return;
+        painter_.setPen(Qt::black);
+        painter_.setFont(layout_.titleLabelFont());
+        painter_.drawText(layout_.businessCaptionRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                          auditBusinessCaption());
+        painter_.setFont(layout_.titleFont());
+        for (int i = 0; i < int(lines.size()); ++i)
+            painter_.drawText(layout_.businessLineRect(i), Qt::AlignLeft | Qt::AlignVCenter,
+                              lines[i]);
+    }
+
+    // The end line, then a line for the date and a box to sign and stamp in.
+    void paintEnd() {
+        painter_.setPen(Qt::black);
+        painter_.setFont(layout_.titleLabelFont());
+        painter_.drawText(layout_.endLineRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                          auditEndLine(int(report_.rows.size()), layout_.pageCount()));
+        painter_.setFont(layout_.titleFont());
+        const QRectF date = layout_.signatureDateRect();
+        painter_.drawText(date, Qt::AlignLeft | Qt::AlignVCenter,
+                          auditSignatureDateCaption() + QStringLiteral(":"));
+        const QRectF box = layout_.signatureRect();
+        const qreal pad = layout_.cellPadding();
+        painter_.drawText(box.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignTop,
+                          auditSignatureCaption());
+        QPen pen(RuleColour);
+        pen.setWidthF(hairline());
+        painter_.setPen(pen);
+        const qreal dateLeft = QFontMetricsF(layout_.titleFont(), painter_.device())
+                                   .horizontalAdvance(auditSignatureDateCaption() + "::");
+        painter_.drawLine(QPointF(dateLeft, date.bottom()),
+                          QPointF(std::max(dateLeft, date.right()), date.bottom()));
+        painter_.drawRect(box);
     }
 
     void paintHeader(qreal top) {
@@ -76,9 +123,11 @@ class ReportPainter {
             if (layout_.marked(row))
                 painter_.fillRect(QRectF(0, top, layout_.tableWidth(), height), MarkShade);
             for (int c = 0; c < int(columns.size()); ++c) {
+                const auto& column = columns[std::size_t(c)];
+                if (layout_.edited(row, c))
+                    painter_.fillRect(QRectF(column.left, top, column.width, height), EditShade);
                 const QString& text = layout_.cell(row, c);
                 if (text.isEmpty()) continue;
-                const auto& column = columns[std::size_t(c)];
                 const int flags = int(column.alignment) | Qt::AlignVCenter |
                                   (c == markColumn ? int(Qt::TextWordWrap) : wrap);
                 painter_.drawText(QRectF(column.left + pad, top, column.width - 2 * pad, height),

@@ -12,10 +12,13 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSet>
 #include <QShortcut>
@@ -81,7 +84,8 @@ MainWindow::MainWindow(QWidget* parent)
       saveDialog_(&MainWindow::runSaveDialog),
       messageDialog_(&showMessageDialog),
       printPreview_(&runPrintPreview),
-      openDialog_(&MainWindow::runOpenDialog) {
+      openDialog_(&MainWindow::runOpenDialog),
+      questionDialog_(&MainWindow::runQuestionDialog) {
     buildControls();
     fillLists();
     createTable();
@@ -162,6 +166,27 @@ QString MainWindow::runOpenDialog(QWidget* parent, const QString& initialDirecto
     return dialog.selectedFiles().value(0);
 }
 
+bool MainWindow::runQuestionDialog(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, QStringLiteral("Korvalen"), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString MainWindow::saveEditedQuestion(int handEdits) {
+    if (handEdits == 1)
+        return QStringLiteral(
+            "Ο πίνακας έχει 1 χειροκίνητη αλλαγή· θα αποθηκευτεί όπως φαίνεται. Συνέχεια;");
+    return QStringLiteral(
+               "Ο πίνακας έχει %1 χειροκίνητες αλλαγές· θα αποθηκευτούν όπως φαίνονται. "
+               "Συνέχεια;")
+        .arg(handEdits);
+}
+
+QString MainWindow::handEditsText(int handEdits) {
+    return handEdits == 1 ? QStringLiteral("1 αλλαγή με το χέρι")
+                          : QStringLiteral("%1 αλλαγές με το χέρι").arg(handEdits);
+}
+
 QString MainWindow::saveFailedText(const QString& fileName, const QString& reason) {
     return QStringLiteral("Το αρχείο %1 δεν αποθηκεύτηκε.\r\n%2").arg(fileName, reason);
 }
@@ -236,6 +261,17 @@ void MainWindow::buildControls() {
     ui_.compareButton->setObjectName(QStringLiteral("compareButton"));
     ui_.compareButton->setGeometry(946, 24, 135, 25);
 
+    ui_.operatorCaption = label("operatorCaption", QStringLiteral("Ανάγνωση από"), 1094, 8);
+    ui_.operatorField = new QLineEdit(ui_.selectionStrip);
+    ui_.operatorField->setObjectName(QStringLiteral("operatorField"));
+    ui_.operatorField->setGeometry(1094, 24, 180, 21);
+    ui_.operatorField->setMaxLength(OperatorNameMaxLength);
+    // No control character reaches the report: a pasted line break is refused.
+    ui_.operatorField->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^\\p{Cc}\\x{2028}\\x{2029}]*")), ui_.operatorField));
+    ui_.operatorField->setToolTip(
+        QStringLiteral("Το όνομα που γράφει η αναφορά ελέγχου ως «Ανάγνωση από»"));
+
     ui_.portErrorLabel = label("portErrorLabel", QStringLiteral("COM PORT ERROR"), 172, 48);
     QPalette red = ui_.portErrorLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -291,7 +327,8 @@ void MainWindow::buildControls() {
     setTabOrder(ui_.printerTypeList, ui_.printButton);
     setTabOrder(ui_.printButton, ui_.openImageButton);
     setTabOrder(ui_.openImageButton, ui_.compareButton);
-    setTabOrder(ui_.compareButton, ui_.grid);
+    setTabOrder(ui_.compareButton, ui_.operatorField);
+    setTabOrder(ui_.operatorField, ui_.grid);
     ui_.portList->setFocus();
     addShortcuts();
 
@@ -308,6 +345,14 @@ void MainWindow::buildControls() {
     connect(ui_.printButton, &QPushButton::clicked, this, [this] { printReport(); });
     connect(ui_.openImageButton, &QPushButton::clicked, this, [this] { openImage(); });
     connect(ui_.compareButton, &QPushButton::clicked, this, [this] { compareWithFile(); });
+    connect(ui_.operatorField, &QLineEdit::editingFinished, this,
+            &MainWindow::rememberOperatorName);
+}
+
+void MainWindow::rememberOperatorName() {
+    if (!settings_) return;
+    settings_->setOperatorName(ui_.operatorField->text());
+    settings_->sync();
 }
 
 void MainWindow::addShortcuts() {
@@ -352,6 +397,9 @@ void MainWindow::restoreSettings() {
     }
     if (!refusedPortNote_.isEmpty()) ui_.connectionLabel->setText(refusedPortNote_);
     if (const QString folder = settings_->saveFolder(); !folder.isEmpty()) saveFolder_ = folder;
+    // A name edited by hand in the settings file past what the field takes is not taken.
+    if (const QString name = settings_->operatorName(); isAcceptableOperatorName(name))
+        ui_.operatorField->setText(name);
     if (const QByteArray geometry = settings_->geometry(); !geometry.isEmpty())
         restoreCheckedGeometry(geometry);
 }
@@ -552,6 +600,8 @@ void MainWindow::showReadEnded(const ReadReport& report) {
             signingProblem = signImageOfRead();
             lastRead_ = makeAuditReport(deviceType_, outcome.records.printer.serialNumber,
                                         devicePort_, now(), {});
+            lastRead_->readUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
+            lastRead_->businessLines = auditBusinessLines(outcome.records.headerChanges);
             if (lastImage_) {
                 lastRead_->imageSha256 = lastImage_->sha256();
                 lastRead_->imageSigner = lastImage_->signerFingerprint();
@@ -602,6 +652,12 @@ void MainWindow::saveToFile() {
                                                         "μηχανισμό ή ανοίξτε μια εικόνα.")),
                 MessageKind::Error);
             return;
+        }
+        // The export is the grid as it stands; the image stays the printer's whatever was edited.
+        if (!isImageFileName(fileName)) {
+            if (const int edits = zTable_->handEdits().count();
+                edits > 0 && !questionDialog_(this, saveEditedQuestion(edits)))
+                return;
         }
         const QByteArray text =
             isImageFileName(fileName) ? lastImage_->toJson() : exportFor(fileName);
@@ -661,6 +717,8 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
                                         imageReadEnd(image), {});
             lastRead_->imageSha256 = image.sha256();
             lastRead_->imageSigner = image.signerFingerprint();
+            lastRead_->readUtcOffset = imageReadUtcOffset(image);
+            lastRead_->businessLines = auditBusinessLines(replay.records.headerChanges);
             dropComparisonOfAnotherPrinter();
             ui_.connectionLabel->setText(imageOpenedText(image));
             lastImage_ = image;
@@ -842,6 +900,8 @@ AuditReport MainWindow::auditReport() const {
     if (earlier_)
         report.comparison =
             makeAuditComparison(*earlier_, compareWithEarlier(earlier_->contents, report.rows));
+    report.handEdits = zTable_->handEdits();
+    report.operatorName = ui_.operatorField->text();
     return report;
 }
 
@@ -890,8 +950,11 @@ void MainWindow::refreshIntegrity() {
         marks[rows[std::size_t(finding.row)].id] << finding.text;
     ui_.grid->display()->setMarks(std::move(marks));
     refreshComparison();
+    ui_.grid->display()->setHandEdits(zTable_->handEdits());
     QString text = integrityText(int(rows.size()), ui_.grid->display()->markCount());
     if (earlier_) text += QStringLiteral("; ") + comparisonText(comparisonCounts_);
+    if (const int edits = ui_.grid->display()->handEdits().count(); edits > 0)
+        text += QStringLiteral("; ") + handEditsText(edits);
     ui_.integrityLabel->setText(text);
     ui_.integrityLabel->adjustSize();
 }

@@ -18,6 +18,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -42,6 +43,8 @@ struct MainWindowControls {
     QPushButton* printButton = nullptr;      // the audit report's print preview
     QPushButton* openImageButton = nullptr;  // «Άνοιγμα εικόνας…»
     QPushButton* compareButton = nullptr;    // «Σύγκριση με αρχείο…»
+    QLabel* operatorCaption = nullptr;       // «Ανάγνωση από»
+    QLineEdit* operatorField = nullptr;      // the reader's name for the audit report
     QLabel* portErrorLabel = nullptr;
     QFrame* dataStrip = nullptr;
     QLabel* dataCaption = nullptr;
@@ -76,6 +79,8 @@ class MainWindow : public QWidget {
                                                    const QStringList& filters)>;
     // Shows the audit report in a print preview; returns when it is closed.
     using PrintPreviewRunner = std::function<void(QWidget* parent, const AuditReport& report)>;
+    // Asks `text` with «Ναι» and «Όχι»; true for «Ναι».
+    using QuestionRunner = std::function<bool(QWidget* parent, const QString& text)>;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -107,6 +112,7 @@ class MainWindow : public QWidget {
     void setMessageDialog(MessageDialogRunner runner) { messageDialog_ = std::move(runner); }
     void setPrintPreview(PrintPreviewRunner runner) { printPreview_ = std::move(runner); }
     void setOpenDialog(OpenDialogRunner runner) { openDialog_ = std::move(runner); }
+    void setQuestionDialog(QuestionRunner runner) { questionDialog_ = std::move(runner); }
     // Where the user's choices are remembered (not owned; none: nothing is remembered). The
     // remembered choices are restored at once, so set it before the first device selection.
     void setSettings(WindowSettings* settings);
@@ -123,6 +129,12 @@ class MainWindow : public QWidget {
                                  const QString& fileName);
     static QString runOpenDialog(QWidget* parent, const QString& initialDirectory,
                                  const QStringList& filters);
+    static bool runQuestionDialog(QWidget* parent, const QString& text);
+
+    // The question before an edited grid is saved.
+    static QString saveEditedQuestion(int handEdits);
+    // The strip's count of the changes by hand.
+    static QString handEditsText(int handEdits);
 
     // The message of a failed save.
     static QString saveFailedText(const QString& fileName, const QString& reason);
@@ -233,6 +245,7 @@ class MainWindow : public QWidget {
     // Signs the image of the last read with the key the settings name, when they name one.
     // Why it could not, in a sentence; empty when it was signed or no key is named.
     QString signImageOfRead();
+    void rememberOperatorName();
     void showNewestRow();
     QByteArray exportFor(const QString& fileName) const;
     void reportEditRefused(const QString& message);
@@ -252,6 +265,7 @@ class MainWindow : public QWidget {
     MessageDialogRunner messageDialog_;
     PrintPreviewRunner printPreview_;
     OpenDialogRunner openDialog_;
+    QuestionRunner questionDialog_;
     std::optional<FiscalMemoryImage> lastImage_;
     // The earlier file the grid is compared with, and what the comparison found missing.
     std::optional<EarlierFile> earlier_;

@@ -12,6 +12,7 @@ constexpr char SpeedKey[] = "device/speed";
 constexpr char SaveFolderKey[] = "files/saveFolder";
 constexpr char GeometryKey[] = "window/geometry";
 constexpr char SigningKeyKey[] = "image/signingKey";
+constexpr char OperatorNameKey[] = "report/operatorName";
 
 }  // namespace
 
@@ -55,6 +56,13 @@ QString WindowSettings::saveFolder() const {
 }
 void WindowSettings::setSaveFolder(const QString& folder) {
     setText(SaveFolderKey, folder);
+}
+
+QString WindowSettings::operatorName() const {
+    return text(OperatorNameKey);
+}
+void WindowSettings::setOperatorName(const QString& name) {
+    setText(OperatorNameKey, name);
 }
 
 QByteArray WindowSettings::geometry() const {

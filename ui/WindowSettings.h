@@ -9,9 +9,10 @@ class QSettings;
 namespace korvalen {
 
 // The window's choices remembered between runs: the printer type, the port and the speed as
-// their lists show them, the save folder and the window's geometry. Empty values were never
-// remembered. Also the private key that signs the image of every read, when the user named one
-// (`[image] signingKey=FILE` in the settings file; made by `korvalen-read --new-key FILE`).
+// their lists show them, the save folder, the reader's name and the window's geometry. Empty
+// values were never remembered. Also the private key that signs the image of every read, when
+// the user named one (`[image] signingKey=FILE` in the settings file; made by `korvalen-read
+// --new-key FILE`).
 class WindowSettings {
   public:
     // The user's own settings, in the platform's usual place.
@@ -30,6 +31,9 @@ class WindowSettings {
     void setSpeed(const QString& speed);
     QString saveFolder() const;
     void setSaveFolder(const QString& folder);
+    // «Ανάγνωση από»: the name the audit report gives as the reader.
+    QString operatorName() const;
+    void setOperatorName(const QString& name);
     QByteArray geometry() const;
     void setGeometry(const QByteArray& geometry);
     QString signingKey() const;

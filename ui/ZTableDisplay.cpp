@@ -4,6 +4,7 @@
 
 #include "common/Cp1253.h"
 #include "common/DateTime.h"
+#include "readout/AuditReport.h"
 #include "readout/ZTable.h"
 
 namespace korvalen {
@@ -19,6 +20,8 @@ QString shown(int column, const QVariant& value) {
     if (value.isNull()) return {};
     switch (column) {
         case ZColumn::ZDate:
+            // A date the printer did not give is 0: blank, as in the report.
+            if (value.toDouble() == 0) return {};
             return formatDateTime(ZTableDisplay::dateTimeFormat(), value.toDouble());
         case ZColumn::Ds:
         case ZColumn::Ds2:
@@ -60,11 +63,15 @@ QVariant ZTableDisplay::data(const QModelIndex& index, int role) const {
             if (isNumberColumn(column)) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::BackgroundRole:
+            if (const ZRowEdit* edit = handEditOf(index); edit && edit->changed(column))
+                return handEditColour();
             if (comparisonMarksOf(index)) return comparisonMarkColour();
             if (marksOf(index)) return markColour();
             return QIdentityProxyModel::data(index, role);
         case Qt::ToolTipRole: {
             QStringList texts;
+            if (const ZRowEdit* edit = handEditOf(index); edit && edit->changed(column))
+                texts << handEditTip(*edit, column);
             if (const QStringList* integrity = marksOf(index)) texts << *integrity;
             if (const QStringList* comparison = comparisonMarksOf(index)) texts << *comparison;
             if (!texts.isEmpty()) return texts.join(u'\n');
@@ -86,6 +93,31 @@ const QStringList* ZTableDisplay::marksOf(const QModelIndex& index) const {
     if (id.isNull()) return nullptr;
     const auto found = marks_.constFind(id.toLongLong());
     return found == marks_.constEnd() ? nullptr : &found.value();
+}
+
+QColor ZTableDisplay::handEditColour() {
+    return QColor(220, 200, 255);  // a light violet, apart from the amber and the blue
+}
+
+QString ZTableDisplay::handEditTip(const ZRowEdit& edit, int column) {
+    if (edit.added())
+        return QStringLiteral("Αλλαγή με το χέρι: γραμμή που δεν έδωσε ο φορολογικός μηχανισμός");
+    const QString value = auditCellText(*edit.printerRow, column);
+    return QStringLiteral("Αλλαγή με το χέρι· του φορολογικού μηχανισμού: %1")
+        .arg(value.isEmpty() ? QStringLiteral("(κενό)") : value);
+}
+
+const ZRowEdit* ZTableDisplay::handEditOf(const QModelIndex& index) const {
+    if (handEdits_.rows.empty()) return nullptr;
+    const QVariant id = QIdentityProxyModel::data(index.siblingAtColumn(ZColumn::Id), Qt::EditRole);
+    if (id.isNull()) return nullptr;
+    return handEdits_.find(id.toLongLong());
+}
+
+void ZTableDisplay::setHandEdits(ZHandEdits edits) {
+    if (edits == handEdits_) return;
+    handEdits_ = std::move(edits);
+    marksChanged();
 }
 
 QColor ZTableDisplay::comparisonMarkColour() {
@@ -126,6 +158,9 @@ bool ZTableDisplay::setData(const QModelIndex& index, const QVariant& value, int
         return QIdentityProxyModel::setData(index, value, role);
     const int column = index.column();
     const QString text = value.toString();
+    // Text left as it was shown changes nothing: the printer's value stays, to the last byte of
+    // a signature and the last bit of a date.
+    if (text == shown(column, QIdentityProxyModel::data(index, Qt::EditRole))) return true;
     QVariant stored;  // empty text empties the cell
     if (column == ZColumn::Ds || column == ZColumn::Ds2) {
         if (!text.isEmpty()) stored = encodeCp1253(text);

@@ -5,6 +5,8 @@
 #include <QIdentityProxyModel>
 #include <QStringList>
 
+#include "readout/ZTable.h"
+
 namespace korvalen {
 
 // How the grid shows and edits the Z table: ZDATE as "DD/MM/YYYY HH:NN", the signatures decoded
@@ -40,6 +42,15 @@ class ZTableDisplay : public QIdentityProxyModel {
     qsizetype comparisonMarkCount() const { return comparisonMarks_.size(); }
     static QColor comparisonMarkColour();
 
+    // The cells changed by hand since the read («Αλλαγή με το χέρι»), a mark kind of its own: a
+    // colour of its own on each changed cell (over the row's other marks), the printer's value
+    // in its tooltip; every cell of a row added by hand is marked.
+    void setHandEdits(ZHandEdits edits);
+    const ZHandEdits& handEdits() const { return handEdits_; }
+    static QColor handEditColour();
+    // The tooltip's line of a changed cell, with the printer's value.
+    static QString handEditTip(const ZRowEdit& edit, int column);
+
     static QString dateTimeFormat();
 
   signals:
@@ -50,10 +61,12 @@ class ZTableDisplay : public QIdentityProxyModel {
     // The cell's comparison texts: its own, else its row's; null when it has none.
     const QStringList* comparisonMarksOf(const QModelIndex& index) const;
     void marksChanged();
+    const ZRowEdit* handEditOf(const QModelIndex& index) const;
 
     int currentRow_ = -1;
     QHash<qint64, QStringList> marks_;
     CellMarks comparisonMarks_;
+    ZHandEdits handEdits_;
 };
 
 }  // namespace korvalen

@@ -278,6 +278,13 @@ QByteArray headerBlockText(int zNo, int count) {
     return digits(zNo, 4) + digits(count, 2) + QByteArray(144, 'h') + "~~";
 }
 
+// The record of a headerBlockText(): its six lines are 24 of the 'h's each.
+HeaderChangeRecord headerRecord(int zNo, int count) {
+    HeaderChangeRecord record{zNo, count, {}};
+    record.headerLines.fill(QByteArray(24, 'h'));
+    return record;
+}
+
 QByteArray faultBlockText(int zNo, int faults, int interventions, int third) {
     return digits(zNo, 4) + QByteArray(16, '-') + digits(faults, 4) + digits(interventions, 4) +
            digits(third, 4) + "~~";
@@ -296,12 +303,12 @@ class ListTest : public ::testing::TestWithParam<ListCase>, public DriverHarness
 TEST_P(ListTest, ListsEndAtAShortBlockOrAZeroByteAndAreAppended) {
     const ListCase& c = GetParam();
     device->answers = {{true, c.headerAnswer}, {true, c.faultAnswer}};
-    std::vector<HeaderChangeRecord> headers{{-1, -1}};
+    std::vector<HeaderChangeRecord> headers{{-1, -1, {}}};
     std::vector<FaultRecord> faults{{-1, -1, -1, -1}};
     EXPECT_TRUE(device->readHeaderChanges(headers));
     EXPECT_TRUE(device->readFaultRecords(faults));
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"L", ""}, {"N", ""}}));
-    std::vector<HeaderChangeRecord> expectedHeaders{{-1, -1}};
+    std::vector<HeaderChangeRecord> expectedHeaders{{-1, -1, {}}};
     expectedHeaders.insert(expectedHeaders.end(), c.headers.begin(), c.headers.end());
     std::vector<FaultRecord> expectedFaults{{-1, -1, -1, -1}};
     expectedFaults.insert(expectedFaults.end(), c.faults.begin(), c.faults.end());
@@ -314,23 +321,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ListCase{"Empty", "", {}, "", {}},
                       ListCase{"CountsInReverseOrder",
                                headerBlockText(7, 2),
-                               {{7, 2}},
+                               {headerRecord(7, 2)},
                                faultBlockText(9, 3, 2, 1),
                                {{9, 1, 2, 3}}},
                       ListCase{"TwoBlocks",
                                headerBlockText(7, 2) + headerBlockText(30, 3),
-                               {{7, 2}, {30, 3}},
+                               {headerRecord(7, 2), headerRecord(30, 3)},
                                faultBlockText(9, 3, 2, 1) + faultBlockText(12, 4, 5, 6),
                                {{9, 1, 2, 3}, {12, 6, 5, 4}}},
                       ListCase{
                           "ZeroByteEnds",
                           headerBlockText(7, 2) + '\0' + headerBlockText(8, 1).mid(1),
-                          {{7, 2}},
+                          {headerRecord(7, 2)},
                           faultBlockText(9, 3, 2, 1) + '\0' + faultBlockText(1, 1, 1, 1).mid(1),
                           {{9, 1, 2, 3}}},
                       ListCase{"ShortTailEnds",
                                headerBlockText(7, 2) + headerBlockText(8, 1).left(151),
-                               {{7, 2}},
+                               {headerRecord(7, 2)},
                                faultBlockText(9, 3, 2, 1) + faultBlockText(1, 1, 1, 1).left(33),
                                {{9, 1, 2, 3}}}),
     [](const auto& info) { return info.param.name; });
@@ -345,8 +352,33 @@ TEST(ListReads, ReadingTwiceDoublesTheRecordsAndAFailedReadLeavesThem) {
     EXPECT_TRUE(h.device->readHeaderChanges(headers));
     EXPECT_FALSE(h.device->readHeaderChanges(headers));
     EXPECT_FALSE(h.device->readFaultRecords(faults));
-    EXPECT_EQ(headers, (std::vector<HeaderChangeRecord>{{7, 2}, {7, 2}}));
+    EXPECT_EQ(headers, (std::vector<HeaderChangeRecord>{headerRecord(7, 2), headerRecord(7, 2)}));
     EXPECT_EQ(faults, (std::vector<FaultRecord>{{1, 2, 3, 4}}));
+}
+
+// The header block's six lines, each at its own place, as the printer holds them: code page
+// 1253 bytes and the blanks that pad them.
+TEST(ListReads, AHeaderBlockKeepsItsSixLinesAsThePrinterHoldsThem) {
+    DriverHarness<Fp500> h;
+    const std::array<QByteArray, 6> lines = {
+        QByteArray("\xCA\xC1\xD6\xC5\xD4\xC5\xD1\xC9\xC1 \xCF \xC3\xC9\xC1\xCD\xCD\xC7\xD3"),
+        QByteArray("\xC5\xD1\xCC\xCF\xD5 12"),
+        QByteArray(),
+        QByteArray("\xC1\xD6\xCC 099887766"),
+        QByteArray("  centred  "),
+        QByteArray(24, 'X')};
+    QByteArray block = digits(12, 4) + digits(3, 2);
+    for (const QByteArray& line : lines) block += line.leftJustified(24, ' ');
+    block += "00";
+    ASSERT_EQ(block.size(), 152);
+    h.device->answers = {{true, headerBlockText(1, 1) + block}};
+    std::vector<HeaderChangeRecord> headers;
+    ASSERT_TRUE(h.device->readHeaderChanges(headers));
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[1].zNo, 12);
+    EXPECT_EQ(headers[1].headerChanges, 3);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(headers[1].headerLines[i], lines[i].leftJustified(24, ' ')) << "line " << i + 1;
 }
 
 }  // namespace

@@ -132,6 +132,38 @@ TEST(AuditRead, ThePdfNamesTheImagesHash) {
     }
 }
 
+// The report names the business as the printer prints it (the fixture's latest header block),
+// who read, the time zone and the program, says that nothing was changed by hand, and ends; a
+// replay of the read's image gives the same.
+TEST(AuditRead, ThePdfStandsOnItsOwn) {
+    EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    QTemporaryDir dir;
+    const QString image = dir.filePath("read.image");
+    const QString live = dir.filePath("live.pdf");
+    const QString replayed = dir.filePath("replayed.pdf");
+    const QString reader = QStringLiteral("Μαρία Παπαδοπούλου");
+    ProgramRun run = runReader({"--model", "fp700", "--port", emulator.address(), "--format", "pdf",
+                                "--out", live, "--image", image, "--operator", reader});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    run = runReader(
+        {"--from-image", image, "--format", "pdf", "--out", replayed, "--operator", reader});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    for (const QString& pdf : {live, replayed}) {
+        const QString text = pdfText(pdf);
+        for (const QString& expected :
+             {QStringLiteral("ΦΑΡΜΑΚΕΙΟ ΚΩΝΣΤΑΝΤΙΝΟΥ"), QStringLiteral("ΤΣΙΜΙΣΚΗ 103"),
+              QStringLiteral("ΑΦΜ 012345678"), QStringLiteral("ΔΟΥ Δ ΘΕΣΣΑΛΟΝΙΚΗΣ"),
+              QStringLiteral("Ανάγνωση από"), reader, QStringLiteral("(UTC"),
+              QStringLiteral("Korvalen 0."), QStringLiteral("Χωρίς χειροκίνητες αλλαγές"),
+              QStringLiteral("Τέλος αναφοράς — 5 αναφορές Ζ, σελίδα 1"),
+              QStringLiteral("Υπογραφή / Σφραγίδα")})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                                 << text.toStdString();
+        EXPECT_FALSE(text.contains("ΤΣΙΜΙΣΚΗ 101")) << "the header before the latest change";
+    }
+}
+
 // A read that fails writes no PDF either: the old file stays, and no temporary file is left.
 TEST(AuditRead, AFailedReadWritesNoPdf) {
     EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0", "--wrong-port", "error"});

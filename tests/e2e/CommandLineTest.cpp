@@ -80,6 +80,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--model", "fp700", "--port", "com0:"},
                     "--port takes COM1 to COM255, not com0:"}));
 
+// «Ανάγνωση από» for the report: any text up to 60 characters, no control characters.
+INSTANTIATE_TEST_SUITE_P(
+    KorvalenReadOperator, Refused,
+    ::testing::Values(
+        RefusedCase{"a name of 61 characters", Read,
+                    ReadBase + QStringList{"--operator", QString(61, u'Ω')},
+                    "--operator takes up to 60 characters without control characters"},
+        RefusedCase{"a line feed", Read, ReadBase + QStringList{"--operator", "Maria\ncompare: x"},
+                    "--operator takes up to 60 characters without control characters"},
+        RefusedCase{"a tab", Read, ReadBase + QStringList{"--operator=a\tb"},
+                    "--operator takes up to 60 characters without control characters"},
+        RefusedCase{"an escape sequence", Read, ReadBase + QStringList{"--operator", "\x1b[2Jname"},
+                    "--operator takes up to 60 characters without control characters"},
+        RefusedCase{"an empty name", Read, ReadBase + QStringList{"--operator="},
+                    "--operator needs a value"},
+        RefusedCase{"beside --verify-image",
+                    Read,
+                    {"--verify-image", "x.image", "--operator", "Maria"},
+                    "--verify-image takes no --operator"}));
+
 INSTANTIATE_TEST_SUITE_P(
     KorvalenEmu, Refused,
     ::testing::Values(RefusedCase{"a speed that is no number",
@@ -248,6 +268,15 @@ TEST(Accepted, OptionsWithEqualsSignsReachThePort) {
             runProgram(Read, {"--model=fp600", "--port=rfc2217://127.0.0.1:1", format});
         EXPECT_EQ(run.exitCode, 2) << format << "\n" << run.err.constData();
         EXPECT_TRUE(run.err.contains("COM PORT ERROR")) << format << "\n" << run.err.constData();
+    }
+}
+
+// Names the report may carry pass the command line: the read goes on to the port.
+TEST(Accepted, OperatorNamesUpToSixtyCharacters) {
+    for (const QString& name : {QStringLiteral("Μαρία Παπαδοπούλου"), QString(60, u'Ω'),
+                                QStringLiteral("J. Smith (ΤΕΧΝ. 12/3)")}) {
+        const ProgramRun run = runProgram(Read, ReadBase + QStringList{"--operator", name});
+        EXPECT_EQ(run.exitCode, 2) << name.toStdString() << "\n" << run.err.constData();
     }
 }
 

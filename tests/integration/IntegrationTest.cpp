@@ -49,7 +49,14 @@ std::vector<ZRecord> expectedZ(const FiscalMemory& m) {
 
 std::vector<korvalen::HeaderChangeRecord> expectedHeaders(const FiscalMemory& m) {
     std::vector<korvalen::HeaderChangeRecord> records;
-    for (const emu::HeaderChangeRecord& h : m.headerChanges) records.push_back({h.zNo, h.count});
+    for (const emu::HeaderChangeRecord& h : m.headerChanges) {
+        korvalen::HeaderChangeRecord record{h.zNo, h.count, {}};
+        // The six lines as the block carries them, padded to 24 bytes.
+        const QByteArray block = FiscalMemory::headerBlock(h);
+        for (int line = 0; line < korvalen::HeaderLineCount; ++line)
+            record.headerLines[std::size_t(line)] = block.mid(6 + 24 * line, 24);
+        records.push_back(record);
+    }
     return records;
 }
 

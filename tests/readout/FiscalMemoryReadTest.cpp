@@ -257,7 +257,7 @@ TEST_F(ReadFiscalMemoryTest, APrinterWithoutZReportsGivesAnEmptyTable) {
     device_.status.lastZ = 0;
     device_.onReadHeaderChanges = [] {
         return DeviceResult<std::vector<HeaderChangeRecord>>(
-            std::vector<HeaderChangeRecord>{{1, 4}});
+            std::vector<HeaderChangeRecord>{{1, 4, {}}});
     };
     EXPECT_EQ(readIntoTable(), ReadResult::Done);
     EXPECT_EQ(device_.calls(), (QStringList{"CheckPort", "RefreshStatus", "ReadZRecords 1 0",

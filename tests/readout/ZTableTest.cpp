@@ -214,4 +214,100 @@ TEST(ZTableRangeGpn, TakesTheThirtyTwoBitRange) {
     EXPECT_EQ(table.rowCount(), 1);
 }
 
+// Changes by hand against the printer's values kept after a fill.
+
+class ZTableHandEdits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        table_.open();
+        for (const int z : {1, 2, 3}) ids_.push_back(table_.insert(row(z)));
+        table_.keepPrinterValues();
+    }
+    ZTable table_;
+    std::vector<qint64> ids_;
+};
+
+TEST_F(ZTableHandEdits, AReadTableHasNone) {
+    EXPECT_EQ(table_.handEdits(), ZHandEdits{});
+    EXPECT_EQ(table_.handEdits().count(), 0);
+}
+
+// The table keeps both values: the one shown and the printer's, for any column.
+TEST_F(ZTableHandEdits, AChangedCellKeepsThePrintersValueBesideIt) {
+    table_.setField(ids_[1], ZColumn::Gpn, 12345);
+    table_.setField(ids_[1], ZColumn::Ds, QByteArray("FORGED"));
+    table_.setField(ids_[2], ZColumn::ZDate, 45001.5);
+    const ZHandEdits edits = table_.handEdits();
+    ASSERT_EQ(edits.rows.size(), 2u);
+    EXPECT_EQ(edits.count(), 3);
+    EXPECT_EQ(edits.rows[0].id, ids_[1]);
+    EXPECT_EQ(edits.rows[0].columns, (std::vector<int>{ZColumn::Gpn, ZColumn::Ds}));
+    ASSERT_TRUE(edits.rows[0].printerRow.has_value());
+    EXPECT_EQ(edits.rows[0].printerRow->gpn, 123456);
+    EXPECT_EQ(edits.rows[0].printerRow->ds, QByteArray("DS"));
+    EXPECT_EQ(edits.rows[1].columns, (std::vector<int>{ZColumn::ZDate}));
+    EXPECT_EQ(edits.rows[1].printerRow->zdate, 45000.25);
+    EXPECT_EQ(table_.rows()[1].gpn, 12345) << "the table shows the edit";
+}
+
+TEST_F(ZTableHandEdits, ChangingACellBackToThePrintersValueIsNoChange) {
+    table_.setField(ids_[0], ZColumn::Gpn, 10);
+    table_.setField(ids_[0], ZColumn::ZDate, 45300.0);
+    ASSERT_EQ(table_.handEdits().count(), 2);
+    table_.setField(ids_[0], ZColumn::Gpn, 123456);
+    // A date typed again to the minute is the printer's, whatever its last bits.
+    table_.setField(ids_[0], ZColumn::ZDate, 45000.25 + 1e-9);
+    EXPECT_EQ(table_.handEdits().count(), 0);
+}
+
+TEST_F(ZTableHandEdits, EmptyingACellIsAChange) {
+    table_.setField(ids_[0], ZColumn::Faults, QVariant());
+    table_.setField(ids_[0], ZColumn::Gpn, QVariant());
+    const ZHandEdits edits = table_.handEdits();
+    ASSERT_EQ(edits.rows.size(), 1u);
+    // An emptied count of 0 exports as 0 still, but the grid and the report show it blank.
+    EXPECT_EQ(edits.rows[0].columns, (std::vector<int>{ZColumn::Gpn, ZColumn::Faults}));
+}
+
+TEST_F(ZTableHandEdits, AddedAndDeletedRowsAreChangesToo) {
+    const qint64 added = table_.insert(row(7));
+    ZTableModel* model = table_.model();
+    ASSERT_TRUE(model->removeRow(1));  // Z 2
+    model->select();
+    const ZHandEdits edits = table_.handEdits();
+    ASSERT_EQ(edits.rows.size(), 1u);
+    EXPECT_EQ(edits.rows[0].id, added);
+    EXPECT_TRUE(edits.rows[0].added());
+    EXPECT_TRUE(edits.rows[0].changed(ZColumn::Ds));
+    ASSERT_EQ(edits.removedRows.size(), 1u);
+    EXPECT_EQ(edits.removedRows[0].z, 2);
+    EXPECT_EQ(edits.count(), 2);
+}
+
+// A key is not given out again: a row added after the last row was deleted is not taken for
+// that row with its cells changed.
+TEST_F(ZTableHandEdits, ARowAddedAfterTheLastWasDeletedIsNotTakenForIt) {
+    ZTableModel* model = table_.model();
+    ASSERT_TRUE(model->removeRow(2));  // Z 3, the highest key
+    model->select();
+    const qint64 added = table_.insert(row(3));
+    EXPECT_NE(added, ids_[2]);
+    const ZHandEdits edits = table_.handEdits();
+    ASSERT_EQ(edits.rows.size(), 1u);
+    EXPECT_TRUE(edits.rows[0].added());
+    ASSERT_EQ(edits.removedRows.size(), 1u);
+}
+
+// Closing forgets the printer's values: the next fill's rows are the printer's again, with
+// keys from 1 as before.
+TEST_F(ZTableHandEdits, ClosingForgetsThePrintersValues) {
+    table_.setField(ids_[0], ZColumn::Gpn, 1);
+    table_.close();
+    table_.open();
+    EXPECT_EQ(table_.insert(row(1)), 1);
+    EXPECT_EQ(table_.handEdits().count(), 1) << "never kept: added by hand";
+    table_.keepPrinterValues();
+    EXPECT_EQ(table_.handEdits().count(), 0);
+}
+
 }  // namespace

@@ -54,6 +54,13 @@ TEST_P(AuditLayout, RowsFillThePagesWholeAndInOrder) {
     for (int p = 0; p < layout.pageCount(); ++p) {
         const AuditReportLayout::Page& page = layout.page(p);
         SCOPED_TRACE(testing::Message() << c.legend << ", page " << p + 1);
+        if (!page.table) {
+            // The report's end alone: only ever the last page, after every row.
+            EXPECT_EQ(p, layout.pageCount() - 1);
+            EXPECT_EQ(page.firstRow, c.rows);
+            EXPECT_EQ(page.endRow, c.rows);
+            continue;
+        }
         EXPECT_EQ(page.firstRow, expectedFirst);
         EXPECT_TRUE(page.endRow > page.firstRow || c.rows == 0);
         if (p == 0) {
@@ -68,12 +75,41 @@ TEST_P(AuditLayout, RowsFillThePagesWholeAndInOrder) {
             y += layout.rowHeight(row);
         }
         EXPECT_LE(y, bottom);
-        if (p + 1 < layout.pageCount()) {
+        if (p + 1 < layout.pageCount() && layout.page(p + 1).table) {
             EXPECT_GT(y + layout.rowHeight(page.endRow), bottom) << "room left for a row";
         }
         expectedFirst = page.endRow;
     }
     EXPECT_EQ(expectedFirst, c.rows);
+}
+
+// The last page ends with the end line and the signature box, under the last row and above
+// the footer; they go to a page of their own only when the last table page has no room.
+TEST_P(AuditLayout, TheLastPageEndsWithTheEndLineAndTheSignatureBox) {
+    const LayoutCase& c = GetParam();
+    const AuditReport report = caseReport(c);
+    const AuditReportLayout layout(report, writer_, pageSize());
+    const AuditReportLayout::Page& last = layout.page(layout.pageCount() - 1);
+    const qreal endTop = layout.endLineRect().top();
+    const qreal endBottom = layout.signatureRect().bottom();
+    EXPECT_LE(endBottom, layout.tableBottom()) << c.legend;
+    EXPECT_GT(layout.signatureRect().height(), layout.endLineRect().height() * 3);
+    EXPECT_GE(layout.signatureRect().top(), layout.endLineRect().bottom());
+    EXPECT_LE(layout.signatureRect().right(), pageSize().width() + 0.01);
+    EXPECT_LE(layout.signatureDateRect().right(), layout.signatureRect().left());
+    if (last.table) {
+        const qreal tableEnd = last.endRow > last.firstRow ? layout.rowTop(last.endRow - 1) +
+                                                                 layout.rowHeight(last.endRow - 1)
+                                                           : last.tableTop + layout.headerHeight();
+        EXPECT_GT(endTop, tableEnd) << c.legend;
+    } else {
+        ASSERT_GE(layout.pageCount(), 2);
+        const AuditReportLayout::Page& before = layout.page(layout.pageCount() - 2);
+        const qreal tableEnd =
+            layout.rowTop(before.endRow - 1) + layout.rowHeight(before.endRow - 1);
+        EXPECT_GT(tableEnd + (endBottom - endTop), layout.tableBottom()) << "it fitted there";
+        EXPECT_EQ(endTop, 0);
+    }
 }
 
 // The grid's visible columns then the marks' column, within the page's width; no cell's text is

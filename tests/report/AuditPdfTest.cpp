@@ -25,6 +25,79 @@ QByteArray poppler(const QString& tool, const QStringList& arguments) {
     return process.readAllStandardOutput();
 }
 
+// The PDF's text page by page, as pdftotext -layout reads it.
+QStringList pdfPages(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.pdf");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return {};
+    out.write(pdf);
+    out.close();
+    QStringList pages =
+        QString::fromUtf8(poppler("pdftotext", {"-layout", file, "-"})).split(u'\f');
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+// What a receiver of the PDF reads of a grid edited by hand: the notice in the title block,
+// the edited cells marked, the printer's values beside them, the image named as the printer's;
+// and who and what made it, the business as the printer prints it, and the end on the last page
+// only.
+TEST(AuditPdfStandsOnItsOwn, TellsTheEditsTheBusinessAndWhereItEnds) {
+    AuditReport report = sampleReport(cleanRows(120, false), false);
+    report.imageSha256 = QString(64, u'a');
+    report.operatorName = QStringLiteral("Μαρία Παπαδοπούλου");
+    report.readUtcOffset = 7200;
+    report.businessLines = {QStringLiteral("ΚΑΦΕΤΕΡΙΑ Ο ΓΙΑΝΝΗΣ"), QStringLiteral("ΕΡΜΟΥ 12"),
+                            QStringLiteral("ΑΘΗΝΑ"), QStringLiteral("ΑΦΜ 099887766")};
+    const ZRow printer = report.rows[9];
+    report.rows[9].gpn = 12345;
+    report.rows[9].counts.faults = 7;
+    report.handEdits.rows = {{printer.id, printer, {ZColumn::Gpn, ZColumn::Faults}}};
+    const QStringList pages = pdfPages(auditReportPdf(report));
+    ASSERT_GE(pages.size(), 2);
+    const QString& first = pages.front();
+    EXPECT_TRUE(first.contains("Περιέχει 2 χειροκίνητες αλλαγές"));
+    EXPECT_TRUE(first.contains(imageHoldsPrinterValuesText().left(40)));
+    EXPECT_TRUE(first.contains("Μαρία Παπαδοπούλου"));
+    EXPECT_TRUE(first.contains("(UTC+02:00)"));
+    EXPECT_TRUE(first.contains(report.program));
+    for (const QString& line : report.businessLines)
+        EXPECT_TRUE(first.contains(line)) << line.toStdString();
+    // Z 10's line: both edited cells marked, the printer's values in its marks.
+    const QRegularExpression z10(
+        QStringLiteral("^\\s*\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\s+10\\s.*$"),
+        QRegularExpression::MultilineOption);
+    const QString row = z10.match(first).captured(0);
+    ASSERT_FALSE(row.isEmpty()) << first.toStdString();
+    EXPECT_TRUE(row.contains(QRegularExpression("✎\\s*12345"))) << row.toStdString();
+    EXPECT_TRUE(row.contains(QRegularExpression("✎\\s*7\\s"))) << row.toStdString();
+    // The marks' column wraps: the printer's values on the lines about the row.
+    const QString marks = first.mid(first.indexOf(row) - 600, 1800).simplified();
+    EXPECT_TRUE(marks.contains("Αλλαγή με το χέρι· του Φ/Μ: Γεν. ΔΦΣΣ. 1117"))
+        << marks.toStdString();
+    EXPECT_TRUE(marks.contains("Βλάβες 0")) << marks.toStdString();
+    EXPECT_EQ(QString(pages.join(u'\f')).count(u'✎'), 2);
+
+    const QString end = auditEndLine(120, int(pages.size()));
+    for (int p = 0; p + 1 < pages.size(); ++p) {
+        EXPECT_FALSE(pages[p].contains("Τέλος αναφοράς")) << "page " << p + 1;
+        EXPECT_TRUE(pages[p].contains("Α/Μ CAS70012345"));
+    }
+    EXPECT_TRUE(pages.back().contains(end)) << pages.back().toStdString();
+    EXPECT_TRUE(pages.back().contains("Υπογραφή / Σφραγίδα"));
+    EXPECT_TRUE(pages.back().contains("Ημερομηνία:"));
+    EXPECT_TRUE(pages.back().contains(auditPageNumberText(int(pages.size()), int(pages.size()))));
+}
+
+TEST(AuditPdfStandsOnItsOwn, WithoutEditsItSaysSo) {
+    const QStringList pages = pdfPages(auditReportPdf(sampleReport(cleanRows(3, true), true)));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains("Χωρίς χειροκίνητες αλλαγές"));
+    EXPECT_FALSE(pages[0].contains(u'✎'));
+    EXPECT_TRUE(pages[0].contains("Τέλος αναφοράς — 3 αναφορές Ζ, σελίδα 1"));
+}
+
 struct PdfCase {
     const char* legend;
     int rows;
@@ -110,20 +183,6 @@ INSTANTIATE_TEST_SUITE_P(Tables, AuditPdf,
 }  // namespace
 
 namespace {
-
-// The text of a PDF as pdftotext gives it, one string per page.
-QStringList pdfPages(const QByteArray& pdf) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("report.pdf");
-    QFile out(file);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(pdf);
-    out.close();
-    QStringList pages =
-        QString::fromUtf8(poppler("pdftotext", {"-layout", file, "-"})).split(u'\f');
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
 
 AuditComparison sampleComparison(int fieldDifferences) {
     AuditComparison comparison;

@@ -24,11 +24,15 @@ TEST(AuditReport, TheTitleBlockNamesThePrinterTheReadAndTheZRange) {
                   {"Αριθμός μητρώου", "CAS70012345"},
                   {"Θύρα επικοινωνίας", "COM3:"},
                   {"Ανάγνωση", "15/01/2025 09:41:00"},
+                  {"Ανάγνωση από", ""},
+                  {"Πρόγραμμα", report.program},
                   {"Αναφορές Ζ", "1 (01/03/2024 21:30) έως 5 (03/03/2024 21:30)"},
                   {"Πλήθος αναφορών Ζ", "3"},
                   {"Σημάνσεις ελέγχου", "1"},
+                  {"Χειροκίνητες αλλαγές", "Χωρίς χειροκίνητες αλλαγές"},
               }));
     EXPECT_TRUE(report.withSecondSignature);
+    EXPECT_TRUE(report.program.startsWith("Korvalen 0.")) << report.program.toStdString();
 }
 
 TEST(AuditReport, AKeptImageAddsItsHashAndNothingElseChanges) {
@@ -73,8 +77,9 @@ TEST(AuditReport, BeforeAnyReadAndWithoutRowsTheUnknownsAreDashes) {
     EXPECT_EQ(lines[0].value, "Casio FP500 / FP600");
     EXPECT_EQ(lines[1].value, "—");
     EXPECT_EQ(lines[3].value, "—");
-    EXPECT_EQ(lines[4].value, "—");
-    EXPECT_EQ(lines[5].value, "0");
+    EXPECT_EQ(lines[4].value, "") << "no reader named: left blank";
+    EXPECT_EQ(lines[6].value, "—");
+    EXPECT_EQ(lines[7].value, "0");
     EXPECT_EQ(auditFooterIdentity(report), "Casio FP500 / FP600");
 }
 
@@ -86,8 +91,75 @@ TEST(AuditReport, MarksJoinEveryFindingOfARow) {
     rows[2].zdate = 0;
     EXPECT_EQ(auditRowMarks(rows),
               (std::vector<QString>{"", "", "Χωρίς ημερομηνία; Η αναφορά Ζ 2 υπάρχει ξανά"}));
-    EXPECT_EQ(auditTitleLines(sampleReport(rows, false))[4].value,
+    EXPECT_EQ(auditTitleLines(sampleReport(rows, false))[6].value,
               "1 (01/03/2024 21:30) έως 2 (χωρίς ημερομηνία)");
+}
+
+// Who and what: the reader's name, the read's offset from UTC.
+TEST(AuditReport, TheTitleBlockSaysWhoReadAndInWhichTimeZone) {
+    AuditReport report = sampleReport(cleanRows(2, false), false);
+    report.operatorName = QStringLiteral("Μαρία Παπαδοπούλου");
+    report.readUtcOffset = 2 * 3600;
+    std::vector<AuditTitleLine> lines = auditTitleLines(report);
+    EXPECT_EQ(lines[3], (AuditTitleLine{"Ανάγνωση", "15/01/2025 09:41:00 (UTC+02:00)"}));
+    EXPECT_EQ(lines[4], (AuditTitleLine{"Ανάγνωση από", "Μαρία Παπαδοπούλου"}));
+    report.readUtcOffset = -(3 * 3600 + 30 * 60);
+    EXPECT_EQ(auditTitleLines(report)[3].value, "15/01/2025 09:41:00 (UTC-03:30)");
+}
+
+// The report certifies no number typed by hand without saying so: the count in the title
+// block, each changed row's printer values in its marks, deleted rows by Z, and that the image
+// holds the printer's values.
+TEST(AuditReport, ChangesByHandAreCountedAndTheirPrinterValuesListed) {
+    AuditReport report = sampleReport(cleanRows(3, false), false);
+    report.imageSha256 = QString(64, u'e');
+    const std::size_t plainLines = auditTitleLines(report).size();
+    report.rows[0].gpn = 12345;
+    report.rows[0].zdate = 0;
+    ZRow printer = cleanRows(3, false)[0];
+    ZRow deleted = printer;
+    deleted.z = 4;
+    report.handEdits.rows = {{report.rows[0].id, printer, {ZColumn::ZDate, ZColumn::Gpn}},
+                             {report.rows[2].id, std::nullopt, {}}};
+    report.handEdits.removedRows = {deleted};
+    const std::vector<AuditTitleLine> lines = auditTitleLines(report);
+    ASSERT_EQ(lines.size(), plainLines + 2);
+    EXPECT_EQ(lines[9],
+              (AuditTitleLine{"Χειροκίνητες αλλαγές", "Περιέχει 4 χειροκίνητες αλλαγές"}));
+    EXPECT_EQ(lines[10], (AuditTitleLine{"Διαγράφηκαν με το χέρι", "Ζ 4"}));
+    EXPECT_EQ(lines.back().value, imageHoldsPrinterValuesText());
+    EXPECT_EQ(auditHandEditMarks(report),
+              (std::vector<QString>{
+                  "Αλλαγή με το χέρι· του Φ/Μ: Ημερομηνία - Ώρα 01/03/2024 21:30, Γεν. ΔΦΣΣ. 1000",
+                  "", "Αλλαγή με το χέρι: γραμμή που δεν έδωσε ο φορολογικός μηχανισμός"}));
+    EXPECT_EQ(handEditsNotice(1), "Περιέχει 1 χειροκίνητη αλλαγή");
+}
+
+// The business as the printer prints it: the latest header block's lines, decoded, without
+// their padding; blank lines inside kept, blank lines at the end left out.
+TEST(AuditReport, TheBusinessIsTheLatestHeaderBlocksLines) {
+    HeaderChangeRecord first{1, 1, {}};
+    first.headerLines[0] = QByteArray("OLD NAME").leftJustified(24, ' ');
+    HeaderChangeRecord latest{40, 2, {}};
+    const QByteArray lines[] = {
+        "\xCA\xC1\xD6\xC5\xD4\xC5\xD1\xC9\xC1", "", "\xC1\xD6\xCC 099887766", "  ", "", ""};
+    for (int i = 0; i < 6; ++i)
+        latest.headerLines[std::size_t(i)] = lines[i].leftJustified(24, ' ');
+    EXPECT_EQ(auditBusinessLines({first, latest}), (QStringList{"ΚΑΦΕΤΕΡΙΑ", "", "ΑΦΜ 099887766"}));
+    EXPECT_TRUE(auditBusinessLines({}).isEmpty());
+}
+
+TEST(AuditReport, TheEndLine) {
+    EXPECT_EQ(auditEndLine(300, 7), "Τέλος αναφοράς — 300 αναφορές Ζ, σελίδες 7");
+    EXPECT_EQ(auditEndLine(1, 1), "Τέλος αναφοράς — 1 αναφορά Ζ, σελίδα 1");
+}
+
+TEST(AuditReport, ReaderNames) {
+    EXPECT_TRUE(isAcceptableOperatorName(""));
+    EXPECT_TRUE(isAcceptableOperatorName(QString(60, u'Ω')));
+    EXPECT_FALSE(isAcceptableOperatorName(QString(61, u'a')));
+    EXPECT_FALSE(isAcceptableOperatorName(QStringLiteral("a\nb")));
+    EXPECT_FALSE(isAcceptableOperatorName(QStringLiteral("a\x1b[2Jb")));
 }
 
 TEST(AuditReport, FooterTexts) {

@@ -345,13 +345,15 @@ TEST_F(EmulatorReadTest, MarksWhatAnAuditorMustLookAtAfterTheReadAndAfterEveryEd
     ASSERT_TRUE(grid->setData(grid->index(4, ZColumn::Z), QStringLiteral("5")));
     QCoreApplication::processEvents();
     EXPECT_EQ(form_->controls().integrityLabel->text(),
-              QStringLiteral("7 αναφορές Ζ, 2 σημάνσεις"));
+              QStringLiteral("7 αναφορές Ζ, 2 σημάνσεις; 1 αλλαγή με το χέρι"));
     EXPECT_FALSE(marked(4));
     EXPECT_EQ(tip(5), QStringLiteral("Χωρίς ημερομηνία\nΛείπει η αναφορά Ζ 6"));
 
     // The marks change no value and no byte of the export.
     ASSERT_TRUE(grid->setData(grid->index(4, ZColumn::Z), QStringLiteral("7")));
     QCoreApplication::processEvents();
+    EXPECT_EQ(form_->controls().integrityLabel->text(), QStringLiteral("7 αναφορές Ζ, 3 σημάνσεις"))
+        << "changed back: no change by hand";
     EXPECT_EQ(savedExport(), sourceFile("tests/e2e/fixtures/fp500-audit.export"));
 }
 

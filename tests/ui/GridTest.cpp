@@ -80,6 +80,44 @@ TEST_F(GridTest, ShowsDateTimesSignaturesAndNumbersAsTheUserReadsThem) {
               QStringLiteral("Γενική Ημερήσια Υπογραφή "));
 }
 
+// A date the printer did not give is blank, as in the report, not 30/12/1899.
+TEST_F(GridTest, AMissingDateIsBlank) {
+    insert(1, 0);
+    EXPECT_EQ(shown(0, ZColumn::ZDate), QString());
+    type(0, ZColumn::ZDate, QString());
+    EXPECT_EQ(table_.rows()[0].zdate, 0);
+}
+
+// A cell the user opens and leaves as it was shown keeps the printer's value to the last bit:
+// a date with seconds, shown to the minute, is no change by hand.
+TEST_F(GridTest, TextLeftAsShownChangesNothing) {
+    const DateTime withSeconds = *encodeDateTime({2024, 2, 26, 21, 14, 37, 0});
+    insert(1, withSeconds);
+    table_.keepPrinterValues();
+    type(0, ZColumn::ZDate, shown(0, ZColumn::ZDate));
+    type(0, ZColumn::Ds, shown(0, ZColumn::Ds));
+    EXPECT_EQ(table_.rows()[0].zdate, withSeconds);
+    EXPECT_EQ(table_.handEdits().count(), 0);
+}
+
+// Typed as a user types: the changed cell in the mark's colour, the printer's value in its
+// tooltip; typed back, no mark.
+TEST_F(GridTest, AnEditedCellIsMarkedUntilTypedBack) {
+    insert(1);
+    insert(2);
+    table_.keepPrinterValues();
+    type(1, ZColumn::Gpn, QStringLiteral("12345"));
+    grid_.display()->setHandEdits(table_.handEdits());
+    const QModelIndex edited = grid_.model()->index(1, ZColumn::Gpn);
+    EXPECT_EQ(edited.data(Qt::BackgroundRole).value<QColor>(), ZTableDisplay::handEditColour());
+    EXPECT_EQ(edited.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Αλλαγή με το χέρι· του φορολογικού μηχανισμού: 0"));
+    type(1, ZColumn::Gpn, QStringLiteral("0"));
+    grid_.display()->setHandEdits(table_.handEdits());
+    EXPECT_FALSE(grid_.model()->index(1, ZColumn::Gpn).data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(table_.handEdits().count(), 0);
+}
+
 TEST_F(GridTest, ColumnsAreAsWideAsTheirDisplayWidths) {
     const int digit = QFontMetrics(grid_.font()).horizontalAdvance(QLatin1Char('0'));
     EXPECT_GE(grid_.columnWidth(ZColumn::Ds), 40 * digit);

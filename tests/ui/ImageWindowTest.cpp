@@ -220,6 +220,13 @@ TEST_F(ImageWindowTest, OpensAnImageIntoTheGridAndNamesItsPrinter) {
               MainWindow::imageOpenedText(fixtureImage()));
     EXPECT_TRUE(form_->controls().connectionLabel->text().contains("CAS70054321"));
     EXPECT_TRUE(form_->lastImage().has_value());
+    // The report of the opened image: the business from its latest header block, the offset
+    // of the read it recorded, nothing changed by hand.
+    const AuditReport report = form_->auditReport();
+    ASSERT_FALSE(report.businessLines.isEmpty());
+    EXPECT_EQ(report.businessLines.front(), QStringLiteral("ΦΑΡΜΑΚΕΙΟ ΚΩΝΣΤΑΝΤΙΝΟΥ"));
+    EXPECT_EQ(report.readUtcOffset, 0) << "the fixture's read ended at 16:48:14.902Z";
+    EXPECT_EQ(report.handEdits.count(), 0);
 }
 
 TEST_F(ImageWindowTest, ADamagedImageIsRefusedAndTheGridKeepsItsRows) {

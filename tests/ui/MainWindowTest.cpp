@@ -129,12 +129,13 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTabPositions) {
     start();
     QStringList order;
     QWidget* widget = form_->controls().portList;
-    for (int i = 0; i < 40 && order.size() < 9; ++i, widget = widget->nextInFocusChain())
+    for (int i = 0; i < 40 && order.size() < 10; ++i, widget = widget->nextInFocusChain())
         if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
-    // The print, open-image and compare buttons, added after the five positions, come after them.
-    EXPECT_EQ(order,
-              (QStringList{"portList", "speedList", "readButton", "saveButton", "printerTypeList",
-                           "printButton", "openImageButton", "compareButton", "grid"}));
+    // The print, open-image and compare buttons and the reader's name, added after the five
+    // positions, come after them.
+    EXPECT_EQ(order, (QStringList{"portList", "speedList", "readButton", "saveButton",
+                                  "printerTypeList", "printButton", "openImageButton",
+                                  "compareButton", "operatorField", "grid"}));
 }
 
 TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -12,11 +15,14 @@
 #include <QTimer>
 #include <optional>
 
+#include "common/Wait.h"
 #include "report/AuditReportLayout.h"
 #include "report/AuditReportPainter.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MessageWindows.h"
 #include "ui/PrintPreview.h"
+#include "ui/ZGrid.h"
+#include "ui/ZTableDisplay.h"
 
 using namespace korvalen;
 
@@ -39,6 +45,19 @@ class PrintTest : public WindowTest {
                 FakeDevice::ZRecords records;
                 for (int z = 1; z <= 3; ++z) records.push_back(zRecord(z == 3 ? 5 : z));
                 return DeviceResult<FakeDevice::ZRecords>(records);
+            };
+            // The header the printer prints: changed once at Z 2, the latest block is the shop's.
+            device.onReadHeaderChanges = [] {
+                HeaderChangeRecord first{1, 1, {}};
+                first.headerLines[0] = QByteArray("OLD").leftJustified(24, ' ');
+                HeaderChangeRecord latest{2, 2, {}};
+                latest.headerLines[0] =
+                    QByteArray("\xD6\xC1\xD1\xCC\xC1\xCA\xC5\xC9\xCF").leftJustified(24, ' ');
+                latest.headerLines[1] = QByteArray("\xC1\xD6\xCC 012345678").leftJustified(24, ' ');
+                for (int i = 2; i < 6; ++i)
+                    latest.headerLines[std::size_t(i)] = QByteArray(24, ' ');
+                return DeviceResult<FakeDevice::HeaderChanges>(
+                    FakeDevice::HeaderChanges{first, latest});
             };
         }));
         form_->setPrintPreview([this](QWidget* parent, const AuditReport& report) {
@@ -85,6 +104,63 @@ TEST_F(PrintTest, TheReportKeepsTheReadsPrinterAndFollowsTheGrid) {
     EXPECT_EQ(printed_->port, "COM1:");
     EXPECT_FALSE(printed_->withSecondSignature);
     EXPECT_EQ(printed_->rows.front().gpn, 777);
+}
+
+// Who read and the business as the printer prints it, in the report of the window's read.
+TEST_F(PrintTest, TheReportNamesTheBusinessTheReaderAndTheTimeZone) {
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
+    form_->controls().operatorField->setText(QStringLiteral("Γ. Νικολάου"));
+    form_->printReport();
+    ASSERT_TRUE(printed_.has_value());
+    EXPECT_EQ(printed_->businessLines, (QStringList{"ΦΑΡΜΑΚΕΙΟ", "ΑΦΜ 012345678"}));
+    EXPECT_EQ(printed_->operatorName, "Γ. Νικολάου");
+    EXPECT_EQ(printed_->readUtcOffset, QDateTime::currentDateTime().offsetFromUtc());
+    EXPECT_TRUE(printed_->program.startsWith("Korvalen "));
+}
+
+// Cells changed by hand: each marked in a colour of its own with the printer's value in its
+// tooltip, counted in the strip, handed to the report with the printer's values; a cell changed
+// back is no change any more. The GPN counts like any other cell.
+TEST_F(PrintTest, EditsAreMarkedCountedAndPrintedWithThePrintersValues) {
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
+    ZTableDisplay* display = form_->controls().grid->display();
+    QLabel* strip = form_->controls().integrityLabel;
+    const QString before = strip->text();
+    EXPECT_FALSE(before.contains("με το χέρι"));
+    const QModelIndex gpn = display->index(0, ZColumn::Gpn);
+    const QModelIndex date = display->index(1, ZColumn::ZDate);
+    const QString printerGpn = display->data(gpn).toString();
+    ASSERT_TRUE(display->setData(gpn, QStringLiteral("12345")));
+    ASSERT_TRUE(display->setData(date, QStringLiteral("01/01/2020 10:00")));
+    processPendingEvents();
+
+    // Beside the integrity count (the date out of order is a finding of its own).
+    EXPECT_TRUE(strip->text().endsWith(" σημάνσεις; 2 αλλαγές με το χέρι"))
+        << strip->text().toStdString();
+    const QModelIndex gpnNow = display->index(0, ZColumn::Gpn);
+    EXPECT_EQ(display->data(gpnNow).toString(), "12345");
+    EXPECT_EQ(display->data(gpnNow, Qt::BackgroundRole).value<QColor>(),
+              ZTableDisplay::handEditColour());
+    EXPECT_TRUE(display->data(gpnNow, Qt::ToolTipRole).toString().contains("Αλλαγή με το χέρι"));
+    EXPECT_TRUE(display->data(gpnNow, Qt::ToolTipRole).toString().endsWith(": " + printerGpn));
+    EXPECT_NE(display->data(display->index(0, ZColumn::Z), Qt::BackgroundRole).value<QColor>(),
+              ZTableDisplay::handEditColour())
+        << "only the changed cells";
+
+    form_->printReport();
+    ASSERT_TRUE(printed_.has_value());
+    EXPECT_EQ(printed_->handEdits.count(), 2);
+    EXPECT_EQ(auditTitleLines(*printed_)[9].value, "Περιέχει 2 χειροκίνητες αλλαγές");
+    EXPECT_TRUE(auditHandEditMarks(*printed_)[0].contains("Γεν. ΔΦΣΣ. " + printerGpn));
+
+    ASSERT_TRUE(display->setData(display->index(0, ZColumn::Gpn), printerGpn));
+    processPendingEvents();
+    EXPECT_TRUE(strip->text().endsWith("; 1 αλλαγή με το χέρι")) << strip->text().toStdString();
+    EXPECT_NE(display->data(display->index(0, ZColumn::Gpn), Qt::BackgroundRole).value<QColor>(),
+              ZTableDisplay::handEditColour());
+    // A new read is the printer's again.
+    ASSERT_EQ(readAndWait(*form_), ReadResult::Done);
+    EXPECT_EQ(strip->text(), before);
 }
 
 TEST_F(PrintTest, BeforeAnyReadTheConnectedPrinterIsNamedWithoutAReadTime) {

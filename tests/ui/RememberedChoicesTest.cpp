@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -107,6 +108,31 @@ TEST_F(RememberedChoicesTest, GeometryAndSaveFolderComeBack) {
     EXPECT_EQ(openedIn, folder);
     EXPECT_FALSE(form_->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(form_->size(), QSize(700, 500));
+}
+
+// «Ανάγνωση από» is given once: the next start has it; a name edited into the settings file
+// past what the field takes is not taken.
+TEST_F(RememberedChoicesTest, TheReadersNameIsGivenOnce) {
+    EmulatedPrinter printer(QStringLiteral("fp500-small"));
+    const auto windowFirst = qScopeGuard([this] { form_.reset(); });
+    start();
+    EXPECT_TRUE(form_->controls().operatorField->text().isEmpty());
+    QLineEdit* field = form_->controls().operatorField;
+    field->setFocus();
+    field->insert(QStringLiteral("Ελένη Κ."));  // QTest types ASCII only
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(form_->auditReport().operatorName, QStringLiteral("Ελένη Κ."));
+    quit();
+    start();
+    EXPECT_EQ(form_->controls().operatorField->text(), QStringLiteral("Ελένη Κ."));
+    EXPECT_EQ(form_->controls().operatorField->maxLength(), 60);
+    quit();
+    {
+        WindowSettings edited(settingsFile());
+        edited.setOperatorName(QStringLiteral("line\nbreak"));
+    }
+    start();
+    EXPECT_TRUE(form_->controls().operatorField->text().isEmpty());
 }
 
 TEST_F(RememberedChoicesTest, ARememberedPortThatIsGoneStaysChosenAndSaysWhy) {

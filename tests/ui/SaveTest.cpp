@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -106,6 +109,13 @@ class SaveButtonTest : public ::testing::Test {
         form_->table().insert(row);
         row.z = 2;
         form_->table().insert(row);
+        // As a read leaves them: the rows are the printer's.
+        form_->table().keepPrinterValues();
+        form_->setQuestionDialog([this](QWidget* parent, const QString& text) {
+            EXPECT_EQ(parent, form_.get());
+            questions_.push_back(text);
+            return questionAnswer_;
+        });
     }
     void TearDown() override {
         form_.reset();
@@ -118,7 +128,60 @@ class SaveButtonTest : public ::testing::Test {
     std::unique_ptr<MainWindow> form_;
     std::vector<std::pair<QString, QString>> asked_;
     QString answer_;
+    QStringList questions_;
+    bool questionAnswer_ = false;
 };
+
+// An edited grid is saved only once the user says so, and then as it stands; a grid as read
+// asks nothing.
+TEST_F(SaveButtonTest, AnEditedGridAsksFirst) {
+    answer_ = dir_.filePath("FP500-600.LOG");
+    form_->saveToFile();
+    EXPECT_TRUE(questions_.isEmpty());
+    put(answer_, "old contents");
+    const std::vector<ZRow> rows = form_->table().rows();
+    form_->table().setField(rows[0].id, ZColumn::Gpn, 12345);
+    form_->table().setField(rows[1].id, ZColumn::Ds, QByteArray("FORGED"));
+
+    questionAnswer_ = false;
+    form_->saveToFile();
+    ASSERT_EQ(questions_.size(), 1);
+    EXPECT_EQ(questions_[0], QStringLiteral("Ο πίνακας έχει 2 χειροκίνητες αλλαγές· θα "
+                                            "αποθηκευτούν όπως φαίνονται. Συνέχεια;"));
+    EXPECT_EQ(contents(answer_), QByteArray("old contents")) << "«Όχι» saves nothing";
+
+    questionAnswer_ = true;
+    form_->saveToFile();
+    EXPECT_EQ(questions_.size(), 2);
+    EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
+    EXPECT_TRUE(contents(answer_).contains(" 0001 00012345 ")) << "the grid as it stands";
+    EXPECT_TRUE(contents(answer_).contains(" FORGED "));
+}
+
+// The question itself: a message box with «Ναι» and «Όχι», «Όχι» the default.
+TEST(SaveQuestion, AsksWithYesAndNo) {
+    for (const auto button : {QMessageBox::Yes, QMessageBox::No}) {
+        QString seen;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            watch.stop();
+            seen = box->text();
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(button)->click();
+        });
+        watch.start();
+        const QString question = MainWindow::saveEditedQuestion(3);
+        EXPECT_EQ(MainWindow::runQuestionDialog(nullptr, question), button == QMessageBox::Yes);
+        EXPECT_EQ(seen, question);
+        EXPECT_EQ(defaultButton, QMessageBox::No);
+    }
+    EXPECT_EQ(MainWindow::saveEditedQuestion(1),
+              "Ο πίνακας έχει 1 χειροκίνητη αλλαγή· θα αποθηκευτεί όπως φαίνεται. Συνέχεια;");
+}
 
 TEST_F(SaveButtonTest, WritesTheExportToTheChosenFile) {
     answer_ = dir_.filePath("FP500-600.LOG");
@@ -200,7 +263,9 @@ TEST_F(SaveButtonTest, AnEditNotYetPostedIsSavedAsTheGridShowsIt) {
     ASSERT_NE(typeWithoutLeaving(grid, ZColumn::Gpn, QStringLiteral("4242")), nullptr);
 
     answer_ = dir_.filePath("FP500-600.LOG");
+    questionAnswer_ = true;
     form_->saveToFile();
+    EXPECT_EQ(questions_.size(), 1) << "the edit posted counts";
     ASSERT_EQ(form_->table().rows().size(), 2u);
     EXPECT_EQ(form_->table().rows()[1].gpn, 4242);
     EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
@@ -216,7 +281,9 @@ TEST_F(SaveButtonTest, ARowBeingAddedIsSavedToo) {
     ASSERT_NE(typeWithoutLeaving(grid, ZColumn::Z, QStringLiteral("7")), nullptr);
 
     answer_ = dir_.filePath("FP500-600.LOG");
+    questionAnswer_ = true;
     form_->saveToFile();
+    EXPECT_EQ(questions_.size(), 1) << "a row added by hand is a change by hand";
     ASSERT_EQ(form_->table().rows().size(), 3u);
     EXPECT_EQ(form_->table().rows()[2].z, 7);
     EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
