@@ -7,16 +7,18 @@ korvalen-read --image), then makes from a smaller one the images a replay must r
     sequence number (checksum and SHA-256 made right again, as a careful forger would);
   - no transactions.
 and times, median of --runs runs each:
-  - --from-image of the big image (its check, then its read, to the export);
+  - --from-image of the big image (its one replay is its read, to the export);
   - --verify-image of the big image;
   - --verify-image of the late-copies image and of the empty one (both must exit 7);
-  - --from-image of the big image --compare with itself (three replays).
+  - --from-image of the big image --compare with a copy of itself (two replays: one file may
+    not be named twice).
 It fails when a command's exit code is not the one expected.
 """
 import argparse
 import hashlib
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -123,13 +125,15 @@ def main():
             f.write(rehashed(empty))
 
         out = os.path.join(work, "export.log")
+        copy = os.path.join(work, "copy.image")
+        shutil.copyfile(big, copy)
         rows = [
             (f"--from-image, {args.z} Z ({os.path.getsize(big) / 1e6:.2f} MB)",
              [read_path, "--from-image", big, "--out", out], 0),
             (f"--verify-image, {args.z} Z",
              [read_path, "--verify-image", big], 0),
-            (f"--from-image --compare itself, {args.z} Z",
-             [read_path, "--from-image", big, "--compare", big, "--out", out], 0),
+            (f"--from-image --compare a copy of itself, {args.z} Z",
+             [read_path, "--from-image", big, "--compare", copy, "--out", out], 0),
             (f"--verify-image, {args.small_z} Z with {args.copies} late copies per frame "
              f"({os.path.getsize(late_path) / 1e3:.0f} kB)",
              [read_path, "--verify-image", late_path], 7),
