@@ -237,6 +237,52 @@ TEST_P(ArchiveBackendTest, VerifyFindsEveryHandEditThroughTheChain) {
     }
 }
 
+// An archive of the first schema, as the first version wrote it: migrated in place, its reads
+// and chain kept.
+TEST_P(ArchiveBackendTest, AnOlderArchiveIsMigratedWithItsReads) {
+    ReadSummary first;
+    {
+        auto archive = openFresh();
+        ASSERT_TRUE(archive);
+        first = stored(*archive, makeRead("CAS1", 30));
+        exec(*archive, QStringLiteral("ALTER TABLE reads DROP COLUMN builds_on_sha256"));
+        exec(*archive, QStringLiteral(
+                           "UPDATE archive_meta SET value = '1' WHERE name = 'schema_version'"));
+    }
+    auto archive = reopen();
+    ASSERT_TRUE(archive);
+    QSqlQuery query(archive->database());
+    ASSERT_TRUE(query.exec(
+        QStringLiteral("SELECT value FROM archive_meta WHERE name = 'schema_version'")));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), QString::number(ArchiveSchemaVersion));
+    query.finish();
+    ReadToStore second = makeRead("CAS1", 31, "fp700", 9);
+    second.buildsOnSha256 = first.readSha256;
+    const ReadSummary summary = stored(*archive, second);
+    EXPECT_EQ(summary.buildsOnSha256, first.readSha256);
+    auto report = archive->verify();
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(report->readsChecked, 2);
+    EXPECT_TRUE(report->damaged.empty());
+}
+
+TEST_P(ArchiveBackendTest, ANewerArchiveIsRefusedNamingBothVersions) {
+    {
+        auto archive = openFresh();
+        ASSERT_TRUE(archive);
+        stored(*archive, makeRead("CAS1", 30));
+        exec(*archive, QStringLiteral(
+                           "UPDATE archive_meta SET value = '7' WHERE name = 'schema_version'"));
+    }
+    auto opened = Archive::open(location_);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.fault().kind, ArchiveFaultKind::NewerSchema);
+    EXPECT_TRUE(opened.fault().message.contains(
+        QStringLiteral("έκδοση σχήματος 7, νεότερη από την %1").arg(ArchiveSchemaVersion)))
+        << opened.fault().message.toStdString();
+}
+
 // Two programs store at the same moment, into the same printer and into one each: every read is
 // kept and the shared printer's chain stays one line.
 TEST_P(ArchiveBackendTest, TwoWritersAtOnceKeepEveryReadAndOneChain) {
