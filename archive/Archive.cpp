@@ -43,11 +43,10 @@ std::optional<ArchiveFault> checkSqliteFile(const ArchiveLocation& location) {
     if (word(24) == word(92)) {
         const qint64 expected = qint64(pageSize) * word(28);
         if (file.size() < expected)
-            return ArchiveFault{
-                ArchiveFaultKind::Damaged,
-                damagedText(where, QStringLiteral("είναι κομμένο: %1 από %2 bytes")
-                                       .arg(file.size())
-                                       .arg(expected))};
+            return ArchiveFault{ArchiveFaultKind::Damaged,
+                                damagedText(where, QStringLiteral("είναι κομμένο: %1 από %2 bytes")
+                                                       .arg(file.size())
+                                                       .arg(expected))};
     }
     return std::nullopt;
 }
@@ -69,7 +68,9 @@ Archive::~Archive() {
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QSqlDatabase Archive::database() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase Archive::database() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
 
 ArchiveResult<std::unique_ptr<Archive>> Archive::open(const QString& locationText,
                                                       const ArchiveOpenOptions& options) {
@@ -88,17 +89,18 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::open(const ArchiveLocation& loc
     if (sqlite) {
         const QFileInfo info(location.filePath);
         if (info.exists() && !info.isFile())
-            return ArchiveFault{ArchiveFaultKind::NotAnArchive,
-                                notAnArchiveText(location.shown(),
-                                                 QStringLiteral("δεν είναι κανονικό αρχείο"))};
+            return ArchiveFault{
+                ArchiveFaultKind::NotAnArchive,
+                notAnArchiveText(location.shown(), QStringLiteral("δεν είναι κανονικό αρχείο"))};
         fresh = !info.exists() || info.size() == 0;
         if (!fresh) {
             if (auto refused = checkSqliteFile(location)) return *refused;
         } else if (!QDir().mkpath(info.absolutePath())) {
-            return ArchiveFault{ArchiveFaultKind::ReadOnly,
-                                readOnlyText(location.shown(),
-                                             QStringLiteral("ο φάκελος %1 δεν δημιουργήθηκε")
-                                                 .arg(info.absolutePath()))};
+            return ArchiveFault{
+                ArchiveFaultKind::ReadOnly,
+                readOnlyText(
+                    location.shown(),
+                    QStringLiteral("ο φάκελος %1 δεν δημιουργήθηκε").arg(info.absolutePath()))};
         }
     }
     std::unique_ptr<Archive> archive(new Archive(location,
@@ -146,9 +148,10 @@ ArchiveResult<ArchiveDone> Archive::checkIdentity(int* version, bool* empty) {
     const QStringList tables = database().tables(QSql::Tables);
     QSqlQuery probe(database());
     // QSqlDatabase::tables() hides a failure; a query on the catalogue shows it.
-    const QString catalogue = dialect_ == SqlDialect::Sqlite
-                                  ? QStringLiteral("SELECT count(*) FROM sqlite_master")
-                                  : QStringLiteral("SELECT count(*) FROM information_schema.tables");
+    const QString catalogue =
+        dialect_ == SqlDialect::Sqlite
+            ? QStringLiteral("SELECT count(*) FROM sqlite_master")
+            : QStringLiteral("SELECT count(*) FROM information_schema.tables");
     if (!run(probe, catalogue)) return statementFault(probe.lastError(), location_, damagedText);
     *empty = tables.isEmpty();
     if (*empty) return ArchiveDone{};
@@ -180,8 +183,7 @@ ArchiveResult<ArchiveDone> Archive::checkIdentity(int* version, bool* empty) {
 // moment waits, then finds it made.
 ArchiveResult<ArchiveDone> Archive::createOrMigrate() {
     SqlTransaction transaction(database(), dialect_);
-    if (!transaction.begun())
-        return statementFault(transaction.error(), location_, readOnlyText);
+    if (!transaction.begun()) return statementFault(transaction.error(), location_, readOnlyText);
     QSqlQuery query(database());
     if (dialect_ == SqlDialect::Postgres &&
         !run(query, QStringLiteral("SELECT pg_advisory_xact_lock(72720029)")))
@@ -203,8 +205,7 @@ ArchiveResult<ArchiveDone> Archive::createOrMigrate() {
 // the busy timeout, is found before a long read rather than after it.
 ArchiveResult<ArchiveDone> Archive::checkWritable() {
     SqlTransaction transaction(database(), dialect_);
-    if (!transaction.begun())
-        return statementFault(transaction.error(), location_, readOnlyText);
+    if (!transaction.begun()) return statementFault(transaction.error(), location_, readOnlyText);
     QSqlQuery query(database());
     if (!run(query, QStringLiteral("UPDATE archive_meta SET value = value WHERE name = 'format'")))
         return statementFault(query.lastError(), location_, readOnlyText);

@@ -20,8 +20,9 @@ ZComparison compareWithArchived(const ArchivedRead& earlier, const std::vector<Z
     return compareWithEarlier(file, now);
 }
 
-ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(
-    Archive& archive, const QString& serialNumber, const std::vector<ZRow>& now) {
+ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& archive,
+                                                                   const QString& serialNumber,
+                                                                   const std::vector<ZRow>& now) {
     auto latest = archive.latestRead(serialNumber);
     if (!latest) {
         if (latest.fault().kind == ArchiveFaultKind::NotFound)

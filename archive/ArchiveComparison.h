@@ -27,7 +27,8 @@ ZComparison compareWithArchived(const ArchivedRead& earlier, const std::vector<Z
 
 // The rows read now against the latest archived read of `serialNumber`; nothing when the
 // archive has no read of it yet. Run before the new read is stored.
-ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(
-    Archive& archive, const QString& serialNumber, const std::vector<ZRow>& now);
+ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& archive,
+                                                                   const QString& serialNumber,
+                                                                   const std::vector<ZRow>& now);
 
 }  // namespace korvalen

@@ -1,7 +1,6 @@
-#include "archive/Archive.h"
-
 #include <QSqlQuery>
 
+#include "archive/Archive.h"
 #include "archive/ArchiveSql.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/ReadColumns.h"
@@ -96,9 +95,9 @@ ArchiveResult<ArchivedRead> Archive::loadRead(qint64 readId) {
              {readId}))
         return failed(query);
     if (!query.next())
-        return ArchiveFault{ArchiveFaultKind::NotFound,
-                            archiveFailedText(location_.shown(),
-                                              QStringLiteral("no read %1").arg(readId))};
+        return ArchiveFault{
+            ArchiveFaultKind::NotFound,
+            archiveFailedText(location_.shown(), QStringLiteral("no read %1").arg(readId))};
     ArchivedRead read;
     read.id = readId;
     read.sequence = query.value(0).toInt();

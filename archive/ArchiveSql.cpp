@@ -8,8 +8,15 @@ namespace korvalen {
 namespace {
 
 // SQLite's primary result codes (the low byte of an extended one).
-enum SqliteCode { Busy = 5, Locked = 6, ReadOnly = 8, Corrupt = 11, Full = 13, CantOpen = 14,
-                  NotADatabase = 26 };
+enum SqliteCode {
+    Busy = 5,
+    Locked = 6,
+    ReadOnly = 8,
+    Corrupt = 11,
+    Full = 13,
+    CantOpen = 14,
+    NotADatabase = 26
+};
 
 int sqliteCode(const QSqlError& error) {
     bool numeric = false;
@@ -70,8 +77,8 @@ ArchiveFault connectionFault(const QSqlError& error, const ArchiveLocation& loca
         return statementFault(error, location, readOnlyText);
     // libpq says no more than its text when a connection fails; the server's words are fixed.
     const QString lower = reason.toLower();
-    if (sqlStateIn(error, {"3D000"}) ||
-        (lower.contains(QLatin1String("database")) && lower.contains(QLatin1String("does not exist"))))
+    if (sqlStateIn(error, {"3D000"}) || (lower.contains(QLatin1String("database")) &&
+                                         lower.contains(QLatin1String("does not exist"))))
         return {ArchiveFaultKind::MissingDatabase, missingDatabaseText(where, reason)};
     if (sqlStateIn(error, {"28000", "28P01"}) || lower.contains(QLatin1String("password")) ||
         lower.contains(QLatin1String("authentication")) ||

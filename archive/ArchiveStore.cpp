@@ -1,8 +1,7 @@
-#include "archive/Archive.h"
-
 #include <QSqlQuery>
 #include <optional>
 
+#include "archive/Archive.h"
 #include "archive/ArchiveSql.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/ReadDigest.h"
@@ -11,7 +10,9 @@ namespace korvalen {
 
 namespace {
 
-QString utcText(const QDateTime& when) { return when.toUTC().toString(Qt::ISODateWithMs); }
+QString utcText(const QDateTime& when) {
+    return when.toUTC().toString(Qt::ISODateWithMs);
+}
 
 // The read's records, each table with one statement prepared once.
 std::optional<QSqlError> insertRecords(QSqlDatabase db, qint64 readId, const ReadToStore& read) {
@@ -57,9 +58,9 @@ std::optional<QSqlError> insertRecords(QSqlDatabase db, qint64 readId, const Rea
     }
     position = 0;
     for (const FaultRecord& r : read.faultRecords) {
-        for (const QVariant& value : {QVariant(readId), QVariant(position++), QVariant(r.zNo),
-                                      QVariant(r.thirdCount), QVariant(r.interventions),
-                                      QVariant(r.faults)})
+        for (const QVariant& value :
+             {QVariant(readId), QVariant(position++), QVariant(r.zNo), QVariant(r.thirdCount),
+              QVariant(r.interventions), QVariant(r.faults)})
             f.addBindValue(value);
         if (!f.exec()) {
             return f.lastError();

@@ -37,8 +37,7 @@ QString verifySummaryLine(const VerifyReport& report) {
 QString comparisonStripText(const ArchivedComparison& comparison) {
     const QString when = comparison.earlier.ended.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     const auto differences = comparison.comparison.differences.size();
-    if (differences == 0)
-        return QStringLiteral("Καμία διαφορά από την ανάγνωση της %1").arg(when);
+    if (differences == 0) return QStringLiteral("Καμία διαφορά από την ανάγνωση της %1").arg(when);
     return QStringLiteral("Διαφορές από την ανάγνωση της %1: %2").arg(when).arg(differences);
 }
 
@@ -135,8 +134,7 @@ QString noReadOfText(const QString& serial) {
 }
 
 QString noReadOfOnOrBeforeText(const QString& serial, const QString& day) {
-    return QStringLiteral(
-               "Το αρχείο αναγνώσεων δεν έχει ανάγνωση του εκτυπωτή %1 έως και τις %2.")
+    return QStringLiteral("Το αρχείο αναγνώσεων δεν έχει ανάγνωση του εκτυπωτή %1 έως και τις %2.")
         .arg(withControlsEscaped(serial), day);
 }
 
@@ -145,7 +143,8 @@ QString imageHashMismatchText() {
 }
 
 QString readHashMismatchText() {
-    return QStringLiteral("τα στοιχεία της άλλαξαν μετά την αποθήκευση (το SHA-256 της δεν ταιριάζει)");
+    return QStringLiteral(
+        "τα στοιχεία της άλλαξαν μετά την αποθήκευση (το SHA-256 της δεν ταιριάζει)");
 }
 
 QString previousHashMismatchText() {

@@ -1,7 +1,6 @@
-#include "archive/Archive.h"
-
 #include <QSqlQuery>
 
+#include "archive/Archive.h"
 #include "archive/ArchiveSql.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/ReadDigest.h"
@@ -26,9 +25,8 @@ ArchiveResult<VerifyReport> Archive::verify() {
                             query.value(2).toInt(), query.value(3).toString()});
     VerifyReport report;
     for (const Printer& printer : printers) {
-        auto damaged =
-            verifyPrinter(printer.id, printer.serial, printer.reads, printer.head,
-                          &report.readsChecked);
+        auto damaged = verifyPrinter(printer.id, printer.serial, printer.reads, printer.head,
+                                     &report.readsChecked);
         if (!damaged) return damaged.fault();
         for (DamagedRead& read : *damaged) report.damaged.push_back(std::move(read));
     }
@@ -40,8 +38,7 @@ ArchiveResult<VerifyReport> Archive::verify() {
 // row says where the chain ended at the last store.
 ArchiveResult<std::vector<DamagedRead>> Archive::verifyPrinter(qint64 printerId,
                                                                const QString& serial, int reads,
-                                                               const QString& head,
-                                                               int* checked) {
+                                                               const QString& head, int* checked) {
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!run(query, QStringLiteral("SELECT id FROM reads WHERE printer_id = ? ORDER BY sequence"),

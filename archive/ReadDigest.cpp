@@ -88,8 +88,7 @@ QByteArray readDigestContent(const ReadToStore& read, int sequence, const QStrin
 }
 
 QString sha256Hex(const QByteArray& bytes) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 QString readSha256(const ReadToStore& read, int sequence, const QString& imageSha256,

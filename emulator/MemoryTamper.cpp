@@ -46,11 +46,11 @@ QString setField(ZReportRecord& record, const ZTamper& tamper) {
 }  // namespace
 
 QStringList zTamperFields() {
-    return {QStringLiteral("date"),     QStringLiteral("hourflag"),
-            QStringLiteral("signature"), QStringLiteral("signature2"),
-            QStringLiteral("gpn"),      QStringLiteral("counter1"),
-            QStringLiteral("disconnections"), QStringLiteral("counter3"),
-            QStringLiteral("counter4"), QStringLiteral("counter5")};
+    return {
+        QStringLiteral("date"),           QStringLiteral("hourflag"), QStringLiteral("signature"),
+        QStringLiteral("signature2"),     QStringLiteral("gpn"),      QStringLiteral("counter1"),
+        QStringLiteral("disconnections"), QStringLiteral("counter3"), QStringLiteral("counter4"),
+        QStringLiteral("counter5")};
 }
 
 std::optional<ZTamper> parseZTamper(const QString& text, QString* error) {
@@ -73,8 +73,8 @@ QString applyZTamper(FiscalMemory& memory, const ZTamper& tamper) {
                                     [&](const ZReportRecord& r) { return r.zNo == tamper.zNo; });
     if (found == memory.zReports.end())
         return QStringLiteral("the memory has no Z report %1").arg(tamper.zNo);
-    const bool fp700Only = tamper.field == QLatin1String("signature2") ||
-                           tamper.field == QLatin1String("counter5");
+    const bool fp700Only =
+        tamper.field == QLatin1String("signature2") || tamper.field == QLatin1String("counter5");
     if (fp700Only && memory.model != PrinterModel::FP700)
         return QStringLiteral("an %1 has no %2").arg(modelName(memory.model), tamper.field);
     const ZReportRecord before = *found;

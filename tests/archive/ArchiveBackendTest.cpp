@@ -173,7 +173,9 @@ struct HandEdit {
     QString (*fault)();
 };
 
-QString gapFault() { return readsMissingBeforeText(2, 2); }
+QString gapFault() {
+    return readsMissingBeforeText(2, 2);
+}
 
 const HandEdit HandEdits[] = {
     {"a Z report's field", "UPDATE z_reports SET gpn = gpn + 1 WHERE read_id = {read} AND z = 3", 2,
@@ -186,7 +188,8 @@ const HandEdit HandEdits[] = {
      previousHashMismatchText},
     {"a read deleted from the middle", "{deleteMiddle}", 3, gapFault},
     {"the last read deleted",
-     "DELETE FROM z_reports WHERE read_id = {last}; DELETE FROM header_changes WHERE read_id = {last}; "
+     "DELETE FROM z_reports WHERE read_id = {last}; DELETE FROM header_changes WHERE read_id = "
+     "{last}; "
      "DELETE FROM fault_records WHERE read_id = {last}; DELETE FROM reads WHERE id = {last}",
      2, chainEndMismatchText},
 };
@@ -197,7 +200,8 @@ TEST_P(ArchiveBackendTest, VerifyFindsEveryHandEditThroughTheChain) {
         auto archive = openFresh();
         ASSERT_TRUE(archive);
         std::vector<ReadSummary> reads;
-        for (int day : {2, 9, 16}) reads.push_back(stored(*archive, makeRead("CAS1", 5 + day, "fp700", day)));
+        for (int day : {2, 9, 16})
+            reads.push_back(stored(*archive, makeRead("CAS1", 5 + day, "fp700", day)));
         stored(*archive, makeRead("CAS2", 4, "fp500", 3));
         const qint64 middle = reads[1].id;
 
@@ -212,9 +216,10 @@ TEST_P(ArchiveBackendTest, VerifyFindsEveryHandEditThroughTheChain) {
                                  ? QStringLiteral("X'00'")
                                  : QStringLiteral("'\\x00'::bytea");
         const QString deleteMiddle =
-            QStringLiteral("DELETE FROM z_reports WHERE read_id = %1; DELETE FROM header_changes "
-                           "WHERE read_id = %1; DELETE FROM fault_records WHERE read_id = %1; "
-                           "DELETE FROM reads WHERE id = %1")
+            QStringLiteral(
+                "DELETE FROM z_reports WHERE read_id = %1; DELETE FROM header_changes "
+                "WHERE read_id = %1; DELETE FROM fault_records WHERE read_id = %1; "
+                "DELETE FROM reads WHERE id = %1")
                 .arg(middle);
         QString statements = QString::fromLatin1(edit.statement);
         statements.replace(QStringLiteral("{deleteMiddle}"), deleteMiddle)
@@ -222,8 +227,7 @@ TEST_P(ArchiveBackendTest, VerifyFindsEveryHandEditThroughTheChain) {
             .replace(QStringLiteral("{blob}"), blob)
             .replace(QStringLiteral("{rehashed}"), rehashed)
             .replace(QStringLiteral("{last}"), QString::number(reads[2].id));
-        for (const QString& statement : statements.split(u';'))
-            exec(*archive, statement.trimmed());
+        for (const QString& statement : statements.split(u';')) exec(*archive, statement.trimmed());
 
         auto report = archive->verify();
         ASSERT_TRUE(report.ok()) << report.fault().message.toStdString();
@@ -233,7 +237,8 @@ TEST_P(ArchiveBackendTest, VerifyFindsEveryHandEditThroughTheChain) {
         EXPECT_NE(std::find(damaged.faults.begin(), damaged.faults.end(), edit.fault()),
                   damaged.faults.end())
             << damagedReadLine(damaged).toStdString();
-        EXPECT_TRUE(damagedReadLine(damaged).startsWith(QStringLiteral("archive: CAS1 read 2026-03-")));
+        EXPECT_TRUE(
+            damagedReadLine(damaged).startsWith(QStringLiteral("archive: CAS1 read 2026-03-")));
     }
 }
 
@@ -246,14 +251,14 @@ TEST_P(ArchiveBackendTest, AnOlderArchiveIsMigratedWithItsReads) {
         ASSERT_TRUE(archive);
         first = stored(*archive, makeRead("CAS1", 30));
         exec(*archive, QStringLiteral("ALTER TABLE reads DROP COLUMN builds_on_sha256"));
-        exec(*archive, QStringLiteral(
-                           "UPDATE archive_meta SET value = '1' WHERE name = 'schema_version'"));
+        exec(*archive,
+             QStringLiteral("UPDATE archive_meta SET value = '1' WHERE name = 'schema_version'"));
     }
     auto archive = reopen();
     ASSERT_TRUE(archive);
     QSqlQuery query(archive->database());
-    ASSERT_TRUE(query.exec(
-        QStringLiteral("SELECT value FROM archive_meta WHERE name = 'schema_version'")));
+    ASSERT_TRUE(
+        query.exec(QStringLiteral("SELECT value FROM archive_meta WHERE name = 'schema_version'")));
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toString(), QString::number(ArchiveSchemaVersion));
     query.finish();
@@ -272,8 +277,8 @@ TEST_P(ArchiveBackendTest, ANewerArchiveIsRefusedNamingBothVersions) {
         auto archive = openFresh();
         ASSERT_TRUE(archive);
         stored(*archive, makeRead("CAS1", 30));
-        exec(*archive, QStringLiteral(
-                           "UPDATE archive_meta SET value = '7' WHERE name = 'schema_version'"));
+        exec(*archive,
+             QStringLiteral("UPDATE archive_meta SET value = '7' WHERE name = 'schema_version'"));
     }
     auto opened = Archive::open(location_);
     ASSERT_FALSE(opened.ok());
@@ -316,11 +321,13 @@ TEST_P(ArchiveBackendTest, TwoWritersAtOnceKeepEveryReadAndOneChain) {
     auto report = archive->verify();
     ASSERT_TRUE(report.ok());
     EXPECT_EQ(report->readsChecked, 4 * ReadsEach);
-    for (const DamagedRead& damaged : report->damaged) ADD_FAILURE() << damagedReadLine(damaged).toStdString();
+    for (const DamagedRead& damaged : report->damaged)
+        ADD_FAILURE() << damagedReadLine(damaged).toStdString();
     auto shared = archive->readsOf(QStringLiteral("SHARED"));
     ASSERT_TRUE(shared.ok());
     ASSERT_EQ(int(shared->size()), 2 * ReadsEach);
-    for (int n = 0; n < int(shared->size()); ++n) EXPECT_EQ((*shared)[std::size_t(n)].sequence, n + 1);
+    for (int n = 0; n < int(shared->size()); ++n)
+        EXPECT_EQ((*shared)[std::size_t(n)].sequence, n + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveBackendTest,

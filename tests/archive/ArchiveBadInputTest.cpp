@@ -40,7 +40,8 @@ void makeArchive(const QString& path) {
 
 void runSql(const QString& path, const QStringList& statements) {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hand"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hand"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
@@ -71,7 +72,8 @@ const FileCase FileCases[] = {
                     QStringLiteral("INSERT INTO archive_meta VALUES ('format', 'other')")});
      },
      ArchiveFaultKind::NotAnArchive, "archive_meta"},
-    {"a header cut short", [](const QString& p) { writeFile(p, QByteArray("SQLite format 3\0", 16)); },
+    {"a header cut short",
+     [](const QString& p) { writeFile(p, QByteArray("SQLite format 3\0", 16)); },
      ArchiveFaultKind::Damaged, "κομμένη"},
     {"an archive truncated",
      [](const QString& p) {
@@ -91,8 +93,9 @@ const FileCase FileCases[] = {
     {"an archive of a newer schema",
      [](const QString& p) {
          makeArchive(p);
-         runSql(p, {QStringLiteral(
-                       "UPDATE archive_meta SET value = '3' WHERE name = 'schema_version'")});
+         runSql(
+             p,
+             {QStringLiteral("UPDATE archive_meta SET value = '3' WHERE name = 'schema_version'")});
      },
      ArchiveFaultKind::NewerSchema, "έκδοση σχήματος 3, νεότερη από την 2"},
 };
@@ -127,7 +130,8 @@ TEST(ArchiveBadInputTest, AnArchiveLockedBeyondTheBusyTimeoutIsRefused) {
     const QString path = folder.filePath(QStringLiteral("archive.sqlite"));
     makeArchive(path);
     {
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        QSqlDatabase holder =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
         holder.setDatabaseName(path);
         ASSERT_TRUE(holder.open());
         QSqlQuery query(holder);
@@ -136,7 +140,8 @@ TEST(ArchiveBadInputTest, AnArchiveLockedBeyondTheBusyTimeoutIsRefused) {
         options.busyTimeout = std::chrono::milliseconds(100);
         auto opened = Archive::open(path, options);
         ASSERT_FALSE(opened.ok());
-        EXPECT_EQ(opened.fault().kind, ArchiveFaultKind::Locked) << opened.fault().message.toStdString();
+        EXPECT_EQ(opened.fault().kind, ArchiveFaultKind::Locked)
+            << opened.fault().message.toStdString();
         query.exec(QStringLiteral("ROLLBACK"));
         holder.close();
     }
@@ -183,14 +188,16 @@ TEST(ArchiveBadInputTest, AReadOnlyFileOrFolderIsRefused) {
         QStringList command{QStringLiteral(ARCHIVE_PROBE), path};
         if (test::runningAsRoot())
             command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"),
-                                  QStringLiteral("nobody"), QStringLiteral("--")} + command;
+                                  QStringLiteral("nobody"), QStringLiteral("--")} +
+                      command;
         probe.start(command.takeFirst(), command);
         ASSERT_TRUE(probe.waitForFinished(60'000));
         const QString output = QString::fromUtf8(probe.readAllStandardOutput());
         EXPECT_EQ(probe.exitCode(), 1) << output.toStdString();
         EXPECT_EQ(output.section(u'\n', 0, 0).toInt(), int(ArchiveFaultKind::ReadOnly))
             << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("δεν μπορεί να γραφτεί"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("δεν μπορεί να γραφτεί")))
+            << output.toStdString();
         EXPECT_EQ(contentsOf(path), before);
         ::chmod(QFile::encodeName(folder).constData(), 0755);
     }
@@ -201,7 +208,8 @@ TEST(ArchiveBadInputTest, ServerFaultsAreToldApart) {
     test::PostgresServer& server = test::sharedPostgres();
     ASSERT_TRUE(server.createDatabase(QStringLiteral("other_program")).isEmpty());
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other"));
         db.setHostName(server.socketFolder());
         db.setUserName(QLatin1String(test::PostgresServer::User));
         db.setDatabaseName(QStringLiteral("other_program"));
@@ -220,13 +228,15 @@ TEST(ArchiveBadInputTest, ServerFaultsAreToldApart) {
         ArchiveFaultKind expected;
     };
     const ServerCase cases[] = {
-        {"no server", QStringLiteral("postgresql://korvalen@%1/korvalen")
-                          .arg(QString::fromLatin1(QUrl::toPercentEncoding(nothingListens.path()))),
+        {"no server",
+         QStringLiteral("postgresql://korvalen@%1/korvalen")
+             .arg(QString::fromLatin1(QUrl::toPercentEncoding(nothingListens.path()))),
          test::PostgresServer::Password, ArchiveFaultKind::ServerDown},
         {"a wrong password", server.location(QStringLiteral("postgres")), "not-the-password",
          ArchiveFaultKind::AuthRefused},
         {"an unknown user",
-         server.location(QStringLiteral("postgres")).replace(QStringLiteral("korvalen@"), QStringLiteral("nobody@")),
+         server.location(QStringLiteral("postgres"))
+             .replace(QStringLiteral("korvalen@"), QStringLiteral("nobody@")),
          test::PostgresServer::Password, ArchiveFaultKind::AuthRefused},
         {"a missing database", server.location(QStringLiteral("no_such_database")),
          test::PostgresServer::Password, ArchiveFaultKind::MissingDatabase},
@@ -252,7 +262,8 @@ TEST(ArchiveBadInputTest, ThePasswordComesFromPgpassfile) {
     ASSERT_TRUE(server.createDatabase(QStringLiteral("from_pgpass")).isEmpty());
     QTemporaryDir folder;
     const QString passFile = folder.filePath(QStringLiteral("pgpass"));
-    ASSERT_TRUE(writeFile(passFile, QByteArray("*:*:*:korvalen:") + test::PostgresServer::Password + "\n"));
+    ASSERT_TRUE(
+        writeFile(passFile, QByteArray("*:*:*:korvalen:") + test::PostgresServer::Password + "\n"));
     ASSERT_EQ(::chmod(QFile::encodeName(passFile).constData(), 0600), 0);
     qunsetenv("PGPASSWORD");
     qputenv("PGPASSFILE", QFile::encodeName(passFile));

@@ -23,7 +23,8 @@ ReadToStore makeRead(const QByteArray& serial, int zReports, const QByteArray& m
         const QByteArray seed = serial + QByteArray::number(z) + QByteArray::number(variant);
         r.ds = QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().toUpper();
         if (model == "fp700")
-            r.ds2 = QCryptographicHash::hash(seed + "2", QCryptographicHash::Sha1).toHex().toUpper();
+            r.ds2 =
+                QCryptographicHash::hash(seed + "2", QCryptographicHash::Sha1).toHex().toUpper();
         r.gpn = 100 + 37 * z;
         r.counter1 = 20 + z % 7;
         r.disconnections = z / 50;
@@ -36,8 +37,8 @@ ReadToStore makeRead(const QByteArray& serial, int zReports, const QByteArray& m
         header.zNo = 1;
         header.headerChanges = 1;
         // «ΚΑΦΕΤΕΡΙΑ» in code page 1253, padded as the printer holds the lines.
-        header.headerLines[0] = QByteArray("\xCA\xC1\xD6\xC5\xD4\xC5\xD1\xC9\xC1") +
-                                QByteArray(15, ' ');
+        header.headerLines[0] =
+            QByteArray("\xCA\xC1\xD6\xC5\xD4\xC5\xD1\xC9\xC1") + QByteArray(15, ' ');
         for (int line = 1; line < HeaderLineCount; ++line)
             header.headerLines[std::size_t(line)] = QByteArray(24, ' ');
         read.headerChanges.push_back(header);

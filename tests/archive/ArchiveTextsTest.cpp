@@ -10,8 +10,7 @@ namespace {
 const QDateTime ReadEnd(QDate(2026, 11, 30), QTime(18, 5, 59), Qt::OffsetFromUTC, 7200);
 
 TEST(ArchiveTextsTest, ThePrinterLineGivesTheReadersLocalTime) {
-    const PrinterSummary printer{QStringLiteral("CAS12345678"), "fp700", 24, 2031,
-                                 ReadEnd.toUTC()};
+    const PrinterSummary printer{QStringLiteral("CAS12345678"), "fp700", 24, 2031, ReadEnd.toUTC()};
     EXPECT_EQ(printerListLine(printer),
               QStringLiteral("archive: CAS12345678 fp700 24 reads, last Z 2031, last read "
                              "2026-11-30 16:05"));
@@ -20,11 +19,14 @@ TEST(ArchiveTextsTest, ThePrinterLineGivesTheReadersLocalTime) {
 }
 
 TEST(ArchiveTextsTest, ADamagedReadIsOneLineWithEveryFault) {
-    DamagedRead read{QStringLiteral("CAS\n1"), 9, 3, ReadEnd,
+    DamagedRead read{QStringLiteral("CAS\n1"),
+                     9,
+                     3,
+                     ReadEnd,
                      {imageHashMismatchText(), previousHashMismatchText()}};
-    EXPECT_EQ(damagedReadLine(read),
-              QStringLiteral("archive: CAS\\x0A1 read 2026-11-30 18:05: ") +
-                  imageHashMismatchText() + QStringLiteral("; ") + previousHashMismatchText());
+    EXPECT_EQ(damagedReadLine(read), QStringLiteral("archive: CAS\\x0A1 read 2026-11-30 18:05: ") +
+                                         imageHashMismatchText() + QStringLiteral("; ") +
+                                         previousHashMismatchText());
     VerifyReport report;
     report.readsChecked = 12;
     report.damaged = {read, read};

@@ -1,7 +1,7 @@
 #include "PostgresServer.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -29,14 +29,18 @@ QString findBinaries() {
 
 }  // namespace
 
-bool runningAsRoot() { return ::geteuid() == 0; }
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
 
 bool giveTo(const QString& path, const char* name) {
     const passwd* user = ::getpwnam(name);
     return user && ::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) == 0;
 }
 
-PostgresServer::~PostgresServer() { stop(); }
+PostgresServer::~PostgresServer() {
+    stop();
+}
 
 QString PostgresServer::run(const QStringList& command) const {
     QProcess process;
@@ -61,7 +65,8 @@ QString PostgresServer::run(const QStringList& command) const {
 QString PostgresServer::start() {
     binaries_ = findBinaries();
     if (binaries_.isEmpty())
-        return QStringLiteral("no PostgreSQL server under /usr/lib/postgresql: scripts/install-deps");
+        return QStringLiteral(
+            "no PostgreSQL server under /usr/lib/postgresql: scripts/install-deps");
     // A short folder: a socket's path may not be longer than about 100 bytes.
     folder_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/korvalen-pg-XXXXXX"));
     if (!folder_->isValid()) return QStringLiteral("no temporary folder");
@@ -69,24 +74,24 @@ QString PostgresServer::start() {
     QFile file(passwordFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(Password) < 0) return file.errorString();
     file.close();
-    if (runningAsRoot() && (!giveTo(folder_->path(), "postgres") || !giveTo(passwordFile, "postgres")))
+    if (runningAsRoot() &&
+        (!giveTo(folder_->path(), "postgres") || !giveTo(passwordFile, "postgres")))
         return QStringLiteral("cannot hand the folder to the postgres user");
     const QString data = folder_->filePath(QStringLiteral("data"));
-    if (QString failed = run({binaries_ + QStringLiteral("/initdb"), QStringLiteral("-D"), data,
-                              QStringLiteral("-U"), QLatin1String(User),
-                              QStringLiteral("--pwfile=") + passwordFile,
-                              QStringLiteral("--auth-local=scram-sha-256"),
-                              QStringLiteral("--auth-host=reject"), QStringLiteral("-E"),
-                              QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
-                              QStringLiteral("--no-sync")});
+    if (QString failed = run(
+            {binaries_ + QStringLiteral("/initdb"), QStringLiteral("-D"), data,
+             QStringLiteral("-U"), QLatin1String(User), QStringLiteral("--pwfile=") + passwordFile,
+             QStringLiteral("--auth-local=scram-sha-256"), QStringLiteral("--auth-host=reject"),
+             QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+             QStringLiteral("--no-sync")});
         !failed.isEmpty())
         return failed;
     const QString options =
         QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(folder_->path());
-    if (QString failed = run({binaries_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data,
-                              QStringLiteral("-l"), folder_->filePath(QStringLiteral("log")),
-                              QStringLiteral("-o"), options, QStringLiteral("-w"),
-                              QStringLiteral("start")});
+    if (QString failed =
+            run({binaries_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data,
+                 QStringLiteral("-l"), folder_->filePath(QStringLiteral("log")),
+                 QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")});
         !failed.isEmpty()) {
         QFile log(folder_->filePath(QStringLiteral("log")));
         log.open(QIODevice::ReadOnly);
@@ -105,7 +110,9 @@ void PostgresServer::stop() {
          QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
-QString PostgresServer::socketFolder() const { return folder_->path(); }
+QString PostgresServer::socketFolder() const {
+    return folder_->path();
+}
 
 QString PostgresServer::location(const QString& database) const {
     return QStringLiteral("postgresql://%1@%2/%3")
@@ -146,15 +153,15 @@ class PostgresEnvironment : public ::testing::Environment {
     }
 };
 
-PostgresEnvironment* const environment = static_cast<PostgresEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment));
+PostgresEnvironment* const environment =
+    static_cast<PostgresEnvironment*>(::testing::AddGlobalTestEnvironment(new PostgresEnvironment));
 
 }  // namespace
 
 PostgresServer& sharedPostgres() {
     static const QString started = PostgresEnvironment::server().start();
-    if (!started.isEmpty()) ADD_FAILURE() << "the test PostgreSQL server did not start: "
-                                          << started.toStdString();
+    if (!started.isEmpty())
+        ADD_FAILURE() << "the test PostgreSQL server did not start: " << started.toStdString();
     return PostgresEnvironment::server();
 }
 

@@ -26,8 +26,8 @@ class LaterVisit : public ::testing::TestWithParam<const char*> {
         EmulatorProcess emulator(QStringList{"--model", GetParam(), "--seed", "5", "--baud", "0"} +
                                  options);
         EXPECT_FALSE(emulator.address().isEmpty());
-        QStringList arguments{"--model", GetParam(), "--port", emulator.address(), "--out",
-                              dir_.filePath("export.log")};
+        QStringList arguments{"--model",          GetParam(), "--port",
+                              emulator.address(), "--out",    dir_.filePath("export.log")};
         if (!image.isEmpty()) arguments << "--image" << image;
         if (!earlier.isEmpty()) arguments << "--compare" << earlier;
         return runReader(arguments);
@@ -45,9 +45,8 @@ TEST_P(LaterVisit, FindsTheFirstVisitUnchangedAndOnlyTheTamperedReportsChanged) 
     EXPECT_EQ(compareLines(unchanged.err),
               QList<QByteArray>{"compare: 0 differences, 10 new Z reports"});
 
-    const ProgramRun tampered =
-        readVisit({"--generate", "40", "--tamper", "7:gpn:123", "--tamper", "9:signature:EDITED"},
-                  {}, first);
+    const ProgramRun tampered = readVisit(
+        {"--generate", "40", "--tamper", "7:gpn:123", "--tamper", "9:signature:EDITED"}, {}, first);
     EXPECT_EQ(tampered.exitCode, 6) << tampered.err.constData();
     const QList<QByteArray> lines = compareLines(tampered.err);
     ASSERT_EQ(lines.size(), 3) << tampered.err.constData();

@@ -25,8 +25,8 @@ TEST_P(LaterVisit, KeepsEveryRecordOfTheEarlierVisit) {
 
         EXPECT_EQ(later.serialNumber, earlier.serialNumber);
         ASSERT_EQ(int(later.zReports.size()), laterCount);
-        EXPECT_TRUE(std::equal(earlier.zReports.begin(), earlier.zReports.end(),
-                               later.zReports.begin()));
+        EXPECT_TRUE(
+            std::equal(earlier.zReports.begin(), earlier.zReports.end(), later.zReports.begin()));
         EXPECT_EQ(later.zBlocks(1, earlierCount), earlier.zBlocks(1, earlierCount));
         const auto upTo = [&](const auto& records) {
             std::decay_t<decltype(records)> kept;
@@ -73,8 +73,9 @@ const TamperCase TamperCases[] = {
     {"5:gpn:123456789", PrinterModel::FP500, "GPN beyond 8 digits", 0, ""},
     {"5:gpn:many", PrinterModel::FP500, "gpn takes a whole number", 0, ""},
     {"5:date:yesterday", PrinterModel::FP500, "date takes YYYY-MM-DD HH:MM", 0, ""},
-    {"5:signature:" "0123456789012345678901234567890123456789X", PrinterModel::FP500,
-     "signature longer than 40", 0, ""},
+    {"5:signature:"
+     "0123456789012345678901234567890123456789X",
+     PrinterModel::FP500, "signature longer than 40", 0, ""},
 };
 
 TEST(MemoryTamper, ChangesOneFieldOfOneZReportOrSaysWhyNot) {
