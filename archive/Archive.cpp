@@ -137,8 +137,7 @@ ArchiveResult<ArchiveDone> Archive::prepare() {
     if (empty || version < ArchiveSchemaVersion) {
         if (auto made = createOrMigrate(); !made) return made.fault();
     }
-    if (dialect_ == SqlDialect::Sqlite) return checkWritable();
-    return ArchiveDone{};
+    return checkWritable();
 }
 
 // What the database holds: nothing (a new archive), an archive of some version, or anything
@@ -201,14 +200,20 @@ ArchiveResult<ArchiveDone> Archive::createOrMigrate() {
     return ArchiveDone{};
 }
 
-// A write that changes nothing, rolled back: a read-only file or folder, or a lock held beyond
-// the busy timeout, is found before a long read rather than after it.
+// A write that changes nothing, rolled back: a read-only file or folder, a lock held beyond the
+// busy timeout, or a server user who may only read, is found before a long read rather than
+// after it. On a server the lock a store takes on every table it writes asks for exactly the
+// rights a store needs.
 ArchiveResult<ArchiveDone> Archive::checkWritable() {
     SqlTransaction transaction(database(), dialect_);
     if (!transaction.begun()) return statementFault(transaction.error(), location_, readOnlyText);
     QSqlQuery query(database());
-    if (!run(query, QStringLiteral("UPDATE archive_meta SET value = value WHERE name = 'format'")))
-        return statementFault(query.lastError(), location_, readOnlyText);
+    const QString statement =
+        dialect_ == SqlDialect::Sqlite
+            ? QStringLiteral("UPDATE archive_meta SET value = value WHERE name = 'format'")
+            : QStringLiteral("LOCK TABLE printers, reads, z_reports, header_changes, "
+                             "fault_records IN ROW EXCLUSIVE MODE");
+    if (!run(query, statement)) return statementFault(query.lastError(), location_, readOnlyText);
     return ArchiveDone{};
 }
 

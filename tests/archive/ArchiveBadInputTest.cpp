@@ -219,6 +219,25 @@ TEST(ArchiveBadInputTest, ServerFaultsAreToldApart) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    // A user who may read the archive but not write it.
+    ASSERT_TRUE(server.createDatabase(QStringLiteral("read_only")).isEmpty());
+    ASSERT_TRUE(Archive::open(server.location(QStringLiteral("read_only"))).ok());
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("grants"));
+        db.setHostName(server.socketFolder());
+        db.setUserName(QLatin1String(test::PostgresServer::User));
+        db.setDatabaseName(QStringLiteral("read_only"));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery query(db);
+        for (const QString& statement :
+             {QStringLiteral("CREATE ROLE reader LOGIN PASSWORD '%1'")
+                  .arg(QLatin1String(test::PostgresServer::Password)),
+              QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader")})
+            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("grants"));
     QTemporaryDir nothingListens;
 
     struct ServerCase {
@@ -242,6 +261,10 @@ TEST(ArchiveBadInputTest, ServerFaultsAreToldApart) {
          test::PostgresServer::Password, ArchiveFaultKind::MissingDatabase},
         {"a database of another program", server.location(QStringLiteral("other_program")),
          test::PostgresServer::Password, ArchiveFaultKind::NotAnArchive},
+        {"a user who may only read",
+         server.location(QStringLiteral("read_only"))
+             .replace(QStringLiteral("korvalen@"), QStringLiteral("reader@")),
+         test::PostgresServer::Password, ArchiveFaultKind::ReadOnly},
         {"a password in the address",
          QStringLiteral("postgresql://korvalen:secret@localhost/korvalen"),
          test::PostgresServer::Password, ArchiveFaultKind::BadLocation},
