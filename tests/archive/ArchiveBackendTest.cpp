@@ -242,6 +242,47 @@ TEST_P(ArchiveBackendTest, VerifyFindsEveryHandEditThroughTheChain) {
     }
 }
 
+// A store cut short (SQLite: the file full; the server: the connection lost) keeps nothing of
+// the read, and the chain goes on from the read before it.
+TEST_P(ArchiveBackendTest, AStoreThatFailsKeepsNothing) {
+    auto archive = openFresh();
+    ASSERT_TRUE(archive);
+    stored(*archive, makeRead("CAS1", 20));
+    if (GetParam() == Backend::Sqlite) {
+        QSqlQuery query(archive->database());
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA page_count")) && query.next());
+        const int pages = query.value(0).toInt();
+        query.finish();
+        exec(*archive, QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
+        auto full = archive->store(makeRead("CAS1", 3000, "fp700", 9));
+        ASSERT_FALSE(full.ok());
+        EXPECT_EQ(full.fault().kind, ArchiveFaultKind::Failed);
+        EXPECT_TRUE(full.fault().message.contains(QStringLiteral("Δεν κρατήθηκε τίποτα")))
+            << full.fault().message.toStdString();
+    } else {
+        QSqlQuery query(archive->database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next());
+        const QString pid = query.value(0).toString();
+        query.finish();
+        auto other = Archive::open(location_);
+        ASSERT_TRUE(other.ok());
+        exec(**other, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        auto lost = archive->store(makeRead("CAS1", 30, "fp700", 9));
+        ASSERT_FALSE(lost.ok());
+        EXPECT_EQ(lost.fault().kind, ArchiveFaultKind::ServerDown)
+            << lost.fault().message.toStdString();
+    }
+    archive.reset();
+    archive = reopen();
+    ASSERT_TRUE(archive);
+    auto report = archive->verify();
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(report->readsChecked, 1);
+    EXPECT_TRUE(report->damaged.empty());
+    const ReadSummary next = stored(*archive, makeRead("CAS1", 25, "fp700", 16));
+    EXPECT_EQ(next.sequence, 2);
+}
+
 // An archive of the first schema, as the first version wrote it: migrated in place, its reads
 // and chain kept.
 TEST_P(ArchiveBackendTest, AnOlderArchiveIsMigratedWithItsReads) {
