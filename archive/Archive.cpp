@@ -145,14 +145,19 @@ ArchiveResult<ArchiveDone> Archive::prepare() {
 ArchiveResult<ArchiveDone> Archive::checkIdentity(int* version, bool* empty) {
     const QString where = location_.shown();
     const QStringList tables = database().tables(QSql::Tables);
+    // QSqlDatabase::tables() hides a failure, and lists no view or index of another program's
+    // file: the catalogue shows both.
     QSqlQuery probe(database());
-    // QSqlDatabase::tables() hides a failure; a query on the catalogue shows it.
     const QString catalogue =
         dialect_ == SqlDialect::Sqlite
             ? QStringLiteral("SELECT count(*) FROM sqlite_master")
-            : QStringLiteral("SELECT count(*) FROM information_schema.tables");
-    if (!run(probe, catalogue)) return statementFault(probe.lastError(), location_, damagedText);
-    *empty = tables.isEmpty();
+            : QStringLiteral(
+                  "SELECT count(*) FROM information_schema.tables WHERE table_schema "
+                  "NOT IN ('pg_catalog', 'information_schema')");
+    if (!run(probe, catalogue) || !probe.next())
+        return statementFault(probe.lastError(), location_, damagedText);
+    *empty = probe.value(0).toLongLong() == 0;
+    probe.finish();
     if (*empty) return ArchiveDone{};
     if (!tables.contains(QStringLiteral("archive_meta")))
         return ArchiveFault{ArchiveFaultKind::NotAnArchive,
@@ -211,8 +216,9 @@ ArchiveResult<ArchiveDone> Archive::checkWritable() {
     const QString statement =
         dialect_ == SqlDialect::Sqlite
             ? QStringLiteral("UPDATE archive_meta SET value = value WHERE name = 'format'")
-            : QStringLiteral("LOCK TABLE printers, reads, z_reports, header_changes, "
-                             "fault_records IN ROW EXCLUSIVE MODE");
+            : QStringLiteral(
+                  "LOCK TABLE printers, reads, z_reports, header_changes, "
+                  "fault_records IN ROW EXCLUSIVE MODE");
     if (!run(query, statement)) return statementFault(query.lastError(), location_, readOnlyText);
     return ArchiveDone{};
 }

@@ -66,6 +66,9 @@ const FileCase FileCases[] = {
     {"an SQLite file of another program",
      [](const QString& p) { runSql(p, {QStringLiteral("CREATE TABLE customers (name TEXT)")}); },
      ArchiveFaultKind::NotAnArchive, "άλλους πίνακες"},
+    {"an SQLite file with a view only",
+     [](const QString& p) { runSql(p, {QStringLiteral("CREATE VIEW answer AS SELECT 42")}); },
+     ArchiveFaultKind::NotAnArchive, "άλλους πίνακες"},
     {"an SQLite file with another meta table",
      [](const QString& p) {
          runSql(p, {QStringLiteral("CREATE TABLE archive_meta (name TEXT, value TEXT)"),
