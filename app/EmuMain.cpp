@@ -11,6 +11,7 @@
 #include "emulator/CasioEmulator.h"
 #include "emulator/EmulatorServer.h"
 #include "emulator/MemoryGenerator.h"
+#include "emulator/MemoryTamper.h"
 #include "image/ImagePrinter.h"
 
 using namespace korvalen;
@@ -58,8 +59,8 @@ QList<QCommandLineOption> options() {
          "Be the printer a fiscal memory image recorded (korvalen-read --image <file>): every "
          "frame is answered as the printer answered it; a frame the image holds no answer for "
          "gets the printer's error answer and is named on standard error. Excludes --model, "
-         "--fixture, --generate, --seed, --chunk, --header-order, --wrong-port and "
-         "--fail-command.",
+         "--fixture, --generate, --seed, --chunk, --header-order, --wrong-port, "
+         "--fail-command and --tamper.",
          "file"},
         {"fixture",
          "Fiscal memory from a JSON fixture file or a built-in fixture name "
@@ -67,11 +68,17 @@ QList<QCommandLineOption> options() {
          "file"},
         {"generate",
          QStringLiteral("A generated fiscal memory of N Z reports, 0 to %1. Default: %2 "
-                        "without --fixture.")
+                        "without --fixture. With the same --seed a larger N keeps every record "
+                        "of a smaller one, as a later visit to the same printer finds them.")
              .arg(MaxZReports)
              .arg(DefaultZReports),
          "N"},
         {"seed", "Seed of the generated memory, a whole number from 0. Default: 1.", "seed"},
+        {"tamper",
+         QStringLiteral("Change one stored field of Z report Z in the memory: FIELD is one of %1 "
+                        "(date as YYYY-MM-DD HH:MM). May be given more than once.")
+             .arg(zTamperFields().join(QStringLiteral(", "))),
+         "Z:FIELD:VALUE"},
         {"port", "TCP port on 127.0.0.1, 0 to 65535 (0: a free one). Default: 0.", "port", "0"},
         {"baud",
          QStringLiteral("Line speed in bit/s to pace both directions at, 10 bits a byte, 0 to %1 "
@@ -165,7 +172,7 @@ bool loadFixture(CommandLine& commandLine, Settings& settings) {
 
 bool loadImageFile(CommandLine& commandLine, Settings& settings) {
     for (const char* other : {"model", "fixture", "generate", "seed", "chunk", "header-order",
-                              "wrong-port", "fail-command"})
+                              "wrong-port", "fail-command", "tamper"})
         if (commandLine.isSet(other))
             return refuse(commandLine,
                           QStringLiteral("--image excludes --%1").arg(QLatin1String(other)));
@@ -175,9 +182,22 @@ bool loadImageFile(CommandLine& commandLine, Settings& settings) {
     return true;
 }
 
+bool tamperMemory(CommandLine& commandLine, Settings& settings) {
+    for (const QString& text : commandLine.values("tamper")) {
+        QString error;
+        const auto tamper = parseZTamper(text, &error);
+        if (!tamper) return refuse(commandLine, QStringLiteral("--tamper ") + error);
+        error = applyZTamper(settings.memory, *tamper);
+        if (!error.isEmpty())
+            return refuse(commandLine, QStringLiteral("--tamper %1: %2").arg(text, error));
+    }
+    return true;
+}
+
 bool loadMemory(CommandLine& commandLine, Settings& settings) {
     if (commandLine.isSet("image")) return loadImageFile(commandLine, settings);
-    if (commandLine.isSet("fixture")) return loadFixture(commandLine, settings);
+    if (commandLine.isSet("fixture"))
+        return loadFixture(commandLine, settings) && tamperMemory(commandLine, settings);
     const QString modelText =
         commandLine.isSet("model") ? commandLine.value("model") : QStringLiteral("fp700");
     const auto model = modelFromName(modelText);
@@ -193,7 +213,7 @@ bool loadMemory(CommandLine& commandLine, Settings& settings) {
     options.zReports = int(zReports);
     if (commandLine.isSet("seed") && !readSeed(commandLine, "seed", options.seed)) return false;
     settings.memory = generateFiscalMemory(options);
-    return true;
+    return tamperMemory(commandLine, settings);
 }
 
 bool readFaults(CommandLine& commandLine, Settings& settings) {
@@ -257,7 +277,7 @@ void fail(const QString& message) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    CommandLine commandLine(description(), options(), {"fail-command"});
+    CommandLine commandLine(description(), options(), {"fail-command", "tamper"});
     Settings settings;
     CommandLineOutcome outcome = commandLine.parse(app.arguments());
     if (outcome == CommandLineOutcome::Run && !readSettings(commandLine, settings))

@@ -10,7 +10,9 @@ namespace korvalen::emu {
 
 // Makes large, realistic fiscal memories: one Z report per working day with an evening time,
 // rising GPN and counters, 40-character signatures, occasional header changes and faults.
-// The same options always give the same memory.
+// The same options always give the same memory, and a memory of more Z reports with the same
+// seed and rates begins with every record of the smaller one exactly (a later visit to the same
+// printer): each Z report's draws come after all of the reports before it.
 struct GeneratorOptions {
     PrinterModel model = PrinterModel::FP500;
     int zReports = 2000;  // at most 9999

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "archive/ArchiveResult.h"
+#include "archive/ArchivedRead.h"
+#include "readout/ZCompare.h"
+#include "readout/ZTable.h"
+
+namespace korvalen {
+
+class Archive;
+
+// A read compared with the latest archived read of its printer.
+struct ArchivedComparison {
+    ReadSummary earlier;
+    ZComparison comparison;
+};
+
+// The rows a read's records make, as the Z table shows them after the read.
+std::vector<ZRow> rowsOfRead(const ReadToStore& read);
+
+// The rows read now against an archived read, each field by its value (as an image compares):
+// a Z report changed or missing now is a difference, one after the archived read's last Z new.
+ZComparison compareWithArchived(const ArchivedRead& earlier, const std::vector<ZRow>& now);
+
+// The rows read now against the latest archived read of `serialNumber`; nothing when the
+// archive has no read of it yet. Run before the new read is stored.
+ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& archive,
+                                                                   const QString& serialNumber,
+                                                                   const std::vector<ZRow>& now);
+
+}  // namespace korvalen
