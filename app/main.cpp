@@ -14,6 +14,8 @@
 #include <cstring>
 
 #include "common/CommandLine.h"
+#include "ui/AboutBox.h"
+#include "ui/HelpWindow.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageWindows.h"
@@ -29,7 +31,9 @@ namespace {
 // choosing the FP-700 with `--fp700`; `--whole-screen` takes the whole screen instead (the window
 // manager's frames, message windows). A message that waits for the user is pictured half a second
 // after it comes up. `--dialog save|print-preview|print|page-setup` opens that dialog after the
-// read and pictures it alone (the print and page setup dialogs as the preview opens them).
+// read and pictures it alone (the print and page setup dialogs as the preview opens them);
+// `guide` and `guide-messages` picture the help window (at its start, at the messages table) and
+// `about` the about box.
 struct ScreenshotRequest {
     QString file;
     bool autoRead = false;
@@ -38,13 +42,19 @@ struct ScreenshotRequest {
     QString dialog;
 };
 
-const QStringList DialogNames{"save", "print-preview", "print", "page-setup"};
+const QStringList DialogNames{"save",  "print-preview",  "print", "page-setup",
+                              "guide", "guide-messages", "about"};
 
 void openDialog(MainWindow& form, const QString& name) {
     if (name == QLatin1String("save")) {
         form.saveToFile();
     } else if (name == QLatin1String("print-preview")) {
         form.printReport();
+    } else if (name == QLatin1String("about")) {
+        showAbout(&form);
+    } else if (name.startsWith(QLatin1String("guide"))) {
+        showGuide(&form, name == QLatin1String("guide-messages") ? QStringLiteral("minimata")
+                                                                 : QString());
     } else {
         QPrinter printer(QPrinter::HighResolution);
         if (name == QLatin1String("print")) {
@@ -73,7 +83,9 @@ QList<QCommandLineOption> options() {
 bool saveScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     const QString& file = request.file;
     QScreen* screen = QGuiApplication::primaryScreen();
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = request.dialog.startsWith(QLatin1String("guide"))
+                         ? form.findChild<QWidget*>(QStringLiteral("helpWindow"))
+                         : QApplication::activeModalWidget();
     const QPixmap picture = request.wholeScreen && screen        ? screen->grabWindow(0)
                             : !request.dialog.isEmpty() && modal ? modal->grab()
                                                                  : form.grab();
@@ -111,6 +123,11 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
             once->deleteLater();
             if (!request.dialog.isEmpty()) {
                 openDialog(form, request.dialog);  // pictured by the modal watch
+                // The help window is no modal dialog: pictured once it has laid out its page.
+                if (request.dialog.startsWith(QLatin1String("guide")))
+                    QTimer::singleShot(1500, &form, [&form, request] {
+                        std::quick_exit(saveScreenshot(form, request) ? 0 : 1);
+                    });
                 return;
             }
             QTimer::singleShot(500, &form, [&form, request] {
