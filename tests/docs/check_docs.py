@@ -264,7 +264,9 @@ def help_options(program):
     if result.returncode != 0:
         fail(f"{program.name} --help ended with status {result.returncode}")
         return []
-    options = re.findall(r"^\s+(?:-\w, )?(--[a-z][a-z0-9-]*)", result.stdout, re.M)
+    # An option starts its line after two spaces; deeper lines are its description.
+    options = list(dict.fromkeys(
+        re.findall(r"^  (?:-\w, )?(--[a-z][a-z0-9-]*)", result.stdout, re.M)))
     if not options:
         fail(f"{program.name} --help lists no options")
     return options
@@ -285,8 +287,9 @@ def check_man_pages(root, app_dir):
             text = page.read_text(encoding="ascii", errors="replace")
             if any(ord(c) > 127 for c in page.read_text(encoding="utf-8", errors="replace")):
                 fail(f"{page.relative_to(root)} is not ASCII: write Greek as \\[uXXXX]")
+            dashes = text.replace("\\-", "-")
             for option in options:
-                if option.replace("-", "\\-") not in text and option not in text:
+                if not re.search(re.escape(option) + r"(?![\w-])", dashes):
                     fail(f"{page.relative_to(root)} lacks {option}, which {name} --help lists")
         source = root / "packaging" / "el" / f"{name}.1.utf8"
         greek = root / "packaging" / "el" / f"{name}.1"
