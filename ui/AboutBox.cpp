@@ -8,17 +8,27 @@
 
 namespace korvalen {
 
+namespace {
+
+// The Qt the program runs on; the one it was built with too when they differ.
+QString qtVersionText() {
+    const QString running = QString::fromLatin1(qVersion());
+    const QString built = QStringLiteral(QT_VERSION_STR);
+    if (running == built) return QStringLiteral("Qt %1").arg(running);
+    return QStringLiteral("Qt %1 (χτίστηκε με το Qt %2)").arg(running, built);
+}
+
+}  // namespace
+
 QString aboutText() {
     return QStringLiteral(
                "<h3>Korvalen %1</h3>"
                "<p>Ανάγνωση της φορολογικής μνήμης των φορολογικών μηχανισμών CASIO FP-500, "
                "FP-600 και FP-700 από τη θύρα ΘΑΦΜ.</p>"
                "<p>Το πρόγραμμα μόνο διαβάζει: δεν γράφει ποτέ στη φορολογική μνήμη.</p>"
-               "<p>Άδεια χρήσης: δεν έχει οριστεί ακόμη.<br>"
-               "Qt %2 (το πρόγραμμα χτίστηκε με το Qt %3).</p>"
+               "<p>Άδεια χρήσης: δεν έχει οριστεί ακόμη.<br>%2</p>"
                "<p>Οδηγός χρήσης: πατήστε F1.</p>")
-        .arg(QStringLiteral(KORVALEN_VERSION), QString::fromLatin1(qVersion()),
-             QStringLiteral(QT_VERSION_STR));
+        .arg(QStringLiteral(KORVALEN_VERSION), qtVersionText());
 }
 
 void showAbout(QWidget* parent) {

@@ -269,8 +269,8 @@ HelpWindow* showGuide(QWidget* parent, const QString& anchor) {
         const QScreen* screen = parent && parent->screen() ? parent->screen()
                                                            : QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        const QSize size(std::min(1100, available.width() * 9 / 10),
-                         std::min(800, available.height() * 9 / 10));
+        const QSize size(std::min(1400, available.width() * 9 / 10),
+                         std::min(950, available.height() * 9 / 10));
         window->setGeometry(QRect(QPoint(), size).translated(available.center() -
                                                              QRect(QPoint(), size).center()));
     }
