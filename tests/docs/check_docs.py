@@ -15,7 +15,8 @@ The texts come from the code itself, never from a list kept by hand, so a text r
 code fails here until the guide says it too. Which texts:
 - every string literal with a letter in a file of texts: a file named *Texts.cpp, or one beside
   a header of its name and "Texts.h" (casio/CasioStatus.cpp beside casio/CasioStatusTexts.h);
-- every string literal whose first letter is Greek in the product's other source files.
+- every string literal whose first letter is Greek in the product's other source files (every
+  top folder with a CMakeLists.txt but tests/, bench/, fuzz/ and emulator/).
 Of these, the texts of the files of texts and the sentences (a line break, or three words or
 more with a full stop at the end or before a space) must stand in one row of the messages table; the rest (captions,
 tooltips, the strip's words) anywhere in the guide. A text is cut at its placeholders (%1) and
@@ -29,7 +30,9 @@ import subprocess
 import sys
 import unicodedata
 
-PRODUCT_DIRS = ["common", "serial", "device", "casio", "image", "readout", "ui", "app"]
+# Folders that are no part of the programs a user runs: tests, benchmarks, fuzz targets and the
+# emulated printer (a tool whose own texts are English).
+NOT_PRODUCT_DIRS = {"tests", "bench", "fuzz", "emulator"}
 NOT_MESSAGES = {"readout/AuditReport.cpp", "readout/AuditReport.h"}
 GUIDE = "docs/el/odigos.md"
 PROGRAMS = ["korvalen", "korvalen-read", "korvalen-emu"]
@@ -142,11 +145,18 @@ def is_texts_file(path):
     return path.name.endswith("Texts.cpp") or path.with_name(path.stem + "Texts.h").exists()
 
 
+def product_dirs(root):
+    """The library and program folders: those with a CMakeLists.txt, a new layer included."""
+    return [d for d in sorted(root.iterdir())
+            if d.is_dir() and (d / "CMakeLists.txt").exists() and d.name not in NOT_PRODUCT_DIRS
+            and not d.name.startswith("build")]
+
+
 def shown_texts(root):
     """(table texts, anywhere texts): lists of (source file, text)."""
     table, anywhere = [], []
-    for folder in PRODUCT_DIRS:
-        for path in sorted((root / folder).rglob("*")):
+    for folder in product_dirs(root):
+        for path in sorted(folder.rglob("*")):
             if path.suffix not in (".cpp", ".h"):
                 continue
             relative = path.relative_to(root).as_posix()
