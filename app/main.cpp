@@ -53,8 +53,8 @@ void openDialog(MainWindow& form, const QString& name) {
     } else if (name == QLatin1String("about")) {
         showAbout(&form);
     } else if (name.startsWith(QLatin1String("guide"))) {
-        showGuide(&form, name == QLatin1String("guide-messages") ? QStringLiteral("minimata")
-                                                                 : QString());
+        showGuide(&form,
+                  name == QLatin1String("guide-messages") ? QStringLiteral("minimata") : QString());
     } else {
         QPrinter printer(QPrinter::HighResolution);
         if (name == QLatin1String("print")) {

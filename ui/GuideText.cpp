@@ -20,7 +20,8 @@ const QRegularExpression& lineBreakPattern() {
 // The cell that starts at `from` in a table line: up to the next `|` that is not escaped.
 QString cellFrom(const QString& line, qsizetype from) {
     qsizetype end = from;
-    while (end < line.size() && !(line[end] == QLatin1Char('|') && line[end - 1] != QLatin1Char('\\')))
+    while (end < line.size() &&
+           !(line[end] == QLatin1Char('|') && line[end - 1] != QLatin1Char('\\')))
         ++end;
     return line.mid(from, end - from);
 }
@@ -99,7 +100,8 @@ GuideText::GuideText(const QString& markdown) {
             const qsizetype after = mark.capturedEnd();
             if (tableLine) {
                 const QString cell = cellFrom(line, after);
-                places_.push_back({mark.captured(1), PlaceKind::TableRow, plainMarkdownText(cell), 0});
+                places_.push_back(
+                    {mark.captured(1), PlaceKind::TableRow, plainMarkdownText(cell), 0});
                 MessageRow row{mark.captured(1), {}};
                 for (const QString& quote : guillemetQuotes(cell))
                     row.lines.push_back(quote.split(QChar(0x2026)));

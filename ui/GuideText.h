@@ -17,10 +17,10 @@ class GuideText {
 
     // A place a link or a message can lead to.
     struct Place {
-        QString name;     // the NAME of its mark
-        PlaceKind kind;   // where the mark stands
-        QString text;     // the plain text that follows the mark, up to the cell's or line's end
-        int headingLevel; // 1 to 6 for a heading, 0 for a row
+        QString name;      // the NAME of its mark
+        PlaceKind kind;    // where the mark stands
+        QString text;      // the plain text that follows the mark, up to the cell's or line's end
+        int headingLevel;  // 1 to 6 for a heading, 0 for a row
     };
 
     // A row of the messages table: its mark and the message's lines, each cut at its `…`.

@@ -107,10 +107,10 @@ HelpWindow::HelpWindow(QWidget* parent)
 
     connect(backButton_, &QToolButton::clicked, this, &HelpWindow::goBack);
     connect(forwardButton_, &QToolButton::clicked, this, &HelpWindow::goForward);
-    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this), &QShortcut::activated,
-            this, &HelpWindow::goBack);
-    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this), &QShortcut::activated,
-            this, &HelpWindow::goForward);
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this), &QShortcut::activated, this,
+            &HelpWindow::goBack);
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this), &QShortcut::activated, this,
+            &HelpWindow::goForward);
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
         searchField_->setFocus();
         searchField_->selectAll();
@@ -266,13 +266,13 @@ HelpWindow* showGuide(QWidget* parent, const QString& anchor) {
     static QPointer<HelpWindow> window;
     if (!window) {
         window = new HelpWindow(parent);
-        const QScreen* screen = parent && parent->screen() ? parent->screen()
-                                                           : QGuiApplication::primaryScreen();
+        const QScreen* screen =
+            parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         const QSize size(std::min(1400, available.width() * 9 / 10),
                          std::min(950, available.height() * 9 / 10));
-        window->setGeometry(QRect(QPoint(), size).translated(available.center() -
-                                                             QRect(QPoint(), size).center()));
+        window->setGeometry(
+            QRect(QPoint(), size).translated(available.center() - QRect(QPoint(), size).center()));
     }
     window->show();
     window->raise();

@@ -40,8 +40,7 @@ std::vector<MessageCase> messageCases() {
          communicationProblemText() + TwoLines + printerErrorText(256, deviceErrorText(256)),
          "msg-unknown-code"},
         {"the other printer type",
-         communicationProblemText() + TwoLines + otherPrinterTypeText("fp700"),
-         "msg-other-type"},
+         communicationProblemText() + TwoLines + otherPrinterTypeText("fp700"), "msg-other-type"},
         {"a lost line",
          communicationProblemText() + TwoLines + lineLostText(QStringLiteral("Broken pipe")),
          "msg-line-lost"},
@@ -61,18 +60,17 @@ TEST_P(GuideRowTest, TheMessageLeadsToItsRow) {
 INSTANTIATE_TEST_SUITE_P(ProgramMessages, GuideRowTest, testing::ValuesIn(messageCases()));
 
 TEST(GuideTextTest, MarksBecomePlacesAndLeaveTheShownText) {
-    const GuideText guide(QStringLiteral(
-        "# Τίτλος\n\n## <a id=\"syndesi\"></a>Σύνδεση με τον **Φ/Μ**\n\n"
-        "| Μήνυμα | Τι σημαίνει |\n|---|---|\n"
-        "| <a id=\"msg-a\"></a>«COM PORT ERROR»<br>«Η θύρα δεν άνοιξε (…)» | x |\n"
-        "| <a id=\"msg-b\"></a>«Η θύρα δεν άνοιξε (…)» | y |\n"));
+    const GuideText guide(
+        QStringLiteral("# Τίτλος\n\n## <a id=\"syndesi\"></a>Σύνδεση με τον **Φ/Μ**\n\n"
+                       "| Μήνυμα | Τι σημαίνει |\n|---|---|\n"
+                       "| <a id=\"msg-a\"></a>«COM PORT ERROR»<br>«Η θύρα δεν άνοιξε (…)» | x |\n"
+                       "| <a id=\"msg-b\"></a>«Η θύρα δεν άνοιξε (…)» | y |\n"));
     ASSERT_EQ(guide.places().size(), 3);
     EXPECT_EQ(guide.places()[0].name, QStringLiteral("syndesi"));
     EXPECT_EQ(guide.places()[0].kind, GuideText::PlaceKind::Heading);
     EXPECT_EQ(guide.places()[0].text, QStringLiteral("Σύνδεση με τον Φ/Μ"));
     EXPECT_EQ(guide.places()[1].kind, GuideText::PlaceKind::TableRow);
-    EXPECT_EQ(guide.places()[1].text,
-              QStringLiteral("«COM PORT ERROR» «Η θύρα δεν άνοιξε (…)»"));
+    EXPECT_EQ(guide.places()[1].text, QStringLiteral("«COM PORT ERROR» «Η θύρα δεν άνοιξε (…)»"));
     EXPECT_FALSE(guide.displayMarkdown().contains(QStringLiteral("<a id")));
     EXPECT_FALSE(guide.displayMarkdown().contains(QStringLiteral("<br>")));
 
