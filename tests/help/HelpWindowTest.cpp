@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -12,9 +13,11 @@
 #include "ModalAnswer.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/ReadTexts.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/AboutBox.h"
 #include "ui/HelpWindow.h"
 #include "ui/MessageDialog.h"
+#include "ui/ZGrid.h"
 
 using namespace korvalen;
 
@@ -122,6 +125,40 @@ TEST(AboutBoxTest, SaysTheVersionTheLicenceAndTheQtVersion) {
     EXPECT_TRUE(text.contains(QStringLiteral("Korvalen " KORVALEN_TEST_VERSION)));
     EXPECT_TRUE(text.contains(QStringLiteral("Άδεια χρήσης")));
     EXPECT_TRUE(text.contains(QString::fromLatin1(qVersion())));
+}
+
+}  // namespace
+
+namespace {
+
+// F1 anywhere in the main window opens the guide at its start, the about action the about box.
+TEST(MainWindowHelpTest, F1OpensTheGuideAndTheAboutActionTheAboutBox) {
+    MainWindow form;
+    form.setDeviceMaker(fakeDeviceMaker(std::make_shared<MadeDevices>()));
+    form.setMessageDialog([](const QString&, MessageKind) { return 1; });
+    selectAndWait(form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    form.controls().grid->setFocus();
+    QTest::keyClick(&form, Qt::Key_F1);
+    auto* window = form.findChild<HelpWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+
+    auto* about = form.findChild<QAction*>(QStringLiteral("aboutAction"));
+    ASSERT_NE(about, nullptr);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        shown = box->windowTitle();
+        box->close();
+    });
+    about->trigger();
+    EXPECT_EQ(shown, QStringLiteral("Σχετικά με το Korvalen"));
 }
 
 }  // namespace
