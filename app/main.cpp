@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageDialog.h"
 #include "ui/MessageWindows.h"
 #include "ui/QtTranslation.h"
 #include "ui/WindowSettings.h"
@@ -32,8 +34,9 @@ namespace {
 // manager's frames, message windows). A message that waits for the user is pictured half a second
 // after it comes up. `--dialog save|print-preview|print|page-setup` opens that dialog after the
 // read and pictures it alone (the print and page setup dialogs as the preview opens them);
-// `guide` and `guide-messages` picture the help window (at its start, at the messages table) and
-// `about` the about box.
+// `guide` and `guide-messages` picture the help window (at its start, at the messages table),
+// `about` the about box, and `what-to-do` presses «Τι να κάνω;» in the message the read ends in
+// and pictures the guide it opens.
 struct ScreenshotRequest {
     QString file;
     bool autoRead = false;
@@ -43,7 +46,7 @@ struct ScreenshotRequest {
 };
 
 const QStringList DialogNames{"save",  "print-preview",  "print", "page-setup",
-                              "guide", "guide-messages", "about"};
+                              "guide", "guide-messages", "about", "what-to-do"};
 
 void openDialog(MainWindow& form, const QString& name) {
     if (name == QLatin1String("save")) {
@@ -83,9 +86,10 @@ QList<QCommandLineOption> options() {
 bool saveScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     const QString& file = request.file;
     QScreen* screen = QGuiApplication::primaryScreen();
-    QWidget* modal = request.dialog.startsWith(QLatin1String("guide"))
-                         ? form.findChild<QWidget*>(QStringLiteral("helpWindow"))
-                         : QApplication::activeModalWidget();
+    const bool helpWindow = request.dialog.startsWith(QLatin1String("guide")) ||
+                            request.dialog == QLatin1String("what-to-do");
+    QWidget* modal = helpWindow ? form.findChild<QWidget*>(QStringLiteral("helpWindow"))
+                                : QApplication::activeModalWidget();
     const QPixmap picture = request.wholeScreen && screen        ? screen->grabWindow(0)
                             : !request.dialog.isEmpty() && modal ? modal->grab()
                                                                  : form.grab();
@@ -105,6 +109,10 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     QObject::connect(modalWatch, &QTimer::timeout, &form, [&form, request, modalWatch] {
         if (!QApplication::activeModalWidget()) return;
         modalWatch->stop();
+        if (request.dialog == QLatin1String("what-to-do")) {
+            auto* message = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+            if (message && message->btnHelp->isVisible()) message->btnHelp->click();
+        }
         // A dialog's contents (the preview's pages) are drawn once it is up.
         QTimer::singleShot(request.dialog.isEmpty() ? 500 : 1500, &form, [&form, request] {
             std::quick_exit(saveScreenshot(form, request) ? 0 : 1);
@@ -121,6 +129,7 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
         auto* once = new QObject(&form);
         QObject::connect(&form, &MainWindow::deviceIdle, once, [&form, request, once] {
             once->deleteLater();
+            if (request.dialog == QLatin1String("what-to-do")) return;  // the modal watch's
             if (!request.dialog.isEmpty()) {
                 openDialog(form, request.dialog);  // pictured by the modal watch
                 // The help window is no modal dialog: pictured once it has laid out its page.
