@@ -209,12 +209,13 @@ void HelpWindow::goToRange(int position, int length) {
         }
     }
     browser_->setTextCursor(cursor);
-    // The place at the top of the view, with a line of what comes before it.
+    // The place near the top of the view, under what comes before it: a row under the table's
+    // head row, a heading under the end of the chapter before.
     QTextCursor start(browser_->document());
     start.setPosition(position);
     QScrollBar* scroll = browser_->verticalScrollBar();
     const int top = browser_->cursorRect(start).top();
-    scroll->setValue(scroll->value() + top - browser_->fontMetrics().height());
+    scroll->setValue(scroll->value() + top - 3 * browser_->fontMetrics().height());
     updateHistoryButtons();
 }
 
