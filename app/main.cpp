@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -14,8 +15,11 @@
 #include <cstring>
 
 #include "common/CommandLine.h"
+#include "ui/AboutBox.h"
+#include "ui/HelpWindow.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageDialog.h"
 #include "ui/MessageWindows.h"
 #include "ui/QtTranslation.h"
 #include "ui/WindowSettings.h"
@@ -29,7 +33,10 @@ namespace {
 // choosing the FP-700 with `--fp700`; `--whole-screen` takes the whole screen instead (the window
 // manager's frames, message windows). A message that waits for the user is pictured half a second
 // after it comes up. `--dialog save|print-preview|print|page-setup` opens that dialog after the
-// read and pictures it alone (the print and page setup dialogs as the preview opens them).
+// read and pictures it alone (the print and page setup dialogs as the preview opens them);
+// `guide` and `guide-messages` picture the help window (at its start, at the messages table),
+// `about` the about box, and `what-to-do` presses «Τι να κάνω;» in the message the read ends in
+// and pictures the guide it opens.
 struct ScreenshotRequest {
     QString file;
     bool autoRead = false;
@@ -38,13 +45,19 @@ struct ScreenshotRequest {
     QString dialog;
 };
 
-const QStringList DialogNames{"save", "print-preview", "print", "page-setup"};
+const QStringList DialogNames{"save",  "print-preview",  "print", "page-setup",
+                              "guide", "guide-messages", "about", "what-to-do"};
 
 void openDialog(MainWindow& form, const QString& name) {
     if (name == QLatin1String("save")) {
         form.saveToFile();
     } else if (name == QLatin1String("print-preview")) {
         form.printReport();
+    } else if (name == QLatin1String("about")) {
+        showAbout(&form);
+    } else if (name.startsWith(QLatin1String("guide"))) {
+        showGuide(&form,
+                  name == QLatin1String("guide-messages") ? QStringLiteral("minimata") : QString());
     } else {
         QPrinter printer(QPrinter::HighResolution);
         if (name == QLatin1String("print")) {
@@ -73,7 +86,10 @@ QList<QCommandLineOption> options() {
 bool saveScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     const QString& file = request.file;
     QScreen* screen = QGuiApplication::primaryScreen();
-    QWidget* modal = QApplication::activeModalWidget();
+    const bool helpWindow = request.dialog.startsWith(QLatin1String("guide")) ||
+                            request.dialog == QLatin1String("what-to-do");
+    QWidget* modal = helpWindow ? form.findChild<QWidget*>(QStringLiteral("helpWindow"))
+                                : QApplication::activeModalWidget();
     const QPixmap picture = request.wholeScreen && screen        ? screen->grabWindow(0)
                             : !request.dialog.isEmpty() && modal ? modal->grab()
                                                                  : form.grab();
@@ -93,6 +109,10 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
     QObject::connect(modalWatch, &QTimer::timeout, &form, [&form, request, modalWatch] {
         if (!QApplication::activeModalWidget()) return;
         modalWatch->stop();
+        if (request.dialog == QLatin1String("what-to-do")) {
+            auto* message = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+            if (message && message->btnHelp->isVisible()) message->btnHelp->click();
+        }
         // A dialog's contents (the preview's pages) are drawn once it is up.
         QTimer::singleShot(request.dialog.isEmpty() ? 500 : 1500, &form, [&form, request] {
             std::quick_exit(saveScreenshot(form, request) ? 0 : 1);
@@ -109,8 +129,14 @@ void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
         auto* once = new QObject(&form);
         QObject::connect(&form, &MainWindow::deviceIdle, once, [&form, request, once] {
             once->deleteLater();
+            if (request.dialog == QLatin1String("what-to-do")) return;  // the modal watch's
             if (!request.dialog.isEmpty()) {
                 openDialog(form, request.dialog);  // pictured by the modal watch
+                // The help window is no modal dialog: pictured once it has laid out its page.
+                if (request.dialog.startsWith(QLatin1String("guide")))
+                    QTimer::singleShot(1500, &form, [&form, request] {
+                        std::quick_exit(saveScreenshot(form, request) ? 0 : 1);
+                    });
                 return;
             }
             QTimer::singleShot(500, &form, [&form, request] {

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -42,7 +43,9 @@
 #include "serial/PortPath.h"
 #include "serial/SerialDeviceWatch.h"
 #include "serial/SerialPort.h"
+#include "ui/AboutBox.h"
 #include "ui/ElidedLabel.h"
+#include "ui/HelpWindow.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageWindows.h"
 #include "ui/MessageWindowAnchor.h"
@@ -368,6 +371,15 @@ void MainWindow::addShortcuts() {
     add(ui_.openImageButton, Qt::CTRL | Qt::Key_O);
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stop, &QShortcut::activated, this, &MainWindow::stopRead);
+    // The help: F1 opens the guide; both actions wait for the «Βοήθεια» menu.
+    auto* guide = new QAction(QStringLiteral("Οδηγός χρήσης"), this);
+    guide->setObjectName(QStringLiteral("guideAction"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(guide, &QAction::triggered, this, [this] { showGuide(this); });
+    auto* about = new QAction(QStringLiteral("Σχετικά με το Korvalen"), this);
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, [this] { showAbout(this); });
+    addActions({guide, about});
 }
 
 void MainWindow::setSettings(WindowSettings* settings) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "ui/HelpWindow.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageWindowAnchor.h"
 
@@ -28,6 +29,7 @@ MessageDialog::MessageDialog(KorvalenApplication::ErrorHookFunction errorHook, Q
       parts(this),
       panOk(new QWidget(this)),
       btnOk(new QPushButton(QStringLiteral("O&K"), panOk)),
+      btnHelp(new QPushButton(QStringLiteral("Τι να κάνω;"), panOk)),
       errorHook_(errorHook) {
     applyMessageWindowLook(*this);
     setFixedSize(308, 140);
@@ -38,6 +40,10 @@ MessageDialog::MessageDialog(KorvalenApplication::ErrorHookFunction errorHook, Q
     btnOk->setDefault(true);
     setModalResult(btnOk, ResultOK);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(modalResult(btnOk)); });
+    btnHelp->setGeometry(172, 9, 84, 24);
+    btnHelp->setAutoDefault(false);
+    btnHelp->setToolTip(QStringLiteral("Ο οδηγός χρήσης σε αυτό το μήνυμα (F1)"));
+    connect(btnHelp, &QPushButton::clicked, this, &MessageDialog::openGuide);
 
     // Tab is taken before focus moves: every control reports its keys to the dialog first.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -58,6 +64,8 @@ int MessageDialog::showMessage(const QString& text, MessageKind kind) {
     setWindowTitle(applicationTitle());
     setWindowIcon(applicationIcon());
     parts.showIcon(kind);
+    text_ = text;
+    btnHelp->setVisible(kind == MessageKind::Warning || kind == MessageKind::Error);
     return layOutAndShow(parts.sizeMessage(text), ResultOK);
 }
 
@@ -81,6 +89,14 @@ int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
     return result;
 }
 
+void MessageDialog::openGuide() {
+    // The message is answered first: a modal dialog left open would keep the guide from input.
+    QWidget* owner = parentWidget();
+    const QString text = text_;
+    done(ResultOK);
+    showGuideForMessage(owner, text);
+}
+
 void MessageDialog::reject() {
     done(ResultClosed);
 }
@@ -101,6 +117,11 @@ bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
 void MessageDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && btnHelp->isVisible()) {
+        event->accept();
+        openGuide();
         return;
     }
     QDialog::keyPressEvent(event);

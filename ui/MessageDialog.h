@@ -38,6 +38,9 @@ class MessageDialog : public QDialog {
     MessagePanel parts;
     QWidget* panOk;
     QPushButton* btnOk;
+    // «Τι να κάνω;» beside OK on a warning or an error, and F1: closes the message as OK does and
+    // opens the user guide at the row of its messages table that describes this message.
+    QPushButton* btnHelp;
 
   public slots:
     // The close box: modal result 2.
@@ -50,7 +53,10 @@ class MessageDialog : public QDialog {
   private:
     int layOutAndShow(const QSize& message, int requestedResult);
 
+    void openGuide();
+
     const KorvalenApplication::ErrorHookFunction errorHook_;
+    QString text_;
     bool running_ = false;
     bool shownBefore_ = false;
 };
