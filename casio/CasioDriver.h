@@ -6,6 +6,7 @@
 
 #include "casio/FrameReceiver.h"
 #include "casio/PrinterTypes.h"
+#include "common/CasioLink.h"
 #include "common/IntervalTimer.h"
 #include "device/FiscalMemoryDevice.h"
 #include "device/SignatureDevice.h"
@@ -15,16 +16,6 @@ namespace korvalen {
 class ExchangeRecorder;
 class SerialPort;
 class StopRequest;
-
-// Command classes by the first letter of the command.
-enum class CommandClass : int {
-    None = 0,
-    SingleFrame = 1,  // B F K M S T U X Y Z
-    BlockWrite = 2,   // H
-    BlockRead = 3,    // I L N
-};
-
-CommandClass commandClassOf(const QByteArray& command);
 
 // Driver of the CASIO FP-500, FP-600 and FP-700 fiscal printers with electronic signature, on a
 // serial line at 38400 bit/s; the models differ only by their CasioModel. Its components are the
@@ -60,12 +51,6 @@ class CasioDriver : public SignatureDevice {
     // 54 ticks, about 3 s: the longest wait for the printer to drop CTS once RTS is cleared;
     // running out is no error.
     static constexpr int ReleaseWaitTicks = 54;
-    // Data bytes per data block frame of a block write: the printer takes its blocks 256 bytes
-    // long, the last one filled up with 0x00 bytes.
-    static constexpr int BlockSize = 256;
-    // Most data a block read takes when its command gives no range: more than the longest list
-    // of header changes or faults a fiscal memory can hold.
-    static constexpr qint64 DefaultReadLimit = 1 << 20;
 
     // Device operations.
     bool setHeaderLines(const QByteArray& lines) override;

@@ -65,10 +65,8 @@ std::optional<DeviceFailure> CasioDriver::collectZRange(std::int32_t fromZ,
     const qint64 count = toZ >= fromZ ? qint64(toZ) - fromZ + 1 : 0;
     bool answered = false;
     {
-        // Room for the other model's longer records too, which tell a wrong choice of type.
-        const qint64 longest = std::max(Fp500ZBlock.length, Fp700ZBlock.length);
         ReadSize size(casio_.expectedReadSize, casio_.readLimit, count * layout.length,
-                      count * longest + BlockSize);
+                      zRangeReadLimit(count));
         answered = executeCommand(QByteArray("I"), rangeData(fromZ, toZ));
     }
     state_.foreignModel.clear();

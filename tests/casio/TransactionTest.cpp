@@ -293,7 +293,7 @@ TEST_F(TransactionTest, BlockReadThatOutgrowsItsLimitFails) {
 TEST_F(TransactionTest, BlockReadWithoutALimitStopsAtTheDefaultOne) {
     printer_.polls.assign(5000, pollAnswer(QByteArray(250, 'z')));
     EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "N", {}));
-    EXPECT_EQ(qint64(printer_.kinds().size()), 2 + CasioDriver::DefaultReadLimit / 250 + 1);
+    EXPECT_EQ(qint64(printer_.kinds().size()), 2 + DefaultReadLimit / 250 + 1);
 }
 
 // Blocks without data keep no memory, but they must not keep the read going for ever either.
