@@ -41,8 +41,7 @@ class CasioReader final : public FiscalMemoryDevice {
     void setClock(TickSource& clock);
 
   private:
-    // The driver's failure, named a line loss when the line went away under it.
-    DeviceFailure failure() const;
+    // The driver's failure to answer named a line loss when the line went away under it.
     template <class T>
     DeviceResult<T> withLine(DeviceResult<T> result) const;
 

@@ -79,7 +79,7 @@ struct Rig {
     }
     ManualTickSource clock;
     ScriptedSerialPort* port = new ScriptedSerialPort;
-    CasioDriver* driver = SignatureDevice::createDevice<CasioDriver>(nullptr, nullptr, port);
+    CasioDriver* driver = new CasioDriver(nullptr, nullptr, port);
 };
 
 }  // namespace
