@@ -26,8 +26,8 @@ class StopRequest;
 //
 // Where its operations live: CasioDriver.cpp the port, connection and settings;
 // CasioTransaction.cpp executeCommand and the link's handshake; CasioStatus.cpp the answer's
-// status and the device messages; CasioStatusCommands.cpp the status and identity reads;
-// CasioRecords.cpp the fiscal-memory reads; CasioCommands.cpp header, signing, Z report and
+// status and the device messages; CasioStatusCommands.cpp the status and identity reads, the
+// port check and the status refresh; CasioRecords.cpp the fiscal-memory reads; CasioCommands.cpp header, signing, Z report and
 // reports; CasioFrames.cpp building and checking frames; FrameReceiver.cpp cutting them.
 class CasioDriver : public QObject {
     Q_OBJECT
