@@ -27,20 +27,13 @@ QByteArray reportDate(DateTime date) {
     return formatDateTime(QStringLiteral("YYMMDD"), date).toLatin1().left(6).rightJustified(6, ' ');
 }
 
-// The fields of an answer to "T", "U" or "X".
-struct SignatureFields {
-    QByteArray signature;
-    std::int32_t daySignatures = 0;
-    std::int32_t totalSignatures = 0;
-    DateTime signDateTime = 0;
-};
-
-SignatureFields decodeSignature(CasioDriver& device, const QByteArray& answer) {
+// The fields of an answer to "T", "U" or "X"; the serial number and next Z are the caller's.
+DocumentSignature decodeSignature(CasioDriver& device, const QByteArray& answer) {
     const SignatureLayout& s = SignatureAnswer;
-    SignatureFields fields;
+    DocumentSignature fields;
     fields.totalSignatures = device.toIntOrZero(fieldText(answer, s.totalSignatures));
     fields.daySignatures = device.toIntOrZero(fieldText(answer, s.daySignatures));
-    fields.signDateTime = device.decodeStamp(
+    fields.signedAt = device.decodeStamp(
         fieldText(answer, s.day), fieldText(answer, s.month), fieldText(answer, s.year),
         fieldText(answer, s.hoursMinutes), fieldText(answer, s.oneHourFlag));
     fields.signature = fieldText(answer, s.signature);
@@ -49,7 +42,7 @@ SignatureFields decodeSignature(CasioDriver& device, const QByteArray& answer) {
 
 }  // namespace
 
-bool CasioDriver::setHeaderLines(const QByteArray& lines) {
+DeviceResult<Done> CasioDriver::writeHeaderLines(const QByteArray& lines) {
     QByteArray data;
     QByteArray rest = lines;
     for (int i = 1; i <= HeaderTextLines; ++i) {
@@ -58,15 +51,15 @@ bool CasioDriver::setHeaderLines(const QByteArray& lines) {
         if (i % 2 == 0) data += rest.left(end).leftJustified(HeaderLineWidth, ' ', true);
         rest.remove(0, end + LineEnd.size());
     }
-    const bool sent = executeCommand("M" + slotDigits(casio_.headerSlot), data);
-    if (sent && casio_.deviceError == 0) casio_.headerSlot = nextSlot(casio_.headerSlot);
-    return sent;
+    if (!executeCommand("M" + slotDigits(casio_.headerSlot), data)) return lastFailure();
+    // The printer's refusal leaves the slot where it was.
+    if (casio_.deviceError == 0) casio_.headerSlot = nextSlot(casio_.headerSlot);
+    return Done{};
 }
 
-bool CasioDriver::getHeaderLines(QByteArray& lines) {
-    lines += LineEnd.repeated(HeaderTextLines);
-    if (casio_.headerSlot == 0) return false;
-    if (!executeCommand(QByteArray("L"), {})) return false;
+DeviceResult<QByteArray> CasioDriver::readHeaderLines() {
+    if (casio_.headerSlot == 0) return lastFailure();
+    if (!executeCommand(QByteArray("L"), {})) return lastFailure();
 
     const QByteArray answer = casio_.responseData;
     const HeaderBlockLayout& h = HeaderBlock;
@@ -74,7 +67,7 @@ bool CasioDriver::getHeaderLines(QByteArray& lines) {
     // An answer that does not reach the slot's block has no header to give: blank lines here
     // would be taken for the printer's header.
     const qsizetype linesEnd = blockStart + h.firstLine.pos - 1 + h.lineCount * h.firstLine.len;
-    if (answer.size() < linesEnd) return false;
+    if (answer.size() < linesEnd) return lastFailure();
 
     QByteArray text;
     for (int i = 1; i <= HeaderTextLines; ++i) {
@@ -84,104 +77,60 @@ bool CasioDriver::getHeaderLines(QByteArray& lines) {
         }
         text += LineEnd;
     }
-    lines = text;
-    return true;
+    return text;
 }
 
-bool CasioDriver::setOption(int, const QByteArray&) {
-    return false;
-}
+DeviceResult<DocumentSignature> CasioDriver::signDocument(const QByteArray& document,
+                                                          SignClosing closing) {
+    // A sign block the printer reports open is never closed from here: the document would be
+    // signed into it.
+    if (document.isEmpty() || state_.statusFlags[StatusFlag::SignBlockOpen]) return lastFailure();
 
-bool CasioDriver::signDocument(const QByteArray& document, std::int32_t kind,
-                                    QByteArray& signature, std::int32_t& daySignatures,
-                                    std::int32_t& totalSignatures, DateTime& signDateTime,
-                                    QByteArray& serialNumber, std::int32_t& nextZ) {
-    if (document.isEmpty()) return false;
-    if (state_.statusFlags[StatusFlag::SignBlockOpen]) {
-        if (!abortSignBlock()) return false;
-        if (state_.statusFlags[StatusFlag::SignBlockOpen]) {
-            messages().showTransientMessage(
-                QStringLiteral("Σφάλμα φορ.μηχανισμού: cannot abort open sign block"),
-                MessageKind::Error);
-            return false;
-        }
-    }
-    // Only kinds 0 and 1 have a closing command; any other would leave the document half
-    // signed on the printer, so nothing is sent for it.
-    QByteArray closing;
-    if (kind == 0)
-        closing = "T";
-    else if (kind == 1)
-        closing = "U";
-    else
-        return false;
-
-    if (kind == 0 && state_.daySignatures > casio_.signCountAtZ)
+    if (closing == SignClosing::T && state_.daySignatures > casio_.signCountAtZ)
         casio_.signSlot = previousSlot(casio_.signSlot);
     const QByteArray slot = slotDigits(casio_.signSlot);
-    if (!executeCommand("H" + slot, document)) return false;
-    if (!executeCommand(closing + slot + "11", {})) return false;
+    if (!executeCommand("H" + slot, document)) return lastFailure();
+    const QByteArray command = closing == SignClosing::T ? "T" : "U";
+    if (!executeCommand(command + slot + "11", {})) return lastFailure();
     casio_.signSlot = nextSlot(casio_.signSlot);
 
-    if (state_.connectionState != ConnectionState::Ready) return false;
+    if (state_.connectionState != ConnectionState::Ready) return lastFailure();
     const QByteArray answer = casio_.responseData;
-    if (answer.size() < SignatureAnswer.minLength) return false;
+    if (answer.size() < SignatureAnswer.minLength) return lastFailure();
 
-    const SignatureFields fields = decodeSignature(*this, answer);
-    const std::int32_t nextZNow = state_.nextZ;
-    totalSignatures = fields.totalSignatures;
-    daySignatures = fields.daySignatures;
-    signDateTime = fields.signDateTime;
-    signature = fields.signature;
-    serialNumber = state_.serialNumber;
-    nextZ = nextZNow;
+    DocumentSignature signature = decodeSignature(*this, answer);
+    signature.serialNumber = state_.serialNumber;
+    signature.nextZ = state_.nextZ;
 
-    if (fields.signDateTime > 0) state_.lastZDate = fields.signDateTime;
-    if (fields.totalSignatures > 0) state_.totalSignatures = fields.totalSignatures;
-    if (fields.daySignatures > 0) {
-        state_.daySignatures = fields.daySignatures;
-        casio_.signCountAtZ = fields.daySignatures;
+    if (signature.signedAt > 0) state_.lastZDate = signature.signedAt;
+    if (signature.totalSignatures > 0) state_.totalSignatures = signature.totalSignatures;
+    if (signature.daySignatures > 0) {
+        state_.daySignatures = signature.daySignatures;
+        casio_.signCountAtZ = signature.daySignatures;
     }
-    if (nextZNow > 0) {
-        state_.nextZ = nextZNow;
-        state_.lastZ = nextZNow - 1;
-    }
-    return true;
+    if (signature.nextZ > 0) state_.lastZ = signature.nextZ - 1;
+    return signature;
 }
 
-bool CasioDriver::abortSignBlock() {
-    return false;
-}
-
-bool CasioDriver::readSignatureRecord(std::int32_t number, QByteArray& signature,
-                                           std::int32_t& daySignatures,
-                                           std::int32_t& totalSignatures, DateTime& signDateTime,
-                                           QByteArray& serialNumber, std::int32_t& nextZ) {
-    if (!executeCommand("X" + zeroFilled(number, 4), {})) return false;
+DeviceResult<DocumentSignature> CasioDriver::readSignature(std::int32_t number) {
+    if (!executeCommand("X" + zeroFilled(number, 4), {})) return lastFailure();
     const QByteArray answer = casio_.responseData;
-    signature = fieldText(answer, SignatureAnswer.signature);
-    if (signature.size() != SignatureAnswer.signature.len || signature.at(0) == '\0') return false;
+    const QByteArray signatureBytes = fieldText(answer, SignatureAnswer.signature);
+    if (signatureBytes.size() != SignatureAnswer.signature.len || signatureBytes.at(0) == '\0')
+        return lastFailure();
 
-    const SignatureFields fields = decodeSignature(*this, answer);
-    totalSignatures = fields.totalSignatures;
-    daySignatures = fields.daySignatures;
-    signDateTime = fields.signDateTime;
-    serialNumber = state_.serialNumber;
-    nextZ = state_.nextZ;
-    return true;
+    DocumentSignature signature = decodeSignature(*this, answer);
+    signature.serialNumber = state_.serialNumber;
+    signature.nextZ = state_.nextZ;
+    return signature;
 }
 
-bool CasioDriver::sendCommandY() {
-    return executeCommand(QByteArray("Y"), {});
-}
-
-bool CasioDriver::issueZReport(QByteArray& signature, QByteArray& signature2,
-                                    std::int32_t& zNo, DateTime& zDateTime, bool& due,
-                                    std::int32_t mode) {
-    if (!readStatus()) return false;
-    due =
-        mode >= 4 ? false : (state_.lastZDate - casio_.lastZRecordDate >= 2.0 && state_.lastZ != 0);
-    if (mode < 4 && due) return true;
+DeviceResult<ZReportIssue> CasioDriver::issueZReport(ZReportGap gap) {
+    if (!readStatus()) return lastFailure();
+    ZReportIssue issue;
+    issue.due = gap == ZReportGap::Refuse && state_.lastZDate - casio_.lastZRecordDate >= 2.0 &&
+                state_.lastZ != 0;
+    if (issue.due) return issue;
 
     // Once the printer reports the new Z number the report exists: later attempts only read
     // its record back, for a second "Z" would close a second fiscal day.
@@ -192,16 +141,16 @@ bool CasioDriver::issueZReport(QByteArray& signature, QByteArray& signature2,
         if (!issued) {
             const std::int32_t old = state_.lastZ;
             ok = executeCommand("Z" + slotDigits(casio_.zSlot), {});
-            if (ok) ok = readStatus();  // takes the Z slot again from the printer's status
+            if (ok) ok = readStatus().ok();  // takes the Z slot again from the printer's status
             if (state_.lastZ == old) ok = false;
             issued = ok;
         } else {
             ok = true;
         }
         if (ok) {
-            std::int32_t counter5 = 0, gpn = 0;
-            QByteArray serialNumber;
-            ok = readZRecord(0, signature, signature2, counter5, gpn, zDateTime, serialNumber, zNo);
+            DeviceResult<ZReportFields> report = readZReport(0);
+            ok = report.ok();
+            if (ok) issue.report = report.value();
         }
         processPendingEvents();
         ++attempts;
@@ -211,30 +160,30 @@ bool CasioDriver::issueZReport(QByteArray& signature, QByteArray& signature2,
         messages().showTransientMessage(
             QStringLiteral("Αποσύνδεση φορολογικού μηχανισμού. Η διαδικασία διακόπτεται"),
             MessageKind::Warning);
-        return false;
+        return lastFailure();
     }
     casio_.zSlot = nextSlot(casio_.zSlot);
     casio_.fiscalFlag = false;
     state_.statusFlags[StatusFlag::CmosReset] = false;
     state_.daySignatures = 0;
     casio_.signCountAtZ = 0;
-    if (zNo > 0) {
-        state_.nextZ = zNo + 1;
-        state_.lastZ = zNo;
+    if (issue.report.zNo > 0) {
+        state_.nextZ = issue.report.zNo + 1;
+        state_.lastZ = issue.report.zNo;
     }
-    return true;
+    return issue;
 }
 
-bool CasioDriver::printReportByDate(DateTime fromDate, DateTime toDate) {
-    return executeCommand(QByteArray("B"), "0002" + reportDate(fromDate) + reportDate(toDate));
+DeviceResult<Done> CasioDriver::printReportByDate(DateTime fromDate, DateTime toDate) {
+    if (!executeCommand(QByteArray("B"), "0002" + reportDate(fromDate) + reportDate(toDate)))
+        return lastFailure();
+    return Done{};
 }
 
-bool CasioDriver::reservedOperation() {
-    return false;
-}
-
-bool CasioDriver::printReportByZ(std::int32_t fromZ, std::int32_t toZ) {
-    return executeCommand(QByteArray("B"), "0001" + zeroFilled(fromZ, 4) + zeroFilled(toZ, 4));
+DeviceResult<Done> CasioDriver::printReportByZ(std::int32_t fromZ, std::int32_t toZ) {
+    if (!executeCommand(QByteArray("B"), "0001" + zeroFilled(fromZ, 4) + zeroFilled(toZ, 4)))
+        return lastFailure();
+    return Done{};
 }
 
 }  // namespace korvalen

@@ -33,10 +33,16 @@ constexpr int MaxTriggerCount = 0xFFFF;
 }  // namespace
 
 CasioDriver::CasioDriver(QObject* owner, DeviceMessages* messages, SerialPort* port,
-                                   PrinterType type)
-    : SignatureDevice(owner, messages), model_(&casioModel(type)) {
+                         PrinterType type)
+    : QObject(owner), model_(&casioModel(type)) {
+    setMessages(messages);
+    state_.comNumber = 1;
+    state_.baud = 38400;
+    state_.parity = "N";
+    state_.dataBits = 8;
+    state_.stopBits = 1;
     cutTimer_ = new IntervalTimer(this, ProcessTimerIntervalMs);
-    connect(cutTimer_, &IntervalTimer::timeout, this, &CasioDriver::onCutTimer);
+    QObject::connect(cutTimer_, &IntervalTimer::timeout, this, &CasioDriver::onCutTimer);
 
     if (port) {
         port->setParent(this);
@@ -44,7 +50,7 @@ CasioDriver::CasioDriver(QObject* owner, DeviceMessages* messages, SerialPort* p
     } else {
         port_ = createSerialPort(this);
     }
-    connect(port_, &SerialPort::dataAvailable, this, [this](int count) {
+    QObject::connect(port_, &SerialPort::dataAvailable, this, [this](int count) {
         SerialPort* source = port_;
         do {
             const int piece = std::clamp(count, 0, MaxTriggerCount);
@@ -61,21 +67,8 @@ CasioDriver::~CasioDriver() {
 }
 
 void CasioDriver::setClock(TickSource& clock) {
-    SignatureDevice::setClock(clock);
+    clock_ = &clock;
     port_->setClock(clock);
-}
-
-void CasioDriver::connectAtCreation() {
-    SignatureDevice::connectAtCreation();
-}
-
-void CasioDriver::setDefaults() {
-    SignatureDevice::setDefaults();
-    state_.comNumber = 1;
-    state_.baud = 38400;
-    state_.parity = "N";
-    state_.dataBits = 8;
-    state_.stopBits = 1;
 }
 
 bool CasioDriver::openPort() {
@@ -129,10 +122,11 @@ bool CasioDriver::openPort() {
     return result;
 }
 
-bool CasioDriver::initializeDevice() {
+void CasioDriver::initializeDevice() {
     TickTimer settle;
     startTickTimer(clock(), settle, SettleWaitTicks);
-    waitUntil(clock(), settle, [this] { return stopRequested(); }, ConditionSource::Events);
+    waitUntil(
+        clock(), settle, [this] { return stopRequested(); }, ConditionSource::Events);
     processPendingEvents();
     state_.lastZ = -1;
     // The status command is sent only to a printer that told its identity.
@@ -141,16 +135,20 @@ bool CasioDriver::initializeDevice() {
         state_.connectionState = ConnectionState::NotInitialised;
     else
         casio_.signCountAtZ = state_.daySignatures;
-    return true;
 }
 
-bool CasioDriver::checkConnection() {
-    if (!port_->dsr()) return false;
-    state_.lastCommTime = now();
-    if (state_.connectionState == ConnectionState::NotInitialised)
-        return readSerialNumber() && readStatus();
-    parseResponseStatus(0, 0, "-");
-    return true;
+Connection CasioDriver::connect() {
+    Connection connection;
+    connection.lineOpen = openPort();
+    if (!connection.lineOpen) {
+        connection.lineError = lineError();
+        return connection;
+    }
+    initializeDevice();
+    connection.answered =
+        state_.connectionState == ConnectionState::Ready && !state_.serialNumber.isEmpty();
+    connection.printer = {state_.serialNumber, state_.lastZ};
+    return connection;
 }
 
 bool CasioDriver::stopRequested() const {
@@ -165,13 +163,12 @@ QString CasioDriver::lineError() const {
     return port_->lastOpenError();
 }
 
-bool CasioDriver::closePort() {
+void CasioDriver::closePort() {
     try {
         port_->close();
     } catch (const std::exception&) {
         // A port that fails to close is as good as closed to us.
     }
-    return true;
 }
 
 void CasioDriver::onBytesAvailable(SerialPort* source, std::uint16_t count) {

@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "casio/CasioState.h"
 #include "casio/FrameReceiver.h"
+#include "casio/PrinterOperations.h"
 #include "casio/PrinterTypes.h"
+#include "common/CasioLink.h"
 #include "common/IntervalTimer.h"
+#include "common/TickSource.h"
+#include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
-#include "device/SignatureDevice.h"
 
 namespace korvalen {
 
@@ -16,33 +20,23 @@ class ExchangeRecorder;
 class SerialPort;
 class StopRequest;
 
-// Command classes by the first letter of the command.
-enum class CommandClass : int {
-    None = 0,
-    SingleFrame = 1,  // B F K M S T U X Y Z
-    BlockWrite = 2,   // H
-    BlockRead = 3,    // I L N
-};
-
-CommandClass commandClassOf(const QByteArray& command);
-
 // Driver of the CASIO FP-500, FP-600 and FP-700 fiscal printers with electronic signature, on a
 // serial line at 38400 bit/s; the models differ only by their CasioModel. Its components are the
 // serial port and the timer that cuts received bytes into frames.
 //
 // Where its operations live: CasioDriver.cpp the port, connection and settings;
 // CasioTransaction.cpp executeCommand and the link's handshake; CasioStatus.cpp the answer's
-// status and the device messages; CasioStatusCommands.cpp the status and identity reads;
-// CasioRecords.cpp the fiscal-memory reads; CasioCommands.cpp header, signing, Z report and
+// status and the device messages; CasioStatusCommands.cpp the status and identity reads, the
+// port check and the status refresh; CasioRecords.cpp the fiscal-memory reads; CasioCommands.cpp header, signing, Z report and
 // reports; CasioFrames.cpp building and checking frames; FrameReceiver.cpp cutting them.
-class CasioDriver : public SignatureDevice {
+class CasioDriver : public QObject {
     Q_OBJECT
 
   public:
     // The serial port is made by createSerialPort unless `port` is given (the driver owns it).
+    // The line settings start at COM1, 38400 bit/s, 8 data bits, no parity, 1 stop bit.
     explicit CasioDriver(QObject* owner, DeviceMessages* messages = nullptr,
-                              SerialPort* port = nullptr,
-                              PrinterType type = PrinterType::CasioFp500);
+                         SerialPort* port = nullptr, PrinterType type = PrinterType::CasioFp500);
     ~CasioDriver() override;
 
     // A tick is 55 ms; a wait of n ticks runs out more than n and at most n + 1 ticks after it
@@ -60,50 +54,62 @@ class CasioDriver : public SignatureDevice {
     // 54 ticks, about 3 s: the longest wait for the printer to drop CTS once RTS is cleared;
     // running out is no error.
     static constexpr int ReleaseWaitTicks = 54;
-    // Data bytes per data block frame of a block write: the printer takes its blocks 256 bytes
-    // long, the last one filled up with 0x00 bytes.
-    static constexpr int BlockSize = 256;
-    // Most data a block read takes when its command gives no range: more than the longest list
-    // of header changes or faults a fiscal memory can hold.
-    static constexpr qint64 DefaultReadLimit = 1 << 20;
 
-    // Device operations.
-    bool setHeaderLines(const QByteArray& lines) override;
-    bool getHeaderLines(QByteArray& lines) override;
-    bool setOption(int option, const QByteArray& value) override;
-    bool refreshStatus() override;
-    bool readSerialNumber() override;
-    bool clearExtraInfo() override;
-    bool resetStatus() override;
-    bool readStatus() override;
-    bool signDocument(const QByteArray& document, std::int32_t kind, QByteArray& signature,
-                      std::int32_t& daySignatures, std::int32_t& totalSignatures,
-                      DateTime& signDateTime, QByteArray& serialNumber,
-                      std::int32_t& nextZ) override;
-    bool abortSignBlock() override;
-    bool readSignatureRecord(std::int32_t number, QByteArray& signature,
-                             std::int32_t& daySignatures, std::int32_t& totalSignatures,
-                             DateTime& signDateTime, QByteArray& serialNumber,
-                             std::int32_t& nextZ) override;
-    bool readZRecord(std::int32_t zNumber, QByteArray& signature, QByteArray& signature2,
-                     std::int32_t& counter5, std::int32_t& gpn, DateTime& zDateTime,
-                     QByteArray& serialNumber, std::int32_t& zNo) override;
-    bool readZRecords(std::int32_t fromZ, std::int32_t toZ, std::vector<ZRecord>& records) override;
-    bool readHeaderChanges(std::vector<HeaderChangeRecord>& records) override;
-    bool readFaultRecords(std::vector<FaultRecord>& records) override;
-    bool sendCommandY() override;
-    bool issueZReport(QByteArray& signature, QByteArray& signature2, std::int32_t& zNo,
-                      DateTime& zDateTime, bool& due, std::int32_t mode) override;
-    bool printReportByDate(DateTime fromDate, DateTime toDate) override;
-    bool reservedOperation() override;
-    bool printReportByZ(std::int32_t fromZ, std::int32_t toZ) override;
-    bool openPort() override;
-    bool initializeDevice() override;
-    bool checkConnection() override;
-    bool closePort() override;
-    bool selectFunction(std::int32_t number) override;
-    void setDefaults() override;
-    void connectAtCreation() override;
+    // --- The line.
+    // Line settings the owner chooses before opening the port.
+    void setComNumber(std::int32_t comNumber) { state_.comNumber = comNumber; }
+    void setBaud(std::int32_t baud) { state_.baud = baud; }
+    // Opens the port with the line settings (a refused port is tried once more); false when it
+    // did not open.
+    bool openPort();
+    // Gives the printer its settle time on an open port and asks its identity and status; what
+    // it answered is in the state.
+    void initializeDevice();
+    void closePort();
+    // Whether the line is open now: false after a failed open or once the line was lost (a
+    // network port closed by the far end, an adapter pulled).
+    bool lineOpen() const;
+    // The system's reason why the line last failed to open; empty when it opened.
+    QString lineError() const;
+
+    // --- What the programs read (the operations behind FiscalMemoryDevice).
+    // Opens the port and initialises the printer.
+    Connection connect();
+    // The printer takes the fiscal-memory function: anything else, an error included, is a
+    // wrong wiring.
+    DeviceResult<Done> checkPort();
+    // One "S" and what its answer says (the last Z, the date, the slots), without the reads
+    // that the connection's status read adds; a last Z in digits is required. A printer that did
+    // not tell its serial number at the connection is asked again first.
+    DeviceResult<PrinterStatus> refreshStatus();
+    // The three fiscal-memory reads, as values: the records, or what failed.
+    DeviceResult<std::vector<ZRecord>> readZRange(std::int32_t fromZ, std::int32_t toZ);
+    DeviceResult<std::vector<HeaderChangeRecord>> readHeaderChangeList();
+    DeviceResult<std::vector<FaultRecord>> readFaultList();
+
+    // --- The printer's other operations, each its value or what failed.
+    // The identity ("K"): the printer's serial number, which the state keeps too.
+    DeviceResult<QByteArray> readSerialNumber();
+    // The status ("S") with the last Z record and the day's signature count it calls for.
+    DeviceResult<Done> readStatus();
+    // Selects the printer's function `number` ("F").
+    DeviceResult<Done> selectFunction(std::int32_t number);
+    // The header lines of the current header slot, as the printer's twelve-line text (a header
+    // line on every even line, each line ending in CR LF).
+    DeviceResult<QByteArray> readHeaderLines();
+    // Writes the header lines in that text into the next header slot.
+    DeviceResult<Done> writeHeaderLines(const QByteArray& lines);
+    // Signs `document`: its block write, then the closing command that signs it.
+    DeviceResult<DocumentSignature> signDocument(const QByteArray& document, SignClosing closing);
+    // The day's signature `number` ("X").
+    DeviceResult<DocumentSignature> readSignature(std::int32_t number);
+    // The Z report `zNumber` as a single read; 0 for the last one.
+    DeviceResult<ZReportFields> readZReport(std::int32_t zNumber);
+    // Issues the Z report that closes the fiscal day and reads its record back.
+    DeviceResult<ZReportIssue> issueZReport(ZReportGap gap);
+    // Prints the printer's report of the Z reports or of the days in a range ("B").
+    DeviceResult<Done> printReportByZ(std::int32_t fromZ, std::int32_t toZ);
+    DeviceResult<Done> printReportByDate(DateTime fromDate, DateTime toDate);
 
     // Conversions of printer fields; failures are shown and give 0.
     std::int32_t toIntOrZero(const QByteArray& text);
@@ -113,13 +119,6 @@ class CasioDriver : public SignatureDevice {
     DateTime decodeStamp(const QByteArray& day, const QByteArray& month, const QByteArray& year,
                          const QByteArray& hoursMinutes, const QByteArray& oneHourFlag);
 
-    bool lineOpen() const override;
-    QString lineError() const override;
-
-    // The three fiscal-memory reads, as values: the records, or what failed.
-    DeviceResult<std::vector<ZRecord>> readZRange(std::int32_t fromZ, std::int32_t toZ);
-    DeviceResult<std::vector<HeaderChangeRecord>> readHeaderChangeList();
-    DeviceResult<std::vector<FaultRecord>> readFaultList();
     // Why the last operation failed: stopped, the printer's error, or no (readable) answer.
     DeviceFailure lastFailure() const;
 
@@ -136,10 +135,29 @@ class CasioDriver : public SignatureDevice {
     // Told of every transaction and every answered frame; null (the default) for none. Not owned.
     void setRecorder(ExchangeRecorder* recorder) { recorder_ = recorder; }
 
-    // The port's own waits (a network line's opening) run on the driver's clock as well.
-    void setClock(TickSource& clock) override;
+    // Where the driver's messages go; never null.
+    DeviceMessages& messages() const { return *messages_; }
+    void setMessages(DeviceMessages* messages) { messages_ = messages ? messages : &silence_; }
+
+    // The clock every wait of the driver runs on, its port's included: the system clock unless
+    // the owner hands it another (a test's clock). Not owned; set it before the driver is used.
+    TickSource& clock() const { return *clock_; }
+    void setClock(TickSource& clock);
+
+    // The line and printer state as the last operation left it.
+    const DeviceState& state() const { return state_; }
+    std::int32_t lastZ() const { return state_.lastZ; }
+    std::int32_t lastError() const { return state_.lastError; }
+    ConnectionState connectionState() const { return state_.connectionState; }
+    const QByteArray& serialNumber() const { return state_.serialNumber; }
+
+  signals:
+    // Progress of a long block read: bytes received so far out of `expected` (0 when unknown).
+    void readProgress(qint64 received, qint64 expected);
 
   protected:
+    DeviceState state_;
+
     // What the driver keeps of the printer between transactions.
     struct PrinterState {
         DateTime lastZRecordDate = 0;
@@ -193,10 +211,6 @@ class CasioDriver : public SignatureDevice {
       private:
         CasioDriver& driver_;
     };
-    // Appends Z records one per whole block of the answer; the failure when a block is short or
-    // the records are another model's.
-    std::optional<DeviceFailure> collectZRange(std::int32_t fromZ, std::int32_t toZ,
-                                               std::vector<ZRecord>& records);
     // Shows a conversion failure, or keeps it while record conversions run.
     void conversionFailed(const QString& text, MessageKind kind);
 
@@ -215,7 +229,7 @@ class CasioDriver : public SignatureDevice {
     // the connection takes what the answer gives, and a read of the fiscal memory needs a last Z
     // in digits.
     enum class StatusCheck { AnyAnswer, RequireLastZ };
-    bool readStatusAnswer(QByteArray* answer = nullptr, StatusCheck check = StatusCheck::AnyAnswer);
+    std::optional<QByteArray> readStatusAnswer(StatusCheck check);
     bool readLastZRecord();
     bool readDaySignatureCount();
 
@@ -225,6 +239,9 @@ class CasioDriver : public SignatureDevice {
     void onCutTimer();
 
     const CasioModel* model_;
+    SilentDeviceMessages silence_;
+    DeviceMessages* messages_ = &silence_;
+    TickSource* clock_ = &systemTickSource();
     SerialPort* port_ = nullptr;
     ExchangeRecorder* recorder_ = nullptr;
     const StopRequest* stop_ = nullptr;

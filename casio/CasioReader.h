@@ -14,7 +14,8 @@ class SerialPort;
 class TickSource;
 
 // A CASIO printer's fiscal memory as the window and korvalen-read read it, over the driver it
-// owns: the driver's operations and state turned into values.
+// owns: the driver's values, a failure to answer named a line loss when the line went away
+// under it, and the driver's progress and line loss handed on.
 class CasioReader final : public FiscalMemoryDevice {
   public:
     // The driver talks through `port` when given (it owns it), else through the port of `line`.
@@ -41,8 +42,7 @@ class CasioReader final : public FiscalMemoryDevice {
     void setClock(TickSource& clock);
 
   private:
-    // The driver's failure, named a line loss when the line went away under it.
-    DeviceFailure failure() const;
+    // The driver's failure to answer named a line loss when the line went away under it.
     template <class T>
     DeviceResult<T> withLine(DeviceResult<T> result) const;
 

@@ -58,22 +58,21 @@ void forEachListBlock(const QByteArray& answer, qsizetype length,
 
 }  // namespace
 
-std::optional<DeviceFailure> CasioDriver::collectZRange(std::int32_t fromZ,
-                                                             std::int32_t toZ,
-                                                             std::vector<ZRecord>& records) {
+DeviceResult<std::vector<ZRecord>> CasioDriver::readZRange(std::int32_t fromZ, std::int32_t toZ) {
+    RecordConversions conversions(*this);
+    using Result = DeviceResult<std::vector<ZRecord>>;
     const ZBlockLayout& layout = *model_->zBlock;
     const qint64 count = toZ >= fromZ ? qint64(toZ) - fromZ + 1 : 0;
     bool answered = false;
     {
-        // Room for the other model's longer records too, which tell a wrong choice of type.
-        const qint64 longest = std::max(Fp500ZBlock.length, Fp700ZBlock.length);
         ReadSize size(casio_.expectedReadSize, casio_.readLimit, count * layout.length,
-                      count * longest + BlockSize);
+                      zRangeReadLimit(count));
         answered = executeCommand(QByteArray("I"), rangeData(fromZ, toZ));
     }
     state_.foreignModel.clear();
-    if (!answered) return lastFailure();
-    if (count == 0) return std::nullopt;
+    if (!answered) return conversions.noted(Result(lastFailure()));
+    std::vector<ZRecord> records;
+    if (count == 0) return conversions.noted(Result(std::move(records)));
 
     // The other model's records for the range asked, and not ours: the wrong type was chosen.
     const ZBlockLayout& other = &layout == &Fp500ZBlock ? Fp700ZBlock : Fp500ZBlock;
@@ -83,67 +82,52 @@ std::optional<DeviceFailure> CasioDriver::collectZRange(std::int32_t fromZ,
         DeviceFailure failure;
         failure.kind = DeviceFailure::Kind::OtherModel;
         failure.otherModel = other.model;
-        return failure;
+        return conversions.noted(Result(failure));
     }
 
+    // One record per whole block of the answer; a short block fails the read.
     const QByteArray& answer = casio_.responseData;
     for (qint64 index = 0; index < count; ++index) {
         const qint64 start = index * layout.length;
         const QByteArray block =
             start < answer.size() ? answer.mid(start, layout.length) : QByteArray();
-        if (block.size() < layout.minBlockLength) return lastFailure();
-        conversionPlace_ = QStringLiteral("Ζ %1").arg(fromZ + index);
+        if (block.size() < layout.minBlockLength) return conversions.noted(Result(lastFailure()));
+        conversions.at(QStringLiteral("Ζ %1").arg(fromZ + index));
         records.push_back(decodeZBlock(*this, block, layout));
     }
-    return std::nullopt;
+    return conversions.noted(Result(std::move(records)));
 }
 
-DeviceResult<std::vector<ZRecord>> CasioDriver::readZRange(std::int32_t fromZ,
-                                                                 std::int32_t toZ) {
-    RecordConversions conversions(*this);
-    std::vector<ZRecord> records;
-    if (const auto failure = collectZRange(fromZ, toZ, records))
-        return conversions.noted(DeviceResult<std::vector<ZRecord>>(*failure));
-    return conversions.noted(DeviceResult<std::vector<ZRecord>>(std::move(records)));
-}
-
-bool CasioDriver::readZRecord(std::int32_t zNumber, QByteArray& signature,
-                                   QByteArray& signature2, std::int32_t& counter5,
-                                   std::int32_t& gpn, DateTime& zDateTime, QByteArray& serialNumber,
-                                   std::int32_t& zNo) {
+DeviceResult<ZReportFields> CasioDriver::readZReport(std::int32_t zNumber) {
     const ZBlockLayout& z = *model_->zBlock;
-    if (z.keepsShortSingleRecord) signature.clear();
     const bool lastZ = zNumber == 0;
     if (lastZ) zNumber = state_.lastZ;
-    if (!executeCommand(QByteArray("I"), rangeData(zNumber, zNumber))) return false;
-    if (zNumber == 0) return z.noZYetIsRead;  // no Z report yet: nothing to decode
+    if (!executeCommand(QByteArray("I"), rangeData(zNumber, zNumber))) return lastFailure();
+    ZReportFields report;
+    if (zNumber == 0) {
+        // No Z report yet: nothing to decode.
+        if (z.noZYetIsRead) return report;
+        return lastFailure();
+    }
 
     const QByteArray answer = casio_.responseData;
-    // An answer too short for its date is refused, or keeps the caller's date-time.
+    // An answer too short for its date is refused, or kept without one.
     const bool dated = answer.size() >= z.minRecordLength;
-    if (!dated && !z.keepsShortSingleRecord) return false;
-    if (dated) {
-        zDateTime = decodeStamp(fieldText(answer, z.day), fieldText(answer, z.month),
-                                fieldText(answer, z.year), fieldText(answer, z.hoursMinutes),
-                                fieldText(answer, z.oneHourFlag));
-    } else if (toIntOrZero(fieldText(answer, z.oneHourFlag)) == 2) {
-        zDateTime += OneHour;
-    }
-    signature = fieldText(answer, z.ds);
-    if (z.ds2.len > 0) signature2 = fieldText(answer, z.ds2);
-    serialNumber = state_.serialNumber;
-    if (z.counter5.len > 0) counter5 = toIntOrZero(fieldText(answer, z.counter5));
-    gpn = toIntOrZero(fieldText(answer, z.gpn));
-    zNo = toIntOrZero(fieldText(answer, z.zNo));
+    if (!dated && !z.keepsShortSingleRecord) return lastFailure();
+    if (dated)
+        report.zDateTime = decodeStamp(fieldText(answer, z.day), fieldText(answer, z.month),
+                                       fieldText(answer, z.year), fieldText(answer, z.hoursMinutes),
+                                       fieldText(answer, z.oneHourFlag));
+    report.signature = fieldText(answer, z.ds);
+    if (z.ds2.len > 0) report.signature2 = fieldText(answer, z.ds2);
+    report.serialNumber = state_.serialNumber;
+    if (z.counter5.len > 0) report.counter5 = toIntOrZero(fieldText(answer, z.counter5));
+    report.gpn = toIntOrZero(fieldText(answer, z.gpn));
+    report.zNo = toIntOrZero(fieldText(answer, z.zNo));
     // Only a date read from the printer may stand for the last Z report: a kept one would make
     // the 24-hour and two-day rules fire on a value the printer never gave.
-    if (lastZ && dated) casio_.lastZRecordDate = zDateTime;
-    return true;
-}
-
-bool CasioDriver::readZRecords(std::int32_t fromZ, std::int32_t toZ,
-                                    std::vector<ZRecord>& records) {
-    return !collectZRange(fromZ, toZ, records).has_value();
+    if (lastZ && dated) casio_.lastZRecordDate = report.zDateTime;
+    return report;
 }
 
 DeviceResult<std::vector<HeaderChangeRecord>> CasioDriver::readHeaderChangeList() {
@@ -152,8 +136,8 @@ DeviceResult<std::vector<HeaderChangeRecord>> CasioDriver::readHeaderChangeList(
     std::vector<HeaderChangeRecord> records;
     RecordConversions conversions(*this);
     forEachListBlock(casio_.responseData, h.length, [&](const QByteArray& block) {
-        conversions.at(QStringLiteral("αλλαγή λεκτικών, Ζ %1").arg(QString::fromLatin1(
-                                                                 fieldText(block, h.zNo))));
+        conversions.at(QStringLiteral("αλλαγή λεκτικών, Ζ %1")
+                           .arg(QString::fromLatin1(fieldText(block, h.zNo))));
         HeaderChangeRecord record;
         record.zNo = toIntOrZero(fieldText(block, h.zNo));
         record.headerChanges = toIntOrZero(fieldText(block, h.headerChanges));
@@ -164,21 +148,14 @@ DeviceResult<std::vector<HeaderChangeRecord>> CasioDriver::readHeaderChangeList(
     return conversions.noted(DeviceResult<std::vector<HeaderChangeRecord>>(std::move(records)));
 }
 
-bool CasioDriver::readHeaderChanges(std::vector<HeaderChangeRecord>& records) {
-    auto read = readHeaderChangeList();
-    if (!read) return false;
-    records.insert(records.end(), read.value().begin(), read.value().end());
-    return true;
-}
-
 DeviceResult<std::vector<FaultRecord>> CasioDriver::readFaultList() {
     if (!executeCommand(QByteArray("N"), {})) return lastFailure();
     const FaultBlockLayout& n = FaultBlock;
     std::vector<FaultRecord> records;
     RecordConversions conversions(*this);
     forEachListBlock(casio_.responseData, n.length, [&](const QByteArray& block) {
-        conversions.at(QStringLiteral("βλάβη, Ζ %1").arg(QString::fromLatin1(
-                                                          fieldText(block, n.zNo))));
+        conversions.at(
+            QStringLiteral("βλάβη, Ζ %1").arg(QString::fromLatin1(fieldText(block, n.zNo))));
         FaultRecord record;
         record.zNo = toIntOrZero(fieldText(block, n.zNo));
         record.interventions = toIntOrZero(fieldText(block, n.interventions));
@@ -187,13 +164,6 @@ DeviceResult<std::vector<FaultRecord>> CasioDriver::readFaultList() {
         records.push_back(record);
     });
     return conversions.noted(DeviceResult<std::vector<FaultRecord>>(std::move(records)));
-}
-
-bool CasioDriver::readFaultRecords(std::vector<FaultRecord>& records) {
-    auto read = readFaultList();
-    if (!read) return false;
-    records.insert(records.end(), read.value().begin(), read.value().end());
-    return true;
 }
 
 }  // namespace korvalen

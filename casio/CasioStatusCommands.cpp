@@ -22,54 +22,54 @@ bool isDigits(const QByteArray& text, qsizetype length) {
 
 }  // namespace
 
-// One "S" and what its answer says (the last Z, the date, the slots), without the reads that
-// the connection's status read adds: a read of the fiscal memory learns the range it asks for.
-bool CasioDriver::refreshStatus() {
-    return readStatusAnswer(nullptr, StatusCheck::RequireLastZ);
+DeviceResult<PrinterStatus> CasioDriver::refreshStatus() {
+    // A read, and the image kept of it, never stand without the serial number; the printer's
+    // error answer to it ends the read.
+    if (state_.serialNumber.isEmpty() && !readSerialNumber()) return lastFailure();
+    // A read of the fiscal memory learns the range it asks for: no reads beyond the status.
+    if (!readStatusAnswer(StatusCheck::RequireLastZ)) return lastFailure();
+    return PrinterStatus{state_.serialNumber, state_.lastZ};
 }
 
-bool CasioDriver::readSerialNumber() {
-    if (!executeCommand(QByteArray("K"), {})) return false;
-    if (casio_.deviceError != 0 || casio_.responseData.size() < 11) return false;
+DeviceResult<Done> CasioDriver::checkPort() {
+    if (selectFunction(1) && state_.lastError == 0) return Done{};
+    if (stopRequested()) return lastFailure();
+    DeviceFailure wrongPort;
+    wrongPort.kind = DeviceFailure::Kind::WrongPort;
+    return wrongPort;
+}
+
+DeviceResult<QByteArray> CasioDriver::readSerialNumber() {
+    if (!executeCommand(QByteArray("K"), {})) return lastFailure();
+    if (casio_.deviceError != 0 || casio_.responseData.size() < 11) return lastFailure();
     state_.serialNumber = casio_.responseData.left(11);
-    return true;
+    return state_.serialNumber;
 }
 
-bool CasioDriver::clearExtraInfo() {
-    state_.extraInfo.clear();
-    return false;
-}
-
-bool CasioDriver::resetStatus() {
-    const bool read = readStatus();
-    if (read) parseResponseStatus(0, 0, QByteArray("-"));
-    return read;
-}
-
-bool CasioDriver::readStatus() {
+DeviceResult<Done> CasioDriver::readStatus() {
     const std::int32_t old = state_.lastZ;
-    QByteArray status;
-    if (!readStatusAnswer(&status)) return false;
+    const std::optional<QByteArray> status = readStatusAnswer(StatusCheck::AnyAnswer);
+    if (!status) return lastFailure();
     if (state_.lastZ != old) readLastZRecord();
-    if (fieldText(status, StatusAnswer.dayCountMark) == NoDaySignatures)
+    if (fieldText(*status, StatusAnswer.dayCountMark) == NoDaySignatures)
         state_.daySignatures = 0;
     else
         readDaySignatureCount();
 
     state_.nextZ = state_.lastZ + 1;
-    return true;
+    return Done{};
 }
 
-bool CasioDriver::readStatusAnswer(QByteArray* answer, StatusCheck check) {
-    if (!executeCommand(QByteArray("S"), {})) return false;
+std::optional<QByteArray> CasioDriver::readStatusAnswer(StatusCheck check) {
+    if (!executeCommand(QByteArray("S"), {})) return std::nullopt;
     // Reading a new last Z record replaces the response data, so the status answer is kept apart.
     const QByteArray status = casio_.responseData;
     const StatusLayout& f = StatusAnswer;
     // An error answer holds none of the status fields: read as them it would give a last Z of
     // 0, an empty fiscal memory.
-    if (casio_.deviceError != 0 || status.startsWith('#')) return false;
+    if (casio_.deviceError != 0 || status.startsWith(ErrorMark)) return std::nullopt;
     if (check == StatusCheck::RequireLastZ && !isDigits(fieldText(status, f.lastZ), f.lastZ.len))
-        return false;
+        return std::nullopt;
 
     casio_.fiscalFlag = fieldText(status, f.fiscalFlag) == "1";
     state_.lastZ = toIntOrZero(fieldText(status, f.lastZ));
@@ -80,16 +80,11 @@ bool CasioDriver::readStatusAnswer(QByteArray* answer, StatusCheck check) {
     casio_.signSlot = seedSlot(toIntOrZero(fieldText(status, f.signSlot)));
     casio_.zSlot = seedSlot(toIntOrZero(fieldText(status, f.zSlot)));
     casio_.headerSlot = seedSlot(toIntOrZero(fieldText(status, f.headerSlot)));
-
-    if (answer) *answer = status;
-    return true;
+    return status;
 }
 
 bool CasioDriver::readLastZRecord() {
-    QByteArray signature, signature2, serialNumber;
-    std::int32_t counter5 = 0, gpn = 0, zNo = 0;
-    DateTime zDateTime = 0;
-    return readZRecord(0, signature, signature2, counter5, gpn, zDateTime, serialNumber, zNo);
+    return readZReport(0).ok();
 }
 
 bool CasioDriver::readDaySignatureCount() {
@@ -100,8 +95,9 @@ bool CasioDriver::readDaySignatureCount() {
     return true;
 }
 
-bool CasioDriver::selectFunction(std::int32_t number) {
-    return executeCommand(QByteArray("F"), zeroFilled(number, 3));
+DeviceResult<Done> CasioDriver::selectFunction(std::int32_t number) {
+    if (!executeCommand(QByteArray("F"), zeroFilled(number, 3))) return lastFailure();
+    return Done{};
 }
 
 }  // namespace korvalen

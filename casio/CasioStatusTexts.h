@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "device/SignatureDevice.h"
+#include "casio/CasioState.h"
 
 namespace korvalen {
 

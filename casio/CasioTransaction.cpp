@@ -20,6 +20,7 @@
 #include "casio/CasioDriver.h"
 #include "casio/CasioFrames.h"
 #include "casio/CasioStatusTexts.h"
+#include "common/CasioLink.h"
 #include "device/ExchangeRecorder.h"
 #include "common/TickTimer.h"
 #include "common/Wait.h"
@@ -29,75 +30,26 @@ namespace korvalen {
 
 namespace {
 
-QByteArray bytes(std::initializer_list<unsigned char> bytes) {
-    QByteArray result;
-    result.reserve(qsizetype(bytes.size()));
-    for (unsigned char byte : bytes) result.append(char(byte));
-    return result;
-}
-
 // Control fields of the frames of a transaction.
-const QByteArray SingleFrameControl = bytes({0x00, 0x01, 0x00, 0x01});
-const QByteArray BlockCommandControl = bytes({0x00, 0x02, 0x00, 0x81});
-const QByteArray FirstBlockControl = bytes({0x04, 0x01, 0x03, 0x00, 0x01});
-const QByteArray NextBlockControl = bytes({0x04, 0x01, 0x03, 0x00, 0x00});
-const QByteArray EndOfDataControl = bytes({0x04, 0x00, 0x03, 0x00, 0x80});
-const QByteArray ClosingControl = bytes({0x05, 0x00, 0x04, 0x00, 0x81});
-const QByteArray PollControl = bytes({0x03, 0x00, 0x03, 0x00, 0x81});
+const QByteArray SingleFrameControl = controlField(LinkControl::SingleCommand);
+const QByteArray BlockCommandControl = controlField(LinkControl::BlockCommand);
+const QByteArray FirstBlockControl = controlField(LinkControl::FirstBlock);
+const QByteArray NextBlockControl = controlField(LinkControl::NextBlock);
+const QByteArray EndOfDataControl = controlField(LinkControl::EndOfData);
+const QByteArray ClosingControl = controlField(LinkControl::Closing);
+const QByteArray PollControl = controlField(LinkControl::Poll);
 
 // One tick (55 to 110 ms, up to the next tick boundary but one) with RTS off before the line is
 // claimed, so that the printer sees the last transaction's release before the next claim.
 constexpr int PauseTicks = 1;
-constexpr qsizetype EndMarkIndex = 12;    // byte 13 of a poll answer
-constexpr qsizetype BlockDataIndex = 14;  // byte 15: the block's data, up to the checksum
-constexpr char EndMark = char(0x80);
-constexpr char ErrorMark = '#';  // an answer text "#nnn": the printer refused with error nnn
-
-bool isErrorAnswer(const QByteArray& answer, int headLength) {
-    return headLength >= 0 && answer.size() > headLength && answer[headLength] == ErrorMark;
-}
-
-// The three digits after the error mark, as the printer wrote them; -1 when they are no number.
-int errorAnswerCode(const QByteArray& answer, int headLength) {
-    const QByteArray digits = answer.mid(headLength + 1, 3);
-    if (digits.size() != 3 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return -1;
-    return digits.toInt();
-}
 
 }  // namespace
 
-CommandClass commandClassOf(const QByteArray& command) {
-    if (command.isEmpty()) return CommandClass::None;
-    switch (command[0]) {
-        case 'B':
-        case 'F':
-        case 'K':
-        case 'M':
-        case 'S':
-        case 'T':
-        case 'U':
-        case 'X':
-        case 'Y':
-        case 'Z':
-            return CommandClass::SingleFrame;
-        case 'H':
-            return CommandClass::BlockWrite;
-        case 'I':
-        case 'L':
-        case 'N':
-            return CommandClass::BlockRead;
-        default:
-            return CommandClass::None;
-    }
-}
-
-bool CasioDriver::sendFrame(Transaction& transaction, const QByteArray& controlField,
-                                 const QByteArray& commandText, const QByteArray& data,
-                                 int& headLength) {
+bool CasioDriver::sendFrame(Transaction& transaction, const QByteArray& control,
+                            const QByteArray& commandText, const QByteArray& data,
+                            int& headLength) {
     const QByteArray frame =
-        buildFrame(controlField, commandText, data, transaction.sequence, headLength);
+        buildFrame(control, commandText, data, transaction.sequence, headLength);
     transaction.headLength = headLength;
     receiver_.awaitSequence(transaction.sequence);
 
@@ -136,7 +88,7 @@ bool CasioDriver::pollBlocks(Transaction& transaction) {
     // no more data than the read can hold, and no longer than every block of it could take with
     // all its repeats.
     const qint64 limit = casio_.readLimit > 0 ? casio_.readLimit : DefaultReadLimit;
-    const qint64 blocks = (limit + BlockSize - 1) / BlockSize + 2;
+    const qint64 blocks = (limit + LinkBlockSize - 1) / LinkBlockSize + 2;
     TickTimer deadline;
     startTickTimer(
         clock(), deadline,
@@ -146,11 +98,9 @@ bool CasioDriver::pollBlocks(Transaction& transaction) {
         if (tickTimerExpired(clock(), deadline) || stopRequested()) return false;
         if (!sendFrame(transaction, PollControl, {}, {}, headLength)) return false;
         const QByteArray answer = casio_.lastFrame;
-        if (answer.size() <= EndMarkIndex) return false;
-        if (answer[EndMarkIndex] == EndMark) return true;
-        if (answer.size() > BlockDataIndex + 1)
-            casio_.responseData.append(
-                answer.mid(BlockDataIndex, answer.size() - BlockDataIndex - 1));
+        if (answer.size() <= PollEndMarkIndex) return false;
+        if (pollAnswerEnds(answer)) return true;
+        casio_.responseData.append(pollAnswerData(answer));
         if (casio_.responseData.size() > limit) return false;
         emit readProgress(casio_.responseData.size(), casio_.expectedReadSize);
     }
@@ -201,9 +151,9 @@ bool CasioDriver::executeCommand(const QByteArray& cmd, const QByteArray& dataTo
                     return false;
                 parseResponseStatus(1, headLength, command);
                 if (casio_.deviceError != 0) return false;
-                for (qsizetype pos = 0; pos < data.size(); pos += BlockSize) {
-                    QByteArray block = data.mid(pos, BlockSize);
-                    block.append(BlockSize - block.size(), char(0x00));
+                for (qsizetype pos = 0; pos < data.size(); pos += LinkBlockSize) {
+                    QByteArray block = data.mid(pos, LinkBlockSize);
+                    block.append(LinkBlockSize - block.size(), char(0x00));
                     const QByteArray& control = pos == 0 ? FirstBlockControl : NextBlockControl;
                     if (!sendFrame(transaction, control, "w" + block, {}, headLength)) return false;
                 }

@@ -1,27 +1,23 @@
 #include "casio/FrameReceiver.h"
 
-#include "common/LinkFrame.h"
+#include "common/CasioLink.h"
 
 namespace korvalen {
 
-namespace {
-
-// Header orders the printer answers with; the first is looked for first.
-const QByteArrayView AnswerHeader = frameHeader(FrameHeaderOrder::AA22FD);
-const QByteArrayView SentHeader = frameHeader(FrameHeaderOrder::AAFD22);
-
-}  // namespace
-
 FrameCut FrameReceiver::locateFrame(qsizetype& start, qsizetype& size) const {
     // A frame in the answer order anywhere wins over an earlier one in the other order.
-    start = pending_.indexOf(AnswerHeader);
-    if (start < 0) start = pending_.indexOf(SentHeader);
-    if (start < 0) return FrameCut::NoHeader;
-
-    const qsizetype available = pending_.size() - start;
-    if (available < FrameOverhead) return FrameCut::Incomplete;
-    size = frameCountedBytes(pending_, start) + FrameOverhead;
-    return available < size ? FrameCut::Incomplete : FrameCut::Good;
+    const FrameSpan span = findFrame(pending_, FrameSearch::AnswerOrderFirst);
+    start = span.start;
+    size = span.size;
+    switch (span.state) {
+        case FrameSpan::State::NoHeader:
+            return FrameCut::NoHeader;
+        case FrameSpan::State::Incomplete:
+            return FrameCut::Incomplete;
+        case FrameSpan::State::Whole:
+            break;
+    }
+    return FrameCut::Good;
 }
 
 qsizetype FrameReceiver::bytesMissing() const {
@@ -32,7 +28,8 @@ qsizetype FrameReceiver::bytesMissing() const {
     // Only a frame in the answer order is sure to be the one cut: ahead of one in the other
     // order, an answer-order frame coming later would win.
     if (found == FrameCut::Incomplete && size > 0 &&
-        QByteArrayView(pending_).sliced(start, AnswerHeader.size()) == AnswerHeader)
+        QByteArrayView(pending_).sliced(start, FrameHeaderSize) ==
+            frameHeader(FrameHeaderOrder::AA22FD))
         return start + size - pending_.size();
     return 1;
 }

@@ -37,8 +37,8 @@ std::optional<PrinterType> printerTypeFromKey(const QByteArray& key) {
 }
 
 CasioDriver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
-                               SerialPort* port) {
-    return SignatureDevice::createDevice<CasioDriver>(owner, messages, port, type);
+                          SerialPort* port) {
+    return new CasioDriver(owner, messages, port, type);
 }
 
 }  // namespace korvalen

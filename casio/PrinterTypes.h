@@ -42,9 +42,9 @@ QString printerTypeName(PrinterType type);
 QByteArray printerTypeKey(PrinterType type);
 std::optional<PrinterType> printerTypeFromKey(const QByteArray& key);
 
-// Makes the driver of `type`, its creation handler run. The driver owns `port` when given;
+// Makes the driver of `type`. The driver owns `port` when given;
 // otherwise it makes the program's serial port.
 CasioDriver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
-                               SerialPort* port = nullptr);
+                          SerialPort* port = nullptr);
 
 }  // namespace korvalen

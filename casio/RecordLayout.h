@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 
+#include "common/CasioLink.h"
 #include "device/Records.h"
 
 namespace korvalen {
@@ -138,6 +140,9 @@ inline constexpr ZBlockLayout Fp700ZBlock{
     .counter4 = {119, 4},
     .oneHourFlag = {123, 2},  // 125-126 are not decoded
 };
+
+// A range read makes room for the longer of the two.
+static_assert(std::max(Fp500ZBlock.length, Fp700ZBlock.length) == LongestZRecord);
 
 // One header change in the answer to "L".
 struct HeaderBlockLayout {

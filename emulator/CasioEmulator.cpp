@@ -7,45 +7,20 @@ namespace korvalen::emu {
 
 namespace {
 
-const QByteArray SingleFrameControl("\x00\x01\x00\x01", 4);
-const QByteArray CommandControl("\x00\x02\x00\x81", 4);  // block write and block read commands
-const QByteArray FirstBlockControl("\x04\x01\x03\x00\x01", 5);
-const QByteArray NextBlockControl("\x04\x01\x03\x00\x00", 5);
-const QByteArray EndOfDataControl("\x04\x00\x03\x00\x80", 5);
-const QByteArray ClosingControl("\x05\x00\x04\x00\x81", 5);
-const QByteArray PollControl("\x03\x00\x03\x00\x81", 5);
+const QByteArray SingleFrameControl = controlField(LinkControl::SingleCommand);
+const QByteArray CommandControl = controlField(LinkControl::BlockCommand);  // writes and reads
+const QByteArray FirstBlockControl = controlField(LinkControl::FirstBlock);
+const QByteArray NextBlockControl = controlField(LinkControl::NextBlock);
+const QByteArray EndOfDataControl = controlField(LinkControl::EndOfData);
+const QByteArray ClosingControl = controlField(LinkControl::Closing);
+const QByteArray PollControl = controlField(LinkControl::Poll);
 
 constexpr int BadDataCode = 103;  // "wrong character in the data transfer"
 constexpr int ZReportDueCode = 10;
 
-QByteArray ok() {
-    return QByteArrayLiteral("000");
-}
-
-QByteArray errorText(int code) {
-    return '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
-}
-
 bool allDigits(const QByteArray& text) {
     return !text.isEmpty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Length of the command string at the start of a command text; the rest is its data.
-qsizetype commandLength(const QByteArray& text) {
-    if (text.isEmpty()) return 0;
-    switch (text[0]) {
-        case 'M':
-        case 'H':
-        case 'Z':  // letter and slot digit
-            return text.size() >= 2 && text[1] >= '0' && text[1] <= '9' ? 2 : 1;
-        case 'X':
-        case 'T':
-        case 'U':  // the number or the slot and "11" are part of the command
-            return text.size();
-        default:
-            return 1;
-    }
 }
 
 int slotOf(const QByteArray& command) {
@@ -186,7 +161,7 @@ QByteArray CasioEmulator::answer(const QByteArray& frame, bool& answered) {
     const std::optional<HostFrame> host = parseHostFrame(frame);
     if (!host) {
         const QByteArray body = frame.mid(FrameOverhead, frame.size() - FrameOverhead - 1);
-        return wrapFrame(headerOrder_, body + errorText(BadDataCode));
+        return wrapFrame(headerOrder_, body + errorAnswer(BadDataCode));
     }
     if (host->control == PollControl) return poll(*host);
 
@@ -219,10 +194,10 @@ QByteArray CasioEmulator::answer(const QByteArray& frame, bool& answered) {
             writeData_ += commandText;
         }
         reply.echo = text.left(1);
-        reply.text = ok();
+        reply.text = doneAnswer();
     } else if (control == EndOfDataControl) {
         reply.echo = text.left(1);
-        reply.text = ok();
+        reply.text = doneAnswer();
     } else if (control == ClosingControl) {
         if (direction == 'w' && !writeCommand_.isEmpty() && !writeRefused_) {
             QByteArray document = writeData_;
@@ -240,10 +215,10 @@ QByteArray CasioEmulator::answer(const QByteArray& frame, bool& answered) {
             readOffset_ = 0;
         }
         reply.echo = text;
-        reply.text = ok();
+        reply.text = doneAnswer();
     } else {
         reply.echo = text;
-        reply.text = errorText(BadDataCode);
+        reply.text = errorAnswer(BadDataCode);
     }
     if (!reply.answered) {
         answered = false;
@@ -256,17 +231,13 @@ QByteArray CasioEmulator::answer(const QByteArray& frame, bool& answered) {
 }
 
 QByteArray CasioEmulator::poll(const HostFrame& frame) {
-    QByteArray payload;
-    if (readOffset_ < readData_.size()) {
-        payload = framePayload(readFirstBlock_ ? FirstBlockControl : NextBlockControl,
-                               'r' + readData_.mid(readOffset_, chunkSize_));
-        readOffset_ += chunkSize_;
-        readFirstBlock_ = false;
-    } else {
-        // Byte 13 of the frame is the end mark 0x80.
-        payload = framePayload(EndOfDataControl, QByteArray(1, 'r'));
-    }
-    return wrapFrame(headerOrder_, frameBody(frame.sequence, payload));
+    if (readOffset_ >= readData_.size())
+        return pollAnswerFrame(headerOrder_, frame.sequence, PollBlock::End);
+    const PollBlock block = readFirstBlock_ ? PollBlock::First : PollBlock::Next;
+    const QByteArray data = readData_.mid(readOffset_, chunkSize_);
+    readOffset_ += chunkSize_;
+    readFirstBlock_ = false;
+    return pollAnswerFrame(headerOrder_, frame.sequence, block, data);
 }
 
 int CasioEmulator::takeFailure(char direction, const QByteArray& command) {
@@ -291,11 +262,11 @@ CasioEmulator::Reply CasioEmulator::singleFrameCommand(const QByteArray& command
         return reply;
     }
     if (letter == 'F' && faults_.wrongPortMode == EmulatorFaults::WrongPort::ErrorCode) {
-        reply.text = errorText(faults_.wrongPortCode);
+        reply.text = errorAnswer(faults_.wrongPortCode);
         return reply;
     }
     if (const int code = takeFailure('w', command + data)) {
-        reply.text = errorText(code);
+        reply.text = errorAnswer(code);
         return reply;
     }
 
@@ -304,65 +275,65 @@ CasioEmulator::Reply CasioEmulator::singleFrameCommand(const QByteArray& command
             reply.text = memory_.statusAnswer();
             break;
         case 'K':
-            reply.text = memory_.serialNumber.isEmpty() ? errorText(17) : memory_.serialNumber;
+            reply.text = memory_.serialNumber.isEmpty() ? errorAnswer(17) : memory_.serialNumber;
             break;
         case 'F':
         case 'Y':
-            reply.text = ok();
+            reply.text = doneAnswer();
             break;
         case 'X': {
             const QByteArray number = command.mid(1);
             if (!allDigits(number)) {
-                reply.text = errorText(BadDataCode);
+                reply.text = errorAnswer(BadDataCode);
                 break;
             }
             const int n = number.toInt();
             if (n >= 1 && n <= int(memory_.daySignatures.size())) {
-                reply.text = ok() + memory_.signatureAnswer(memory_.daySignatures[size_t(n - 1)]);
+                reply.text = doneAnswer() + memory_.signatureAnswer(memory_.daySignatures[size_t(n - 1)]);
             } else {
                 // No such signature today: an empty record that still carries the day's count.
                 DaySignature none;
                 none.signature = QByteArray(40, '\0');
                 QByteArray answer = memory_.signatureAnswer(none);
                 answer.replace(40, 10, "0000000000");
-                reply.text = ok() + answer;
+                reply.text = doneAnswer() + answer;
             }
             break;
         }
         case 'T':
         case 'U':
             if (command.size() != 4 || command.mid(2) != "11" || !allDigits(command.mid(1))) {
-                reply.text = errorText(BadDataCode);
+                reply.text = errorAnswer(BadDataCode);
                 break;
             }
             sign(slotOf(command), reply);
             break;
         case 'Z':
             if (command.size() != 2 || !data.isEmpty()) {
-                reply.text = errorText(BadDataCode);
+                reply.text = errorAnswer(BadDataCode);
             } else {
                 issueZ(slotOf(command));
-                reply.text = ok();
+                reply.text = doneAnswer();
             }
             break;
         case 'M':
             if (command.size() != 2 || data.size() > 6 * HeaderLineLength) {
-                reply.text = errorText(BadDataCode);
+                reply.text = errorAnswer(BadDataCode);
             } else {
                 if (slotOf(command) != memory_.headerSlot) addHeaderChange(data);
                 memory_.headerSlot = slotOf(command);
-                reply.text = ok();
+                reply.text = doneAnswer();
             }
             break;
         case 'B': {
             const QByteArray kind = data.left(4);
             const bool byZ = kind == "0001" && data.size() == 12 && allDigits(data);
             const bool byDate = kind == "0002" && data.size() == 16 && allDigits(data);
-            reply.text = byZ || byDate ? ok() : errorText(BadDataCode);
+            reply.text = byZ || byDate ? doneAnswer() : errorAnswer(BadDataCode);
             break;
         }
         default:  // a letter without a single-frame command
-            reply.text = errorText(BadDataCode);
+            reply.text = errorAnswer(BadDataCode);
             break;
     }
     return reply;
@@ -375,12 +346,12 @@ CasioEmulator::Reply CasioEmulator::startBlockWrite(const QByteArray& command) {
     writeData_.clear();
     writeRefused_ = true;
     if (const int code = takeFailure('w', command)) {
-        reply.text = errorText(code);
+        reply.text = errorAnswer(code);
     } else if (command[0] != 'H' || command.size() != 2) {
-        reply.text = errorText(BadDataCode);
+        reply.text = errorAnswer(BadDataCode);
     } else {
         writeRefused_ = false;
-        reply.text = ok();
+        reply.text = doneAnswer();
     }
     return reply;
 }
@@ -392,9 +363,9 @@ CasioEmulator::Reply CasioEmulator::startBlockRead(const QByteArray& command,
     readData_.clear();
     readOffset_ = 0;
     readFirstBlock_ = true;
-    reply.text = ok();
+    reply.text = doneAnswer();
     if (const int code = takeFailure('r', command + data)) {
-        reply.text = errorText(code);  // refused: the polls find the end mark at once
+        reply.text = errorAnswer(code);  // refused: the polls find the end mark at once
         return reply;
     }
     switch (command[0]) {
@@ -402,7 +373,7 @@ CasioEmulator::Reply CasioEmulator::startBlockRead(const QByteArray& command,
             if (data.size() == 8 && allDigits(data))
                 readData_ = memory_.zBlocks(data.left(4).toInt(), data.mid(4).toInt());
             else
-                reply.text = errorText(BadDataCode);
+                reply.text = errorAnswer(BadDataCode);
             break;
         case 'L':
             readData_ = memory_.headerBlocks();
@@ -411,7 +382,7 @@ CasioEmulator::Reply CasioEmulator::startBlockRead(const QByteArray& command,
             readData_ = memory_.faultBlocks();
             break;
         default:
-            reply.text = errorText(BadDataCode);
+            reply.text = errorAnswer(BadDataCode);
             break;
     }
     return reply;
@@ -433,7 +404,7 @@ void CasioEmulator::sign(int slot, Reply& reply) {
         return;
     }
     if (zReportDue()) {
-        reply.text = errorText(ZReportDueCode);
+        reply.text = errorAnswer(ZReportDueCode);
         return;
     }
     DaySignature s;
@@ -447,7 +418,7 @@ void CasioEmulator::sign(int slot, Reply& reply) {
     memory_.daySignatures.push_back(s);
     memory_.signSlot = slot;
     document_.clear();
-    lastSignAnswer_ = ok() + memory_.signatureAnswer(s);
+    lastSignAnswer_ = doneAnswer() + memory_.signatureAnswer(s);
     reply.text = lastSignAnswer_;
 }
 

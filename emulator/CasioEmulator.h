@@ -1,5 +1,5 @@
-// The emulator encodes the protocol on its own, apart from casio/, on purpose: each checks the
-// other.
+// The emulator answers from a printer model of its own, apart from casio/: only the link's
+// format and meaning (common/CasioLink.h) are shared with the driver.
 #pragma once
 
 #include <QByteArray>

@@ -2,18 +2,6 @@
 
 namespace korvalen::emu {
 
-namespace {
-
-qsizetype firstHeader(const QByteArray& buffer) {
-    const qsizetype a = buffer.indexOf(frameHeader(FrameHeaderOrder::AAFD22));
-    const qsizetype b = buffer.indexOf(frameHeader(FrameHeaderOrder::AA22FD));
-    if (a < 0) return b;
-    if (b < 0) return a;
-    return std::min(a, b);
-}
-
-}  // namespace
-
 std::optional<HostFrame> parseHostFrame(const QByteArray& frame) {
     if (frame.size() < ShortestFrame) return std::nullopt;
     if (!frame.mid(FrameOverhead).startsWith(FrameBodyStart)) return std::nullopt;
@@ -39,22 +27,23 @@ std::optional<HostFrame> parseHostFrame(const QByteArray& frame) {
 
 FrameCutter::Result FrameCutter::next(QByteArray& frame) {
     for (;;) {
-        const qsizetype start = firstHeader(buffer_);
-        if (start < 0) {
+        const FrameSpan span = findFrame(buffer_, FrameSearch::Earliest);
+        const qsizetype start = span.start;
+        if (span.state == FrameSpan::State::NoHeader) {
             // Keep what could be the beginning of a header.
             const qsizetype keep = std::min<qsizetype>(buffer_.size(), FrameHeaderSize - 1);
             dropped_ += buffer_.size() - keep;
             buffer_ = buffer_.right(keep);
             return Result::NeedMore;
         }
-        if (buffer_.size() - start < FrameOverhead) return Result::NeedMore;
-        const qsizetype size = frameCountedBytes(buffer_, start) + FrameOverhead;
+        if (span.size == 0) return Result::NeedMore;
+        const qsizetype size = span.size;
         if (size < FrameOverhead + 1 || size > LongestFrame) {
             dropped_ += start + 1;
             buffer_.remove(0, start + 1);
             continue;
         }
-        if (buffer_.size() - start < size) return Result::NeedMore;
+        if (span.state == FrameSpan::State::Incomplete) return Result::NeedMore;
         frame = buffer_.mid(start, size);
         dropped_ += start;
         buffer_.remove(0, start + size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/LinkFrame.h"
+#include "common/CasioLink.h"
 
 namespace korvalen::emu {
 

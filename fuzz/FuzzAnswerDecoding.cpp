@@ -36,12 +36,6 @@ void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput
     const std::int32_t fromZ = input.byte();
     const std::int32_t toZ = fromZ + input.byte() % 8;
 
-    QByteArray signature, signature2, serial, lines;
-    std::int32_t counter5 = 0, gpn = 0, zNo = 0, day = 0, total = 0, nextZ = 0;
-    DateTime when = 0;
-    std::vector<ZRecord> z;
-    std::vector<HeaderChangeRecord> headers;
-    std::vector<FaultRecord> faults;
     switch (operation % 10) {
         case 0:
             driver.readStatus();
@@ -50,25 +44,25 @@ void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput
             driver.readSerialNumber();
             break;
         case 2:
-            driver.readZRecord(fromZ % 4, signature, signature2, counter5, gpn, when, serial, zNo);
+            driver.readZReport(fromZ % 4);
             break;
         case 3:
-            driver.readZRecords(fromZ, toZ, z);
+            driver.readZRange(fromZ, toZ);
             break;
         case 4:
-            driver.readHeaderChanges(headers);
+            driver.readHeaderChangeList();
             break;
         case 5:
-            driver.readFaultRecords(faults);
+            driver.readFaultList();
             break;
         case 6:
-            driver.readSignatureRecord(fromZ, signature, day, total, when, serial, nextZ);
+            driver.readSignature(fromZ);
             break;
         case 7:
-            driver.getHeaderLines(lines);
+            driver.readHeaderLines();
             break;
         case 8:
-            driver.resetStatus();
+            driver.refreshStatus();
             break;
         case 9: {
             // The status field of a whole answer frame, as a transaction leaves it.

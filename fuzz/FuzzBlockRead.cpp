@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "casio/CasioDriver.h"
+#include "common/CasioLink.h"
 #include "common/Wait.h"
 #include "fuzz/FuzzFrames.h"
 #include "tests/support/ManualTickSource.h"
@@ -41,12 +42,12 @@ struct Model {
 // Frames are told apart by views into them: every copy would be an allocation per write.
 bool isPoll(const QByteArray& frame) {
     return frame.size() == 14 &&
-           QByteArrayView(frame).sliced(8, 5) == QByteArrayView("\x03\x00\x03\x00\x81", 5);
+           controlOf(QByteArrayView(frame).sliced(FramePayloadIndex, 5)) == LinkControl::Poll;
 }
 
 bool isBlockCommand(const QByteArray& frame) {
-    return frame.size() >= 13 &&
-           QByteArrayView(frame).sliced(9, 4) == QByteArrayView("\x00\x02\x00\x81", 4);
+    return frame.size() >= 13 && controlOf(QByteArrayView(frame).sliced(
+                                     FramePayloadIndex + 1, 4)) == LinkControl::BlockCommand;
 }
 
 // The answer to a command frame repeats its head, up to the data (and so its sequence number),
@@ -78,8 +79,7 @@ struct Rig {
     }
     ManualTickSource clock;
     ScriptedSerialPort* port = new ScriptedSerialPort;
-    CasioDriver* driver =
-        SignatureDevice::createDevice<CasioDriver>(nullptr, nullptr, port);
+    CasioDriver* driver = new CasioDriver(nullptr, nullptr, port);
 };
 
 }  // namespace

@@ -32,14 +32,14 @@ class FuzzInput {
 // The same record as FuzzInput::record reads it, for the corpus writer.
 QByteArray lengthPrefixed(const QByteArray& bytes, bool wide = false);
 
-// A frame as the printer sends it: AA 22 FD, the length, the body and the XOR checksum.
+// A frame as the printer sends it around `body` (common/LinkFrame.h).
 QByteArray printerFrame(const QByteArray& body);
-// The answer to a poll: the end mark at byte 13, the block's data from byte 15 on; `sequence`
+// The answer to a poll: a next data block, or the end mark (then without the data); `sequence`
 // is the number of the frame it answers.
 QByteArray pollAnswer(QByteArrayView data, bool endMark, char sequence = 0x01);
 // The answer to an opening, closing or block frame.
 QByteArray ack(char sequence = 0x01);
-// A frame as the host sends it: AA FD 22, the length, the body and the XOR checksum.
+// A frame as the host sends it around `body`.
 QByteArray hostFrame(const QByteArray& body);
 
 // Stops the target, so that libFuzzer or the replay reports the input.

@@ -57,8 +57,8 @@ Read blockRead(CasioEmulator& printer, const QByteArray& command, const QByteArr
     exchange(host::build(host::Command, "r" + command, data, sequence++).bytes);
     for (;;) {
         const QByteArray reply = exchange(host::build(host::Poll, {}, {}, sequence++).bytes);
-        if (reply.size() < 13 || std::uint8_t(reply[12]) == 0x80) break;
-        read.pollData.push_back(reply.mid(14, reply.size() - 15));
+        if (reply.size() <= PollEndMarkIndex || pollAnswerEnds(reply)) break;
+        read.pollData.push_back(pollAnswerData(reply));
     }
     exchange(host::build(host::Closing, QByteArray("r\0", 2), {}, sequence++).bytes);
     return read;

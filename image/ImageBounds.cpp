@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
-#include "casio/CasioDriver.h"
-#include "casio/RecordLayout.h"
-#include "common/LinkFrame.h"
+#include "common/CasioLink.h"
 
 namespace korvalen {
 
 namespace {
-
-// A poll's answer: its end mark at byte 13, its data from byte 15 up to the checksum.
-constexpr qsizetype EndMarkIndex = 12;
-constexpr qsizetype BlockDataIndex = 14;
-constexpr char EndMark = char(0x80);
 
 QString commandText(const ImageTransaction& transaction) {
     return QString::fromLatin1(transaction.command + transaction.data);
@@ -23,25 +16,21 @@ QString commandText(const ImageTransaction& transaction) {
 // header's last Z reports in the longer layout, and one block more; any other read, its default.
 qint64 readLimit(const ImageTransaction& transaction, std::int32_t lastZ) {
     const QByteArray& data = transaction.data;
-    if (transaction.command != "I" || data.size() != 8) return CasioDriver::DefaultReadLimit;
+    if (transaction.command != "I" || data.size() != 8) return DefaultReadLimit;
     bool fromOk = false, toOk = false;
     const int from = data.left(4).toInt(&fromOk);
     const int to = data.mid(4).toInt(&toOk);
-    if (!fromOk || !toOk) return CasioDriver::DefaultReadLimit;
+    if (!fromOk || !toOk) return DefaultReadLimit;
     const qint64 count = std::clamp<qint64>(qint64(to) - from + 1, 0, std::max(lastZ, 1));
-    const qint64 longest = std::max(Fp500ZBlock.length, Fp700ZBlock.length);
-    return count * longest + CasioDriver::BlockSize;
+    return zRangeReadLimit(count);
 }
 
 // The read's data in the answers between the command frame and the closing frame.
 qint64 blockData(const ImageTransaction& transaction) {
     qint64 bytes = 0;
     const auto& exchanges = transaction.exchanges;
-    for (std::size_t e = 2; e + 1 < exchanges.size(); ++e) {
-        const QByteArray& answer = exchanges[e].answer;
-        if (answer.size() > EndMarkIndex && answer[EndMarkIndex] == EndMark) continue;
-        bytes += std::max<qsizetype>(0, answer.size() - BlockDataIndex - 1);
-    }
+    for (std::size_t e = 2; e + 1 < exchanges.size(); ++e)
+        bytes += pollAnswerData(exchanges[e].answer).size();
     return bytes;
 }
 

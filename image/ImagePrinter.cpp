@@ -1,33 +1,12 @@
 #include "image/ImagePrinter.h"
 
-#include "common/LinkFrame.h"
+#include "common/CasioLink.h"
 
 namespace korvalen {
 
 namespace {
 
 constexpr qsizetype TextStart = 13;  // after a length byte and four control bytes, or five
-
-const QByteArray SingleFrameControl("\x00\x01\x00\x01", 4);
-const QByteArray BlockCommandControl("\x00\x02\x00\x81", 4);
-
-// The command's own letters at the start of a command text (after the read/write letter); the
-// rest is its data. The printer repeats these in its answer.
-qsizetype commandLength(const QByteArray& text) {
-    if (text.isEmpty()) return 0;
-    switch (text[0]) {
-        case 'M':
-        case 'H':
-        case 'Z':
-            return text.size() >= 2 && text[1] >= '0' && text[1] <= '9' ? 2 : 1;
-        case 'X':
-        case 'T':
-        case 'U':
-            return text.size();
-        default:
-            return 1;
-    }
-}
 
 }  // namespace
 
@@ -102,17 +81,17 @@ QByteArray ImagePrinter::errorAnswer(const QByteArray& frame, int code) const {
         QByteArray control;
         QByteArray echo;
         const QByteArray text = frame.mid(TextStart, frame.size() - TextStart - 1);
-        if (shortControl == SingleFrameControl || shortControl == BlockCommandControl) {
+        const std::optional<LinkControl> command = controlOf(shortControl);
+        if (command == LinkControl::SingleCommand || command == LinkControl::BlockCommand) {
             control = shortControl;
             echo = text.left(1 + commandLength(text.mid(1)));
         } else {
             control = frame.mid(FramePayloadIndex, 5);
             echo = text.left(1);
         }
-        const QByteArray status = '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
-        payload = framePayload(control, echo + status);
+        payload = framePayload(control, echo + korvalen::errorAnswer(code));
     } else {
-        payload = '#' + QByteArray::number(code % 1000).rightJustified(3, '0');
+        payload = korvalen::errorAnswer(code);
     }
     return wrapFrame(QByteArrayView(header), frameBody(sequence, payload));
 }

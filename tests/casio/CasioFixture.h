@@ -41,8 +41,7 @@ class CasioTest : public ::testing::Test {
     ManualTickSource clock_;
     MessageCapture messages_;
     ScriptedSerialPort* port_ = new ScriptedSerialPort;
-    CasioDriver* device_ =
-        SignatureDevice::createDevice<CasioDriver>(nullptr, &messages_, port_);
+    CasioDriver* device_ = new CasioDriver(nullptr, &messages_, port_);
 };
 
 inline DateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {

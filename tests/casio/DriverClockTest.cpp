@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "serial/Rfc2217Line.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
-#include "serial/Rfc2217Line.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/TestSeams.h"
 
@@ -156,7 +156,7 @@ TEST_F(DriverClockTest, AnsweredFramesNeverMoveTheClock) {
 // then settles 36 ticks before the first command claims the line after its pause.
 TEST_F(DriverClockTest, ConnectWaitsTheOpenRetryAndTheSettlingOnTheDriversClock) {
     port_->failOpen(1);
-    device_->connectDevice();
+    device_->connect();
     EXPECT_EQ(port_->openAttempts(), 2);
     ASSERT_GE(steps_.size(), 2u);
     EXPECT_EQ(steps_[0], "RTS off 1010+0");
@@ -167,8 +167,7 @@ TEST_F(DriverClockTest, ConnectWaitsTheOpenRetryAndTheSettlingOnTheDriversClock)
 TEST_F(DriverClockTest, EachDriverWaitsOnItsOwnClock) {
     ManualTickSource otherClock(StartMs);
     auto* otherPort = new ScriptedSerialPort;
-    CasioDriver* other =
-        SignatureDevice::createDevice<CasioDriver>(nullptr, nullptr, otherPort);
+    CasioDriver* other = new CasioDriver(nullptr, nullptr, otherPort);
     other->setClock(otherClock);
     otherPort->open();
     otherPort->setCtsFollowsRts(true);
@@ -197,8 +196,7 @@ TEST(DriverOpenTimeout, ANetworkPortThatNeverNegotiatesFailsInTheTimeItNames) {
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     ManualTickSource clock(StartMs);
     auto* line = new Rfc2217Line(QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.serverPort()));
-    std::unique_ptr<CasioDriver> driver(
-        SignatureDevice::createDevice<CasioDriver>(nullptr, nullptr, line));
+    std::unique_ptr<CasioDriver> driver(new CasioDriver(nullptr, nullptr, line));
     driver->setClock(clock);
 
     EXPECT_FALSE(driver->openPort());

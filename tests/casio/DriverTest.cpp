@@ -1,9 +1,9 @@
 #include <string>
 
-#include "tests/support/Fp700Driver.h"
 #include "serial/SerialPortFactory.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
+#include "tests/support/Fp700Driver.h"
 #include "tests/support/TestSeams.h"
 
 using namespace korvalen;
@@ -33,7 +33,7 @@ TEST_F(CasioTest, CreationGivesTheComponentsAndTheDefaults) {
 TEST(CasioCreation, WithoutAPortTheDriverMakesOne) {
     ScriptedSerialPort* made = nullptr;
     setSerialPortMaker([&](QObject* parent) { return made = new ScriptedSerialPort(parent); });
-    auto* device = SignatureDevice::createDevice<Fp700Driver>(nullptr);
+    auto* device = new Fp700Driver(nullptr);
     setSerialPortMaker({});
     EXPECT_EQ(device->port(), made);
     EXPECT_EQ(made->parent(), device);
@@ -111,7 +111,9 @@ TEST_F(CasioTest, ASecondAttemptThatOpensSucceeds) {
 
 TEST_F(CasioTest, ConnectWithAPortThatCannotOpenFails) {
     port_->failOpen(2);
-    EXPECT_FALSE(device_->connectDevice());
+    const Connection connection = device_->connect();
+    EXPECT_FALSE(connection.lineOpen);
+    EXPECT_FALSE(connection.answered);
     EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::PortNotOpened);
     EXPECT_EQ(deviceState(*device_).lastZ, 0);  // no initialisation ran
 }
@@ -121,7 +123,9 @@ TEST_F(CasioTest, ConnectWithASilentPrinterStillSucceeds) {
     ScriptedPrinter printer(*port_);
     printer.stayQuiet = [](const QByteArray&) { return true; };
     const std::uint32_t start = ms();
-    EXPECT_TRUE(device_->connectDevice());
+    const Connection connection = device_->connect();
+    EXPECT_TRUE(connection.lineOpen);
+    EXPECT_FALSE(connection.answered);
     EXPECT_GE(ticksSince(start), 36);
     EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::NotInitialised);
     EXPECT_EQ(deviceState(*device_).lastZ, -1);
@@ -131,61 +135,10 @@ TEST_F(CasioTest, ConnectWithASilentPrinterStillSucceeds) {
     EXPECT_TRUE(messages_.messages().empty());
 }
 
-TEST_F(CasioTest, CheckConnectionWithDsrOffChangesNothing) {
-    setNowSource([] { return at(2025, 1, 2); });
-    deviceState(*device_).lastCommTime = 5;
-    deviceState(*device_).connectionState = ConnectionState::DeviceError;
-    EXPECT_FALSE(device_->checkConnection());  // the port is closed
-    port_->open();
-    port_->setDsr(false);
-    EXPECT_FALSE(device_->checkConnection());
-    EXPECT_EQ(deviceState(*device_).lastCommTime, 5);
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::DeviceError);
-}
-
-TEST_F(CasioTest, CheckConnectionReevaluatesTheFlagsWithoutACommand) {
-    setNowSource([] { return at(2025, 1, 2, 3, 4, 5); });
-    port_->open();
-    port_->clearEvents();
-    deviceState(*device_).connectionState = ConnectionState::Ready;
-    driverState(*device_).fiscalFlag = true;
-    EXPECT_TRUE(device_->checkConnection());
-    EXPECT_TRUE(port_->events().empty());
-    EXPECT_EQ(deviceState(*device_).lastCommTime, at(2025, 1, 2, 3, 4, 5));
-    EXPECT_TRUE(deviceState(*device_).statusFlags[StatusFlag::CmosReset]);
-    EXPECT_EQ(messages_.messages(),
-              (std::vector<MessageCapture::Message>{
-                  {QStringLiteral("Μηδενισμός μνήμης CMOS"), MessageKind::Warning}}));
-}
-
-TEST_F(CasioTest, CheckConnectionClearsAReportedError) {
-    port_->open();
-    deviceState(*device_).connectionState = ConnectionState::DeviceError;
-    deviceState(*device_).lastError = 21;
-    deviceState(*device_).lastErrorText = QStringLiteral("Απαιτείται Initialize");
-    EXPECT_TRUE(device_->checkConnection());
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::Ready);
-    EXPECT_EQ(deviceState(*device_).lastError, 0);
-    EXPECT_EQ(deviceState(*device_).lastErrorText, QString());
-    EXPECT_TRUE(messages_.messages().empty());
-}
-
-TEST_F(CasioTest, CheckConnectionInitialisesAgainAfterASilentStart) {
-    for (ConnectionState state : {ConnectionState::NotInitialised}) {
-        port_->open();
-        port_->setCtsFollowsRts(true);
-        ScriptedPrinter printer(*port_);
-        printer.stayQuiet = [](const QByteArray&) { return true; };
-        deviceState(*device_).connectionState = state;
-        EXPECT_FALSE(device_->checkConnection());
-        EXPECT_EQ(deviceState(*device_).connectionState, state);
-    }
-}
-
-TEST_F(CasioTest, ClosePortAlwaysSucceeds) {
-    EXPECT_TRUE(device_->closePort());
+TEST_F(CasioTest, ClosePortClosesAnOpenPortAndLeavesAClosedOne) {
+    device_->closePort();
     EXPECT_TRUE(device_->openPort());
-    EXPECT_TRUE(device_->closePort());
+    device_->closePort();
     EXPECT_FALSE(port_->isOpen());
 }
 

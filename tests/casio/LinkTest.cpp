@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, BuildFrameTest,
     ::testing::Values(BuildCase{"Opening", {}, {}, {}, 0, hex("AA FD 22 04 00 04 00 01 74"), 8, 1},
                       BuildCase{"SingleFrameS",
-                                hex("00 01 00 01"),
+                                controlField(LinkControl::SingleCommand),
                                 "wS",
                                 {},
                                 1,
@@ -47,18 +47,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 15,
                                 2},
                       BuildCase{"FiveByteControlHasNoLengthByte",
-                                hex("03 00 03 00 81"),
+                                controlField(LinkControl::Poll),
                                 {},
                                 {},
                                 2,
                                 hex("AA FD 22 09 00 04 00 03 03 00 03 00 81 FA"),
                                 13,
                                 3},
-                      BuildCase{"DataStaysOutOfTheHead", hex("00 01 00 01"), "wF", "001", 1,
+                      BuildCase{"DataStaysOutOfTheHead", controlField(LinkControl::SingleCommand),
+                                "wF", "001", 1,
                                 hex("AA FD 22 0E 00 04 00 02 0A 00 01 00 01 77 46 30 30 31 77"), 15,
                                 2},
                       BuildCase{"Frame255CarriesTheLastByte",
-                                hex("00 01 00 01"),
+                                controlField(LinkControl::SingleCommand),
                                 "wS",
                                 {},
                                 254,
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 15,
                                 255},
                       BuildCase{"Frame256CarriesTwo",
-                                hex("00 01 00 01"),
+                                controlField(LinkControl::SingleCommand),
                                 "wS",
                                 {},
                                 255,
@@ -80,7 +81,7 @@ TEST(BuildFrame, AFullDataBlockNeedsTheHighLengthByte) {
     int headLength = 0;
     const QByteArray block(256, char(0x41));
     const QByteArray frame =
-        buildFrame(hex("04 01 03 00 01"), "w" + block, {}, sequence, headLength);
+        buildFrame(controlField(LinkControl::FirstBlock), "w" + block, {}, sequence, headLength);
     ASSERT_EQ(frame.size(), 271);
     EXPECT_EQ(frame.mid(3, 2), hex("0A 01"));
     EXPECT_EQ(frame.mid(8, 6), hex("04 01 03 00 01 77"));

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "common/LinkFrame.h"
+#include "common/CasioLink.h"
 #include "tests/support/ScriptedSerialPort.h"
 
 using namespace korvalen;
@@ -44,11 +44,8 @@ QByteArray answerTo(const QByteArray& sent, int headLength, const QByteArray& te
 }
 
 QByteArray pollAnswer(const QByteArray& data, bool endMark) {
-    QByteArray payload = hex("03 00 03 00");
-    payload.append(endMark ? char(0x80) : char(0x00));
-    payload.append(char(0x00));
-    payload.append(data);
-    return printerFrame(frameBody(1, payload));
+    return pollAnswerFrame(FrameHeaderOrder::AA22FD, 1, endMark ? PollBlock::End : PollBlock::Next,
+                           data);
 }
 
 QByteArray ack() {
@@ -56,16 +53,26 @@ QByteArray ack() {
 }
 
 SentKind kindOf(const QByteArray& frame) {
-    if (frame.size() == ShortestFrame) return SentKind::Opening;
-    const QByteArray shortControl = frame.mid(FramePayloadIndex + 1, 4);
-    if (shortControl == hex("00 01 00 01")) return SentKind::Single;
-    if (shortControl == hex("00 02 00 81")) return SentKind::BlockCommand;
-    const QByteArray control = frame.mid(FramePayloadIndex, 5);
-    if (control == hex("04 01 03 00 01")) return SentKind::FirstBlock;
-    if (control == hex("04 01 03 00 00")) return SentKind::NextBlock;
-    if (control == hex("04 00 03 00 80")) return SentKind::EndOfData;
-    if (control == hex("05 00 04 00 81")) return SentKind::Closing;
-    if (control == hex("03 00 03 00 81")) return SentKind::Poll;
+    const std::optional<LinkControl> control = frameControl(frame);
+    if (!control) return SentKind::Other;
+    switch (*control) {
+        case LinkControl::Opening:
+            return SentKind::Opening;
+        case LinkControl::SingleCommand:
+            return SentKind::Single;
+        case LinkControl::BlockCommand:
+            return SentKind::BlockCommand;
+        case LinkControl::FirstBlock:
+            return SentKind::FirstBlock;
+        case LinkControl::NextBlock:
+            return SentKind::NextBlock;
+        case LinkControl::EndOfData:
+            return SentKind::EndOfData;
+        case LinkControl::Closing:
+            return SentKind::Closing;
+        case LinkControl::Poll:
+            return SentKind::Poll;
+    }
     return SentKind::Other;
 }
 

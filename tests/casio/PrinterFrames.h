@@ -36,7 +36,7 @@ QByteArray spoilChecksum(QByteArray frame);
 // The printer's answer to `sent`: the first `headLength` bytes mirror the sent frame's layout,
 // then `text` (status field and data) and the checksum.
 QByteArray answerTo(const QByteArray& sent, int headLength, const QByteArray& text);
-// The answer to a poll: byte 13 carries the end mark, bytes 15 on the block's data.
+// The answer to a poll: a next data block, or the end mark (then without the data).
 QByteArray pollAnswer(const QByteArray& data, bool endMark = false);
 // The answer to opening, data block, end-of-data and closing frames.
 QByteArray ack();

@@ -182,7 +182,7 @@ TEST_F(TransactionTest, BlockReadGathersThePolledBlocks) {
                       pollAnswer("DE")};
     std::vector<std::pair<qint64, qint64>> progress;
     QObject::connect(
-        device_, &SignatureDevice::readProgress, device_,
+        device_, &CasioDriver::readProgress, device_,
         [&](qint64 received, qint64 expected) { progress.emplace_back(received, expected); });
     EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "I", "00010002"));
     EXPECT_EQ(driverState(*device_).responseData, "ABCDE");
@@ -293,7 +293,7 @@ TEST_F(TransactionTest, BlockReadThatOutgrowsItsLimitFails) {
 TEST_F(TransactionTest, BlockReadWithoutALimitStopsAtTheDefaultOne) {
     printer_.polls.assign(5000, pollAnswer(QByteArray(250, 'z')));
     EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "N", {}));
-    EXPECT_EQ(qint64(printer_.kinds().size()), 2 + CasioDriver::DefaultReadLimit / 250 + 1);
+    EXPECT_EQ(qint64(printer_.kinds().size()), 2 + DefaultReadLimit / 250 + 1);
 }
 
 // Blocks without data keep no memory, but they must not keep the read going for ever either.
@@ -307,8 +307,7 @@ TEST_F(TransactionTest, BlockReadOfEmptyBlocksEndsWhenItsTimeIsUp) {
     };
     const std::uint32_t start = ms();
     EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "L", {}));
-    const std::int64_t allowed =
-        4 * (CasioDriver::MaxRetries + 1) * CasioDriver::AnswerWaitTicks;
+    const std::int64_t allowed = 4 * (CasioDriver::MaxRetries + 1) * CasioDriver::AnswerWaitTicks;
     EXPECT_GE(ticksSince(start), allowed);
     EXPECT_LE(ticksSince(start), allowed + CasioDriver::ReleaseWaitTicks + 40);
     EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);

@@ -38,45 +38,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"LastZRecord",
                     [](Fp500& d) { CasioDriverTestSeam::readLastZRecord(d); },
                     {{"I", "00570057"}}},
-        CommandCase{"ZRange",
-                    [](Fp500& d) {
-                        std::vector<ZRecord> z;
-                        d.readZRecords(1, 3, z);
-                    },
-                    {{"I", "00010003"}}},
-        CommandCase{"ZRangeWide",
-                    [](Fp500& d) {
-                        std::vector<ZRecord> z;
-                        d.readZRecords(12345, 3, z);
-                    },
-                    {{"I", "123450003"}}},
-        CommandCase{"HeaderChanges",
-                    [](Fp500& d) {
-                        std::vector<HeaderChangeRecord> m;
-                        d.readHeaderChanges(m);
-                    },
-                    {{"L", ""}}},
-        CommandCase{"Faults",
-                    [](Fp500& d) {
-                        std::vector<FaultRecord> n;
-                        d.readFaultRecords(n);
-                    },
-                    {{"N", ""}}},
-        CommandCase{"SetHeaderLines",
+        CommandCase{"ZRange", [](Fp500& d) { d.readZRange(1, 3); }, {{"I", "00010003"}}},
+        CommandCase{"ZRangeWide", [](Fp500& d) { d.readZRange(12345, 3); }, {{"I", "123450003"}}},
+        CommandCase{"HeaderChanges", [](Fp500& d) { d.readHeaderChangeList(); }, {{"L", ""}}},
+        CommandCase{"Faults", [](Fp500& d) { d.readFaultList(); }, {{"N", ""}}},
+        CommandCase{"WriteHeaderLines",
                     [](Fp500& d) {
                         driverState(d).headerSlot = 4;
-                        d.setHeaderLines("");
+                        d.writeHeaderLines("");
                     },
                     {{"M4", ""}}},
-        CommandCase{"SignatureRecord",
-                    [](Fp500& d) {
-                        QByteArray s, serial;
-                        std::int32_t day, total, next;
-                        DateTime when;
-                        d.readSignatureRecord(12, s, day, total, when, serial, next);
-                    },
-                    {{"X0012", ""}}},
-        CommandCase{"Y", [](Fp500& d) { d.sendCommandY(); }, {{"Y", ""}}},
+        CommandCase{"Signature", [](Fp500& d) { d.readSignature(12); }, {{"X0012", ""}}},
         CommandCase{
             "ReportByZ", [](Fp500& d) { d.printReportByZ(1, 25); }, {{"B", "000100010025"}}},
         CommandCase{
@@ -86,21 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{
             "ReportByDateAcrossCenturies",
             [](Fp500& d) { d.printReportByDate(at(1999, 12, 31, 0, 0), at(2000, 1, 2, 0, 0)); },
-            {{"B", "0002991231000102"}}},
-        CommandCase{"NoOperations",
-                    [](Fp500& d) {
-                        EXPECT_FALSE(d.setOption(1, "x"));
-                        EXPECT_FALSE(d.abortSignBlock());
-                        EXPECT_FALSE(d.reservedOperation());
-                    },
-                    {}}),
+            {{"B", "0002991231000102"}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReportCommands, ReturnTheTransactionsResult) {
     DriverHarness<Fp500> h;
     h.device->answers = {{true, "", 123, ConnectionState::DeviceError}, NoAnswer, {true, ""}};
     EXPECT_TRUE(h.device->printReportByZ(1, 2));  // a device error is the caller's to see
-    EXPECT_FALSE(h.device->sendCommandY());
+    EXPECT_FALSE(h.device->printReportByDate(at(2024, 3, 5, 0, 0), at(2024, 3, 6, 0, 0)));
     EXPECT_TRUE(h.device->selectFunction(1));
 }
 
@@ -149,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(SetHeaderTest, SendsTheEvenLinesAsTwentyFourCharacterFields) {
     driverState(*device).headerSlot = 2;
     device->answers = {{true, ""}};
-    EXPECT_TRUE(device->setHeaderLines(GetParam().lines));
+    EXPECT_TRUE(device->writeHeaderLines(GetParam().lines));
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"M2", GetParam().data}}));
 }
 
@@ -168,7 +133,7 @@ TEST_P(HeaderSlotTest, TheSlotAdvancesOnlyOnAnErrorFreeAnswer) {
     const HeaderSlotCase& c = GetParam();
     driverState(*device).headerSlot = std::uint8_t(c.slotBefore);
     device->answers = {c.answer};
-    EXPECT_EQ(device->setHeaderLines(twelveLines(SixLines)), c.result);
+    EXPECT_EQ(device->writeHeaderLines(twelveLines(SixLines)).ok(), c.result);
     EXPECT_EQ(driverState(*device).headerSlot, c.slotAfter);
 }
 
@@ -199,14 +164,13 @@ TEST(GetHeaderLines, ReadsTheBlockOfTheHeaderSlotOnTheEvenLines) {
     ASSERT_EQ(answer.mid(310, 24), padded("B3 LINE 1"));  // position 311
     ASSERT_EQ(answer.mid(430, 24), padded("B3 LINE 6"));  // position 431
     h.device->answers = {{true, answer}};
-    QByteArray lines = "caller's text";
-
-    EXPECT_TRUE(h.device->getHeaderLines(lines));
+    const DeviceResult<QByteArray> lines = h.device->readHeaderLines();
 
     QByteArray expected;
     for (int line = 1; line <= 6; ++line)
         expected += "\r\n" + padded("B3 LINE " + QByteArray::number(line)) + "\r\n";
-    EXPECT_EQ(lines, expected);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines.value(), expected);
     EXPECT_EQ(h.device->sent, (std::vector<Sent>{{"L", ""}}));
     EXPECT_EQ(driverState(*h.device).headerSlot, 3);
 }
@@ -221,13 +185,11 @@ struct GetHeaderFailure {
 class GetHeaderFailureTest : public ::testing::TestWithParam<GetHeaderFailure>,
                              public DriverHarness<Fp500> {};
 
-TEST_P(GetHeaderFailureTest, AppendsTwelveEmptyLinesAndFails) {
+TEST_P(GetHeaderFailureTest, Fails) {
     const GetHeaderFailure& c = GetParam();
     driverState(*device).headerSlot = std::uint8_t(c.slot);
     device->answers = c.answers;
-    QByteArray lines = "caller's text";
-    EXPECT_FALSE(device->getHeaderLines(lines));
-    EXPECT_EQ(lines, "caller's text" + QByteArray("\r\n").repeated(12));
+    EXPECT_FALSE(device->readHeaderLines());
     EXPECT_EQ(device->sent.size(), c.sent);
 }
 
@@ -243,9 +205,9 @@ TEST(GetHeaderLines, ABlockWithoutItsLastTwoCharactersIsEnough) {
     DriverHarness<Fp500> h;
     driverState(*h.device).headerSlot = 3;
     h.device->answers = {{true, headerAnswer(3).chopped(2)}};
-    QByteArray lines;
-    EXPECT_TRUE(h.device->getHeaderLines(lines));
-    EXPECT_TRUE(lines.endsWith(padded("B3 LINE 6") + "\r\n"));
+    const DeviceResult<QByteArray> lines = h.device->readHeaderLines();
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines.value().endsWith(padded("B3 LINE 6") + "\r\n"));
 }
 
 // Signing.
@@ -260,12 +222,20 @@ struct SignOutputs {
     bool operator==(const SignOutputs&) const = default;
 };
 
-bool sign(Fp500& d, const QByteArray& document, int kind, SignOutputs& o) {
-    return d.signDocument(document, kind, o.signature, o.day, o.total, o.when, o.serial, o.nextZ);
+// The outputs stay as they were unless the operation gives its value.
+bool taken(const DeviceResult<DocumentSignature>& result, SignOutputs& o) {
+    if (!result) return false;
+    const DocumentSignature& s = result.value();
+    o = {s.signature, s.daySignatures, s.totalSignatures, s.signedAt, s.serialNumber, s.nextZ};
+    return true;
+}
+
+bool sign(Fp500& d, const QByteArray& document, SignClosing closing, SignOutputs& o) {
+    return taken(d.signDocument(document, closing), o);
 }
 
 bool readRecord(Fp500& d, int number, SignOutputs& o) {
-    return d.readSignatureRecord(number, o.signature, o.day, o.total, o.when, o.serial, o.nextZ);
+    return taken(d.readSignature(number), o);
 }
 
 class SignTest : public DriverHarness<Fp500> {
@@ -280,7 +250,7 @@ class SignTest : public DriverHarness<Fp500> {
 
 struct SignSlotCase {
     const char* name;
-    int kind;
+    SignClosing closing;
     int slot;
     int daySignatures, signCountAtZ;
     std::vector<Sent> sent;
@@ -297,30 +267,45 @@ TEST_P(SignSlotTest, SendsTheDocumentAndItsClosingCommandOnTheSignSlot) {
     driverState(*device).signCountAtZ = c.signCountAtZ;
     device->answers = {{true, ""}, {true, signatureAnswerText({})}};
     SignOutputs o;
-    EXPECT_EQ(sign(*device, "DOCUMENT", c.kind, o), c.result);
+    EXPECT_EQ(sign(*device, "DOCUMENT", c.closing, o), c.result);
     EXPECT_EQ(device->sent, c.sent);
     EXPECT_EQ(driverState(*device).signSlot, c.slotAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SignSlotTest,
-    ::testing::Values(
-        SignSlotCase{"StepsBackForUnconfirmedSignatures",
-                     0,
-                     1,
-                     5,
-                     4,
-                     {{"H9", "DOCUMENT"}, {"T911", ""}},
-                     1,
-                     true},
-        SignSlotCase{
-            "ConfirmedCountKeepsTheSlot", 0, 3, 4, 4, {{"H3", "DOCUMENT"}, {"T311", ""}}, 4, true},
-        SignSlotCase{
-            "KindOneNeverStepsBack", 1, 9, 5, 4, {{"H9", "DOCUMENT"}, {"U911", ""}}, 1, true},
-        SignSlotCase{
-            "UnseededSlotStepsBackToNine", 0, 0, 5, 4, {{"H9", "DOCUMENT"}, {"T911", ""}}, 1, true},
-        SignSlotCase{"UnknownKindSendsNothing", 2, 9, 5, 4, {}, 9, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, SignSlotTest,
+                         ::testing::Values(SignSlotCase{"StepsBackForUnconfirmedSignatures",
+                                                        SignClosing::T,
+                                                        1,
+                                                        5,
+                                                        4,
+                                                        {{"H9", "DOCUMENT"}, {"T911", ""}},
+                                                        1,
+                                                        true},
+                                           SignSlotCase{"ConfirmedCountKeepsTheSlot",
+                                                        SignClosing::T,
+                                                        3,
+                                                        4,
+                                                        4,
+                                                        {{"H3", "DOCUMENT"}, {"T311", ""}},
+                                                        4,
+                                                        true},
+                                           SignSlotCase{"UNeverStepsBack",
+                                                        SignClosing::U,
+                                                        9,
+                                                        5,
+                                                        4,
+                                                        {{"H9", "DOCUMENT"}, {"U911", ""}},
+                                                        1,
+                                                        true},
+                                           SignSlotCase{"UnseededSlotStepsBackToNine",
+                                                        SignClosing::T,
+                                                        0,
+                                                        5,
+                                                        4,
+                                                        {{"H9", "DOCUMENT"}, {"T911", ""}},
+                                                        1,
+                                                        true}),
+                         [](const auto& info) { return info.param.name; });
 
 class SignDocumentTest : public ::testing::Test, public SignTest {};
 
@@ -334,7 +319,7 @@ TEST_F(SignDocumentTest, DecodesTheSignatureAndUpdatesTheDriver) {
     device->answers = {{true, ""}, {true, signatureAnswerText(s) + "\x11"}};
     SignOutputs o;
 
-    EXPECT_TRUE(sign(*device, "DOCUMENT", 1, o));
+    EXPECT_TRUE(sign(*device, "DOCUMENT", SignClosing::U, o));
 
     EXPECT_EQ(o.signature, signature40('s'));
     EXPECT_EQ(o.day, 17);
@@ -362,7 +347,7 @@ TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
     device->answers = {{true, ""}, {true, signatureAnswerText(s)}};
     SignOutputs o;
 
-    EXPECT_TRUE(sign(*device, "DOCUMENT", 1, o));
+    EXPECT_TRUE(sign(*device, "DOCUMENT", SignClosing::U, o));
     EXPECT_EQ(o.day, 0);
     EXPECT_EQ(o.total, 0);
     EXPECT_EQ(o.when, 0);
@@ -386,7 +371,7 @@ TEST_P(SignFailureTest, FailsWithoutWritingTheOutputs) {
     const SignFailureCase& c = GetParam();
     device->answers = c.answers;
     SignOutputs o;
-    EXPECT_FALSE(sign(*device, c.document, 0, o));
+    EXPECT_FALSE(sign(*device, c.document, SignClosing::T, o));
     EXPECT_EQ(device->sent.size(), c.sent);
     EXPECT_EQ(driverState(*device).signSlot, c.slotAfter);
     EXPECT_EQ(o, SignOutputs{});
@@ -409,25 +394,16 @@ INSTANTIATE_TEST_SUITE_P(
             "ShortAnswer", "DOC", {{true, ""}, {true, signatureAnswerText({}).left(63)}}, 2, 4}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(SignDocumentTest, AnOpenSignBlockThatCannotBeAbortedStopsSigning) {
+TEST_F(SignDocumentTest, AnOpenSignBlockStopsSigning) {
     deviceState(*device).statusFlags[StatusFlag::SignBlockOpen] = true;
     device->answers = {{true, ""}, {true, signatureAnswerText({})}};
     SignOutputs o;
-    EXPECT_FALSE(sign(*device, "DOCUMENT", 0, o));
+    EXPECT_FALSE(sign(*device, "DOCUMENT", SignClosing::T, o));
+    EXPECT_TRUE(device->sent.empty());
     EXPECT_TRUE(messages.messages().empty());
 
-    device->onAbortSignBlock = [] { return true; };  // says it aborted, but the block stays open
-    EXPECT_FALSE(sign(*device, "DOCUMENT", 0, o));
-    EXPECT_EQ(messages.messages(),
-              (std::vector<MessageCapture::Message>{
-                  {QStringLiteral("Σφάλμα φορ.μηχανισμού: cannot abort open sign block"),
-                   MessageKind::Error}}));
-
-    device->onAbortSignBlock = [this] {
-        deviceState(*device).statusFlags[StatusFlag::SignBlockOpen] = false;
-        return true;
-    };
-    EXPECT_TRUE(sign(*device, "DOCUMENT", 1, o));
+    deviceState(*device).statusFlags[StatusFlag::SignBlockOpen] = false;
+    EXPECT_TRUE(sign(*device, "DOCUMENT", SignClosing::U, o));
     EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"H3", "U311"}));
 }
 
@@ -435,8 +411,6 @@ struct RecordReadCase {
     const char* name;
     Answer answer;
     bool result;
-    bool signatureWritten;
-    bool restWritten;
 };
 
 class SignatureRecordTest : public ::testing::TestWithParam<RecordReadCase>, public SignTest {};
@@ -452,8 +426,8 @@ TEST_P(SignatureRecordTest, ReadsARecordWithoutTouchingTheDriver) {
     EXPECT_EQ(readRecord(*device, 7, o), c.result);
 
     SignOutputs expected;
-    if (c.signatureWritten) expected.signature = c.answer.data.left(40);
-    if (c.restWritten) {
+    if (c.result) {
+        expected.signature = c.answer.data.left(40);
         expected.day = 17;
         expected.total = 4321;
         expected.when = at(2024, 3, 5, 9, 15);
@@ -470,12 +444,11 @@ TEST_P(SignatureRecordTest, ReadsARecordWithoutTouchingTheDriver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SignatureRecordTest,
-    ::testing::Values(
-        RecordReadCase{"Read", {true, signatureAnswerText({})}, true, true, true},
-        RecordReadCase{
-            "ZeroByteFirst", {true, '\0' + signatureAnswerText({}).mid(1)}, false, true, false},
-        RecordReadCase{"ShortSignature", {true, signature40('s').left(39)}, false, true, false},
-        RecordReadCase{"NoAnswer", NoAnswer, false, false, false}),
+    ::testing::Values(RecordReadCase{"Read", {true, signatureAnswerText({})}, true},
+                      RecordReadCase{
+                          "ZeroByteFirst", {true, '\0' + signatureAnswerText({}).mid(1)}, false},
+                      RecordReadCase{"ShortSignature", {true, signature40('s').left(39)}, false},
+                      RecordReadCase{"NoAnswer", NoAnswer, false}),
     [](const auto& info) { return info.param.name; });
 
 // Z report, against a printer simulated per command.
@@ -538,9 +511,20 @@ struct ZOut {
     bool due = true;
 };
 
+// The outputs stay as they were unless the operation gives its value; a report that is due
+// leaves them but `due`.
 template <class Driver>
-bool issueZ(Driver& d, int mode, ZOut& o) {
-    return d.issueZReport(o.signature, o.signature2, o.zNo, o.when, o.due, mode);
+bool issueZ(Driver& d, ZReportGap gap, ZOut& o) {
+    const DeviceResult<ZReportIssue> issue = d.issueZReport(gap);
+    if (!issue) return false;
+    o.due = issue.value().due;
+    if (o.due) return true;
+    const ZReportFields& report = issue.value().report;
+    o.signature = report.signature;
+    if (d.model().secondSignature) o.signature2 = report.signature2;
+    o.zNo = report.zNo;
+    o.when = report.zDateTime;
+    return true;
 }
 
 template <class Driver>
@@ -554,7 +538,7 @@ void prepare(Driver& d, FakePrinter& printer, DateTime lastZRecordDate) {
 
 struct DueCase {
     const char* name;
-    int mode;
+    ZReportGap gap;
     int lastZ;
     double daysSinceLastZ;
     bool due;
@@ -563,7 +547,7 @@ struct DueCase {
 
 class ZDueTest : public ::testing::TestWithParam<DueCase>, public DriverHarness<Fp500> {};
 
-TEST_P(ZDueTest, AReportTwoDaysLateIsIssuedOnlyInModeFourOrMore) {
+TEST_P(ZDueTest, AReportTwoDaysLateIsIssuedOnlyWhenAskedToBe) {
     const DueCase& c = GetParam();
     FakePrinter printer;
     printer.lastZ = c.lastZ;
@@ -571,19 +555,20 @@ TEST_P(ZDueTest, AReportTwoDaysLateIsIssuedOnlyInModeFourOrMore) {
     ZOut o;
     o.due = !c.due;
 
-    EXPECT_TRUE(issueZ(*device, c.mode, o));
+    EXPECT_TRUE(issueZ(*device, c.gap, o));
     EXPECT_EQ(o.due, c.due);
     EXPECT_EQ(printer.zReports, c.issued ? 1 : 0);
     EXPECT_EQ(deviceState(*device).lastZ, c.lastZ + (c.issued ? 1 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZDueTest,
-                         ::testing::Values(DueCase{"LateInModeZero", 0, 10, 2.5, true, false},
-                                           DueCase{"ExactlyTwoDays", 3, 10, 2.0, true, false},
-                                           DueCase{"LateInModeFour", 4, 10, 2.5, false, true},
-                                           DueCase{"NotLate", 0, 10, 1.5, false, true},
-                                           DueCase{"NoZYet", 0, 0, 2.5, false, true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZDueTest,
+    ::testing::Values(DueCase{"Late", ZReportGap::Refuse, 10, 2.5, true, false},
+                      DueCase{"ExactlyTwoDays", ZReportGap::Refuse, 10, 2.0, true, false},
+                      DueCase{"LateButAskedFor", ZReportGap::Issue, 10, 2.5, false, true},
+                      DueCase{"NotLate", ZReportGap::Refuse, 10, 1.5, false, true},
+                      DueCase{"NoZYet", ZReportGap::Refuse, 0, 2.5, false, true}),
+    [](const auto& info) { return info.param.name; });
 
 template <class Driver>
 void issuesAndReadsBack(bool fp700) {
@@ -596,7 +581,7 @@ void issuesAndReadsBack(bool fp700) {
     driverState(*h.device).signCountAtZ = 5;
     ZOut o;
 
-    EXPECT_TRUE(issueZ(*h.device, 0, o));
+    EXPECT_TRUE(issueZ(*h.device, ZReportGap::Refuse, o));
 
     EXPECT_EQ(h.device->sent,
               (std::vector<Sent>{
@@ -631,7 +616,7 @@ TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
     prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
-    EXPECT_FALSE(issueZ(*h.device, 4, o));
+    EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
 
     std::vector<QByteArray> expected{"S"};
     for (int i = 0; i < 7; ++i) expected.insert(expected.end(), {"Z5", "S"});
@@ -651,7 +636,7 @@ TEST(IssueZReport, AFailedReadBackIsRetriedWithoutASecondZReport) {
     prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
-    EXPECT_TRUE(issueZ(*h.device, 4, o));
+    EXPECT_TRUE(issueZ(*h.device, ZReportGap::Issue, o));
     EXPECT_EQ(printer.zReports, 1);
     EXPECT_EQ(h.device->commands(), (std::vector<QByteArray>{"S", "Z5", "S", "I", "I", "I"}));
     EXPECT_EQ(o.zNo, 11);
@@ -665,7 +650,7 @@ TEST(IssueZReport, AReadBackThatNeverComesEndsAfterSevenAttempts) {
     prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
-    EXPECT_FALSE(issueZ(*h.device, 4, o));
+    EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
     EXPECT_EQ(printer.zReports, 1);
     EXPECT_EQ(h.device->sent.size(), 3u + 1u + 7u);  // S, Z, S with its I, then 7 read-backs
     EXPECT_EQ(h.messages.messages().size(), 1u);
@@ -678,7 +663,7 @@ TEST(IssueZReport, AnUnansweredStatusFailsBeforeDeciding) {
     prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
     o.due = true;
-    EXPECT_FALSE(issueZ(*h.device, 4, o));
+    EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
     EXPECT_TRUE(o.due);  // not written
     EXPECT_EQ(h.device->commands(), (std::vector<QByteArray>{"S"}));
     EXPECT_TRUE(h.messages.messages().empty());

@@ -7,7 +7,15 @@ using namespace korvalen;
 
 namespace {
 
-// Outputs of readZRecord(), preset so that a test sees which ones were written.
+// The records a list read gives, after those already in `records`; false when it failed.
+template <class T>
+bool appended(const DeviceResult<std::vector<T>>& read, std::vector<T>& records) {
+    if (!read) return false;
+    records.insert(records.end(), read.value().begin(), read.value().end());
+    return true;
+}
+
+// Outputs of readZReport(), preset so that a test sees which ones were written.
 struct ZOutputs {
     QByteArray signature = "keep";
     QByteArray signature2 = "keep2";
@@ -19,10 +27,23 @@ struct ZOutputs {
     bool operator==(const ZOutputs&) const = default;
 };
 
+// The outputs stay as they were unless the read gives its value; the second signature and the
+// fifth counter are the FP-700's only.
 template <class Driver>
 bool readZ(Driver& device, std::int32_t zNumber, ZOutputs& o) {
-    return device.readZRecord(zNumber, o.signature, o.signature2, o.counter5, o.gpn, o.zDateTime,
-                              o.serialNumber, o.zNo);
+    const DeviceResult<ZReportFields> read = device.readZReport(zNumber);
+    if (!read) return false;
+    const ZReportFields& z = read.value();
+    o.signature = z.signature;
+    if (device.model().secondSignature) {
+        o.signature2 = z.signature2;
+        o.counter5 = z.counter5;
+    }
+    o.gpn = z.gpn;
+    o.zDateTime = z.zDateTime;
+    o.serialNumber = z.serialNumber;
+    o.zNo = z.zNo;
+    return true;
 }
 
 struct Fp500ZRecordCase {
@@ -113,14 +134,18 @@ TEST(ZRecordWithoutAnyZ, SendsZeroRangeAndDecodesNothing) {
     fp500.device->answers = {{true, "anything"}};
     fp700.device->answers = {{true, "anything"}};
 
-    EXPECT_TRUE(readZ(*fp500.device, 0, o500));   // the transaction's result
+    EXPECT_TRUE(readZ(*fp500.device, 0, o500));   // an empty report
     EXPECT_FALSE(readZ(*fp700.device, 0, o700));  // the FP-700 wants a Z report to read
     EXPECT_EQ(fp500.device->sent, (std::vector<Sent>{{"I", "00000000"}}));
     EXPECT_EQ(fp700.device->sent, (std::vector<Sent>{{"I", "00000000"}}));
-    EXPECT_EQ(o500, ZOutputs{});
-    ZOutputs emptied;
-    emptied.signature.clear();
-    EXPECT_EQ(o700, emptied);
+    ZOutputs empty;
+    empty.signature.clear();
+    empty.gpn = 0;
+    empty.zDateTime = 0;
+    empty.serialNumber.clear();
+    empty.zNo = 0;
+    EXPECT_EQ(o500, empty);
+    EXPECT_EQ(o700, ZOutputs{});
 }
 
 class Fp700ZRecordTest : public ::testing::Test, public DriverHarness<Fp700> {
@@ -152,11 +177,11 @@ TEST_F(Fp700ZRecordTest, DecodesBothSignaturesAndTheFifthCounter) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateKeepsTheCallersDateAndTheLastZRecordDate) {
+TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateHasNoDateAndKeepsTheLastZRecordDate) {
     device->answers = {{true, zBlock700(record()).left(105)}};
     ZOutputs o;
     EXPECT_TRUE(readZ(*device, 0, o));
-    EXPECT_EQ(o.zDateTime, 777.25);
+    EXPECT_EQ(o.zDateTime, 0);
     EXPECT_EQ(driverState(*device).lastZRecordDate, 42);  // not a date the printer gave
     EXPECT_EQ(o.signature, record().ds);
     EXPECT_EQ(o.signature2, record().ds2);
@@ -165,13 +190,11 @@ TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateKeepsTheCallersDateAndTheLast
     EXPECT_EQ(o.zNo, 57);
 }
 
-TEST_F(Fp700ZRecordTest, AFailedReadEmptiesOnlyTheSignature) {
+TEST_F(Fp700ZRecordTest, AFailedReadGivesNothing) {
     device->answers = {NoAnswer};
     ZOutputs o;
     EXPECT_FALSE(readZ(*device, 57, o));
-    ZOutputs expected;
-    expected.signature.clear();
-    EXPECT_EQ(o, expected);
+    EXPECT_EQ(o, ZOutputs{});
 }
 
 // Range reads, for both families.
@@ -205,10 +228,10 @@ class RangeTest : public ::testing::TestWithParam<RangeCase> {
         }
         answer.chop(c.lastBlockCut);
         h.device->answers = {c.answered ? Answer{true, answer} : NoAnswer};
-        std::vector<ZRecord> records(1);  // the read appends after what the caller holds
+        std::vector<ZRecord> records(1);  // the records read come after these
         records[0].zNo = -1;
 
-        EXPECT_EQ(h.device->readZRecords(c.fromZ, c.toZ, records), c.result);
+        EXPECT_EQ(appended(h.device->readZRange(c.fromZ, c.toZ), records), c.result);
 
         EXPECT_EQ(h.device->sent,
                   (std::vector<Sent>{{"I", digits(c.fromZ, 4) + digits(c.toZ, 4)}}));
@@ -234,7 +257,7 @@ class RangeTest : public ::testing::TestWithParam<RangeCase> {
     }
 };
 
-TEST_P(RangeTest, AppendsOneRecordPerWholeBlock) {
+TEST_P(RangeTest, OneRecordPerWholeBlockAndNoneWhenABlockIsShort) {
     if (GetParam().fp700) {
         DriverHarness<Fp700> h;
         Run(h, zBlock700, 126);
@@ -247,8 +270,8 @@ TEST_P(RangeTest, AppendsOneRecordPerWholeBlock) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RangeTest,
     ::testing::Values(RangeCase{"Fp500Three", false, 1, 3, 3, 0, true, true, 3},
-                      RangeCase{"Fp500TwoOfThree", false, 1, 3, 3, 40, true, false, 2},
-                      RangeCase{"Fp500BlockOneShort", false, 5, 6, 2, 1, true, false, 1},
+                      RangeCase{"Fp500TwoOfThree", false, 1, 3, 3, 40, true, false, 0},
+                      RangeCase{"Fp500BlockOneShort", false, 5, 6, 2, 1, true, false, 0},
                       RangeCase{"Fp500Reversed", false, 3, 1, 3, 0, true, true, 0},
                       RangeCase{"Fp500NoAnswer", false, 1, 3, 3, 0, false, false, 0},
                       RangeCase{"Fp700Three", true, 1, 3, 3, 0, true, true, 3},
@@ -267,7 +290,7 @@ TEST(RangeOneHourFlag, AFlagOfTwoCarriesTheRecordIntoTheNextDay) {
     z.oneHourFlag = "02";
     h.device->answers = {{true, zBlock500(z)}};
     std::vector<ZRecord> records;
-    ASSERT_TRUE(h.device->readZRecords(1, 1, records));
+    ASSERT_TRUE(appended(h.device->readZRange(1, 1), records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(stamp(records[0].zDate), "2025-01-01 00:30:00");
 }
@@ -305,8 +328,8 @@ TEST_P(ListTest, ListsEndAtAShortBlockOrAZeroByteAndAreAppended) {
     device->answers = {{true, c.headerAnswer}, {true, c.faultAnswer}};
     std::vector<HeaderChangeRecord> headers{{-1, -1, {}}};
     std::vector<FaultRecord> faults{{-1, -1, -1, -1}};
-    EXPECT_TRUE(device->readHeaderChanges(headers));
-    EXPECT_TRUE(device->readFaultRecords(faults));
+    EXPECT_TRUE(appended(device->readHeaderChangeList(), headers));
+    EXPECT_TRUE(appended(device->readFaultList(), faults));
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"L", ""}, {"N", ""}}));
     std::vector<HeaderChangeRecord> expectedHeaders{{-1, -1, {}}};
     expectedHeaders.insert(expectedHeaders.end(), c.headers.begin(), c.headers.end());
@@ -348,10 +371,10 @@ TEST(ListReads, ReadingTwiceDoublesTheRecordsAndAFailedReadLeavesThem) {
         {true, headerBlockText(7, 2)}, {true, headerBlockText(7, 2)}, NoAnswer, NoAnswer};
     std::vector<HeaderChangeRecord> headers;
     std::vector<FaultRecord> faults{{1, 2, 3, 4}};
-    EXPECT_TRUE(h.device->readHeaderChanges(headers));
-    EXPECT_TRUE(h.device->readHeaderChanges(headers));
-    EXPECT_FALSE(h.device->readHeaderChanges(headers));
-    EXPECT_FALSE(h.device->readFaultRecords(faults));
+    EXPECT_TRUE(appended(h.device->readHeaderChangeList(), headers));
+    EXPECT_TRUE(appended(h.device->readHeaderChangeList(), headers));
+    EXPECT_FALSE(appended(h.device->readHeaderChangeList(), headers));
+    EXPECT_FALSE(appended(h.device->readFaultList(), faults));
     EXPECT_EQ(headers, (std::vector<HeaderChangeRecord>{headerRecord(7, 2), headerRecord(7, 2)}));
     EXPECT_EQ(faults, (std::vector<FaultRecord>{{1, 2, 3, 4}}));
 }
@@ -373,7 +396,7 @@ TEST(ListReads, AHeaderBlockKeepsItsSixLinesAsThePrinterHoldsThem) {
     ASSERT_EQ(block.size(), 152);
     h.device->answers = {{true, headerBlockText(1, 1) + block}};
     std::vector<HeaderChangeRecord> headers;
-    ASSERT_TRUE(h.device->readHeaderChanges(headers));
+    ASSERT_TRUE(appended(h.device->readHeaderChangeList(), headers));
     ASSERT_EQ(headers.size(), 2u);
     EXPECT_EQ(headers[1].zNo, 12);
     EXPECT_EQ(headers[1].headerChanges, 3);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "casio/CasioDriver.h"
-#include "tests/support/Fp700Driver.h"
 #include "casio/RecordLayout.h"
 #include "common/DateTime.h"
+#include "tests/support/Fp700Driver.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -64,7 +64,6 @@ class ScriptedDriver : public Driver {
     std::vector<qint64> expectedSizes;  // the expected read size as each transaction began
     std::deque<Answer> answers;         // used in order when no responder is set
     std::function<Answer(const QByteArray& cmd, const QByteArray& data)> responder;
-    std::function<bool()> onAbortSignBlock;  // replaces abortSignBlock() when set
 
     bool executeCommand(const QByteArray& cmd, const QByteArray& data) override {
         sent.push_back({cmd, data});
@@ -81,10 +80,6 @@ class ScriptedDriver : public Driver {
         driverState(*this).deviceError = answer.deviceError;
         deviceState(*this).connectionState = answer.state;
         return true;
-    }
-
-    bool abortSignBlock() override {
-        return onAbortSignBlock ? onAbortSignBlock() : Driver::abortSignBlock();
     }
 
     std::vector<QByteArray> commands() const {
@@ -104,7 +99,7 @@ class DriverHarness {
   public:
     DriverHarness() {
         setNowSource([] { return *encodeDateTime({2024, 6, 1, 12, 0, 0, 0}); });
-        device = SignatureDevice::createDevice<Driver>(nullptr, &messages, new ScriptedSerialPort);
+        device = new Driver(nullptr, &messages, new ScriptedSerialPort);
         device->setClock(clock);
     }
     ~DriverHarness() {

@@ -153,6 +153,7 @@ TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
     driverState(*device).headerSlot = 6;
     deviceState(*device).lastZDate = 1234.5;
     deviceState(*device).daySignatures = 8;
+    deviceState(*device).serialNumber = "CAS12345678";
     device->answers = {NoAnswer};
 
     EXPECT_FALSE(device->readStatus());
@@ -171,6 +172,7 @@ TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
 TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
     deviceState(*device).lastZ = 12;
     deviceState(*device).lastZDate = 1234.5;
+    deviceState(*device).serialNumber = "CAS12345678";
     // A code past a byte's range reads as 0, and its digits could pass for a last Z.
     device->answers = {{true, "#092", 92}, {true, "#092", 92}, {true, "#7680", 0}};
 
@@ -195,8 +197,9 @@ class RefreshStatusTest : public ::testing::TestWithParam<RefreshCase>,
 // The read of the fiscal memory takes its range from the refresh: only a last Z in digits will do.
 TEST_P(RefreshStatusTest, NeedsTheLastZInDigits) {
     deviceState(*device).lastZ = 12;
+    deviceState(*device).serialNumber = "CAS12345678";
     device->answers = {{true, GetParam().answer}};
-    EXPECT_EQ(device->refreshStatus(), GetParam().refreshed);
+    EXPECT_EQ(device->refreshStatus().ok(), GetParam().refreshed);
     if (!GetParam().refreshed) {
         EXPECT_EQ(deviceState(*device).lastZ, 12);
     }
@@ -240,7 +243,7 @@ TEST_P(SerialNumberTest, TheSerialIsTheFirstElevenCharactersOfAnErrorFreeAnswer)
     const SerialCase& c = GetParam();
     deviceState(*device).serialNumber = "OLD";
     device->answers = {c.answer};
-    EXPECT_EQ(device->readSerialNumber(), c.result);
+    EXPECT_EQ(device->readSerialNumber().ok(), c.result);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"K", ""}}));
     EXPECT_EQ(deviceState(*device).serialNumber, c.serial);
 }
@@ -256,28 +259,5 @@ INSTANTIATE_TEST_SUITE_P(
                                  "OLD"},
                       SerialCase{"NoAnswer", NoAnswer, false, "OLD"}),
     [](const auto& info) { return info.param.name; });
-
-TEST_F(StatusCommandsTest, ResetStatusClearsAReportedErrorOnlyAfterAGoodStatusRead) {
-    deviceState(*device).lastZ = 57;
-    deviceState(*device).lastError = 21;
-    deviceState(*device).connectionState = ConnectionState::DeviceError;
-    device->answers = {NoAnswer};
-    EXPECT_FALSE(device->resetStatus());
-    EXPECT_EQ(deviceState(*device).lastError, 21);
-    EXPECT_EQ(deviceState(*device).connectionState, ConnectionState::DeviceError);
-
-    device->answers = {{true, statusAnswerText({}), 0, ConnectionState::DeviceError}};
-    EXPECT_TRUE(device->resetStatus());
-    EXPECT_EQ(deviceState(*device).lastError, 0);
-    EXPECT_EQ(deviceState(*device).connectionState, ConnectionState::Ready);
-    EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S"}));
-}
-
-TEST_F(StatusCommandsTest, ClearExtraInfoEmptiesTheTextAndSendsNothing) {
-    deviceState(*device).extraInfo = "extra";
-    EXPECT_FALSE(device->clearExtraInfo());
-    EXPECT_TRUE(deviceState(*device).extraInfo.isEmpty());
-    EXPECT_TRUE(device->sent.empty());
-}
 
 }  // namespace

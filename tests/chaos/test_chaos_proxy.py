@@ -8,7 +8,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import chaos_telnet as telnet  # noqa: E402
 from chaos_frames import (HOST_HEADERS, PRINTER_HEADERS, ChecksumGuard,  # noqa: E402
-                          FrameCutter, xor)
+                          FrameCutter, damageable_positions, frame_size, sequence_of, xor)
 from chaos_proxy import FaultProxy  # noqa: E402
 from chaos_schedule import Schedule  # noqa: E402
 
@@ -103,6 +103,56 @@ class FrameCutterTest(unittest.TestCase):
         answer = frame(b"\xaa\x22\xfd", b"\x04\x00\x01")
         self.assertEqual(FrameCutter(HOST_HEADERS).feed(answer),
                          [("bytes", b"\xaa"), ("bytes", answer[1:])])
+
+
+def golden_frames():
+    """The frames common_test writes from the link's table: (name, side, sequence, bytes)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden_frames.txt")
+    frames = []
+    with open(path, encoding="ascii") as lines:
+        for line in lines:
+            if line.startswith("#") or not line.strip():
+                continue
+            name, side, sequence, data = line.split()
+            frames.append((name, side, int(sequence), bytes.fromhex(data)))
+    return frames
+
+
+class GoldenFramesTest(unittest.TestCase):
+    """The proxy reads the driver's and the printer's frames as the link's own table makes them."""
+
+    HEADERS = {"host": HOST_HEADERS, "printer": PRINTER_HEADERS}
+
+    def test_there_are_frames_of_both_sides(self):
+        sides = {side for _, side, _, _ in golden_frames()}
+        self.assertEqual(sides, {"host", "printer"})
+
+    def test_size_checksum_and_sequence(self):
+        for name, side, sequence, data in golden_frames():
+            with self.subTest(name):
+                self.assertIn(data[:3], self.HEADERS[side])
+                self.assertEqual(frame_size(data), len(data))
+                self.assertEqual(xor(data[:-1]), data[-1])
+                self.assertEqual(sequence_of(data), sequence)
+
+    def test_every_damageable_byte_breaks_the_checksum(self):
+        for name, _, _, data in golden_frames():
+            for at in damageable_positions(len(data)):
+                with self.subTest(name, at=at):
+                    damaged = bytearray(data)
+                    damaged[at] ^= 0x01
+                    self.assertNotEqual(xor(damaged[:-1]), damaged[-1])
+
+    def test_each_side_cuts_its_frames_out_of_a_stream_split_anywhere(self):
+        for side, headers in self.HEADERS.items():
+            frames = [data for _, s, _, data in golden_frames() if s == side]
+            stream = b"".join(b"\x55\xaa" + data for data in frames)
+            for cut in range(len(stream) + 1):
+                with self.subTest(side, cut=cut):
+                    cutter = FrameCutter(headers)
+                    items = cutter.feed(stream[:cut]) + cutter.feed(stream[cut:])
+                    self.assertEqual([d for kind, d in items if kind == "frame"], frames)
+                    self.assertEqual(b"".join(d for _, d in items), stream)
 
 
 class ChecksumGuardTest(unittest.TestCase):

@@ -59,9 +59,7 @@ TEST_P(AnswerHeader, CommandWithDataIsMirroredOnlyUpToItsData) {
     ASSERT_EQ(f.headLength, 15);
     // Length byte 0A: itself, the control field, "wF" and "000".
     const QByteArray expected = header() + hex("0E 00 04 00 02 0A 00 01 00 01") + "wF000";
-    std::uint8_t x = 0;
-    for (char c : expected) x ^= std::uint8_t(c);
-    EXPECT_EQ(exchange(engine_, f.bytes), expected + char(x));
+    EXPECT_EQ(exchange(engine_, f.bytes), expected + xorChecksum(expected, expected.size()));
 }
 
 TEST_P(AnswerHeader, PollAnswersCarryTheEndMarkAtByte13) {
@@ -255,8 +253,8 @@ TEST(ChunkedRead, MirrorsSequenceNumbersPastTheirWrap) {
         ++polls;
         ASSERT_GE(reply.size(), 15);
         EXPECT_EQ(std::uint8_t(reply[7]), sequence);
-        if (std::uint8_t(reply[12]) == 0x80) break;
-        gathered += reply.mid(14, reply.size() - 15);
+        if (pollAnswerEnds(reply)) break;
+        gathered += pollAnswerData(reply);
     }
     EXPECT_EQ(polls, 7 * 86 / 2 + 1);
     EXPECT_EQ(gathered, engine.memory().zBlocks(1, 7));

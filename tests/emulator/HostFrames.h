@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "common/LinkFrame.h"
+#include "common/CasioLink.h"
 #include "emulator/CasioEmulator.h"
 
 using namespace korvalen;
@@ -13,13 +13,13 @@ using namespace korvalen::emu;
 // frame format, and small transactions that read the answers the way the driver does.
 namespace host {
 
-inline const QByteArray Single("\x00\x01\x00\x01", 4);
-inline const QByteArray Command("\x00\x02\x00\x81", 4);
-inline const QByteArray FirstBlock("\x04\x01\x03\x00\x01", 5);
-inline const QByteArray NextBlock("\x04\x01\x03\x00\x00", 5);
-inline const QByteArray EndOfData("\x04\x00\x03\x00\x80", 5);
-inline const QByteArray Closing("\x05\x00\x04\x00\x81", 5);
-inline const QByteArray Poll("\x03\x00\x03\x00\x81", 5);
+inline const QByteArray Single = controlField(LinkControl::SingleCommand);
+inline const QByteArray Command = controlField(LinkControl::BlockCommand);
+inline const QByteArray FirstBlock = controlField(LinkControl::FirstBlock);
+inline const QByteArray NextBlock = controlField(LinkControl::NextBlock);
+inline const QByteArray EndOfData = controlField(LinkControl::EndOfData);
+inline const QByteArray Closing = controlField(LinkControl::Closing);
+inline const QByteArray Poll = controlField(LinkControl::Poll);
 
 inline QByteArray bytes(std::initializer_list<int> bytes) {
     QByteArray out;
@@ -82,8 +82,8 @@ inline ReadResult blockRead(CasioEmulator& engine, const QByteArray& command,
     for (;;) {
         const QByteArray reply = exchange(engine, build(Poll, {}, {}, next()).bytes);
         ++result.polls;
-        if (reply.size() < 13 || std::uint8_t(reply[12]) == 0x80) break;
-        if (reply.size() > 15) result.data += reply.mid(14, reply.size() - 15);
+        if (reply.size() <= PollEndMarkIndex || pollAnswerEnds(reply)) break;
+        result.data += pollAnswerData(reply);
     }
     exchange(engine, build(Closing, QByteArray("r\0", 2), {}, next()).bytes);
     return result;
@@ -97,9 +97,9 @@ inline QByteArray blockWrite(CasioEmulator& engine, const QByteArray& command,
     const Frame frame = build(Command, "w" + command, {}, sequence++);
     const QByteArray status = exchange(engine, frame.bytes).mid(frame.headLength).chopped(1);
     if (status != "000") return status;
-    for (qsizetype at = 0; at < document.size(); at += 256) {
-        QByteArray block = document.mid(at, 256);
-        block.append(QByteArray(256 - block.size(), '\0'));
+    for (qsizetype at = 0; at < document.size(); at += LinkBlockSize) {
+        QByteArray block = document.mid(at, LinkBlockSize);
+        block.append(QByteArray(LinkBlockSize - block.size(), '\0'));
         exchange(engine,
                  build(at == 0 ? FirstBlock : NextBlock, "w" + block, {}, sequence++).bytes);
     }

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "casio/CasioDriver.h"
-#include "tests/support/Fp700Driver.h"
 #include "common/DateTime.h"
 #include "emulator/CasioEmulator.h"
 #include "emulator/MemoryGenerator.h"
 #include "tests/support/EmulatorLink.h"
+#include "tests/support/Fp700Driver.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -84,10 +84,8 @@ class Rig {
     Rig(FiscalMemory memory, bool fp700) : engine(std::move(memory)) {
         port = new ScriptedSerialPort;
         link = std::make_unique<EmulatorLink>(*port, engine);
-        device =
-            fp700 ? static_cast<CasioDriver*>(
-                        SignatureDevice::createDevice<Fp700Driver>(nullptr, &messages, port))
-                  : SignatureDevice::createDevice<CasioDriver>(nullptr, &messages, port);
+        device = new CasioDriver(nullptr, &messages, port,
+                                 fp700 ? PrinterType::CasioFp700 : PrinterType::CasioFp500);
         device->setClock(clock);
     }
     ~Rig() {
@@ -98,12 +96,15 @@ class Rig {
     // The window's read: function select, then the three reads, each only after the last.
     bool readAll(std::vector<ZRecord>& z, std::vector<korvalen::HeaderChangeRecord>& m,
                  std::vector<korvalen::FaultRecord>& n) {
-        if (!device->selectFunction(1) ||
-            deviceState(*device).lastError != 0)
-            return false;
-        return device->readZRecords(1, deviceState(*device).lastZ, z) &&
-               device->readHeaderChanges(m) &&
-               device->readFaultRecords(n);
+        if (!device->selectFunction(1) || device->lastError() != 0) return false;
+        const auto zRead = device->readZRange(1, device->lastZ());
+        const auto mRead = zRead ? device->readHeaderChangeList() : DeviceFailure{};
+        const auto nRead = mRead ? device->readFaultList() : DeviceFailure{};
+        if (!nRead) return false;
+        z = zRead.value();
+        m = mRead.value();
+        n = nRead.value();
+        return true;
     }
 
     ManualTickSource clock;
@@ -150,7 +151,7 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     faults.noiseSeed = 11;
     rig.engine.setFaults(faults);
 
-    ASSERT_TRUE(rig.device->connectDevice());
+    ASSERT_TRUE(rig.device->connect().lineOpen);
     EXPECT_EQ(deviceState(*rig.device).connectionState, ConnectionState::Ready);
     EXPECT_EQ(deviceState(*rig.device).serialNumber, memory.serialNumber);
     EXPECT_EQ(deviceState(*rig.device).lastZ, memory.lastZ());
@@ -223,7 +224,7 @@ TEST_F(Failure, ASilentPrinterLeavesTheDeviceUninitialised) {
     EmulatorFaults faults;
     faults.silent = true;
     Switch(faults);
-    EXPECT_TRUE(rig_.device->connectDevice());
+    EXPECT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
     EXPECT_EQ(deviceState(*rig_.device).lastZ, -1);
     EXPECT_FALSE(rig_.device->selectFunction(1));
@@ -236,7 +237,7 @@ TEST_F(Failure, APrinterThatNeverRaisesCtsGetsNoFrame) {
     EmulatorFaults faults;
     faults.ctsNeverRises = true;
     Switch(faults);
-    EXPECT_TRUE(rig_.device->connectDevice());
+    EXPECT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
     EXPECT_FALSE(rig_.device->selectFunction(1));
     EXPECT_TRUE(rig_.port->writes().empty());
@@ -245,11 +246,10 @@ TEST_F(Failure, APrinterThatNeverRaisesCtsGetsNoFrame) {
 
 TEST_F(Failure, APrinterSwitchedOffIsNotInitialised) {
     rig_.engine.setPowered(false);
-    EXPECT_TRUE(rig_.device->connectDevice());
+    EXPECT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
-    EXPECT_FALSE(rig_.device->checkConnection());  // DSR is off
     rig_.engine.setPowered(true);
-    EXPECT_TRUE(rig_.device->checkConnection());
+    EXPECT_TRUE(rig_.device->connect().answered);
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
     EXPECT_EQ(deviceState(*rig_.device).lastZ, 7);
 }
@@ -258,7 +258,7 @@ TEST_F(Failure, OnTheWrongPortTheFunctionSelectFails) {
     EmulatorFaults faults;
     faults.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
     Switch(faults);
-    ASSERT_TRUE(rig_.device->connectDevice());
+    ASSERT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
     EXPECT_FALSE(rig_.device->selectFunction(1));
 }
@@ -267,7 +267,7 @@ TEST_F(Failure, OnTheWrongPortTheErrorCodeIsRecordedWithoutAMessage) {
     EmulatorFaults faults;
     faults.wrongPortMode = EmulatorFaults::WrongPort::ErrorCode;
     Switch(faults);
-    ASSERT_TRUE(rig_.device->connectDevice());
+    ASSERT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_TRUE(rig_.device->selectFunction(1));
     EXPECT_EQ(deviceState(*rig_.device).lastError, 123);
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
@@ -276,7 +276,7 @@ TEST_F(Failure, OnTheWrongPortTheErrorCodeIsRecordedWithoutAMessage) {
 
 TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
     rig_.engine.failCommand("F", 21);
-    ASSERT_TRUE(rig_.device->connectDevice());
+    ASSERT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_TRUE(rig_.device->selectFunction(1));
     EXPECT_EQ(deviceState(*rig_.device).lastError, 21);
     EXPECT_EQ(deviceState(*rig_.device).lastErrorText, QStringLiteral("Απαιτείται Initialize"));
@@ -289,7 +289,7 @@ TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
 
 TEST_F(Failure, ADeviceErrorOnTheSerialNumberLeavesTheDeviceUninitialised) {
     rig_.engine.failCommand("K", 17);
-    EXPECT_TRUE(rig_.device->connectDevice());
+    EXPECT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
     EXPECT_TRUE(deviceState(*rig_.device).serialNumber.isEmpty());
     EXPECT_EQ(deviceState(*rig_.device).lastError, 17);
@@ -299,15 +299,13 @@ TEST_F(Failure, ADeviceErrorOnTheSerialNumberLeavesTheDeviceUninitialised) {
 }
 
 TEST_F(Failure, ARefusedZReadFails) {
-    ASSERT_TRUE(rig_.device->connectDevice());
+    ASSERT_TRUE(rig_.device->connect().lineOpen);
     rig_.engine.failCommand("I", 91);
-    std::vector<ZRecord> z;
-    EXPECT_FALSE(rig_.device->readZRecords(1, deviceState(*rig_.device).lastZ, z));
-    EXPECT_TRUE(z.empty());
+    EXPECT_FALSE(rig_.device->readZRange(1, rig_.device->lastZ()));
 }
 
 TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
-    ASSERT_TRUE(rig_.device->connectDevice());
+    ASSERT_TRUE(rig_.device->connect().lineOpen);
     rig_.engine.setReadChunkSize(50);
     int answers = 0;
     rig_.engine.onOutput = [&] {
@@ -317,9 +315,7 @@ TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
             rig_.engine.setFaults(faults);
         }
     };
-    std::vector<ZRecord> z;
-    EXPECT_FALSE(rig_.device->readZRecords(1, deviceState(*rig_.device).lastZ, z));
-    EXPECT_TRUE(z.empty());
+    EXPECT_FALSE(rig_.device->readZRange(1, rig_.device->lastZ()));
     EXPECT_FALSE(rig_.port->rts());
 }
 
@@ -328,11 +324,11 @@ TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
 TEST_F(Failure, AFrameHeldUpOnItsWayGetsItsAnswerOnce) {
     rig_.engine.setReadChunkSize(50);
     const FiscalMemory memory = rig_.engine.memory();
-    ASSERT_TRUE(rig_.device->connectDevice());
+    ASSERT_TRUE(rig_.device->connect().lineOpen);
     int polls = 0;
     rig_.link->holdFrame(
         [&](const QByteArray& frame) {
-            return frame.size() == 14 && quint8(frame[12]) == 0x81 && ++polls == 3;
+            return frameControl(frame) == LinkControl::Poll && ++polls == 3;
         },
         3);
     std::vector<ZRecord> z;
@@ -346,45 +342,88 @@ TEST_F(Failure, AFrameHeldUpOnItsWayGetsItsAnswerOnce) {
 
 TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
     Rig rig(*FiscalMemory::loadBuiltIn("fp700-small"), true);
-    ASSERT_TRUE(rig.device->connectDevice());
-    QByteArray signature;
-    std::int32_t day = 0, total = 0, nextZ = 0;
-    DateTime signedAt = 0;
-    QByteArray serial;
-    ASSERT_TRUE(rig.device->signDocument("A document to sign", 0, signature, day, total, signedAt,
-                                         serial, nextZ));
+    ASSERT_TRUE(rig.device->connect().lineOpen);
+    const auto signed_ = rig.device->signDocument("A document to sign", SignClosing::T);
+    ASSERT_TRUE(signed_);
     ASSERT_EQ(rig.engine.memory().daySignatures.size(), 1u);
-    EXPECT_EQ(signature, rig.engine.memory().daySignatures[0].signature);
-    EXPECT_EQ(day, 1);
-    EXPECT_EQ(total, rig.engine.memory().totalSignatures);
-    EXPECT_EQ(serial, "CAS70054321");
-    EXPECT_EQ(nextZ, 6);
+    EXPECT_EQ(signed_.value().signature, rig.engine.memory().daySignatures[0].signature);
+    EXPECT_EQ(signed_.value().daySignatures, 1);
+    EXPECT_EQ(signed_.value().totalSignatures, rig.engine.memory().totalSignatures);
+    EXPECT_EQ(signed_.value().serialNumber, "CAS70054321");
+    EXPECT_EQ(signed_.value().nextZ, 6);
     // Identity, status, last Z record; then the document and its signing.
     ASSERT_EQ(rig.engine.commands().size(), 5u);
     EXPECT_EQ(rig.engine.commands()[3], (CasioEmulator::Command{"H1", "A document to sign"}));
     EXPECT_EQ(rig.engine.commands()[4].text, "T111");
 
-    QByteArray zSignature, zSignature2;
-    std::int32_t zNo = 0;
-    DateTime zAt = 0;
-    bool due = true;
-    ASSERT_TRUE(rig.device->issueZReport(zSignature, zSignature2, zNo, zAt, due, 4));
-    EXPECT_EQ(zNo, 6);
-    EXPECT_EQ(deviceState(*rig.device).lastZ, 6);
+    const auto issued = rig.device->issueZReport(ZReportGap::Issue);
+    ASSERT_TRUE(issued);
+    EXPECT_FALSE(issued.value().due);
+    const ZReportFields& report = issued.value().report;
+    EXPECT_EQ(report.zNo, 6);
+    EXPECT_EQ(rig.device->lastZ(), 6);
     EXPECT_EQ(rig.engine.memory().lastZ(), 6);
-    EXPECT_EQ(zSignature, rig.engine.memory().zReports.back().signature);
-    EXPECT_EQ(zSignature2, rig.engine.memory().zReports.back().signature2);
-    EXPECT_NEAR(zAt, shown(rig.engine.memory().clock, 2), 1e-8);
+    EXPECT_EQ(report.signature, rig.engine.memory().zReports.back().signature);
+    EXPECT_EQ(report.signature2, rig.engine.memory().zReports.back().signature2);
+    EXPECT_NEAR(report.zDateTime, shown(rig.engine.memory().clock, 2), 1e-8);
 
-    std::vector<ZRecord> z;
-    EXPECT_TRUE(rig.device->readZRecords(1, deviceState(*rig.device).lastZ, z));
-    expectSameZ(z, expectedZ(rig.engine.memory()));
-    EXPECT_EQ(z.back().counter1, 1);
+    const auto z = rig.device->readZRange(1, rig.device->lastZ());
+    ASSERT_TRUE(z);
+    expectSameZ(z.value(), expectedZ(rig.engine.memory()));
+    EXPECT_EQ(z.value().back().counter1, 1);
 }
 
 }  // namespace
 
 namespace {
+
+// The printer's other operations against the emulated printer: what each sends is what the
+// printer takes, and what each gives back is what the printer holds.
+TEST(PrinterState, HeaderLinesSingleReadsAndReportsAgreeWithThePrinter) {
+    Rig rig(*FiscalMemory::loadBuiltIn("fp700-small"), true);
+    ASSERT_TRUE(rig.device->connect().answered);
+    const ZReportRecord last = rig.engine.memory().zReports.back();
+
+    const auto z = rig.device->readZReport(0);
+    ASSERT_TRUE(z);
+    EXPECT_EQ(z.value().zNo, last.zNo);
+    EXPECT_EQ(z.value().signature, last.signature);
+    EXPECT_EQ(z.value().signature2, last.signature2);
+    EXPECT_EQ(z.value().counter5, last.counter5);
+    EXPECT_EQ(z.value().gpn, last.gpn);
+    EXPECT_NEAR(z.value().zDateTime, shown(last.stamp, last.hourFlag), 1e-8);
+    EXPECT_EQ(z.value().serialNumber, "CAS70054321");
+
+    QByteArray lines;
+    for (const char* line : {"KORVALEN", "ODOS 1", "ATHINA", "AFM 123", "DOY A", "TEL 210"})
+        lines += "\r\n" + QByteArray(line) + "\r\n";
+    const std::size_t changes = rig.engine.memory().headerChanges.size();
+    ASSERT_TRUE(rig.device->writeHeaderLines(lines));
+    EXPECT_EQ(rig.device->lastError(), 0);
+    ASSERT_EQ(rig.engine.memory().headerChanges.size(), changes + 1);
+    const auto headers = rig.device->readHeaderChangeList();
+    ASSERT_TRUE(headers);
+    ASSERT_EQ(headers.value().size(), changes + 1);
+    EXPECT_EQ(headers.value().back().headerLines[0], QByteArray("KORVALEN").leftJustified(24));
+    EXPECT_EQ(headers.value().back().headerLines[5], QByteArray("TEL 210").leftJustified(24));
+
+    const auto signedDocument = rig.device->signDocument("A document to sign", SignClosing::U);
+    ASSERT_TRUE(signedDocument);
+    const auto readBack = rig.device->readSignature(1);
+    ASSERT_TRUE(readBack);
+    EXPECT_EQ(readBack.value().signature, signedDocument.value().signature);
+    EXPECT_EQ(readBack.value().daySignatures, 1);
+    EXPECT_EQ(readBack.value().totalSignatures, signedDocument.value().totalSignatures);
+
+    EXPECT_TRUE(rig.device->printReportByZ(1, last.zNo));
+    EXPECT_TRUE(rig.device->printReportByDate(shown(last.stamp, 0) - 3, shown(last.stamp, 0)));
+    EXPECT_EQ(rig.device->lastError(), 0);
+    const auto& commands = rig.engine.commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2].text, "B");
+    EXPECT_EQ(commands[commands.size() - 2].data.left(4), "0001");
+    EXPECT_EQ(commands.back().data.left(4), "0002");
+}
 
 TEST(PrinterState, SignaturesOfTheDayAreCountedAtConnect) {
     FiscalMemory memory = *FiscalMemory::loadBuiltIn("fp500-small");
@@ -392,7 +431,7 @@ TEST(PrinterState, SignaturesOfTheDayAreCountedAtConnect) {
         memory.daySignatures.push_back(
             {QByteArray(40, char('A' + i)), memory.clock, 0, i, memory.totalSignatures + i});
     Rig rig(memory, false);
-    ASSERT_TRUE(rig.device->connectDevice());
+    ASSERT_TRUE(rig.device->connect().lineOpen);
     EXPECT_EQ(deviceState(*rig.device).daySignatures, 3);
     EXPECT_EQ(driverState(*rig.device).signCountAtZ, 3);
     EXPECT_EQ(rig.engine.commands().back(), (CasioEmulator::Command{"X0001", {}}));

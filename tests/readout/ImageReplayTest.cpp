@@ -30,9 +30,7 @@ FiscalMemoryImage fixtureImage(const char* name = "fp700-small.image") {
 // `frame` answering another sequence number, its checksum made right again.
 QByteArray withOtherSequence(QByteArray frame) {
     frame[FrameSequenceIndex] = char(std::uint8_t(frame[FrameSequenceIndex]) ^ 0x40);
-    char sum = 0;
-    for (qsizetype i = 0; i + 1 < frame.size(); ++i) sum ^= frame[i];
-    frame[frame.size() - 1] = sum;
+    frame[frame.size() - 1] = xorChecksum(frame, frame.size() - 1)[0];
     return frame;
 }
 
