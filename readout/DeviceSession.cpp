@@ -5,7 +5,7 @@
 
 #include "casio/CasioReader.h"
 #include "readout/DeviceWorker.h"
-#include "readout/ImageCommand.h"
+#include "readout/EarlierFileLoad.h"
 
 namespace korvalen {
 

@@ -24,13 +24,13 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "common/PrintableText.h"
 #include "common/WriteTextFile.h"
 #include "image/SigningKey.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
-#include "readout/ImageCommand.h"
+#include "readout/EarlierFileLoad.h"
 #include "readout/ImageReplay.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCompare.h"

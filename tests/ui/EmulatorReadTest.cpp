@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "emulator/MemoryGenerator.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/ReadTexts.h"

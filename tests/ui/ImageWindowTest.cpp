@@ -11,11 +11,11 @@
 #include <atomic>
 
 #include "casio/CasioReader.h"
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImagePort.h"
 #include "image/SigningKey.h"
-#include "readout/ImageCommand.h"
+#include "readout/EarlierFileLoad.h"
 #include "readout/ImageReplay.h"
 #include "readout/ZExport.h"
 #include "tests/support/FakeFiscalMemoryDevice.h"

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ReadTexts.h"
 #include "serial/SerialDeviceWatch.h"

@@ -9,7 +9,7 @@
 #include "image/FiscalMemoryImage.h"
 #include "image/ImageRecorder.h"
 #include "image/SigningKey.h"
-#include "readout/ExportFile.h"
+#include "readout/EarlierFileLoad.h"
 
 namespace korvalen {
 
@@ -75,9 +75,5 @@ class ReadEvidence {
 // <fingerprint>" or "unsigned" on `out`. Done when whole, BadInput with a sentence on `messages`
 // otherwise.
 ReadExitCode verifyImageFile(const QString& fileName, std::FILE* out, std::FILE* messages);
-
-// The earlier file for --compare: an image (its rows as its replay decodes them) or an export of
-// either format, with the file's name, size, time and SHA-256.
-std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* error);
 
 }  // namespace korvalen

@@ -1,4 +1,4 @@
-#include "readout/ImageCommand.h"
+#include "readcommand/ImageCommand.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -9,8 +9,9 @@
 #include "common/DateTime.h"
 #include "common/PrintableText.h"
 #include "readout/AuditReport.h"
+#include "readout/EarlierFileLoad.h"
 #include "readout/ImageReplay.h"
-#include "readout/ReadCommand.h"
+#include "readcommand/ReadCommand.h"
 #include "readout/ZCompare.h"
 #include "readout/ZTable.h"
 
@@ -18,41 +19,10 @@ namespace korvalen {
 
 namespace {
 
-// An earlier file is an export or an image: both far smaller than this.
-constexpr qint64 MaxEarlierFileSize = FiscalMemoryImage::MaxFileSize;
-
 // A sentence may quote a file's text (a header, a name): escaped, it stays one line.
 void printError(std::FILE* stream, const QString& text) {
     std::fprintf(stream, "error: %s\n", printableText(text).toUtf8().constData());
     std::fflush(stream);
-}
-
-std::optional<QByteArray> readSmallFile(const QString& fileName, QString* error) {
-    const QFileInfo info(fileName);
-    const auto fail = [&](const QString& text) -> std::optional<QByteArray> {
-        if (error) *error = text;
-        return std::nullopt;
-    };
-    if (!info.exists()) return fail(QStringLiteral("%1 does not exist").arg(fileName));
-    if (!info.isFile()) return fail(QStringLiteral("%1 is not a regular file").arg(fileName));
-    if (info.size() > MaxEarlierFileSize)
-        return fail(
-            QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(MaxEarlierFileSize));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
-    return file.read(MaxEarlierFileSize + 1);
-}
-
-// The rows of an image, as its replayed read gives them.
-std::optional<std::vector<ZRow>> imageRows(const FiscalMemoryImage& image, QString* error) {
-    ZTable table;
-    QString failure;
-    if (replayImage(image, table, nullptr, &failure) != ReadResult::Done) {
-        if (error) *error = failure;
-        return std::nullopt;
-    }
-    return table.rows();
 }
 
 QString zLine(const ZRow& row) {
@@ -63,37 +33,6 @@ QString zLine(const ZRow& row) {
 }
 
 }  // namespace
-
-std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* error) {
-    QString reason;
-    const auto bytes = readSmallFile(fileName, &reason);
-    const auto fail = [&](const QString& text) -> std::optional<EarlierFile> {
-        if (error) *error = text;
-        return std::nullopt;
-    };
-    if (!bytes) return fail(reason);
-    EarlierFile earlier;
-    const QFileInfo info(fileName);
-    earlier.fileName = info.fileName();
-    earlier.size = bytes->size();
-    earlier.modified = info.lastModified();
-    earlier.sha256 =
-        QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
-    // An image is a JSON object; an export never starts with '{'.
-    if (bytes->trimmed().startsWith('{')) {
-        const auto image = parseImage(*bytes, &reason);
-        if (!image) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
-        const auto rows = imageRows(*image, &reason);
-        if (!rows) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
-        earlier.contents = {ExportFileKind::Image, earlierRowsOf(*rows, ExportFileKind::Image)};
-        earlier.printer = EarlierPrinter{image->header.printerType, image->header.serialNumber};
-        return earlier;
-    }
-    auto file = parseExportFile(*bytes, &reason);
-    if (!file) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
-    earlier.contents = std::move(*file);
-    return earlier;
-}
 
 bool ReadEvidence::prepare(const ReadOptions& options, std::FILE* messages) {
     QString error;

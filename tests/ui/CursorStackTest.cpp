@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 
 using namespace korvalen;
 

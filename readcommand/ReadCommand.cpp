@@ -1,4 +1,4 @@
-#include "readout/ReadCommand.h"
+#include "readcommand/ReadCommand.h"
 
 #include <csignal>
 #include <exception>
@@ -18,9 +18,9 @@
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
-#include "readout/ImageCommand.h"
+#include "readcommand/ImageCommand.h"
 #include "readout/ImageReplay.h"
-#include "readout/KeyCommand.h"
+#include "readcommand/KeyCommand.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"

@@ -1,4 +1,4 @@
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "readout/KeyCommand.h"
+#include "readcommand/KeyCommand.h"
 
 #include "common/PrintableText.h"
 #include "image/SigningKey.h"
-#include "readout/ReadCommand.h"
+#include "readcommand/ReadCommand.h"
 
 namespace korvalen {
 

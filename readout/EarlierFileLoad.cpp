@@ -1,0 +1,79 @@
+#include "readout/EarlierFileLoad.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include "image/FiscalMemoryImage.h"
+#include "readout/ImageReplay.h"
+#include "readout/ZTable.h"
+
+namespace korvalen {
+
+namespace {
+
+// An earlier file is an export or an image: both far smaller than this.
+constexpr qint64 MaxEarlierFileSize = FiscalMemoryImage::MaxFileSize;
+
+std::optional<QByteArray> readSmallFile(const QString& fileName, QString* error) {
+    const QFileInfo info(fileName);
+    const auto fail = [&](const QString& text) -> std::optional<QByteArray> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    if (!info.exists()) return fail(QStringLiteral("%1 does not exist").arg(fileName));
+    if (!info.isFile()) return fail(QStringLiteral("%1 is not a regular file").arg(fileName));
+    if (info.size() > MaxEarlierFileSize)
+        return fail(
+            QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(MaxEarlierFileSize));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
+    return file.read(MaxEarlierFileSize + 1);
+}
+
+// The rows of an image, as its replayed read gives them.
+std::optional<std::vector<ZRow>> imageRows(const FiscalMemoryImage& image, QString* error) {
+    ZTable table;
+    QString failure;
+    if (replayImage(image, table, nullptr, &failure) != ReadResult::Done) {
+        if (error) *error = failure;
+        return std::nullopt;
+    }
+    return table.rows();
+}
+
+}  // namespace
+
+std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* error) {
+    QString reason;
+    const auto bytes = readSmallFile(fileName, &reason);
+    const auto fail = [&](const QString& text) -> std::optional<EarlierFile> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    if (!bytes) return fail(reason);
+    EarlierFile earlier;
+    const QFileInfo info(fileName);
+    earlier.fileName = info.fileName();
+    earlier.size = bytes->size();
+    earlier.modified = info.lastModified();
+    earlier.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+    // An image is a JSON object; an export never starts with '{'.
+    if (bytes->trimmed().startsWith('{')) {
+        const auto image = parseImage(*bytes, &reason);
+        if (!image) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
+        const auto rows = imageRows(*image, &reason);
+        if (!rows) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
+        earlier.contents = {ExportFileKind::Image, earlierRowsOf(*rows, ExportFileKind::Image)};
+        earlier.printer = EarlierPrinter{image->header.printerType, image->header.serialNumber};
+        return earlier;
+    }
+    auto file = parseExportFile(*bytes, &reason);
+    if (!file) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
+    earlier.contents = std::move(*file);
+    return earlier;
+}
+
+}  // namespace korvalen
