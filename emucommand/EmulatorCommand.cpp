@@ -1,6 +1,5 @@
-// korvalen-emu: an emulated CASIO fiscal printer on a network serial port (RFC 2217) on
-// 127.0.0.1, for trying Korvalen without a printer and for end-to-end tests. The first line on
-// standard output is the address to open.
+#include "emucommand/EmulatorCommand.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <limits>
@@ -13,8 +12,7 @@
 #include "emulator/MemoryGenerator.h"
 #include "image/ImagePrinter.h"
 
-using namespace korvalen;
-using namespace korvalen::emu;
+namespace korvalen::emu {
 
 namespace {
 
@@ -255,8 +253,7 @@ void fail(const QString& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+int runEmulatorCommand(QCoreApplication& app) {
     CommandLine commandLine(description(), options(), {"fail-command"});
     Settings settings;
     CommandLineOutcome outcome = commandLine.parse(app.arguments());
@@ -297,3 +294,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return app.exec();
 }
+
+}  // namespace korvalen::emu
