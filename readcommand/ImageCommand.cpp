@@ -1,19 +1,10 @@
 #include "readcommand/ImageCommand.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
 #include "common/PrintableText.h"
-#include "readout/AuditReport.h"
-#include "readout/EarlierFileLoad.h"
 #include "readout/ImageReplay.h"
 #include "readcommand/ReadCommand.h"
-#include "readout/ZCompare.h"
-#include "readout/ZTable.h"
 
 namespace korvalen {
 
@@ -34,111 +25,22 @@ QString zLine(const ZRow& row) {
 
 }  // namespace
 
-bool ReadEvidence::prepare(const ReadOptions& options, std::FILE* messages) {
+Expected<ReadInputs> loadReadInputs(const ReadOptions& options) {
+    ReadInputs inputs;
     QString error;
     if (!options.fromImage.isEmpty()) {
-        replayed_ = loadImage(options.fromImage, &error);
-        if (!replayed_) {
-            printError(messages, error);
-            return false;
-        }
+        inputs.replayed = loadImage(options.fromImage, &error);
+        if (!inputs.replayed) return unexpected(error);
     }
     if (!options.compareFile.isEmpty()) {
-        earlier_ = loadEarlierFile(options.compareFile, &error);
-        if (!earlier_) {
-            printError(messages, error);
-            return false;
-        }
+        inputs.earlier = loadEarlierFile(options.compareFile, &error);
+        if (!inputs.earlier) return unexpected(error);
     }
     if (!options.signingKey.isEmpty()) {
-        signingKey_ = SigningKey::load(options.signingKey, &error);
-        if (!signingKey_) {
-            printError(messages, error);
-            return false;
-        }
+        inputs.signingKey = SigningKey::load(options.signingKey, &error);
+        if (!inputs.signingKey) return unexpected(error);
     }
-    return true;
-}
-
-void ReadEvidence::adjust(ReadOptions& options) const {
-    if (!replayed_) return;
-    options.model = imagePrinterType(*replayed_);
-    options.port = replayed_->header.port;
-}
-
-void ReadEvidence::attach(FiscalMemoryDevice& device, const ReadOptions& options) {
-    if (options.imageFile.isEmpty()) return;
-    recorder_ = std::make_unique<ImageRecorder>();
-    recorder_->start();
-    device.setRecorder(recorder_.get());
-}
-
-bool ReadEvidence::seal(const PrinterStatus& printer, const ReadOptions& options, QString* error) {
-    if (!recorder_ || sealed_) return true;
-    sealed_ = true;
-    recorder_->finish();
-    ImageHeader& header = recorder_->image().header;
-    header.programVersion = QStringLiteral(KORVALEN_VERSION);
-    header.printerType = printerTypeKey(options.model);
-    header.serialNumber = printer.serialNumber;
-    header.lastZ = printer.lastZ;
-    header.port = options.port;
-    if (signingKey_ && !recorder_->image().sign(*signingKey_)) {
-        if (error) *error = QStringLiteral("cannot sign the image with %1").arg(options.signingKey);
-        return false;
-    }
-    return true;
-}
-
-QString ReadEvidence::imageSha256() const {
-    if (recorder_ && sealed_) return recorder_->image().sha256();
-    if (replayed_) return replayed_->sha256();
-    return {};
-}
-
-QString ReadEvidence::imageSigner() const {
-    if (recorder_ && sealed_) return recorder_->image().signerFingerprint();
-    if (replayed_) return replayed_->signerFingerprint();
-    return {};
-}
-
-DateTime ReadEvidence::readEnd() const {
-    return replayed_ ? imageReadEnd(*replayed_) : now();
-}
-
-std::optional<QByteArray> ReadEvidence::imageBytes(const PrinterStatus& printer,
-                                                  const ReadOptions& options, QString* error) {
-    if (!recorder_) return QByteArray();
-    if (!seal(printer, options, error)) return std::nullopt;
-    return recorder_->image().toJson();
-}
-
-bool ReadEvidence::checkEarlierPrinter(const PrinterStatus& printer, const ReadOptions& options,
-                                       std::FILE* messages) const {
-    if (!earlier_) return true;
-    const auto refusal = earlierPrinterRefusal(*earlier_, options.model, printer.serialNumber);
-    if (refusal) printError(messages, *refusal);
-    return !refusal;
-}
-
-std::optional<AuditComparison> ReadEvidence::auditComparison(const std::vector<ZRow>& rows) const {
-    if (!earlier_) return std::nullopt;
-    return makeAuditComparison(*earlier_, compareWithEarlier(earlier_->contents, rows));
-}
-
-std::optional<int> ReadEvidence::readUtcOffset() const {
-    if (replayed_) return imageReadUtcOffset(*replayed_);
-    return QDateTime::currentDateTime().offsetFromUtc();
-}
-
-ReadExitCode ReadEvidence::finish(const std::vector<ZRow>& rows, std::FILE* messages) {
-    if (!earlier_) return ReadExitCode::Done;
-    const ZComparison comparison = compareWithEarlier(earlier_->contents, rows);
-    for (const ZDifference& difference : comparison.differences)
-        std::fprintf(messages, "%s\n", differenceLine(difference).toUtf8().constData());
-    std::fprintf(messages, "%s\n", comparisonSummary(comparison).toUtf8().constData());
-    std::fflush(messages);
-    return comparison.differences.empty() ? ReadExitCode::Done : ReadExitCode::Differs;
+    return inputs;
 }
 
 ReadExitCode verifyImageFile(const QString& fileName, std::FILE* out, std::FILE* messages) {
@@ -148,12 +50,12 @@ ReadExitCode verifyImageFile(const QString& fileName, std::FILE* out, std::FILE*
         printError(messages, error);
         return ReadExitCode::BadInput;
     }
-    ZTable table;
-    if (replayImage(*image, table, nullptr, &error) != ReadResult::Done) {
-        printError(messages, QStringLiteral("%1: %2").arg(fileName, error));
+    const ReplayReport replay = replayImageRead(*image, nullptr);
+    if (replay.result != ReadResult::Done) {
+        printError(messages, QStringLiteral("%1: %2").arg(fileName, replay.failure));
         return ReadExitCode::BadInput;
     }
-    const std::vector<ZRow> rows = table.rows();
+    const std::vector<ZRow>& rows = replay.rows;
     const ImageHeader& header = image->header;
     // Every text of the header is the file's: escaped, so that none can pass for a line of ours.
     const auto shown = [](const QString& text) { return printableText(text); };

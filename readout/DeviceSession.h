@@ -14,6 +14,7 @@
 #include "readout/ExportFile.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageReplay.h"
+#include "readout/ReadPipeline.h"
 #include "serial/LineChoice.h"
 
 class QThread;
@@ -32,15 +33,6 @@ struct DeviceChoice {
 struct ConnectionReport {
     DeviceChoice choice;
     Connection connection;
-};
-
-// What a read came to, with the image of its transactions when it was good.
-struct ReadReport {
-    ReadOutcome outcome;
-    bool lineOpen = false;
-    QString lineError;
-    std::optional<FiscalMemoryImage> image;
-    QString unexpectedError;  // an error no step of the read expects (not a device failure)
 };
 
 // What opening an image came to: its replay's report (its failure a whole sentence naming the

@@ -6,7 +6,6 @@
 
 #include "image/FiscalMemoryImage.h"
 #include "readout/ImageReplay.h"
-#include "readout/ZTable.h"
 
 namespace korvalen {
 
@@ -34,13 +33,12 @@ std::optional<QByteArray> readSmallFile(const QString& fileName, QString* error)
 
 // The rows of an image, as its replayed read gives them.
 std::optional<std::vector<ZRow>> imageRows(const FiscalMemoryImage& image, QString* error) {
-    ZTable table;
-    QString failure;
-    if (replayImage(image, table, nullptr, &failure) != ReadResult::Done) {
-        if (error) *error = failure;
+    ReplayReport replay = replayImageRead(image, nullptr);
+    if (replay.result != ReadResult::Done) {
+        if (error) *error = replay.failure;
         return std::nullopt;
     }
-    return table.rows();
+    return std::move(replay.rows);
 }
 
 }  // namespace

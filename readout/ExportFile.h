@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "readout/ZTable.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 

@@ -565,13 +565,13 @@ void MainWindow::refreshActions() {
     ui_.compareButton->setEnabled(!fileWork);
 }
 
-void MainWindow::showReadRecords(const FiscalMemoryRecords& records) {
+void MainWindow::showReadRecords(const std::vector<ZRow>& rows) {
     zTable_->beginUpdate();
     const auto endUpdate = qScopeGuard([this] {
         zTable_->endUpdate();
         if (!zTable_->updatesSuspended()) showNewestRow();
     });
-    showRecords(*zTable_, records);
+    zTable_->showRows(rows);
 }
 
 void MainWindow::showReadStarted() {
@@ -595,7 +595,7 @@ void MainWindow::showReadEnded(const ReadReport& report) {
             return;
         }
         if (outcome.result == ReadResult::Done) {
-            showReadRecords(outcome.records);
+            showReadRecords(report.rows);
             lastImage_ = report.image;
             signingProblem = signImageOfRead();
             lastRead_ = makeAuditReport(deviceType_, outcome.records.printer.serialNumber,
@@ -710,7 +710,7 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
                            MessageKind::Error);
         } else {
             const FiscalMemoryImage& image = *report.image;
-            showReadRecords(replay.records);
+            showReadRecords(replay.rows);
             const PrinterType type = imagePrinterType(image);
             ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
             lastRead_ = makeAuditReport(type, image.header.serialNumber, image.header.port,

@@ -211,7 +211,7 @@ class MainWindow : public QWidget {
     void showConnecting(const DeviceChoice& choice);
     void showConnected(const ConnectionReport& report);
     // A good read's or replay's records in the grid, its newest row in view.
-    void showReadRecords(const FiscalMemoryRecords& records);
+    void showReadRecords(const std::vector<ZRow>& rows);
     void showReadStarted();
     void showReadEnded(const ReadReport& report);
     void showImageOpening();
