@@ -37,7 +37,7 @@
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 #include "readout/ZIntegrity.h"
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 #include "serial/PortNames.h"
 #include "serial/PortPath.h"
 #include "serial/SerialDeviceWatch.h"

@@ -14,6 +14,7 @@
 #include "readout/DeviceSession.h"
 #include "readout/ExportFile.h"
 #include "ui/PortList.h"
+#include "ui/ZTable.h"
 
 class QComboBox;
 class QFrame;
@@ -27,7 +28,6 @@ namespace korvalen {
 class ElidedLabel;
 class WindowSettings;
 class ZGrid;
-class ZTable;
 
 // The main window's controls, from the top strip down.
 struct MainWindowControls {

@@ -1,4 +1,4 @@
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 
 #include <QMetaObject>
 #include <QSqlError>
