@@ -42,6 +42,9 @@ class [[nodiscard]] Expected {
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
+    T value_or(T other) const& { return hasValue() ? value() : std::move(other); }
+    T value_or(T other) && { return hasValue() ? std::move(*this).value() : std::move(other); }
+
     // Only when there is no value.
     const E& error() const { return std::get<1>(state_); }
 

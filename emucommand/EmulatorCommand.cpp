@@ -146,10 +146,10 @@ bool loadFixture(CommandLine& commandLine, Settings& settings) {
     if (commandLine.isSet("generate") || commandLine.isSet("seed"))
         return refuse(commandLine, QStringLiteral("--fixture excludes --generate and --seed"));
     const QString name = commandLine.value("fixture");
-    QString error;
-    auto memory = FiscalMemory::loadBuiltIn(name, &error);
-    if (!memory) memory = FiscalMemory::load(name, &error);
-    if (!memory) return refuse(commandLine, QStringLiteral("cannot load %1: %2").arg(name, error));
+    auto memory = FiscalMemory::loadBuiltIn(name);
+    if (!memory) memory = FiscalMemory::load(name);
+    if (!memory)
+        return refuse(commandLine, QStringLiteral("cannot load %1: %2").arg(name, memory.error()));
     if (commandLine.isSet("model")) {
         const auto model = modelFromName(commandLine.value("model"));
         if (model != memory->model)
@@ -167,9 +167,9 @@ bool loadImageFile(CommandLine& commandLine, Settings& settings) {
         if (commandLine.isSet(other))
             return refuse(commandLine,
                           QStringLiteral("--image excludes --%1").arg(QLatin1String(other)));
-    QString error;
-    settings.image = loadImage(commandLine.value("image"), &error);
-    if (!settings.image) return refuse(commandLine, QStringLiteral("cannot load %1").arg(error));
+    auto image = loadImage(commandLine.value("image"));
+    if (!image) return refuse(commandLine, QStringLiteral("cannot load %1").arg(image.error()));
+    settings.image = std::move(*image);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/Expected.h"
+
 namespace korvalen::emu {
 
 // What an emulated CASIO FP-500/FP-600/FP-700 holds: its identity, its clock and counters, and
@@ -131,11 +133,11 @@ struct FiscalMemory {
     // JSON fixtures. Signatures are text when they are plain ASCII, hex otherwise. A fixture is
     // a regular file of at most MaxFixtureBytes; a field of the wrong type refuses it.
     static constexpr qint64 MaxFixtureBytes = 32 * 1024 * 1024;
-    static std::optional<FiscalMemory> fromJson(const QByteArray& json, QString* error = nullptr);
+    static Expected<FiscalMemory> fromJson(const QByteArray& json);
     QByteArray toJson() const;
-    static std::optional<FiscalMemory> load(const QString& path, QString* error = nullptr);
+    static Expected<FiscalMemory> load(const QString& path);
     // A fixture built into the library (emulator/fixtures), by its base name: "fp500-small".
-    static std::optional<FiscalMemory> loadBuiltIn(const QString& name, QString* error = nullptr);
+    static Expected<FiscalMemory> loadBuiltIn(const QString& name);
     static QStringList builtInNames();
 
     bool operator==(const FiscalMemory&) const = default;

@@ -27,27 +27,28 @@ QString zLine(const ZRow& row) {
 
 Expected<ReadInputs> loadReadInputs(const ReadOptions& options) {
     ReadInputs inputs;
-    QString error;
     if (!options.fromImage.isEmpty()) {
-        inputs.replayed = loadImage(options.fromImage, &error);
-        if (!inputs.replayed) return unexpected(error);
+        auto image = loadImage(options.fromImage);
+        if (!image) return unexpected(image.error());
+        inputs.replayed = std::move(*image);
     }
     if (!options.compareFile.isEmpty()) {
-        inputs.earlier = loadEarlierFile(options.compareFile, &error);
-        if (!inputs.earlier) return unexpected(error);
+        auto earlier = loadEarlierFile(options.compareFile);
+        if (!earlier) return unexpected(earlier.error());
+        inputs.earlier = std::move(*earlier);
     }
     if (!options.signingKey.isEmpty()) {
-        inputs.signingKey = SigningKey::load(options.signingKey, &error);
-        if (!inputs.signingKey) return unexpected(error);
+        auto key = SigningKey::load(options.signingKey);
+        if (!key) return unexpected(key.error());
+        inputs.signingKey = std::move(*key);
     }
     return inputs;
 }
 
 ReadExitCode verifyImageFile(const QString& fileName, std::FILE* out, std::FILE* messages) {
-    QString error;
-    const auto image = loadImage(fileName, &error);
+    const auto image = loadImage(fileName);
     if (!image) {
-        printError(messages, error);
+        printError(messages, image.error());
         return ReadExitCode::BadInput;
     }
     const ReplayReport replay = replayImageRead(*image, nullptr);

@@ -7,10 +7,10 @@
 namespace korvalen {
 
 ReadExitCode makeKeyPair(const QString& fileName, std::FILE* out, std::FILE* messages) {
-    QString error;
-    const std::optional<QString> fingerprint = writeNewKeyPair(fileName, &error);
+    const Expected<QString> fingerprint = writeNewKeyPair(fileName);
     if (!fingerprint) {
-        std::fprintf(messages, "error: %s\n", printableText(error).toUtf8().constData());
+        std::fprintf(messages, "error: %s\n",
+                     printableText(fingerprint.error()).toUtf8().constData());
         std::fflush(messages);
         return ReadExitCode::WriteFailed;
     }

@@ -67,9 +67,8 @@ class DeviceSession : public QObject {
     // Replays an opened image on the device's thread, stopping at `stop`.
     using ImageReplayer = std::function<ReplayReport(
         const FiscalMemoryImage& image, DeviceMessages* messages, const StopRequest* stop)>;
-    // Loads a comparison's earlier file on the device's thread; on failure, `error` says why.
-    using EarlierFileLoader =
-        std::function<std::optional<EarlierFile>(const QString& fileName, QString* error)>;
+    // Loads a comparison's earlier file on the device's thread: the file, or why not.
+    using EarlierFileLoader = std::function<Expected<EarlierFile>(const QString& fileName)>;
 
     explicit DeviceSession(QObject* parent = nullptr);
     // Stops what runs and lets its transaction let go of the line before the thread ends.

@@ -97,15 +97,14 @@ ImageOpenReport DeviceWorker::openedImage(const QString& fileName,
                                           const DeviceSession::ImageReplayer& replayer) {
     ImageOpenReport report;
     report.fileName = fileName;
-    QString error;
-    std::optional<FiscalMemoryImage> image = loadImage(fileName, &error);
+    Expected<FiscalMemoryImage> image = loadImage(fileName);
     if (!image) {
-        report.replay.failure = error;
+        report.replay.failure = image.error();
         return report;
     }
     report.replay = replayer(*image, messages_.get(), &stop_);
     if (report.replay.result == ReadResult::Done)
-        report.image = std::move(image);
+        report.image = std::move(*image);
     else
         report.replay.failure = QStringLiteral("%1: %2").arg(fileName, report.replay.failure);
     return report;
@@ -132,7 +131,11 @@ void DeviceWorker::loadEarlier(const QString& fileName,
     EarlierFileReport report;
     report.fileName = fileName;
     try {
-        report.earlier = loader(fileName, &report.error);
+        Expected<EarlierFile> earlier = loader(fileName);
+        if (earlier)
+            report.earlier = std::move(*earlier);
+        else
+            report.error = earlier.error();
     } catch (const std::exception& error) {
         report.earlier.reset();
         report.error = QString::fromUtf8(error.what());

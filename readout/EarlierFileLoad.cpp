@@ -14,12 +14,9 @@ namespace {
 // An earlier file is an export or an image: both far smaller than this.
 constexpr qint64 MaxEarlierFileSize = FiscalMemoryImage::MaxFileSize;
 
-std::optional<QByteArray> readSmallFile(const QString& fileName, QString* error) {
+Expected<QByteArray> readSmallFile(const QString& fileName) {
     const QFileInfo info(fileName);
-    const auto fail = [&](const QString& text) -> std::optional<QByteArray> {
-        if (error) *error = text;
-        return std::nullopt;
-    };
+    const auto fail = [](const QString& text) { return unexpected(text); };
     if (!info.exists()) return fail(QStringLiteral("%1 does not exist").arg(fileName));
     if (!info.isFile()) return fail(QStringLiteral("%1 is not a regular file").arg(fileName));
     if (info.size() > MaxEarlierFileSize)
@@ -32,25 +29,18 @@ std::optional<QByteArray> readSmallFile(const QString& fileName, QString* error)
 }
 
 // The rows of an image, as its replayed read gives them.
-std::optional<std::vector<ZRow>> imageRows(const FiscalMemoryImage& image, QString* error) {
+Expected<std::vector<ZRow>> imageRows(const FiscalMemoryImage& image) {
     ReplayReport replay = replayImageRead(image, nullptr);
-    if (replay.result != ReadResult::Done) {
-        if (error) *error = replay.failure;
-        return std::nullopt;
-    }
+    if (replay.result != ReadResult::Done) return unexpected(replay.failure);
     return std::move(replay.rows);
 }
 
 }  // namespace
 
-std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* error) {
-    QString reason;
-    const auto bytes = readSmallFile(fileName, &reason);
-    const auto fail = [&](const QString& text) -> std::optional<EarlierFile> {
-        if (error) *error = text;
-        return std::nullopt;
-    };
-    if (!bytes) return fail(reason);
+Expected<EarlierFile> loadEarlierFile(const QString& fileName) {
+    const auto bytes = readSmallFile(fileName);
+    const auto fail = [](const QString& text) { return unexpected(text); };
+    if (!bytes) return fail(bytes.error());
     EarlierFile earlier;
     const QFileInfo info(fileName);
     earlier.fileName = info.fileName();
@@ -60,16 +50,16 @@ std::optional<EarlierFile> loadEarlierFile(const QString& fileName, QString* err
         QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
     // An image is a JSON object; an export never starts with '{'.
     if (bytes->trimmed().startsWith('{')) {
-        const auto image = parseImage(*bytes, &reason);
-        if (!image) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
-        const auto rows = imageRows(*image, &reason);
-        if (!rows) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
+        const auto image = parseImage(*bytes);
+        if (!image) return fail(QStringLiteral("%1: %2").arg(fileName, image.error()));
+        const auto rows = imageRows(*image);
+        if (!rows) return fail(QStringLiteral("%1: %2").arg(fileName, rows.error()));
         earlier.contents = {ExportFileKind::Image, earlierRowsOf(*rows, ExportFileKind::Image)};
         earlier.printer = EarlierPrinter{image->header.printerType, image->header.serialNumber};
         return earlier;
     }
-    auto file = parseExportFile(*bytes, &reason);
-    if (!file) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
+    auto file = parseExportFile(*bytes);
+    if (!file) return fail(QStringLiteral("%1: %2").arg(fileName, file.error()));
     earlier.contents = std::move(*file);
     return earlier;
 }

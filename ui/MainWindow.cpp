@@ -733,9 +733,8 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
 
 QString MainWindow::signImageOfRead() {
     if (!lastImage_ || !settings_ || settings_->signingKey().isEmpty()) return {};
-    QString error;
-    const std::optional<SigningKey> key = SigningKey::load(settings_->signingKey(), &error);
-    if (!key) return error;
+    const Expected<SigningKey> key = SigningKey::load(settings_->signingKey());
+    if (!key) return key.error();
     if (!lastImage_->sign(*key))
         return QStringLiteral("cannot sign with %1").arg(settings_->signingKey());
     return {};
