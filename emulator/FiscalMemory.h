@@ -36,8 +36,14 @@ struct ZReportRecord {
     int hourFlag = 0;  // 2 puts the time one hour later
     QByteArray signature;
     QByteArray signature2;  // FP-700 only
-    int counter5 = 0;       // FP-700 only
+    // FP-700 only, positions 95-98. What it counts is not known; generated memories put the
+    // day's signed documents there.
+    int counter5 = 0;
+    // The 8-digit number («Γεν. ΔΦΣΣ.»). What it counts is not known; generated memories keep a
+    // running total of signed documents in it.
     int gpn = 0;
+    // The block's four 4-digit counters in block order; the second counts disconnections, what
+    // the other three count is not known.
     int counter1 = 0;
     int disconnections = 0;
     int counter3 = 0;
@@ -64,7 +70,7 @@ struct FaultRecord {
     QByteArray info = "0000000000000000";  // positions 5-20
     int faults = 0;
     int interventions = 0;
-    int thirdCount = 0;
+    int thirdCount = 0;  // the record's third count: what it counts is not known, never shown
     QByteArray tail = "00";
     QByteArray raw;
 

@@ -406,8 +406,7 @@ Expected<FiscalMemoryImage> parseImage(const QByteArray& bytes) {
     const std::optional<int> version = formatVersion(*file, read);
     if (!version) return refused();
     QString storedHash;
-    if (!read.string(*file, "sha256", QStringLiteral("the image's"), storedHash))
-        return refused();
+    if (!read.string(*file, "sha256", QStringLiteral("the image's"), storedHash)) return refused();
     file->remove(QStringLiteral("sha256"));
     // Version 1 had no signature: there it is an unknown member like any other.
     const QJsonValue signature =

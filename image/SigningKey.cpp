@@ -72,7 +72,8 @@ Expected<void> writeNewFile(const QString& fileName, const QByteArray& bytes,
 
 Expected<SigningKey> SigningKey::generate() {
     auto key = ownedKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
-    if (!key) return unexpected(QStringLiteral("cannot make an Ed25519 key: %1").arg(opensslReason()));
+    if (!key)
+        return unexpected(QStringLiteral("cannot make an Ed25519 key: %1").arg(opensslReason()));
     return SigningKey(std::move(key));
 }
 

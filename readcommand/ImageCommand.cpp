@@ -3,8 +3,8 @@
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
 #include "common/PrintableText.h"
-#include "readout/ImageReplay.h"
 #include "readcommand/ReadCommand.h"
+#include "readout/ImageReplay.h"
 
 namespace korvalen {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "casio/CasioReader.h"
-#include "common/PrintableText.h"
 #include "casio/PrinterTypes.h"
+#include "common/PrintableText.h"
 #include "common/SameFile.h"
 #include "common/SignalStop.h"
 #include "common/StagedOutputs.h"
@@ -17,13 +17,13 @@
 #include "common/WriteTextFile.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImageRecorder.h"
+#include "readcommand/ImageCommand.h"
+#include "readcommand/KeyCommand.h"
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
-#include "readout/ReadPipeline.h"
 #include "readout/ImageReplay.h"
-#include "readcommand/ImageCommand.h"
-#include "readcommand/KeyCommand.h"
+#include "readout/ReadPipeline.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCompare.h"
 #include "readout/ZCsvExport.h"
@@ -236,10 +236,9 @@ class ReadRun {
 
     bool addOutput(const QString& fileName, int& index) {
         index = outputCount_++;
-        QString reason;
-        const WriteResult result = outputs_.add(fileName, &reason);
-        if (result == WriteResult::Done) return true;
-        printWriteFailure(messages_, fileName, result, reason);
+        const WriteOutcome added = outputs_.add(fileName);
+        if (added) return true;
+        printWriteFailure(messages_, fileName, added.error().result, added.error().reason);
         return false;
     }
 
@@ -370,10 +369,9 @@ class ReadRun {
     }
 
     bool stage(int index, const QString& fileName, const QByteArray& bytes) {
-        QString reason;
-        const WriteResult result = outputs_.stage(index, bytes, &reason);
-        if (result == WriteResult::Done) return true;
-        printWriteFailure(messages_, fileName, result, reason);
+        const WriteOutcome staged = outputs_.stage(index, bytes);
+        if (staged) return true;
+        printWriteFailure(messages_, fileName, staged.error().result, staged.error().reason);
         return false;
     }
 

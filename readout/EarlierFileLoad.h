@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include "common/Expected.h"
 #include "readout/ExportFile.h"
 

@@ -10,8 +10,8 @@
 #include "device/DeviceMessages.h"
 #include "image/ImageBounds.h"
 #include "image/ImagePort.h"
-#include "readout/ReadTexts.h"
 #include "readout/ReadPipeline.h"
+#include "readout/ReadTexts.h"
 
 namespace korvalen {
 

@@ -32,8 +32,8 @@ void makeRows(ReadReport& report) {
 }
 
 void keepImage(ReadReport& report, const ReadRequest& request) {
-    FiscalMemoryImage image = sealedImage(*request.recorder, request.type, request.port,
-                                          report.outcome.records.printer);
+    FiscalMemoryImage image =
+        sealedImage(*request.recorder, request.type, request.port, report.outcome.records.printer);
     if (request.signingKey && !image.sign(*request.signingKey)) {
         report.imageProblem =
             QStringLiteral("cannot sign the image with %1").arg(request.signingKeyFile);

@@ -105,7 +105,7 @@ void MainWindow::showBusyCursor(bool busy) {
     if (busy == busyCursor_) return;
     busyCursor_ = busy;
     if (busy)
-        screenCursors.pushCursor(CursorId::HourGlass);
+        screenCursors.pushCursor(CursorId::Busy);
     else
         screenCursors.popCursor();
 }
@@ -662,9 +662,8 @@ void MainWindow::saveToFile() {
         const QByteArray text =
             isImageFileName(fileName) ? lastImage_->toJson() : exportFor(fileName);
         ui_.grid->goToRow(zTable_->rowCount() - 1);  // the export walks the table to its last row
-        QString reason;
-        if (writeTextFile(fileName, text, &reason) != WriteResult::Done) {
-            messageDialog_(saveFailedText(fileName, reason), MessageKind::Error);
+        if (const WriteOutcome written = writeTextFile(fileName, text); !written) {
+            messageDialog_(saveFailedText(fileName, written.error().reason), MessageKind::Error);
             return;
         }
         saveFolder_ = QFileInfo(fileName).absolutePath();

@@ -13,8 +13,6 @@ namespace korvalen {
 namespace {
 
 constexpr char ModalResultProperty[] = "modalResult";
-constexpr int ResultOK = 1;
-constexpr int ResultClosed = 2;
 
 void setModalResult(QWidget* button, int result) {
     button->setProperty(ModalResultProperty, result);
@@ -26,18 +24,18 @@ MessageDialog::MessageDialog(KorvalenApplication::ErrorHookFunction errorHook, Q
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       parts(this),
-      panOk(new QWidget(this)),
-      btnOk(new QPushButton(QStringLiteral("O&K"), panOk)),
+      buttonStrip(new QWidget(this)),
+      okButton(new QPushButton(QStringLiteral("O&K"), buttonStrip)),
       errorHook_(errorHook) {
     applyMessageWindowLook(*this);
     setFixedSize(308, 140);
 
-    panOk->setGeometry(0, 57, 259, 41);
-    panOk->hide();
-    btnOk->setGeometry(92, 9, 75, 24);
-    btnOk->setDefault(true);
-    setModalResult(btnOk, ResultOK);
-    connect(btnOk, &QPushButton::clicked, this, [this] { done(modalResult(btnOk)); });
+    buttonStrip->setGeometry(0, 57, 259, 41);
+    buttonStrip->hide();
+    okButton->setGeometry(92, 9, 75, 24);
+    okButton->setDefault(true);
+    setModalResult(okButton, OkPressed);
+    connect(okButton, &QPushButton::clicked, this, [this] { done(modalResult(okButton)); });
 
     // Tab is taken before focus moves: every control reports its keys to the dialog first.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -51,24 +49,24 @@ MessageDialog::~MessageDialog() {
 }
 
 int MessageDialog::modalResult(const QWidget* button) {
-    return button ? button->property(ModalResultProperty).toInt() : 0;
+    return button ? button->property(ModalResultProperty).toInt() : NoResult;
 }
 
 int MessageDialog::showMessage(const QString& text, MessageKind kind) {
     setWindowTitle(applicationTitle());
     setWindowIcon(applicationIcon());
     parts.showIcon(kind);
-    return layOutAndShow(parts.sizeMessage(text), ResultOK);
+    return layOutAndShow(parts.sizeMessage(text), OkPressed);
 }
 
 int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
     const int clientWidth = message.width() + 2 * MessagePanel::IconColumnWidth - 40;
-    panOk->show();
+    buttonStrip->show();
     const int buttonsTop = message.height() + 2 * parts.messageFrame->y();
-    setFixedSize(clientWidth, buttonsTop + panOk->height());
-    for (auto* button : panOk->findChildren<QPushButton*>())
+    setFixedSize(clientWidth, buttonsTop + buttonStrip->height());
+    for (auto* button : buttonStrip->findChildren<QPushButton*>())
         if (modalResult(button) == requestedResult) button->setFocus();
-    panOk->move((clientWidth - panOk->width()) / 2, buttonsTop);
+    buttonStrip->move((clientWidth - buttonStrip->width()) / 2, buttonsTop);
     parentToMainWindow(*this);
     placeMessageWindow(*this, shownBefore_);
 
@@ -77,19 +75,19 @@ int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
     const int result = exec();
     if (!self) return result;
     running_ = false;
-    panOk->hide();
+    buttonStrip->hide();
     return result;
 }
 
 void MessageDialog::reject() {
-    done(ResultClosed);
+    done(CloseBoxPressed);
 }
 
 bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            if (const int result = modalResult(focusWidget()); result != 0) {
+            if (const int result = modalResult(focusWidget()); result != NoResult) {
                 done(result);
                 return true;
             }

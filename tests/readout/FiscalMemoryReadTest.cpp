@@ -3,8 +3,8 @@
 #include <array>
 
 #include "readout/FiscalMemoryRead.h"
-#include "readout/ReadTexts.h"
 #include "readout/ReadPipeline.h"
+#include "readout/ReadTexts.h"
 #include "readout/ZRows.h"
 #include "tests/support/FakeFiscalMemoryDevice.h"
 
@@ -151,16 +151,28 @@ TEST_P(ZRowsRefusal, MakesNoRowsAndSaysWhich) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ZRowsRefusal,
     ::testing::Values(
-        RefusedCase{"ZAboveSixteenBits", {zRecord(40000, 0)}, {}, {},
+        RefusedCase{"ZAboveSixteenBits",
+                    {zRecord(40000, 0)},
+                    {},
+                    {},
                     "Η τιμή 40000 δεν είναι έγκυρη για το πεδίο 'α/α Ζ'. Επιτρέπονται τιμές από "
                     "-32768 έως 32767."},
-        RefusedCase{"DisconnectionsBelowSixteenBits", {zRecord(1, -40000)}, {}, {},
+        RefusedCase{"DisconnectionsBelowSixteenBits",
+                    {zRecord(1, -40000)},
+                    {},
+                    {},
                     "Η τιμή -40000 δεν είναι έγκυρη για το πεδίο 'Αποσυνδέσεις'. Επιτρέπονται "
                     "τιμές από -32768 έως 32767."},
-        RefusedCase{"HeaderChangesOfAShownRow", {zRecord(1, 0)}, {{1, 70000}}, {},
+        RefusedCase{"HeaderChangesOfAShownRow",
+                    {zRecord(1, 0)},
+                    {{1, 70000}},
+                    {},
                     "Η τιμή 70000 δεν είναι έγκυρη για το πεδίο 'Αλλ. Λεκτικών'. Επιτρέπονται "
                     "τιμές από -32768 έως 32767."},
-        RefusedCase{"InterventionsOfAShownRow", {zRecord(1, 0)}, {}, {{1, 0, 99999, 2}},
+        RefusedCase{"InterventionsOfAShownRow",
+                    {zRecord(1, 0)},
+                    {},
+                    {{1, 0, 99999, 2}},
                     "Η τιμή 99999 δεν είναι έγκυρη για το πεδίο 'Επεμβάσεις'. Επιτρέπονται "
                     "τιμές από -32768 έως 32767."}),
     [](const auto& info) { return std::string(info.param.name); });

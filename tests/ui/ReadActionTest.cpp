@@ -92,7 +92,7 @@ TEST_F(ReadActionTest, ShowsTheHourglassAndTheStopButtonWhileItRuns) {
     form_->readFiscalMemory();
     QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
     EXPECT_TRUE(form_->reading());
-    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
+    EXPECT_EQ(screenCursor(), CursorId::Busy);
     EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Διακοπή"));
     gate.open();
     ASSERT_TRUE(ended.wait(DeviceWaitMs));
