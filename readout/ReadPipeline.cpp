@@ -18,7 +18,7 @@ namespace korvalen {
 
 namespace {
 
-// The rows of a good read; a read whose records make none is a failed one.
+// The rows of a good read; records that make no rows leave the rows made up to the refusal.
 void makeRows(ReadReport& report) {
     const FiscalMemoryRecords& records = report.outcome.records;
     auto rows = zRowsOf(records.zRecords, records.headerChanges, records.faultRecords);
@@ -26,8 +26,8 @@ void makeRows(ReadReport& report) {
         report.rows = std::move(*rows);
         return;
     }
-    report.outcome.result = ReadResult::CommunicationProblem;
-    report.unexpectedError = rows.error();
+    report.rows = rows.error().rowsSoFar;
+    report.unexpectedError = rows.error().reason;
     report.rowsRefused = true;
 }
 
@@ -66,7 +66,7 @@ ReadReport performRead(FiscalMemoryDevice& device, const ReadRequest& request) {
     try {
         report.outcome = readFiscalMemory(device);
         if (report.outcome.result == ReadResult::Done) makeRows(report);
-        if (report.outcome.result == ReadResult::Done && request.recorder)
+        if (report.outcome.result == ReadResult::Done && !report.rowsRefused && request.recorder)
             keepImage(report, request);
     } catch (const SerialPortError& error) {
         // The port refused a write: its line went away in the middle of the read.

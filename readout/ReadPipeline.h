@@ -33,15 +33,17 @@ struct ReadRequest {
 // of a good read, and its image when one was kept.
 struct ReadReport {
     ReadOutcome outcome;
-    std::vector<ZRow> rows;                  // when the result is Done
+    std::vector<ZRow> rows;                  // when the result is Done (see rowsRefused)
     std::optional<FiscalMemoryImage> image;  // of a good read: closed, its header filled, signed
     QString imageProblem;                    // why the image could not be signed (then none)
     bool lineOpen = false;                   // the line after the read
     QString lineError;
     // An error no step of the read expects (not a device failure); the result is then
-    // CommunicationProblem.
+    // CommunicationProblem, or Done with rowsRefused.
     QString unexpectedError;
-    // The records made no rows (a value too large for its column): unexpectedError says which.
+    // The printer's records were read (Done) but a value does not fit its column: unexpectedError
+    // says which, `rows` holds the rows made up to it and no image is kept. The read counts as
+    // failed; only the window shows those rows, as it always has.
     bool rowsRefused = false;
 };
 

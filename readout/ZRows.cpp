@@ -39,14 +39,18 @@ ZRow* firstRowOf(std::vector<ZRow>& rows, std::int32_t z) {
 
 }  // namespace
 
-Expected<std::vector<ZRow>> zRowsOf(const std::vector<ZRecord>& zRecords,
+Expected<std::vector<ZRow>, ZRowsRefusal> zRowsOf(const std::vector<ZRecord>& zRecords,
                                     const std::vector<HeaderChangeRecord>& headerChanges,
                                     const std::vector<FaultRecord>& faultRecords) {
     std::vector<ZRow> rows;
     rows.reserve(zRecords.size());
+    const auto refused = [&rows](const QString& reason) {
+        return unexpected(ZRowsRefusal{reason, std::move(rows)});
+    };
     for (const ZRecord& record : zRecords) {
-        rows.push_back(rowOf(record, qint64(rows.size()) + 1));
-        if (const auto refusal = refusalOf(rows.back())) return unexpected(*refusal);
+        const ZRow row = rowOf(record, qint64(rows.size()) + 1);
+        if (const auto refusal = refusalOf(row)) return refused(*refusal);
+        rows.push_back(row);
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const ZRow& a, const ZRow& b) { return a.z < b.z; });
@@ -54,17 +58,17 @@ Expected<std::vector<ZRow>> zRowsOf(const std::vector<ZRecord>& zRecords,
         ZRow* row = firstRowOf(rows, record.zNo);
         if (!row) continue;
         if (const auto refusal = zNumberRefusal(ZColumn::HeaderChanges, record.headerChanges))
-            return unexpected(*refusal);
+            return refused(*refusal);
         row->counts.headerChanges = record.headerChanges;
     }
     for (const FaultRecord& record : faultRecords) {
         ZRow* row = firstRowOf(rows, record.zNo);
         if (!row) continue;
         if (const auto refusal = zNumberRefusal(ZColumn::Faults, record.faults))
-            return unexpected(*refusal);
+            return refused(*refusal);
         row->counts.faults = record.faults;
         if (const auto refusal = zNumberRefusal(ZColumn::Interventions, record.interventions))
-            return unexpected(*refusal);
+            return refused(*refusal);
         row->counts.interventions = record.interventions;
     }
     carryCountsForward(rows);

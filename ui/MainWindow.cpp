@@ -596,6 +596,12 @@ void MainWindow::showReadEnded(const ReadReport& report) {
         }
         if (outcome.result == ReadResult::Done) {
             showReadRecords(report.rows);
+            if (report.rowsRefused) {
+                // The rows up to the value the table refused stay, with the refusal.
+                KorvalenApplication::handleError(report.unexpectedError);
+                emit readEnded(outcome.result);
+                return;
+            }
             lastImage_ = report.image;
             signingProblem = signImageOfRead();
             lastRead_ = makeAuditReport(deviceType_, outcome.records.printer.serialNumber,

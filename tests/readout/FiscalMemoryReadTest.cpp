@@ -34,7 +34,7 @@ class FillZTableCases : public ::testing::TestWithParam<MergeCase> {};
 TEST_P(FillZTableCases, MergesAndCarriesForward) {
     const MergeCase& c = GetParam();
     const auto made = zRowsOf(c.z, c.m, c.n);
-    ASSERT_TRUE(made) << made.error().toStdString();
+    ASSERT_TRUE(made) << made.error().reason.toStdString();
     std::vector<std::pair<std::int32_t, Counts>> rows;
     for (const ZRow& row : *made) rows.emplace_back(row.z, row.counts);
     EXPECT_EQ(rows, c.expected);
@@ -145,7 +145,7 @@ TEST_P(ZRowsRefusal, MakesNoRowsAndSaysWhich) {
     const RefusedCase& c = GetParam();
     const auto made = zRowsOf(c.z, c.m, c.n);
     ASSERT_FALSE(made);
-    EXPECT_EQ(made.error(), QString::fromUtf8(c.sentence));
+    EXPECT_EQ(made.error().reason, QString::fromUtf8(c.sentence));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,6 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Η τιμή 99999 δεν είναι έγκυρη για το πεδίο 'Επεμβάσεις'. Επιτρέπονται "
                     "τιμές από -32768 έως 32767."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZRows, ARefusalKeepsTheRowsMadeBeforeIt) {
+    const auto made = zRowsOf({zRecord(2, 0), zRecord(1, 0), zRecord(40000, 0), zRecord(3, 0)},
+                              {}, {{1, 0, 0, 4}});
+    ASSERT_FALSE(made);
+    std::vector<std::int32_t> zs;
+    for (const ZRow& row : made.error().rowsSoFar) zs.push_back(row.z);
+    EXPECT_EQ(zs, (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(made.error().rowsSoFar[1].counts.faults, 0);  // nothing merged after the refusal
+}
 
 TEST(ZRows, ACountOfAZWithoutARowIsNotChecked) {
     EXPECT_TRUE(zRowsOf({zRecord(1, 0)}, {{9, 70000}}, {{9, 0, 70000, 70000}}));
