@@ -14,7 +14,7 @@
 #include "common/CommandLine.h"
 #include "common/SignalStop.h"
 #include "common/StopRequest.h"
-#include "readout/ReadCommand.h"
+#include "readcommand/ReadCommand.h"
 #include "report/AuditReportPainter.h"
 
 using namespace korvalen;

@@ -48,23 +48,23 @@ struct ScreenshotRequest {
 const QStringList DialogNames{"save",  "print-preview",  "print", "page-setup",
                               "guide", "guide-messages", "about", "what-to-do"};
 
-void openDialog(MainWindow& form, const QString& name) {
+void openDialog(MainWindow& mainWindow, const QString& name) {
     if (name == QLatin1String("save")) {
-        form.saveToFile();
+        mainWindow.saveToFile();
     } else if (name == QLatin1String("print-preview")) {
-        form.printReport();
+        mainWindow.printReport();
     } else if (name == QLatin1String("about")) {
-        showAbout(&form);
+        showAbout(&mainWindow);
     } else if (name.startsWith(QLatin1String("guide"))) {
-        showGuide(&form,
+        showGuide(&mainWindow,
                   name == QLatin1String("guide-messages") ? QStringLiteral("minimata") : QString());
     } else {
         QPrinter printer(QPrinter::HighResolution);
         if (name == QLatin1String("print")) {
-            QPrintDialog dialog(&printer, &form);
+            QPrintDialog dialog(&printer, &mainWindow);
             dialog.exec();
         } else {
-            QPageSetupDialog dialog(&printer, &form);
+            QPageSetupDialog dialog(&printer, &mainWindow);
             dialog.exec();
         }
     }
@@ -83,64 +83,65 @@ QList<QCommandLineOption> options() {
     return {screenshot, autoRead, fp700, wholeScreen, dialog};
 }
 
-bool saveScreenshot(MainWindow& form, const ScreenshotRequest& request) {
+bool saveScreenshot(MainWindow& mainWindow, const ScreenshotRequest& request) {
     const QString& file = request.file;
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool helpWindow = request.dialog.startsWith(QLatin1String("guide")) ||
                             request.dialog == QLatin1String("what-to-do");
-    QWidget* modal = helpWindow ? form.findChild<QWidget*>(QStringLiteral("helpWindow"))
+    QWidget* modal = helpWindow ? mainWindow.findChild<QWidget*>(QStringLiteral("helpWindow"))
                                 : QApplication::activeModalWidget();
     const QPixmap picture = request.wholeScreen && screen        ? screen->grabWindow(0)
                             : !request.dialog.isEmpty() && modal ? modal->grab()
-                                                                 : form.grab();
+                                                                 : mainWindow.grab();
     const bool saved = picture.toImage().save(file, "PNG");
     std::printf("%s\n", qPrintable(saved ? file : QStringLiteral("screenshot not saved: ") + file));
     std::fflush(stdout);
     return saved;
 }
 
-void takeScreenshot(MainWindow& form, const ScreenshotRequest& request) {
+void takeScreenshot(MainWindow& mainWindow, const ScreenshotRequest& request) {
     // A read that ends in a message waits for the user; the picture is taken all the same.
-    QTimer::singleShot(120'000, &form, [&form, request] {
-        saveScreenshot(form, request);
+    QTimer::singleShot(120'000, &mainWindow, [&mainWindow, request] {
+        saveScreenshot(mainWindow, request);
         std::quick_exit(2);
     });
-    auto* modalWatch = new QTimer(&form);
-    QObject::connect(modalWatch, &QTimer::timeout, &form, [&form, request, modalWatch] {
+    auto* modalWatch = new QTimer(&mainWindow);
+    QObject::connect(modalWatch, &QTimer::timeout, &mainWindow, [&mainWindow, request, modalWatch] {
         if (!QApplication::activeModalWidget()) return;
         modalWatch->stop();
         if (request.dialog == QLatin1String("what-to-do")) {
             auto* message = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
-            if (message && message->btnHelp->isVisible()) message->btnHelp->click();
+            if (message && message->helpButton->isVisible()) message->helpButton->click();
         }
         // A dialog's contents (the preview's pages) are drawn once it is up.
-        QTimer::singleShot(request.dialog.isEmpty() ? 500 : 1500, &form, [&form, request] {
-            std::quick_exit(saveScreenshot(form, request) ? 0 : 1);
-        });
+        QTimer::singleShot(request.dialog.isEmpty() ? 500 : 1500, &mainWindow,
+                           [&mainWindow, request] {
+                               std::quick_exit(saveScreenshot(mainWindow, request) ? 0 : 1);
+                           });
     });
     modalWatch->start(100);
-    QTimer::singleShot(0, &form, [&form, request] {
+    QTimer::singleShot(0, &mainWindow, [&mainWindow, request] {
         if (request.fp700) {
-            form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
-            form.applyDeviceSelection();
+            mainWindow.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
+            mainWindow.applyDeviceSelection();
         }
-        if (request.autoRead) form.readFiscalMemory();
+        if (request.autoRead) mainWindow.readFiscalMemory();
         // The picture waits for the connection and the read to end.
-        auto* once = new QObject(&form);
-        QObject::connect(&form, &MainWindow::deviceIdle, once, [&form, request, once] {
+        auto* once = new QObject(&mainWindow);
+        QObject::connect(&mainWindow, &MainWindow::deviceIdle, once, [&mainWindow, request, once] {
             once->deleteLater();
             if (request.dialog == QLatin1String("what-to-do")) return;  // the modal watch's
             if (!request.dialog.isEmpty()) {
-                openDialog(form, request.dialog);  // pictured by the modal watch
+                openDialog(mainWindow, request.dialog);  // pictured by the modal watch
                 // The help window is no modal dialog: pictured once it has laid out its page.
                 if (request.dialog.startsWith(QLatin1String("guide")))
-                    QTimer::singleShot(1500, &form, [&form, request] {
-                        std::quick_exit(saveScreenshot(form, request) ? 0 : 1);
+                    QTimer::singleShot(1500, &mainWindow, [&mainWindow, request] {
+                        std::quick_exit(saveScreenshot(mainWindow, request) ? 0 : 1);
                     });
                 return;
             }
-            QTimer::singleShot(500, &form, [&form, request] {
-                QCoreApplication::exit(saveScreenshot(form, request) ? 0 : 1);
+            QTimer::singleShot(500, &mainWindow, [&mainWindow, request] {
+                QCoreApplication::exit(saveScreenshot(mainWindow, request) ? 0 : 1);
             });
         });
     });
@@ -190,18 +191,18 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         WindowSettings settings;
-        MainWindow form;
-        setMainWindow(&form);
+        MainWindow mainWindow;
+        setMainWindow(&mainWindow);
         createMessageWindows();
-        QObject::connect(&form, &MainWindow::closed, &app, &QCoreApplication::quit);
+        QObject::connect(&mainWindow, &MainWindow::closed, &app, &QCoreApplication::quit);
 
         // The user's own type, port and speed are chosen before the first connection is made.
-        form.setSettings(&settings);
-        form.show();  // maximised
+        mainWindow.setSettings(&settings);
+        mainWindow.show();  // maximised
         // The first connection runs once the window is up, so it is painted whatever the
         // printer does.
-        QTimer::singleShot(0, &form, [&form] { form.applyDeviceSelection(); });
-        if (!screenshot.file.isEmpty()) takeScreenshot(form, screenshot);
+        QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.applyDeviceSelection(); });
+        if (!screenshot.file.isEmpty()) takeScreenshot(mainWindow, screenshot);
         result = app.exec();
     }
     destroyMessageWindows();

@@ -2,15 +2,15 @@
 
 #include "archive/Archive.h"
 #include "readout/ExportFile.h"
-#include "readout/ZTableFill.h"
+#include "readout/ZRows.h"
 
 namespace korvalen {
 
 std::vector<ZRow> rowsOfRead(const ReadToStore& read) {
-    ZTable table;
-    table.open();
-    fillZTable(table, read.zRecords, read.headerChanges, read.faultRecords);
-    return table.rows();
+    // An archived read was a good read, so its rows were all made; were one refused, the rows
+    // made up to it are what the grid showed.
+    auto rows = zRowsOf(read.zRecords, read.headerChanges, read.faultRecords);
+    return rows ? std::move(*rows) : rows.error().rowsSoFar;
 }
 
 ZComparison compareWithArchived(const ArchivedRead& earlier, const std::vector<ZRow>& now) {

@@ -6,7 +6,7 @@
 #include "archive/ArchiveResult.h"
 #include "archive/ArchivedRead.h"
 #include "readout/ZCompare.h"
-#include "readout/ZTable.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 

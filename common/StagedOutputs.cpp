@@ -44,29 +44,29 @@ StagedOutputs::StagedOutputs() = default;
 // Staged files that were never committed are thrown away with their QSaveFile.
 StagedOutputs::~StagedOutputs() = default;
 
-WriteResult StagedOutputs::add(const QString& fileName, QString* errorText) {
+WriteOutcome StagedOutputs::add(const QString& fileName) {
     outputs_.push_back(std::make_unique<Output>(fileName));
     Output& output = *outputs_.back();
-    const WriteResult result = output.target.prepare(errorText);
+    WriteOutcome prepared = output.target.prepare();
     output.throughDevice = output.target.writesThrough();
-    return result;
+    return prepared;
 }
 
-WriteResult StagedOutputs::stage(int index, const QByteArray& content, QString* errorText) {
+WriteOutcome StagedOutputs::stage(int index, const QByteArray& content) {
     Output& output = *outputs_.at(std::size_t(index));
     if (output.throughDevice) {
         output.through = content;
-        return WriteResult::Done;
+        return {};
     }
     auto file = std::make_unique<QSaveFile>(output.target.fileName());
     const WriteResult result = writeStaged(*file, content);
     if (result != WriteResult::Done) {
-        if (errorText) *errorText = file->errorString();
+        const QString reason = file->errorString();
         file->cancelWriting();
-        return result;
+        return unexpected(WriteFailure{result, reason});
     }
     output.staged = std::move(file);
-    return WriteResult::Done;
+    return {};
 }
 
 StagedOutputs::CommitReport StagedOutputs::commit() {
@@ -87,9 +87,8 @@ StagedOutputs::CommitReport StagedOutputs::commit() {
         if (!output->through) return fail(*output, WriteResult::WriteFailed, "not made");
         // A device takes what it takes: it has no old content to keep.
         report.untouched.removeOne(output->target.fileName());
-        QString reason;
-        const WriteResult result = output->target.write(*output->through, &reason);
-        if (result != WriteResult::Done) return fail(*output, result, reason);
+        const WriteOutcome written = output->target.write(*output->through);
+        if (!written) return fail(*output, written.error().result, written.error().reason);
         report.replaced << output->target.fileName();
     }
     for (const auto& output : outputs_) {

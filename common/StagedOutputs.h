@@ -34,10 +34,10 @@ class StagedOutputs {
 
     // Adds a destination and checks it before the run's long work, as TextFileTarget::prepare
     // does. Its index is the count of destinations added before it.
-    WriteResult add(const QString& fileName, QString* errorText = nullptr);
+    WriteOutcome add(const QString& fileName);
     // Makes the new content of destination `index` whole beside it (a regular file), or keeps it
     // for commit() (a device or a pipe). On a failure nothing of it is left behind.
-    WriteResult stage(int index, const QByteArray& content, QString* errorText = nullptr);
+    WriteOutcome stage(int index, const QByteArray& content);
     // Writes the devices and pipes, then moves every staged file into place. Every destination
     // must have been staged.
     CommitReport commit();

@@ -85,9 +85,9 @@ bool isWrittenThrough(const QString& fileName) {
     return target.exists() && !target.isFile() && !target.isDir();
 }
 
-}  // namespace
 
-WriteResult writeTextFile(const QString& fileName, const QByteArray& text, QString* errorText) {
+// The write, its failure's reason in `errorText`.
+WriteResult writeWhole(const QString& fileName, const QByteArray& text, QString* errorText) {
     if (isWrittenThrough(fileName)) {
         QFile file;
         if (const WriteResult opened = openThrough(file, fileName, errorText);
@@ -112,31 +112,47 @@ WriteResult writeTextFile(const QString& fileName, const QByteArray& text, QStri
     return WriteResult::Done;
 }
 
+WriteOutcome outcomeOf(WriteResult result, const QString& reason) {
+    if (result == WriteResult::Done) return {};
+    return unexpected(WriteFailure{result, reason});
+}
+
+}  // namespace
+
+WriteOutcome writeTextFile(const QString& fileName, const QByteArray& text) {
+    QString reason;
+    const WriteResult result = writeWhole(fileName, text, &reason);
+    return outcomeOf(result, reason);
+}
+
 TextFileTarget::TextFileTarget(const QString& fileName) : fileName_(fileName) {}
 
 TextFileTarget::~TextFileTarget() = default;
 
-WriteResult TextFileTarget::prepare(QString* errorText) {
+WriteOutcome TextFileTarget::prepare() {
     through_.reset();
+    QString reason;
     if (isWrittenThrough(fileName_)) {
         auto file = std::make_unique<QFile>();
-        const WriteResult opened = openThrough(*file, fileName_, errorText);
+        const WriteResult opened = openThrough(*file, fileName_, &reason);
         if (opened == WriteResult::Done) through_ = std::move(file);
-        return opened;
+        return outcomeOf(opened, reason);
     }
     // The temporary file the real write would make, in the same place, written and thrown away.
     QSaveFile probe(fileName_);
     probe.setDirectWriteFallback(false);
     const WriteResult result = openAndWriteAll(probe, QByteArray(ProbeBytes, '\0'));
-    if (errorText) *errorText = result == WriteResult::Done ? QString() : probe.errorString();
+    if (result != WriteResult::Done) reason = probe.errorString();
     probe.cancelWriting();
-    return result;
+    return outcomeOf(result, reason);
 }
 
-WriteResult TextFileTarget::write(const QByteArray& text, QString* errorText) {
-    if (!through_) return writeTextFile(fileName_, text, errorText);
+WriteOutcome TextFileTarget::write(const QByteArray& text) {
+    if (!through_) return writeTextFile(fileName_, text);
     const std::unique_ptr<QFile> file = std::move(through_);
-    return writeOpenThrough(*file, text, errorText);
+    QString reason;
+    const WriteResult result = writeOpenThrough(*file, text, &reason);
+    return outcomeOf(result, reason);
 }
 
 }  // namespace korvalen

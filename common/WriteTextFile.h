@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "common/Expected.h"
+
 class QFile;
 
 namespace korvalen {
@@ -17,14 +19,20 @@ enum class WriteResult : int {
     NoReader = -4,      // a named pipe that no process reads: nothing would take the bytes
 };
 
+// Why a write did not happen: its kind and the system's reason.
+struct WriteFailure {
+    WriteResult result = WriteResult::WriteFailed;
+    QString reason;
+};
+// Done, or why not.
+using WriteOutcome = Expected<void, WriteFailure>;
+
 // Writes `text` as the whole content of the file `fileName`. The file is replaced atomically:
 // until the new content is complete on disk, an old file of that name stays as it was; after a
 // failure it is untouched. Anything that exists and is not a regular file (a device, a named
 // pipe) is written through instead, as a shell redirection would; a named pipe that no process
-// reads is refused at once instead of waiting for one. `errorText`, when given, receives the
-// system's reason for a failure.
-WriteResult writeTextFile(const QString& fileName, const QByteArray& text,
-                          QString* errorText = nullptr);
+// reads is refused at once instead of waiting for one.
+WriteOutcome writeTextFile(const QString& fileName, const QByteArray& text);
 
 // A file that a long job writes at its end, checked before the job begins so that a bad name
 // costs nothing. prepare() finds out what writeTextFile would find: a regular file's folder must
@@ -40,10 +48,10 @@ class TextFileTarget {
     TextFileTarget(const TextFileTarget&) = delete;
     TextFileTarget& operator=(const TextFileTarget&) = delete;
 
-    WriteResult prepare(QString* errorText = nullptr);
+    WriteOutcome prepare();
     // Writes `text` as the whole content, as writeTextFile does; through the device or pipe that
     // prepare() opened, when it opened one.
-    WriteResult write(const QByteArray& text, QString* errorText = nullptr);
+    WriteOutcome write(const QByteArray& text);
     // True when prepare() opened a device or a named pipe that write() writes through.
     bool writesThrough() const { return through_ != nullptr; }
     const QString& fileName() const { return fileName_; }

@@ -359,16 +359,13 @@ QString FiscalMemory::check() const {
     return {};
 }
 
-std::optional<FiscalMemory> FiscalMemory::fromJson(const QByteArray& json, QString* error) {
+Expected<FiscalMemory> FiscalMemory::fromJson(const QByteArray& json) {
     QString problem;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (document.isNull() || !document.isObject()) {
-        if (error)
-            *error = document.isNull() ? parseError.errorString()
-                                       : QStringLiteral("the fixture is not a JSON object");
-        return std::nullopt;
-    }
+    if (document.isNull() || !document.isObject())
+        return unexpected(document.isNull() ? parseError.errorString()
+                                            : QStringLiteral("the fixture is not a JSON object"));
     Fields root(document.object(), {}, problem);
     FiscalMemory m;
     const QString modelText = root.text(u"model"_qs);
@@ -440,10 +437,7 @@ std::optional<FiscalMemory> FiscalMemory::fromJson(const QByteArray& json, QStri
         m.faults.push_back(r);
     });
     if (problem.isEmpty()) problem = m.check();
-    if (!problem.isEmpty()) {
-        if (error) *error = problem;
-        return std::nullopt;
-    }
+    if (!problem.isEmpty()) return unexpected(problem);
     return m;
 }
 
@@ -529,11 +523,8 @@ QByteArray FiscalMemory::toJson() const {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<FiscalMemory> FiscalMemory::load(const QString& path, QString* error) {
-    const auto refuse = [&](const QString& why) {
-        if (error) *error = why;
-        return std::nullopt;
-    };
+Expected<FiscalMemory> FiscalMemory::load(const QString& path) {
+    const auto refuse = [](const QString& why) { return unexpected(why); };
     // A device or a pipe would be read for ever (/dev/zero) or wait for a writer.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
@@ -547,14 +538,13 @@ std::optional<FiscalMemory> FiscalMemory::load(const QString& path, QString* err
     // The file may have grown since it was looked at: never more than the bound is read.
     const QByteArray json = file.read(MaxFixtureBytes + 1);
     if (json.size() > MaxFixtureBytes) return tooLarge();
-    QString problem;
-    auto memory = fromJson(json, &problem);
-    if (!memory) return refuse(path + QStringLiteral(": ") + problem);
+    auto memory = fromJson(json);
+    if (!memory) return refuse(path + QStringLiteral(": ") + memory.error());
     return memory;
 }
 
-std::optional<FiscalMemory> FiscalMemory::loadBuiltIn(const QString& name, QString* error) {
-    return load(QStringLiteral(":/emulator/fixtures/%1.json").arg(name), error);
+Expected<FiscalMemory> FiscalMemory::loadBuiltIn(const QString& name) {
+    return load(QStringLiteral(":/emulator/fixtures/%1.json").arg(name));
 }
 
 QStringList FiscalMemory::builtInNames() {

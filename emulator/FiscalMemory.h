@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/Expected.h"
+
 namespace korvalen::emu {
 
 // What an emulated CASIO FP-500/FP-600/FP-700 holds: its identity, its clock and counters, and
@@ -34,8 +36,14 @@ struct ZReportRecord {
     int hourFlag = 0;  // 2 puts the time one hour later
     QByteArray signature;
     QByteArray signature2;  // FP-700 only
-    int counter5 = 0;       // FP-700 only
+    // FP-700 only, positions 95-98. What it counts is not known; generated memories put the
+    // day's signed documents there.
+    int counter5 = 0;
+    // The 8-digit number («Γεν. ΔΦΣΣ.»). What it counts is not known; generated memories keep a
+    // running total of signed documents in it.
     int gpn = 0;
+    // The block's four 4-digit counters in block order; the second counts disconnections, what
+    // the other three count is not known.
     int counter1 = 0;
     int disconnections = 0;
     int counter3 = 0;
@@ -62,7 +70,7 @@ struct FaultRecord {
     QByteArray info = "0000000000000000";  // positions 5-20
     int faults = 0;
     int interventions = 0;
-    int thirdCount = 0;
+    int thirdCount = 0;  // the record's third count: what it counts is not known, never shown
     QByteArray tail = "00";
     QByteArray raw;
 
@@ -131,11 +139,11 @@ struct FiscalMemory {
     // JSON fixtures. Signatures are text when they are plain ASCII, hex otherwise. A fixture is
     // a regular file of at most MaxFixtureBytes; a field of the wrong type refuses it.
     static constexpr qint64 MaxFixtureBytes = 32 * 1024 * 1024;
-    static std::optional<FiscalMemory> fromJson(const QByteArray& json, QString* error = nullptr);
+    static Expected<FiscalMemory> fromJson(const QByteArray& json);
     QByteArray toJson() const;
-    static std::optional<FiscalMemory> load(const QString& path, QString* error = nullptr);
+    static Expected<FiscalMemory> load(const QString& path);
     // A fixture built into the library (emulator/fixtures), by its base name: "fp500-small".
-    static std::optional<FiscalMemory> loadBuiltIn(const QString& name, QString* error = nullptr);
+    static Expected<FiscalMemory> loadBuiltIn(const QString& name);
     static QStringList builtInNames();
 
     bool operator==(const FiscalMemory&) const = default;

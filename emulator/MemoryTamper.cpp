@@ -53,38 +53,37 @@ QStringList zTamperFields() {
         QStringLiteral("counter5")};
 }
 
-std::optional<ZTamper> parseZTamper(const QString& text, QString* error) {
+Expected<ZTamper> parseZTamper(const QString& text) {
     const qsizetype first = text.indexOf(u':');
     const qsizetype second = first < 0 ? -1 : text.indexOf(u':', first + 1);
     bool numeric = false;
     ZTamper tamper;
     tamper.zNo = text.left(first).toInt(&numeric);
-    if (second < 0 || !numeric || tamper.zNo < 1) {
-        if (error) *error = QStringLiteral("takes Z:FIELD:VALUE, not %1").arg(text);
-        return std::nullopt;
-    }
+    if (second < 0 || !numeric || tamper.zNo < 1)
+        return unexpected(QStringLiteral("takes Z:FIELD:VALUE, not %1").arg(text));
     tamper.field = text.mid(first + 1, second - first - 1).toLower();
     tamper.value = text.mid(second + 1);
     return tamper;
 }
 
-QString applyZTamper(FiscalMemory& memory, const ZTamper& tamper) {
+Expected<void> applyZTamper(FiscalMemory& memory, const ZTamper& tamper) {
     const auto found = std::find_if(memory.zReports.begin(), memory.zReports.end(),
                                     [&](const ZReportRecord& r) { return r.zNo == tamper.zNo; });
     if (found == memory.zReports.end())
-        return QStringLiteral("the memory has no Z report %1").arg(tamper.zNo);
+        return unexpected(QStringLiteral("the memory has no Z report %1").arg(tamper.zNo));
     const bool fp700Only =
         tamper.field == QLatin1String("signature2") || tamper.field == QLatin1String("counter5");
     if (fp700Only && memory.model != PrinterModel::FP700)
-        return QStringLiteral("an %1 has no %2").arg(modelName(memory.model), tamper.field);
+        return unexpected(
+            QStringLiteral("an %1 has no %2").arg(modelName(memory.model), tamper.field));
     const ZReportRecord before = *found;
     if (QString refused = setField(*found, tamper); !refused.isEmpty()) {
         *found = before;
-        return refused;
+        return unexpected(refused);
     }
     if (QString wrong = memory.check(); !wrong.isEmpty()) {
         *found = before;
-        return wrong;
+        return unexpected(wrong);
     }
     return {};
 }

@@ -2,8 +2,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
-
+#include "common/Expected.h"
 #include "emulator/FiscalMemory.h"
 
 namespace korvalen::emu {
@@ -21,12 +20,11 @@ struct ZTamper {
 // FP-700's only).
 QStringList zTamperFields();
 
-// "Z:FIELD:VALUE" (the value may hold ':', as a date does); nothing, with the reason in
-// `error`, for any other text.
-std::optional<ZTamper> parseZTamper(const QString& text, QString* error);
+// "Z:FIELD:VALUE" (the value may hold ':', as a date does); why not for any other text.
+Expected<ZTamper> parseZTamper(const QString& text);
 
-// Changes the field in `memory`; empty when done, else why not (no such Z report, a field the
-// model has not, a value that does not fit the block), with `memory` as it was.
-QString applyZTamper(FiscalMemory& memory, const ZTamper& tamper);
+// Changes the field in `memory`, or says why not (no such Z report, a field the model has not, a
+// value that does not fit the block) with `memory` as it was.
+Expected<void> applyZTamper(FiscalMemory& memory, const ZTamper& tamper);
 
 }  // namespace korvalen::emu

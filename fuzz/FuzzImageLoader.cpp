@@ -15,17 +15,15 @@ using namespace korvalen;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    QString error;
-    if (!parseExportFile(bytes, &error) && error.isEmpty())
+    if (const auto file = parseExportFile(bytes); !file && file.error().isEmpty())
         fuzz::fail("an export refused without a sentence");
 
-    error.clear();
-    const auto image = parseImage(bytes, &error);
+    const auto image = parseImage(bytes);
     if (!image) {
-        if (error.isEmpty()) fuzz::fail("an image refused without a sentence");
+        if (image.error().isEmpty()) fuzz::fail("an image refused without a sentence");
         return 0;
     }
-    const auto again = parseImage(image->toJson(), &error);
+    const auto again = parseImage(image->toJson());
     if (!again || !(*again == *image)) fuzz::fail("a loaded image does not load again the same");
     if (again && again->sha256() != image->sha256()) fuzz::fail("the hash changed on saving");
 

@@ -397,52 +397,50 @@ bool readSignature(const QJsonValue& value, const QByteArray& canonical, Reader&
 
 }  // namespace
 
-std::optional<FiscalMemoryImage> parseImage(const QByteArray& bytes, QString* error) {
-    Reader read(error);
+Expected<FiscalMemoryImage> parseImage(const QByteArray& bytes) {
+    QString error;
+    Reader read(&error);
+    const auto refused = [&error] { return unexpected(error); };
     std::optional<QJsonObject> file = fileObject(bytes, read);
-    if (!file) return std::nullopt;
+    if (!file) return refused();
     const std::optional<int> version = formatVersion(*file, read);
-    if (!version) return std::nullopt;
+    if (!version) return refused();
     QString storedHash;
-    if (!read.string(*file, "sha256", QStringLiteral("the image's"), storedHash))
-        return std::nullopt;
+    if (!read.string(*file, "sha256", QStringLiteral("the image's"), storedHash)) return refused();
     file->remove(QStringLiteral("sha256"));
     // Version 1 had no signature: there it is an unknown member like any other.
     const QJsonValue signature =
         *version >= 2 ? file->take(QStringLiteral("signature")) : QJsonValue(QJsonValue::Undefined);
     if (!read.onlyMembers(*file, {"format", "version", "header", "transactions"},
                           QStringLiteral("the image")))
-        return std::nullopt;
+        return refused();
     const QByteArray canonical = canonicalBytes(*file);
     if (hashOf(canonical) != storedHash.toLower()) {
         read.fail(
             QStringLiteral("the image's SHA-256 does not match its content: it was changed "
                            "or damaged"));
-        return std::nullopt;
+        return refused();
     }
     FiscalMemoryImage image;
     image.version = *version;
     if ((!signature.isUndefined() && !readSignature(signature, canonical, read, image.signature)) ||
         !readHeader(file->value(QStringLiteral("header")), *version, read, image.header) ||
         !readTransactions(file->value(QStringLiteral("transactions")), read, image.transactions))
-        return std::nullopt;
+        return refused();
     // What was read must be what is written again, or a saved copy would have another hash and
     // a signature that no longer matches.
     if (image.canonicalContent() != canonical) {
         read.fail(
             QStringLiteral("the image is not written as this program writes it (a number "
                            "or text in another form)"));
-        return std::nullopt;
+        return refused();
     }
     return image;
 }
 
-std::optional<FiscalMemoryImage> loadImage(const QString& fileName, QString* error) {
+Expected<FiscalMemoryImage> loadImage(const QString& fileName) {
     const QFileInfo info(fileName);
-    const auto fail = [&](const QString& text) {
-        if (error) *error = text;
-        return std::nullopt;
-    };
+    const auto fail = [](const QString& text) { return unexpected(text); };
     if (!info.exists()) return fail(QStringLiteral("%1 does not exist").arg(fileName));
     if (!info.isFile()) return fail(QStringLiteral("%1 is not a regular file").arg(fileName));
     if (info.size() > FiscalMemoryImage::MaxFileSize)
@@ -454,9 +452,8 @@ std::optional<FiscalMemoryImage> loadImage(const QString& fileName, QString* err
         return fail(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
     // Read one byte past the limit: a file that grew since it was looked at is still refused.
     const QByteArray bytes = file.read(FiscalMemoryImage::MaxFileSize + 1);
-    QString reason;
-    auto image = parseImage(bytes, &reason);
-    if (!image) return fail(QStringLiteral("%1: %2").arg(fileName, reason));
+    auto image = parseImage(bytes);
+    if (!image) return fail(QStringLiteral("%1: %2").arg(fileName, image.error()));
     return image;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/Expected.h"
+
 namespace korvalen {
 
 // One frame the host sent and the answer frame it accepted, `atMs` after the read began.
@@ -85,8 +87,8 @@ struct FiscalMemoryImage {
 };
 
 // Reads an image from its file's bytes; on failure a sentence naming what is wrong.
-std::optional<FiscalMemoryImage> parseImage(const QByteArray& bytes, QString* error);
+Expected<FiscalMemoryImage> parseImage(const QByteArray& bytes);
 // The same from a file: refuses what is not a regular file or is too large before reading it.
-std::optional<FiscalMemoryImage> loadImage(const QString& fileName, QString* error);
+Expected<FiscalMemoryImage> loadImage(const QString& fileName);
 
 }  // namespace korvalen

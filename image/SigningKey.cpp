@@ -49,46 +49,37 @@ QByteArray bioBytes(BIO* bio) {
     return size > 0 ? QByteArray(data, qsizetype(size)) : QByteArray();
 }
 
-std::optional<QString> failWith(QString* error, const QString& text) {
-    if (error) *error = text;
-    return std::nullopt;
-}
-
 // Creates `fileName` with `permissions` and writes `bytes`; refuses a file that exists, also
 // one that appears between the look and the write.
-bool writeNewFile(const QString& fileName, const QByteArray& bytes,
-                  QFileDevice::Permissions permissions, QString* error) {
+Expected<void> writeNewFile(const QString& fileName, const QByteArray& bytes,
+                            QFileDevice::Permissions permissions) {
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
-        if (error)
-            *error = QFileInfo::exists(fileName)
-                         ? QStringLiteral("%1 exists: a key is never overwritten").arg(fileName)
-                         : QStringLiteral("cannot create %1: %2").arg(fileName, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions))
+        return unexpected(
+            QFileInfo::exists(fileName)
+                ? QStringLiteral("%1 exists: a key is never overwritten").arg(fileName)
+                : QStringLiteral("cannot create %1: %2").arg(fileName, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        const QString reason =
+            QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
         file.remove();
-        return false;
+        return unexpected(reason);
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-std::optional<SigningKey> SigningKey::generate(QString* error) {
+Expected<SigningKey> SigningKey::generate() {
     auto key = ownedKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
-    if (!key) {
-        if (error) *error = QStringLiteral("cannot make an Ed25519 key: %1").arg(opensslReason());
-        return std::nullopt;
-    }
+    if (!key)
+        return unexpected(QStringLiteral("cannot make an Ed25519 key: %1").arg(opensslReason()));
     return SigningKey(std::move(key));
 }
 
-std::optional<SigningKey> SigningKey::load(const QString& fileName, QString* error) {
-    const auto fail = [&](const QString& text) -> std::optional<SigningKey> {
-        if (error) *error = QStringLiteral("the key %1: %2").arg(fileName, text);
-        return std::nullopt;
+Expected<SigningKey> SigningKey::load(const QString& fileName) {
+    const auto fail = [&](const QString& text) {
+        return unexpected(QStringLiteral("the key %1: %2").arg(fileName, text));
     };
     const QFileInfo info(fileName);
     if (!info.exists()) return fail(QStringLiteral("does not exist"));
@@ -181,30 +172,29 @@ QString keyFingerprint(const QByteArray& publicKey) {
         QCryptographicHash::hash(publicKey, QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<QString> writeNewKeyPair(const QString& fileName, QString* error) {
+Expected<QString> writeNewKeyPair(const QString& fileName) {
     const QString publicFileName = fileName + QStringLiteral(".pub");
     for (const QString& name : {fileName, publicFileName})
         if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
-            return failWith(error,
-                            QStringLiteral("%1 exists: a key is never overwritten").arg(name));
-    const auto key = SigningKey::generate(error);
-    if (!key) return std::nullopt;
+            return unexpected(QStringLiteral("%1 exists: a key is never overwritten").arg(name));
+    const auto key = SigningKey::generate();
+    if (!key) return unexpected(key.error());
     const QByteArray privatePem = key->privateKeyPem();
     const QByteArray publicPem = key->publicKeyPem();
     const QByteArray publicKey = key->publicKey();
     if (privatePem.isEmpty() || publicPem.isEmpty() || publicKey.isEmpty())
-        return failWith(error,
-                        QStringLiteral("cannot write the key in PEM: %1").arg(opensslReason()));
-    if (!writeNewFile(fileName, privatePem, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
-                      error))
-        return std::nullopt;
-    if (!writeNewFile(publicFileName, publicPem,
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                          QFileDevice::ReadOther,
-                      error)) {
+        return unexpected(QStringLiteral("cannot write the key in PEM: %1").arg(opensslReason()));
+    if (const auto written =
+            writeNewFile(fileName, privatePem, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        !written)
+        return unexpected(written.error());
+    if (const auto written = writeNewFile(publicFileName, publicPem,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        !written) {
         // Half a pair is no key: the private key goes with the public one that failed.
         QFile::remove(fileName);
-        return std::nullopt;
+        return unexpected(written.error());
     }
     return keyFingerprint(publicKey);
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "common/Expected.h"
+
 // OpenSSL's key type, kept out of this header.
 struct evp_pkey_st;
 
@@ -21,10 +23,10 @@ class SigningKey {
     static constexpr qsizetype SignatureSize = 64;
 
     // A new key pair from the system's random source; none (with a sentence) when there is none.
-    static std::optional<SigningKey> generate(QString* error);
+    static Expected<SigningKey> generate();
     // The private key in the PEM file `fileName`; an encrypted key or another kind of key is
     // refused with a sentence (nothing is ever asked on the terminal).
-    static std::optional<SigningKey> load(const QString& fileName, QString* error);
+    static Expected<SigningKey> load(const QString& fileName);
 
     // The 32 bytes of the public key.
     QByteArray publicKey() const;
@@ -49,6 +51,6 @@ QString keyFingerprint(const QByteArray& publicKey);
 // Writes a new key pair: the private key to `fileName`, created readable and writable by its
 // owner alone (0600), and the public key to `fileName`.pub. Refuses when either file exists:
 // a key is never overwritten. The public key's fingerprint, or none with a sentence.
-std::optional<QString> writeNewKeyPair(const QString& fileName, QString* error);
+Expected<QString> writeNewKeyPair(const QString& fileName);
 
 }  // namespace korvalen

@@ -10,7 +10,7 @@
 #include "common/DateTime.h"
 #include "readout/ZCompare.h"
 #include "device/Records.h"
-#include "readout/ZTable.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 

@@ -5,7 +5,7 @@
 
 #include "casio/CasioReader.h"
 #include "readout/DeviceWorker.h"
-#include "readout/ImageCommand.h"
+#include "readout/EarlierFileLoad.h"
 
 namespace korvalen {
 
@@ -21,9 +21,7 @@ DeviceSession::DeviceSession(QObject* parent)
       maker_(casioDeviceMaker()),
       replayer_([](const FiscalMemoryImage& image, DeviceMessages* messages,
                    const StopRequest* stop) { return replayImageRead(image, messages, stop); }),
-      earlierLoader_([](const QString& fileName, QString* error) {
-          return korvalen::loadEarlierFile(fileName, error);
-      }),
+      earlierLoader_([](const QString& fileName) { return korvalen::loadEarlierFile(fileName); }),
       thread_(new QThread) {
     thread_->setObjectName(QStringLiteral("device"));
     worker_ = new DeviceWorker(*this, stop_);

@@ -14,6 +14,7 @@
 #include "readout/ExportFile.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageReplay.h"
+#include "readout/ReadPipeline.h"
 #include "serial/LineChoice.h"
 
 class QThread;
@@ -32,15 +33,6 @@ struct DeviceChoice {
 struct ConnectionReport {
     DeviceChoice choice;
     Connection connection;
-};
-
-// What a read came to, with the image of its transactions when it was good.
-struct ReadReport {
-    ReadOutcome outcome;
-    bool lineOpen = false;
-    QString lineError;
-    std::optional<FiscalMemoryImage> image;
-    QString unexpectedError;  // an error no step of the read expects (not a device failure)
 };
 
 // What opening an image came to: its replay's report (its failure a whole sentence naming the
@@ -75,9 +67,8 @@ class DeviceSession : public QObject {
     // Replays an opened image on the device's thread, stopping at `stop`.
     using ImageReplayer = std::function<ReplayReport(
         const FiscalMemoryImage& image, DeviceMessages* messages, const StopRequest* stop)>;
-    // Loads a comparison's earlier file on the device's thread; on failure, `error` says why.
-    using EarlierFileLoader =
-        std::function<std::optional<EarlierFile>(const QString& fileName, QString* error)>;
+    // Loads a comparison's earlier file on the device's thread: the file, or why not.
+    using EarlierFileLoader = std::function<Expected<EarlierFile>(const QString& fileName)>;
 
     explicit DeviceSession(QObject* parent = nullptr);
     // Stops what runs and lets its transaction let go of the line before the thread ends.

@@ -78,57 +78,33 @@ void DeviceWorker::read() {
 }
 
 ReadReport DeviceWorker::runRead() {
-    ReadReport report;
     if (!device_) {
+        ReadReport report;
         report.outcome.result = ReadResult::WrongPort;
         report.outcome.failure.kind = DeviceFailure::Kind::WrongPort;
         return report;
     }
     // The image of this read: the connection's transactions, then the read's own.
-    recorder_->start();
-    recorder_->image().transactions = connectionTransactions_;
-    try {
-        report.outcome = readFiscalMemory(*device_);
-    } catch (const SerialPortError& error) {
-        // The port refused a write: its line went away in the middle of the read.
-        report.outcome.result = ReadResult::CommunicationProblem;
-        report.outcome.failure.kind = DeviceFailure::Kind::LineLost;
-        report.outcome.failure.reason = QString::fromUtf8(error.what());
-    } catch (const std::exception& error) {
-        report.outcome.result = ReadResult::CommunicationProblem;
-        report.unexpectedError = QString::fromUtf8(error.what());
-    }
-    report.lineOpen = device_->lineOpen();
-    report.lineError = device_->lineError();
-    report.image = imageOfRead(report.outcome);
-    return report;
-}
-
-std::optional<FiscalMemoryImage> DeviceWorker::imageOfRead(const ReadOutcome& outcome) {
-    if (outcome.result != ReadResult::Done) return std::nullopt;
-    recorder_->finish();
-    FiscalMemoryImage image = recorder_->image();
-    image.header.programVersion = QStringLiteral(KORVALEN_VERSION);
-    image.header.printerType = printerTypeKey(choice_.type);
-    image.header.serialNumber = outcome.records.printer.serialNumber;
-    image.header.lastZ = outcome.records.printer.lastZ;
-    image.header.port = choice_.line.port;
-    return image;
+    ReadRequest request;
+    request.type = choice_.type;
+    request.port = choice_.line.port;
+    request.recorder = recorder_.get();
+    request.connectionTransactions = connectionTransactions_;
+    return performRead(*device_, request);
 }
 
 ImageOpenReport DeviceWorker::openedImage(const QString& fileName,
                                           const DeviceSession::ImageReplayer& replayer) {
     ImageOpenReport report;
     report.fileName = fileName;
-    QString error;
-    std::optional<FiscalMemoryImage> image = loadImage(fileName, &error);
+    Expected<FiscalMemoryImage> image = loadImage(fileName);
     if (!image) {
-        report.replay.failure = error;
+        report.replay.failure = image.error();
         return report;
     }
     report.replay = replayer(*image, messages_.get(), &stop_);
     if (report.replay.result == ReadResult::Done)
-        report.image = std::move(image);
+        report.image = std::move(*image);
     else
         report.replay.failure = QStringLiteral("%1: %2").arg(fileName, report.replay.failure);
     return report;
@@ -155,7 +131,11 @@ void DeviceWorker::loadEarlier(const QString& fileName,
     EarlierFileReport report;
     report.fileName = fileName;
     try {
-        report.earlier = loader(fileName, &report.error);
+        Expected<EarlierFile> earlier = loader(fileName);
+        if (earlier)
+            report.earlier = std::move(*earlier);
+        else
+            report.error = earlier.error();
     } catch (const std::exception& error) {
         report.earlier.reset();
         report.error = QString::fromUtf8(error.what());

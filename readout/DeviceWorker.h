@@ -33,7 +33,6 @@ class DeviceWorker : public QObject {
     // Runs `report` on the session's thread.
     void tell(std::function<void(DeviceSession&)> report);
     ReadReport runRead();
-    std::optional<FiscalMemoryImage> imageOfRead(const ReadOutcome& outcome);
     ImageOpenReport openedImage(const QString& fileName,
                                 const DeviceSession::ImageReplayer& replayer);
 

@@ -256,15 +256,19 @@ bool startsLikeLogLine(const QByteArray& bytes) {
 
 }  // namespace
 
-std::optional<ExportFile> parseExportFile(const QByteArray& bytes, QString* error) {
-    if (bytes.startsWith(Bom)) return parseCsv(bytes, error);
+Expected<ExportFile> parseExportFile(const QByteArray& bytes) {
+    const auto csv = [&bytes]() -> Expected<ExportFile> {
+        QString error;
+        if (auto file = parseCsv(bytes, &error)) return std::move(*file);
+        return unexpected(error);
+    };
+    if (bytes.startsWith(Bom)) return csv();
     QString logError;
-    if (auto file = LogReader(bytes, &logError).read()) return file;
+    if (auto file = LogReader(bytes, &logError).read()) return std::move(*file);
     const qsizetype firstLineEnd = bytes.indexOf('\n');
     const QByteArray firstLine = bytes.left(firstLineEnd < 0 ? bytes.size() : firstLineEnd);
-    if (firstLine.contains(';') && !startsLikeLogLine(bytes)) return parseCsv(bytes, error);
-    if (error) *error = logError;
-    return std::nullopt;
+    if (firstLine.contains(';') && !startsLikeLogLine(bytes)) return csv();
+    return unexpected(logError);
 }
 
 QString withControlsEscaped(const QString& text) {

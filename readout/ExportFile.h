@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "readout/ZTable.h"
+#include "common/Expected.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 
@@ -45,7 +46,7 @@ struct ExportFile {
 // the CSV; any other is a log file, cut by column (a signature is 40 bytes whatever they are),
 // unless it is no log file and its first line has the CSV's ';' (a CSV saved again without the
 // mark). On failure a sentence naming the line and what is wrong with it.
-std::optional<ExportFile> parseExportFile(const QByteArray& bytes, QString* error);
+Expected<ExportFile> parseExportFile(const QByteArray& bytes);
 
 // `column` of `row` as a file of `kind` holds it: exportField, csvField in UTF-8, or for an
 // image the value itself (the date's full double, the numbers in decimal, the signature's bytes).

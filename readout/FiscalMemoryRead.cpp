@@ -4,8 +4,6 @@
 
 #include "readout/ConnectionTexts.h"
 #include "readout/ReadTexts.h"
-#include "readout/ZTable.h"
-#include "readout/ZTableFill.h"
 
 namespace korvalen {
 
@@ -125,13 +123,6 @@ ReadMessage readFailureMessage(const ReadOutcome& outcome) {
     if (failure.kind == DeviceFailure::Kind::LineLost)
         return {lineLostText(failure.reason), MessageKind::Error};
     return {communicationProblemText(), MessageKind::Error};
-}
-
-void showRecords(ZTable& table, const FiscalMemoryRecords& records) {
-    table.close();
-    table.open();
-    fillZTable(table, records.zRecords, records.headerChanges, records.faultRecords);
-    table.keepPrinterValues();
 }
 
 }  // namespace korvalen

@@ -9,8 +9,6 @@
 
 namespace korvalen {
 
-class ZTable;
-
 // What a read of the fiscal memory came to, and so which message the user gets.
 enum class ReadResult {
     Done,                  // the records of the fiscal memory were read
@@ -50,8 +48,5 @@ struct ReadMessage {
     MessageKind kind = MessageKind::Error;
 };
 ReadMessage readFailureMessage(const ReadOutcome& outcome);
-
-// Empties the table and fills it with a good read's records, kept as the printer's values.
-void showRecords(ZTable& table, const FiscalMemoryRecords& records);
 
 }  // namespace korvalen

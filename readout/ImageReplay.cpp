@@ -10,8 +10,8 @@
 #include "device/DeviceMessages.h"
 #include "image/ImageBounds.h"
 #include "image/ImagePort.h"
+#include "readout/ReadPipeline.h"
 #include "readout/ReadTexts.h"
-#include "readout/ZTable.h"
 
 namespace korvalen {
 
@@ -61,19 +61,29 @@ ReplayReport replayImageReadOn(const FiscalMemoryImage& image, DeviceMessages* m
     const auto stopped = [&] {
         return fail(ReadResult::Stopped, QStringLiteral("the replay was stopped"));
     };
-    ReadOutcome outcome;
+    const auto unreadable = [&](const QString& reason) {
+        return fail(ReadResult::CommunicationProblem,
+                    QStringLiteral("the image's answers could not be read: %1").arg(reason));
+    };
     try {
         if (!device.connect().lineOpen)
             return fail(ReadResult::PortNotOpened,
                         QStringLiteral("the image's printer could not be connected"));
-        if (stop && stop->requested()) return stopped();
-        outcome = readFiscalMemory(device);
-        report.notes = outcome.notes;
     } catch (const std::exception& error) {
-        return fail(ReadResult::CommunicationProblem,
-                    QStringLiteral("the image's answers could not be read: %1")
-                        .arg(QString::fromUtf8(error.what())));
+        return unreadable(QString::fromUtf8(error.what()));
     }
+    if (stop && stop->requested()) return stopped();
+    ReadRequest request;
+    request.type = imagePrinterType(image);
+    request.port = image.header.port;
+    ReadReport read = performRead(device, request);
+    ReadOutcome& outcome = read.outcome;
+    report.notes = outcome.notes;
+    if (read.rowsRefused)
+        return fail(ReadResult::CommunicationProblem,
+                    QStringLiteral("the image's answers do not fill the table: %1")
+                        .arg(read.unexpectedError));
+    if (!read.unexpectedError.isEmpty()) return unreadable(read.unexpectedError);
     switch (outcome.result) {
         case ReadResult::Done:
             break;
@@ -108,25 +118,8 @@ ReplayReport replayImageReadOn(const FiscalMemoryImage& image, DeviceMessages* m
                         .arg(printer.lastZ));
     report.result = ReadResult::Done;
     report.records = std::move(outcome.records);
+    report.rows = std::move(read.rows);
     return report;
-}
-
-ReadResult replayImage(const FiscalMemoryImage& image, ZTable& table, DeviceMessages* messages,
-                       QString* failure, const StopRequest* stop) {
-    const ReplayReport report = replayImageRead(image, messages, stop);
-    if (report.result != ReadResult::Done) {
-        if (failure) *failure = report.failure;
-        return report.result;
-    }
-    try {
-        showRecords(table, report.records);
-    } catch (const ZTableError& error) {
-        if (failure)
-            *failure =
-                QStringLiteral("the image's answers do not fill the table: %1").arg(error.message());
-        return ReadResult::CommunicationProblem;
-    }
-    return ReadResult::Done;
 }
 
 }  // namespace korvalen

@@ -7,13 +7,13 @@
 #include "common/DateTime.h"
 #include "image/FiscalMemoryImage.h"
 #include "readout/FiscalMemoryRead.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 
 class DeviceMessages;
 class StopRequest;
 class TickSource;
-class ZTable;
 
 // The printer type an image names.
 PrinterType imagePrinterType(const FiscalMemoryImage& image);
@@ -26,6 +26,7 @@ std::optional<int> imageReadUtcOffset(const FiscalMemoryImage& image);
 struct ReplayReport {
     ReadResult result = ReadResult::CommunicationProblem;
     FiscalMemoryRecords records;  // when Done
+    std::vector<ZRow> rows;       // when Done: the rows its read makes
     QString failure;              // why, in a sentence, when the result is not Done
     std::vector<DeviceNote> notes;  // what the replayed read noted
 };
@@ -42,10 +43,5 @@ ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* mes
 // The replay alone, without the bounds, its driver waiting on `clock`.
 ReplayReport replayImageReadOn(const FiscalMemoryImage& image, DeviceMessages* messages,
                                const StopRequest* stop, TickSource& clock);
-
-// The same as replayImageRead, into `table`; on anything but Done, `failure` says why in a
-// sentence.
-ReadResult replayImage(const FiscalMemoryImage& image, ZTable& table, DeviceMessages* messages,
-                       QString* failure, const StopRequest* stop = nullptr);
 
 }  // namespace korvalen

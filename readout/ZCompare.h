@@ -7,7 +7,7 @@
 
 #include "casio/PrinterTypes.h"
 #include "readout/ExportFile.h"
-#include "readout/ZTable.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 

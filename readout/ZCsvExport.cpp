@@ -71,8 +71,4 @@ QString csvField(const ZRow& row, int column) {
     }
 }
 
-QByteArray csvZTable(const ZTable& table, bool withSecondSignature) {
-    return csvRows(table.rows(), withSecondSignature);
-}
-
 }  // namespace korvalen

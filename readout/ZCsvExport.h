@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <vector>
 
-#include "readout/ZTable.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 
@@ -14,7 +14,10 @@ namespace korvalen {
 // counts as plain integers, the signatures decoded from code page 1253 without trailing blanks.
 // A field holding ';', '"', CR or LF is quoted, its quotes doubled.
 QByteArray csvRows(const std::vector<ZRow>& rows, bool withSecondSignature);
-QByteArray csvZTable(const ZTable& table, bool withSecondSignature);
+template <class RowTable>
+QByteArray csvZTable(const RowTable& table, bool withSecondSignature) {
+    return csvRows(table.rows(), withSecondSignature);
+}
 // One field of a row as the CSV holds it, before any quoting.
 QString csvField(const ZRow& row, int column);
 

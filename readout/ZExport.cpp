@@ -55,8 +55,4 @@ QByteArray exportRows(const std::vector<ZRow>& rows) {
     return text;
 }
 
-QByteArray exportZTable(const ZTable& table) {
-    return exportRows(table.rows());
-}
-
 }  // namespace korvalen

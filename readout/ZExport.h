@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <vector>
 
-#include "readout/ZTable.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 
@@ -17,6 +17,10 @@ QByteArray exportLine(const ZRow& row);
 // One field of a line, as the line holds it: `column` is one of the Z table's first ZFieldCount.
 QByteArray exportField(const ZRow& row, int column);
 QByteArray exportRows(const std::vector<ZRow>& rows);
-QByteArray exportZTable(const ZTable& table);
+// The export of a table that keeps rows (the window's Z table): its rows in table order.
+template <class RowTable>
+QByteArray exportZTable(const RowTable& table) {
+    return exportRows(table.rows());
+}
 
 }  // namespace korvalen

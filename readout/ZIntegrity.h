@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "readout/ZTable.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
 

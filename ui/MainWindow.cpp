@@ -25,20 +25,20 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "common/PrintableText.h"
 #include "common/WriteTextFile.h"
 #include "image/SigningKey.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
-#include "readout/ImageCommand.h"
+#include "readout/EarlierFileLoad.h"
 #include "readout/ImageReplay.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCompare.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 #include "readout/ZIntegrity.h"
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 #include "serial/PortNames.h"
 #include "serial/PortPath.h"
 #include "serial/SerialDeviceWatch.h"
@@ -108,7 +108,7 @@ void MainWindow::showBusyCursor(bool busy) {
     if (busy == busyCursor_) return;
     busyCursor_ = busy;
     if (busy)
-        screenCursors.pushCursor(CursorId::HourGlass);
+        screenCursors.pushCursor(CursorId::Busy);
     else
         screenCursors.popCursor();
 }
@@ -577,13 +577,13 @@ void MainWindow::refreshActions() {
     ui_.compareButton->setEnabled(!fileWork);
 }
 
-void MainWindow::showReadRecords(const FiscalMemoryRecords& records) {
+void MainWindow::showReadRecords(const std::vector<ZRow>& rows) {
     zTable_->beginUpdate();
     const auto endUpdate = qScopeGuard([this] {
         zTable_->endUpdate();
         if (!zTable_->updatesSuspended()) showNewestRow();
     });
-    showRecords(*zTable_, records);
+    zTable_->showRows(rows);
 }
 
 void MainWindow::showReadStarted() {
@@ -607,7 +607,13 @@ void MainWindow::showReadEnded(const ReadReport& report) {
             return;
         }
         if (outcome.result == ReadResult::Done) {
-            showReadRecords(outcome.records);
+            showReadRecords(report.rows);
+            if (report.rowsRefused) {
+                // The rows up to the value the table refused stay, with the refusal.
+                KorvalenApplication::handleError(report.unexpectedError);
+                emit readEnded(outcome.result);
+                return;
+            }
             lastImage_ = report.image;
             signingProblem = signImageOfRead();
             lastRead_ = makeAuditReport(deviceType_, outcome.records.printer.serialNumber,
@@ -674,9 +680,8 @@ void MainWindow::saveToFile() {
         const QByteArray text =
             isImageFileName(fileName) ? lastImage_->toJson() : exportFor(fileName);
         ui_.grid->goToRow(zTable_->rowCount() - 1);  // the export walks the table to its last row
-        QString reason;
-        if (writeTextFile(fileName, text, &reason) != WriteResult::Done) {
-            messageDialog_(saveFailedText(fileName, reason), MessageKind::Error);
+        if (const WriteOutcome written = writeTextFile(fileName, text); !written) {
+            messageDialog_(saveFailedText(fileName, written.error().reason), MessageKind::Error);
             return;
         }
         saveFolder_ = QFileInfo(fileName).absolutePath();
@@ -722,7 +727,7 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
                            MessageKind::Error);
         } else {
             const FiscalMemoryImage& image = *report.image;
-            showReadRecords(replay.records);
+            showReadRecords(replay.rows);
             const PrinterType type = imagePrinterType(image);
             ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
             lastRead_ = makeAuditReport(type, image.header.serialNumber, image.header.port,
@@ -745,9 +750,8 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
 
 QString MainWindow::signImageOfRead() {
     if (!lastImage_ || !settings_ || settings_->signingKey().isEmpty()) return {};
-    QString error;
-    const std::optional<SigningKey> key = SigningKey::load(settings_->signingKey(), &error);
-    if (!key) return error;
+    const Expected<SigningKey> key = SigningKey::load(settings_->signingKey());
+    if (!key) return key.error();
     if (!lastImage_->sign(*key))
         return QStringLiteral("cannot sign with %1").arg(settings_->signingKey());
     return {};

@@ -14,6 +14,7 @@
 #include "readout/DeviceSession.h"
 #include "readout/ExportFile.h"
 #include "ui/PortList.h"
+#include "ui/ZTable.h"
 
 class QComboBox;
 class QFrame;
@@ -27,7 +28,6 @@ namespace korvalen {
 class ElidedLabel;
 class WindowSettings;
 class ZGrid;
-class ZTable;
 
 // The main window's controls, from the top strip down.
 struct MainWindowControls {
@@ -211,7 +211,7 @@ class MainWindow : public QWidget {
     void showConnecting(const DeviceChoice& choice);
     void showConnected(const ConnectionReport& report);
     // A good read's or replay's records in the grid, its newest row in view.
-    void showReadRecords(const FiscalMemoryRecords& records);
+    void showReadRecords(const std::vector<ZRow>& rows);
     void showReadStarted();
     void showReadEnded(const ReadReport& report);
     void showImageOpening();

@@ -14,8 +14,6 @@ namespace korvalen {
 namespace {
 
 constexpr char ModalResultProperty[] = "modalResult";
-constexpr int ResultOK = 1;
-constexpr int ResultClosed = 2;
 
 void setModalResult(QWidget* button, int result) {
     button->setProperty(ModalResultProperty, result);
@@ -27,23 +25,23 @@ MessageDialog::MessageDialog(KorvalenApplication::ErrorHookFunction errorHook, Q
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       parts(this),
-      panOk(new QWidget(this)),
-      btnOk(new QPushButton(QStringLiteral("O&K"), panOk)),
-      btnHelp(new QPushButton(QStringLiteral("Τι να κάνω;"), panOk)),
+      buttonStrip(new QWidget(this)),
+      okButton(new QPushButton(QStringLiteral("O&K"), buttonStrip)),
+      helpButton(new QPushButton(QStringLiteral("Τι να κάνω;"), buttonStrip)),
       errorHook_(errorHook) {
     applyMessageWindowLook(*this);
     setFixedSize(308, 140);
 
-    panOk->setGeometry(0, 57, 259, 41);
-    panOk->hide();
-    btnOk->setGeometry(92, 9, 75, 24);
-    btnOk->setDefault(true);
-    setModalResult(btnOk, ResultOK);
-    connect(btnOk, &QPushButton::clicked, this, [this] { done(modalResult(btnOk)); });
-    btnHelp->setGeometry(172, 9, 84, 24);
-    btnHelp->setAutoDefault(false);
-    btnHelp->setToolTip(QStringLiteral("Ο οδηγός χρήσης σε αυτό το μήνυμα (F1)"));
-    connect(btnHelp, &QPushButton::clicked, this, &MessageDialog::openGuide);
+    buttonStrip->setGeometry(0, 57, 259, 41);
+    buttonStrip->hide();
+    okButton->setGeometry(92, 9, 75, 24);
+    okButton->setDefault(true);
+    setModalResult(okButton, OkPressed);
+    connect(okButton, &QPushButton::clicked, this, [this] { done(modalResult(okButton)); });
+    helpButton->setGeometry(172, 9, 84, 24);
+    helpButton->setAutoDefault(false);
+    helpButton->setToolTip(QStringLiteral("Ο οδηγός χρήσης σε αυτό το μήνυμα (F1)"));
+    connect(helpButton, &QPushButton::clicked, this, &MessageDialog::openGuide);
 
     // Tab is taken before focus moves: every control reports its keys to the dialog first.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -57,7 +55,7 @@ MessageDialog::~MessageDialog() {
 }
 
 int MessageDialog::modalResult(const QWidget* button) {
-    return button ? button->property(ModalResultProperty).toInt() : 0;
+    return button ? button->property(ModalResultProperty).toInt() : NoResult;
 }
 
 int MessageDialog::showMessage(const QString& text, MessageKind kind) {
@@ -65,18 +63,18 @@ int MessageDialog::showMessage(const QString& text, MessageKind kind) {
     setWindowIcon(applicationIcon());
     parts.showIcon(kind);
     text_ = text;
-    btnHelp->setVisible(kind == MessageKind::Warning || kind == MessageKind::Error);
-    return layOutAndShow(parts.sizeMessage(text), ResultOK);
+    helpButton->setVisible(kind == MessageKind::Warning || kind == MessageKind::Error);
+    return layOutAndShow(parts.sizeMessage(text), OkPressed);
 }
 
 int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
     const int clientWidth = message.width() + 2 * MessagePanel::IconColumnWidth - 40;
-    panOk->show();
+    buttonStrip->show();
     const int buttonsTop = message.height() + 2 * parts.messageFrame->y();
-    setFixedSize(clientWidth, buttonsTop + panOk->height());
-    for (auto* button : panOk->findChildren<QPushButton*>())
+    setFixedSize(clientWidth, buttonsTop + buttonStrip->height());
+    for (auto* button : buttonStrip->findChildren<QPushButton*>())
         if (modalResult(button) == requestedResult) button->setFocus();
-    panOk->move((clientWidth - panOk->width()) / 2, buttonsTop);
+    buttonStrip->move((clientWidth - buttonStrip->width()) / 2, buttonsTop);
     parentToMainWindow(*this);
     placeMessageWindow(*this, shownBefore_);
 
@@ -85,7 +83,7 @@ int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
     const int result = exec();
     if (!self) return result;
     running_ = false;
-    panOk->hide();
+    buttonStrip->hide();
     return result;
 }
 
@@ -93,19 +91,19 @@ void MessageDialog::openGuide() {
     // The message is answered first: a modal dialog left open would keep the guide from input.
     QWidget* owner = parentWidget();
     const QString text = text_;
-    done(ResultOK);
+    done(OkPressed);
     showGuideForMessage(owner, text);
 }
 
 void MessageDialog::reject() {
-    done(ResultClosed);
+    done(CloseBoxPressed);
 }
 
 bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            if (const int result = modalResult(focusWidget()); result != 0) {
+            if (const int result = modalResult(focusWidget()); result != NoResult) {
                 done(result);
                 return true;
             }
@@ -119,7 +117,7 @@ void MessageDialog::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_F1 && btnHelp->isVisible()) {
+    if (event->key() == Qt::Key_F1 && helpButton->isVisible()) {
         event->accept();
         openGuide();
         return;

@@ -14,8 +14,8 @@ namespace korvalen {
 
 // The modal message dialog: a message with its icon and an OK button; the caller waits in the
 // dialog's own event loop (serial and timer events go on) until the user closes it.
-// Tab on the focused button presses it, Enter presses OK, the close box answers 2; Escape does
-// nothing, as the dialog has no cancel button.
+// Tab on the focused button presses it, Enter presses OK, the close box answers CloseBoxPressed;
+// Escape does nothing, as the dialog has no cancel button.
 class MessageDialog : public QDialog {
     Q_OBJECT
 
@@ -26,24 +26,27 @@ class MessageDialog : public QDialog {
                            QWidget* parent = nullptr);
     ~MessageDialog() override;
 
-    // Shows `text` with the icon of `kind` and returns the modal result (1 OK, 2 close box).
+    // What showMessage() returns: the button that closed the dialog, or its close box.
+    enum ModalResult : int { NoResult = 0, OkPressed = 1, CloseBoxPressed = 2 };
+
+    // Shows `text` with the icon of `kind` and returns the modal result.
     int showMessage(const QString& text, MessageKind kind);
 
     // True while showMessage() runs; the dialog cannot be shown twice at once.
     bool running() const { return running_; }
 
-    // The modal result a button gives (0: none).
+    // The modal result a button gives (NoResult: none).
     static int modalResult(const QWidget* button);
 
     MessagePanel parts;
-    QWidget* panOk;
-    QPushButton* btnOk;
+    QWidget* buttonStrip;
+    QPushButton* okButton;
     // «Τι να κάνω;» beside OK on a warning or an error, and F1: closes the message as OK does and
     // opens the user guide at the row of its messages table that describes this message.
-    QPushButton* btnHelp;
+    QPushButton* helpButton;
 
   public slots:
-    // The close box: modal result 2.
+    // The close box: CloseBoxPressed.
     void reject() override;
 
   protected:

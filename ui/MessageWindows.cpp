@@ -37,7 +37,7 @@ void destroyMessageWindows() {
     if (MessageDialog* dialog = theMessageDialog) {
         theMessageDialog = nullptr;
         if (dialog->running()) {
-            dialog->done(2);
+            dialog->done(MessageDialog::CloseBoxPressed);
             dialog->deleteLater();
         } else {
             delete dialog;

@@ -5,7 +5,7 @@
 #include <QMetaObject>
 #include <QSqlRecord>
 
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 #include "ui/ZTableDisplay.h"
 
 namespace korvalen {

@@ -5,7 +5,7 @@
 #include "common/Cp1253.h"
 #include "common/DateTime.h"
 #include "readout/AuditReport.h"
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 
 namespace korvalen {
 

@@ -5,7 +5,7 @@
 #include <QIdentityProxyModel>
 #include <QStringList>
 
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 
 namespace korvalen {
 

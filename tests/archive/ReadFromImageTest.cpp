@@ -20,9 +20,8 @@ TEST_P(ReadFromImage, TheArchivedImageReplaysToTheArchivedRecords) {
                QString::fromLatin1(GetParam()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    QString error;
-    const auto image = parseImage(bytes, &error);
-    ASSERT_TRUE(image) << error.toStdString();
+    const auto image = parseImage(bytes);
+    ASSERT_TRUE(image) << image.error().toStdString();
     const ReplayReport replayed = replayImageRead(*image, nullptr);
     ASSERT_EQ(replayed.result, ReadResult::Done) << replayed.failure.toStdString();
 
@@ -41,8 +40,8 @@ TEST_P(ReadFromImage, TheArchivedImageReplaysToTheArchivedRecords) {
     auto loaded = (*archive)->loadRead(stored->id);
     ASSERT_TRUE(loaded.ok());
 
-    const auto again = parseImage(loaded->content.image, &error);
-    ASSERT_TRUE(again) << error.toStdString();
+    const auto again = parseImage(loaded->content.image);
+    ASSERT_TRUE(again) << again.error().toStdString();
     const ReplayReport replayedAgain = replayImageRead(*again, nullptr);
     ASSERT_EQ(replayedAgain.result, ReadResult::Done);
     EXPECT_EQ(replayedAgain.records.zRecords, loaded->content.zRecords);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "common/StagedOutputs.h"
+#include "tests/support/WriteResultOf.h"
 
 using namespace korvalen;
 
@@ -41,10 +42,10 @@ class StagedOutputsTest : public ::testing::Test {
 
 TEST_F(StagedOutputsTest, NothingMovesUntilTheCommitAndThenEverything) {
     StagedOutputs outputs;
-    ASSERT_EQ(outputs.add(image_), WriteResult::Done);
-    ASSERT_EQ(outputs.add(export_), WriteResult::Done);
-    ASSERT_EQ(outputs.stage(0, "new image"), WriteResult::Done);
-    ASSERT_EQ(outputs.stage(1, "new export"), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.add(image_)), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.add(export_)), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.stage(0, "new image")), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.stage(1, "new export")), WriteResult::Done);
     EXPECT_EQ(contentOf(image_), "old image");
     EXPECT_EQ(contentOf(export_), "old export");
 
@@ -60,9 +61,9 @@ TEST_F(StagedOutputsTest, NothingMovesUntilTheCommitAndThenEverything) {
 TEST_F(StagedOutputsTest, ARunThatEndsBeforeTheCommitLeavesEveryFileAsItWas) {
     {
         StagedOutputs outputs;
-        ASSERT_EQ(outputs.add(image_), WriteResult::Done);
-        ASSERT_EQ(outputs.add(export_), WriteResult::Done);
-        ASSERT_EQ(outputs.stage(0, "new image"), WriteResult::Done);
+        ASSERT_EQ(resultOf(outputs.add(image_)), WriteResult::Done);
+        ASSERT_EQ(resultOf(outputs.add(export_)), WriteResult::Done);
+        ASSERT_EQ(resultOf(outputs.stage(0, "new image")), WriteResult::Done);
     }
     EXPECT_EQ(contentOf(image_), "old image");
     EXPECT_EQ(contentOf(export_), "old export");
@@ -71,10 +72,10 @@ TEST_F(StagedOutputsTest, ARunThatEndsBeforeTheCommitLeavesEveryFileAsItWas) {
 
 TEST_F(StagedOutputsTest, ADeviceIsWrittenThroughBeforeTheFilesMove) {
     StagedOutputs outputs;
-    ASSERT_EQ(outputs.add(QStringLiteral("/dev/null")), WriteResult::Done);
-    ASSERT_EQ(outputs.add(export_), WriteResult::Done);
-    ASSERT_EQ(outputs.stage(0, "image"), WriteResult::Done);
-    ASSERT_EQ(outputs.stage(1, "new export"), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.add(QStringLiteral("/dev/null"))), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.add(export_)), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.stage(0, "image")), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.stage(1, "new export")), WriteResult::Done);
     const StagedOutputs::CommitReport report = outputs.commit();
     EXPECT_EQ(report.result, WriteResult::Done);
     EXPECT_EQ(report.replaced, QStringList({"/dev/null", export_}));
@@ -83,10 +84,10 @@ TEST_F(StagedOutputsTest, ADeviceIsWrittenThroughBeforeTheFilesMove) {
 
 TEST_F(StagedOutputsTest, AFullDeviceLeavesTheRegularFilesAsTheyWere) {
     StagedOutputs outputs;
-    ASSERT_EQ(outputs.add(image_), WriteResult::Done);
-    ASSERT_EQ(outputs.add(QStringLiteral("/dev/full")), WriteResult::Done);
-    ASSERT_EQ(outputs.stage(0, "new image"), WriteResult::Done);
-    ASSERT_EQ(outputs.stage(1, "export"), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.add(image_)), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.add(QStringLiteral("/dev/full"))), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.stage(0, "new image")), WriteResult::Done);
+    ASSERT_EQ(resultOf(outputs.stage(1, "export")), WriteResult::Done);
     const StagedOutputs::CommitReport report = outputs.commit();
     EXPECT_EQ(report.result, WriteResult::WriteFailed);
     EXPECT_EQ(report.failedFile, "/dev/full");
@@ -99,7 +100,7 @@ TEST_F(StagedOutputsTest, AFullDeviceLeavesTheRegularFilesAsTheyWere) {
 TEST_F(StagedOutputsTest, AFolderThatIsGoneIsFoundBeforeTheRun) {
     StagedOutputs outputs;
     QString reason;
-    EXPECT_NE(outputs.add(dir_.filePath("no-such-folder/x"), &reason), WriteResult::Done);
+    EXPECT_NE(resultOf(outputs.add(dir_.filePath("no-such-folder/x")), &reason), WriteResult::Done);
     EXPECT_FALSE(reason.isEmpty());
 }
 

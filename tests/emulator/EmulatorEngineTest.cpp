@@ -4,6 +4,7 @@
 
 #include "emulator/CasioEmulator.h"
 #include "tests/emulator/HostFrames.h"
+#include "tests/support/KeepingError.h"
 
 using namespace korvalen;
 using namespace korvalen::emu;
@@ -15,7 +16,7 @@ using host::exchange;
 
 FiscalMemory fixture(const QString& name) {
     QString error;
-    const auto memory = FiscalMemory::loadBuiltIn(name, &error);
+    const auto memory = keepingError(FiscalMemory::loadBuiltIn(name), error);
     EXPECT_TRUE(memory) << error.toStdString();
     return memory.value_or(FiscalMemory{});
 }

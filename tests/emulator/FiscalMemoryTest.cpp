@@ -9,6 +9,7 @@
 
 #include "emulator/FiscalMemory.h"
 #include "emulator/MemoryGenerator.h"
+#include "tests/support/KeepingError.h"
 
 using namespace korvalen;
 using namespace korvalen::emu;
@@ -17,7 +18,7 @@ namespace {
 
 FiscalMemory fixture(const QString& name) {
     QString error;
-    const auto memory = FiscalMemory::loadBuiltIn(name, &error);
+    const auto memory = keepingError(FiscalMemory::loadBuiltIn(name), error);
     EXPECT_TRUE(memory) << error.toStdString();
     return memory.value_or(FiscalMemory{});
 }
@@ -145,7 +146,7 @@ TEST(Fixtures, AllBuiltInOnesLoadAndSurviveARoundTrip) {
         const FiscalMemory m = fixture(name);
         EXPECT_EQ(m.check(), QString()) << name.toStdString();
         QString error;
-        const auto again = FiscalMemory::fromJson(m.toJson(), &error);
+        const auto again = keepingError(FiscalMemory::fromJson(m.toJson()), error);
         ASSERT_TRUE(again) << name.toStdString() << ": " << error.toStdString();
         EXPECT_EQ(*again, m) << name.toStdString();
     }
@@ -208,7 +209,7 @@ class RejectedFixture : public ::testing::TestWithParam<BadFixture> {};
 
 TEST_P(RejectedFixture, SaysWhatIsWrong) {
     QString error;
-    EXPECT_FALSE(FiscalMemory::fromJson(GetParam().json, &error));
+    EXPECT_FALSE(keepingError(FiscalMemory::fromJson(GetParam().json), error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -256,7 +257,7 @@ TEST_P(FixtureWithAWrongType, IsRefusedNamingTheField) {
     for (auto field = replacing.begin(); field != replacing.end(); ++field)
         object.insert(field.key(), field.value());
     QString error;
-    EXPECT_FALSE(FiscalMemory::fromJson(QJsonDocument(object).toJson(), &error));
+    EXPECT_FALSE(keepingError(FiscalMemory::fromJson(QJsonDocument(object).toJson()), error));
     EXPECT_EQ(error.toStdString(), GetParam().error);
 }
 
@@ -302,11 +303,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Only a regular file of bounded size is read: a device could be read for ever.
 TEST(FixtureFiles, OnlyARegularFileOfBoundedSizeIsRead) {
     QString error;
-    EXPECT_FALSE(FiscalMemory::load(QStringLiteral("/dev/null"), &error));
+    EXPECT_FALSE(keepingError(FiscalMemory::load(QStringLiteral("/dev/null")), error));
     EXPECT_EQ(error, QStringLiteral("/dev/null is not a regular file"));
 
     QTemporaryDir dir;
-    EXPECT_FALSE(FiscalMemory::load(dir.path(), &error));
+    EXPECT_FALSE(keepingError(FiscalMemory::load(dir.path()), error));
     EXPECT_EQ(error, dir.path() + QStringLiteral(" is not a regular file"));
 
     const QString large = dir.filePath(QStringLiteral("large.json"));
@@ -314,7 +315,7 @@ TEST(FixtureFiles, OnlyARegularFileOfBoundedSizeIsRead) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(FiscalMemory::MaxFixtureBytes + 1));  // sparse: no disk is used
     file.close();
-    EXPECT_FALSE(FiscalMemory::load(large, &error));
+    EXPECT_FALSE(keepingError(FiscalMemory::load(large), error));
     EXPECT_EQ(
         error,
         QStringLiteral("%1 is larger than %2 bytes").arg(large).arg(FiscalMemory::MaxFixtureBytes));

@@ -83,16 +83,17 @@ TEST(MemoryTamper, ChangesOneFieldOfOneZReportOrSaysWhyNot) {
         SCOPED_TRACE(c.text);
         FiscalMemory memory = memoryOf(c.model);
         const FiscalMemory before = memory;
-        QString error;
-        const auto tamper = parseZTamper(QString::fromUtf8(c.text), &error);
-        ASSERT_TRUE(tamper) << error.toStdString();
-        const QString refused = applyZTamper(memory, *tamper);
+        const auto tamper = parseZTamper(QString::fromUtf8(c.text));
+        ASSERT_TRUE(tamper) << tamper.error().toStdString();
+        const auto applied = applyZTamper(memory, *tamper);
         if (*c.refusal) {
-            EXPECT_TRUE(refused.contains(QString::fromUtf8(c.refusal))) << refused.toStdString();
+            ASSERT_FALSE(applied);
+            EXPECT_TRUE(applied.error().contains(QString::fromUtf8(c.refusal)))
+                << applied.error().toStdString();
             EXPECT_EQ(memory, before);
             continue;
         }
-        ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+        ASSERT_TRUE(applied) << applied.error().toStdString();
         for (const ZReportRecord& record : before.zReports) {
             const QByteArray was = before.zBlock(record);
             const QByteArray now = memory.zBlock(*memory.findZ(record.zNo));
@@ -111,15 +112,15 @@ TEST(MemoryTamper, ChangesOneFieldOfOneZReportOrSaysWhyNot) {
 }
 
 TEST(MemoryTamper, ReadsZFieldAndAValueThatHoldsColons) {
-    QString error;
-    const auto tamper = parseZTamper(QStringLiteral("12:Date:2014-01-02 20:30"), &error);
+    const auto tamper = parseZTamper(QStringLiteral("12:Date:2014-01-02 20:30"));
     ASSERT_TRUE(tamper);
     EXPECT_EQ(tamper->zNo, 12);
     EXPECT_EQ(tamper->field, QStringLiteral("date"));
     EXPECT_EQ(tamper->value, QStringLiteral("2014-01-02 20:30"));
     for (const char* bad : {"12:gpn", "gpn:12:1", "0:gpn:1", ":gpn:1", "-3:gpn:1"}) {
-        EXPECT_FALSE(parseZTamper(QString::fromUtf8(bad), &error)) << bad;
-        EXPECT_TRUE(error.contains(QStringLiteral("Z:FIELD:VALUE"))) << bad;
+        const auto refused = parseZTamper(QString::fromUtf8(bad));
+        ASSERT_FALSE(refused) << bad;
+        EXPECT_TRUE(refused.error().contains(QStringLiteral("Z:FIELD:VALUE"))) << bad;
     }
 }
 

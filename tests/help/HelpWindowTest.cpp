@@ -86,8 +86,8 @@ TEST(HelpWindowTest, WhatToDoClosesAFailureMessageAndOpensItsRow) {
     MessageDialog dialog(nullptr, &owner);
     bool helpShown = false;
     ModalAnswer answer([&helpShown](MessageDialog& open) {
-        helpShown = open.btnHelp->isVisible();
-        open.btnHelp->click();
+        helpShown = open.helpButton->isVisible();
+        open.helpButton->click();
     });
     const int result = dialog.showMessage(
         communicationProblemText() + QStringLiteral("\r\n") + otherPrinterTypeText("fp500"),
@@ -105,16 +105,16 @@ TEST(HelpWindowTest, WhatToDoClosesAFailureMessageAndOpensItsRow) {
 TEST(HelpWindowTest, F1DoesWhatToDoAndNoticesOfferNoHelp) {
     QWidget owner;
     MessageDialog dialog(nullptr, &owner);
-    ModalAnswer pressF1([](MessageDialog& open) { QTest::keyClick(open.btnOk, Qt::Key_F1); });
+    ModalAnswer pressF1([](MessageDialog& open) { QTest::keyClick(open.okButton, Qt::Key_F1); });
     EXPECT_EQ(dialog.showMessage(wrongPortText(), MessageKind::Warning), 1);
     EXPECT_TRUE(pressF1.answered());
     EXPECT_NE(owner.findChild<HelpWindow*>(), nullptr);
 
     bool helpShown = true;
     ModalAnswer look([&helpShown](MessageDialog& open) {
-        helpShown = open.btnHelp->isVisible();
-        QTest::keyClick(open.btnOk, Qt::Key_F1);  // no help: F1 does nothing, OK answers
-        open.btnOk->click();
+        helpShown = open.helpButton->isVisible();
+        QTest::keyClick(open.okButton, Qt::Key_F1);  // no help: F1 does nothing, OK answers
+        open.okButton->click();
     });
     dialog.showMessage(QStringLiteral("Η αποθήκευση έγινε"), MessageKind::Information);
     EXPECT_FALSE(helpShown);

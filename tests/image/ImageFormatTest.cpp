@@ -9,6 +9,7 @@
 
 #include "image/FiscalMemoryImage.h"
 #include "image/SigningKey.h"
+#include "tests/support/KeepingError.h"
 
 using namespace korvalen;
 
@@ -27,7 +28,7 @@ QByteArray fileBytes(const QString& path) {
 
 FiscalMemoryImage fixtureImage() {
     QString error;
-    auto image = parseImage(fileBytes(Version1Fixture), &error);
+    auto image = keepingError(parseImage(fileBytes(Version1Fixture)), error);
     EXPECT_TRUE(image) << qPrintable(error);
     return image.value_or(FiscalMemoryImage{});
 }
@@ -74,7 +75,7 @@ TEST_P(HeaderFields, WhatIsRecordedLoadsAgainTheSameOrIsRefusedWithItsReason) {
     FiscalMemoryImage image = recordedImage();
     c.change(image.header);
     QString error;
-    const auto loaded = parseImage(image.toJson(), &error);
+    const auto loaded = keepingError(parseImage(image.toJson()), error);
     if (c.refusal) {
         EXPECT_FALSE(loaded) << c.legend;
         EXPECT_TRUE(error.contains(c.refusal)) << c.legend << ": " << qPrintable(error);
@@ -132,7 +133,7 @@ TEST(Version1Image, KeepsItsSerialNumberAsItWasWrittenBackslashAndAll) {
         changeHeader(file, "serialNumber", "CAS\\xFF");
     });
     QString error;
-    const auto image = parseImage(bytes, &error);
+    const auto image = keepingError(parseImage(bytes), error);
     ASSERT_TRUE(image) << qPrintable(error);
     EXPECT_EQ(image->header.serialNumber, QByteArray("CAS\\xFF"));
     EXPECT_EQ(image->sha256(), QJsonDocument::fromJson(bytes)["sha256"].toString());
@@ -151,7 +152,7 @@ class OtherForm : public ::testing::TestWithParam<FormCase> {};
 TEST_P(OtherForm, IsRefusedWithItsReason) {
     const FormCase& c = GetParam();
     QString error;
-    EXPECT_FALSE(parseImage(c.make(), &error)) << c.legend;
+    EXPECT_FALSE(keepingError(parseImage(c.make()), error)) << c.legend;
     EXPECT_TRUE(error.contains(c.refusal)) << c.legend << ": " << qPrintable(error);
 }
 
@@ -220,7 +221,7 @@ class SignedImage : public ::testing::Test {
   protected:
     void SetUp() override {
         QString error;
-        auto key = SigningKey::generate(&error);
+        auto key = keepingError(SigningKey::generate(), error);
         ASSERT_TRUE(key) << qPrintable(error);
         key_.emplace(std::move(*key));
     }
@@ -234,7 +235,7 @@ TEST_F(SignedImage, LoadsWithItsSignerAndTheSameHashAsUnsigned) {
     EXPECT_EQ(image.sha256(), unsignedHash);
     EXPECT_EQ(image.signerFingerprint(), keyFingerprint(key_->publicKey()));
     QString error;
-    const auto loaded = parseImage(image.toJson(), &error);
+    const auto loaded = keepingError(parseImage(image.toJson()), error);
     ASSERT_TRUE(loaded) << qPrintable(error);
     EXPECT_EQ(*loaded, image);
     EXPECT_EQ(loaded->signerFingerprint(), keyFingerprint(key_->publicKey()));
@@ -246,7 +247,7 @@ TEST_F(SignedImage, AVersion1ImageSignedBecomesVersion2) {
     ASSERT_TRUE(image.sign(*key_));
     EXPECT_EQ(image.version, 2);
     QString error;
-    EXPECT_TRUE(parseImage(image.toJson(), &error)) << qPrintable(error);
+    EXPECT_TRUE(keepingError(parseImage(image.toJson()), error)) << qPrintable(error);
 }
 
 TEST_F(SignedImage, AChangeWithItsHashMadeRightIsRefusedUnlessTheSignatureGoesToo) {
@@ -254,7 +255,7 @@ TEST_F(SignedImage, AChangeWithItsHashMadeRightIsRefusedUnlessTheSignatureGoesTo
     ASSERT_TRUE(image.sign(*key_));
     const auto changePort = [](QJsonObject& f) { changeHeader(f, "port", "COM9"); };
     QString error;
-    EXPECT_FALSE(parseImage(rehashed(image.toJson(), changePort), &error));
+    EXPECT_FALSE(keepingError(parseImage(rehashed(image.toJson(), changePort)), error));
     EXPECT_TRUE(error.contains("the image's signature does not match its content"))
         << qPrintable(error);
 
@@ -265,7 +266,7 @@ TEST_F(SignedImage, AChangeWithItsHashMadeRightIsRefusedUnlessTheSignatureGoesTo
         f["signature"] = QJsonDocument::fromJson(image.toJson())["signature"];
     });
     error.clear();
-    EXPECT_FALSE(parseImage(moved, &error));
+    EXPECT_FALSE(keepingError(parseImage(moved), error));
     EXPECT_TRUE(error.contains("signature does not match")) << qPrintable(error);
 
     // What a signature cannot do: the same change with the signature taken away loads, unsigned.
@@ -273,7 +274,7 @@ TEST_F(SignedImage, AChangeWithItsHashMadeRightIsRefusedUnlessTheSignatureGoesTo
         changePort(f);
         f.remove("signature");
     });
-    const auto loaded = parseImage(stripped, &error);
+    const auto loaded = keepingError(parseImage(stripped), error);
     ASSERT_TRUE(loaded) << qPrintable(error);
     EXPECT_TRUE(loaded->signerFingerprint().isEmpty());
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "image/SigningKey.h"
+#include "tests/support/KeepingError.h"
 
 using namespace korvalen;
 
@@ -34,7 +35,7 @@ TEST(NewKeyPair, WritesThePrivateKeyForItsOwnerAloneAndThePublicKeyBesideIt) {
     QTemporaryDir dir;
     const QString keyFile = dir.filePath("signing.key");
     QString error;
-    const auto fingerprint = writeNewKeyPair(keyFile, &error);
+    const auto fingerprint = keepingError(writeNewKeyPair(keyFile), error);
     ASSERT_TRUE(fingerprint) << qPrintable(error);
     EXPECT_EQ(modeOf(keyFile), 0600u);
     EXPECT_TRUE(fileBytes(keyFile).startsWith("-----BEGIN PRIVATE KEY-----"));
@@ -50,7 +51,7 @@ TEST(NewKeyPair, WritesThePrivateKeyForItsOwnerAloneAndThePublicKeyBesideIt) {
                   QCryptographicHash::hash(der.right(32), QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(fingerprint->size(), 64);
 
-    const auto key = SigningKey::load(keyFile, &error);
+    const auto key = keepingError(SigningKey::load(keyFile), error);
     ASSERT_TRUE(key) << qPrintable(error);
     EXPECT_EQ(keyFingerprint(key->publicKey()), *fingerprint);
 }
@@ -60,7 +61,7 @@ TEST(NewKeyPair, NeverOverwritesAFileOfEitherName) {
     const QString keyFile = dir.filePath("signing.key");
     writeFile(keyFile, "an older key\n");
     QString error;
-    EXPECT_FALSE(writeNewKeyPair(keyFile, &error));
+    EXPECT_FALSE(keepingError(writeNewKeyPair(keyFile), error));
     EXPECT_TRUE(error.contains("exists: a key is never overwritten")) << qPrintable(error);
     EXPECT_EQ(fileBytes(keyFile), QByteArray("an older key\n"));
     EXPECT_FALSE(QFile::exists(keyFile + ".pub"));
@@ -68,7 +69,7 @@ TEST(NewKeyPair, NeverOverwritesAFileOfEitherName) {
     const QString other = dir.filePath("other.key");
     writeFile(other + ".pub", "an older public key\n");
     error.clear();
-    EXPECT_FALSE(writeNewKeyPair(other, &error));
+    EXPECT_FALSE(keepingError(writeNewKeyPair(other), error));
     EXPECT_TRUE(error.contains("other.key.pub exists")) << qPrintable(error);
     EXPECT_FALSE(QFile::exists(other)) << "no half pair is left";
     EXPECT_EQ(fileBytes(other + ".pub"), QByteArray("an older public key\n"));
@@ -78,7 +79,7 @@ TEST(SigningKeyFile, WhatIsNoUnencryptedEd25519PrivateKeyIsRefusedWithItsReason)
     QTemporaryDir dir;
     const QString keyFile = dir.filePath("signing.key");
     QString error;
-    ASSERT_TRUE(writeNewKeyPair(keyFile, &error)) << qPrintable(error);
+    ASSERT_TRUE(keepingError(writeNewKeyPair(keyFile), error)) << qPrintable(error);
     writeFile(dir.filePath("text.key"), "not a key\n");
     const struct {
         QString file;
@@ -91,15 +92,15 @@ TEST(SigningKeyFile, WhatIsNoUnencryptedEd25519PrivateKeyIsRefusedWithItsReason)
     };
     for (const auto& c : cases) {
         error.clear();
-        EXPECT_FALSE(SigningKey::load(c.file, &error)) << qPrintable(c.file);
+        EXPECT_FALSE(keepingError(SigningKey::load(c.file), error)) << qPrintable(c.file);
         EXPECT_TRUE(error.contains(c.reason)) << qPrintable(error);
     }
 }
 
 TEST(Signature, BindsTheMessageToTheKey) {
     QString error;
-    const auto key = SigningKey::generate(&error);
-    const auto other = SigningKey::generate(&error);
+    const auto key = keepingError(SigningKey::generate(), error);
+    const auto other = keepingError(SigningKey::generate(), error);
     ASSERT_TRUE(key && other) << qPrintable(error);
     const QByteArray message = "{\"format\":\"korvalen-fiscal-memory-image\"}";
     const QByteArray signature = key->sign(message);

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "readout/FiscalMemoryRead.h"
+#include "readout/ReadPipeline.h"
 #include "readout/ReadTexts.h"
-#include "readout/ZTable.h"
-#include "readout/ZTableFill.h"
+#include "readout/ZRows.h"
 #include "tests/support/FakeFiscalMemoryDevice.h"
 
 using namespace korvalen;
@@ -33,11 +33,10 @@ class FillZTableCases : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(FillZTableCases, MergesAndCarriesForward) {
     const MergeCase& c = GetParam();
-    ZTable table;
-    table.open();
-    fillZTable(table, c.z, c.m, c.n);
+    const auto made = zRowsOf(c.z, c.m, c.n);
+    ASSERT_TRUE(made) << made.error().reason.toStdString();
     std::vector<std::pair<std::int32_t, Counts>> rows;
-    for (const ZRow& row : table.rows()) rows.emplace_back(row.z, row.counts);
+    for (const ZRow& row : *made) rows.emplace_back(row.z, row.counts);
     EXPECT_EQ(rows, c.expected);
 }
 
@@ -106,10 +105,9 @@ TEST(FillZTable, CopiesTheZRecordsFields) {
     record.counter1 = 11;
     record.counter3 = 33;
     record.counter4 = 44;
-    ZTable table;
-    table.open();
-    fillZTable(table, {record}, {}, {});
-    const ZRow row = table.rows().at(0);
+    const auto made = zRowsOf({record}, {}, {});
+    ASSERT_TRUE(made);
+    const ZRow row = made->at(0);
     EXPECT_EQ(row.z, 12);
     EXPECT_DOUBLE_EQ(row.zdate, 45347.884722);
     EXPECT_EQ(row.ds, record.ds);
@@ -123,20 +121,91 @@ TEST(FillZTable, ThousandsOfRowsInOneGo) {
     for (int z = 1; z <= 5000; ++z) records.push_back(zRecord(z, z % 7 == 0 ? 1 : 0));
     std::vector<FaultRecord> faults;
     for (int z = 10; z <= 5000; z += 10) faults.push_back({z, 0, 1, z / 10});
-    ZTable table;
-    table.open();
-    fillZTable(table, records, {}, faults);
-    const std::vector<ZRow> rows = table.rows();
+    const auto made = zRowsOf(records, {}, faults);
+    ASSERT_TRUE(made);
+    const std::vector<ZRow>& rows = *made;
     ASSERT_EQ(rows.size(), 5000u);
     EXPECT_EQ(rows[4998].counts.faults, 499);  // Z 4999 carries the fault count of Z 4990
     EXPECT_EQ(rows[6].counts.disconnections, 1);
 }
 
+// A value its column cannot keep makes no rows at all, with the grid's own sentence; a
+// signature is kept to 40 bytes, as the grid keeps it.
+struct RefusedCase {
+    const char* name;
+    std::vector<ZRecord> z;
+    std::vector<HeaderChangeRecord> m;
+    std::vector<FaultRecord> n;
+    const char* sentence;
+};
+
+class ZRowsRefusal : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ZRowsRefusal, MakesNoRowsAndSaysWhich) {
+    const RefusedCase& c = GetParam();
+    const auto made = zRowsOf(c.z, c.m, c.n);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().reason, QString::fromUtf8(c.sentence));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZRowsRefusal,
+    ::testing::Values(
+        RefusedCase{"ZAboveSixteenBits",
+                    {zRecord(40000, 0)},
+                    {},
+                    {},
+                    "Η τιμή 40000 δεν είναι έγκυρη για το πεδίο 'α/α Ζ'. Επιτρέπονται τιμές από "
+                    "-32768 έως 32767."},
+        RefusedCase{"DisconnectionsBelowSixteenBits",
+                    {zRecord(1, -40000)},
+                    {},
+                    {},
+                    "Η τιμή -40000 δεν είναι έγκυρη για το πεδίο 'Αποσυνδέσεις'. Επιτρέπονται "
+                    "τιμές από -32768 έως 32767."},
+        RefusedCase{"HeaderChangesOfAShownRow",
+                    {zRecord(1, 0)},
+                    {{1, 70000}},
+                    {},
+                    "Η τιμή 70000 δεν είναι έγκυρη για το πεδίο 'Αλλ. Λεκτικών'. Επιτρέπονται "
+                    "τιμές από -32768 έως 32767."},
+        RefusedCase{"InterventionsOfAShownRow",
+                    {zRecord(1, 0)},
+                    {},
+                    {{1, 0, 99999, 2}},
+                    "Η τιμή 99999 δεν είναι έγκυρη για το πεδίο 'Επεμβάσεις'. Επιτρέπονται "
+                    "τιμές από -32768 έως 32767."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZRows, ARefusalKeepsTheRowsMadeBeforeIt) {
+    const auto made = zRowsOf({zRecord(2, 0), zRecord(1, 0), zRecord(40000, 0), zRecord(3, 0)},
+                              {}, {{1, 0, 0, 4}});
+    ASSERT_FALSE(made);
+    std::vector<std::int32_t> zs;
+    for (const ZRow& row : made.error().rowsSoFar) zs.push_back(row.z);
+    EXPECT_EQ(zs, (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(made.error().rowsSoFar[1].counts.faults, 0);  // nothing merged after the refusal
+}
+
+TEST(ZRows, ACountOfAZWithoutARowIsNotChecked) {
+    EXPECT_TRUE(zRowsOf({zRecord(1, 0)}, {{9, 70000}}, {{9, 0, 70000, 70000}}));
+}
+
+TEST(ZRows, SignaturesAreKeptToFortyBytesAndRowsKeyedInRecordOrder) {
+    ZRecord later = zRecord(2, 0);
+    later.ds = QByteArray(50, 'a');
+    const auto made = zRowsOf({later, zRecord(1, 0)}, {}, {});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->at(1).ds, QByteArray(40, 'a'));
+    EXPECT_EQ(made->at(0).id, 2);  // Z 1 came second
+    EXPECT_EQ(made->at(1).id, 1);
+}
+
 // --- The read, on a device that answers as told.
 
-std::vector<std::int32_t> zColumnOf(const ZTable& table) {
+std::vector<std::int32_t> zColumnOf(const std::vector<ZRow>& rows) {
     std::vector<std::int32_t> values;
-    for (const ZRow& row : table.rows()) values.push_back(row.z);
+    for (const ZRow& row : rows) values.push_back(row.z);
     return values;
 }
 
@@ -237,23 +306,22 @@ INSTANTIATE_TEST_SUITE_P(
 class ReadFiscalMemoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        table_.open();
         device_.connect();
         device_.log = std::make_shared<CallLog>();
     }
-    // The read, and its records shown as the window shows them.
+    // The read of both programs; the rows of a good one replace those shown.
     ReadResult readIntoTable() {
-        const ReadOutcome outcome = readFiscalMemory(device_);
-        if (outcome.result == ReadResult::Done) showRecords(table_, outcome.records);
-        return outcome.result;
+        ReadReport report = performRead(device_, ReadRequest{});
+        if (report.outcome.result == ReadResult::Done) rows_ = std::move(report.rows);
+        return report.outcome.result;
     }
 
-    ZTable table_;
+    std::vector<ZRow> rows_;
     FakeDevice device_;
 };
 
 TEST_F(ReadFiscalMemoryTest, APrinterWithoutZReportsGivesAnEmptyTable) {
-    table_.insert(ZRow{});  // an old row that every good read removes
+    rows_.push_back(ZRow{});  // an old row that every good read removes
     device_.status.lastZ = 0;
     device_.onReadHeaderChanges = [] {
         return DeviceResult<std::vector<HeaderChangeRecord>>(
@@ -262,7 +330,7 @@ TEST_F(ReadFiscalMemoryTest, APrinterWithoutZReportsGivesAnEmptyTable) {
     EXPECT_EQ(readIntoTable(), ReadResult::Done);
     EXPECT_EQ(device_.calls(), (QStringList{"CheckPort", "RefreshStatus", "ReadZRecords 1 0",
                                             "ReadHeaderChanges", "ReadFaultRecords"}));
-    EXPECT_EQ(table_.rowCount(), 0);
+    EXPECT_TRUE(rows_.empty());
 }
 
 TEST_F(ReadFiscalMemoryTest, TheRangeIsTheLastZOfTheStatusRefreshAfterThePortCheck) {
@@ -276,7 +344,7 @@ TEST_F(ReadFiscalMemoryTest, TheRangeIsTheLastZOfTheStatusRefreshAfterThePortChe
     EXPECT_EQ(readIntoTable(), ReadResult::Done);
     EXPECT_EQ(device_.calls().mid(0, 3),
               (QStringList{"CheckPort", "RefreshStatus", "ReadZRecords 1 3"}));
-    EXPECT_EQ(zColumnOf(table_), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(zColumnOf(rows_), (std::vector<std::int32_t>{1, 2, 3}));
 }
 
 TEST_F(ReadFiscalMemoryTest, NeverReadsPastTheRecordsItGot) {
@@ -285,7 +353,7 @@ TEST_F(ReadFiscalMemoryTest, NeverReadsPastTheRecordsItGot) {
         return DeviceResult<std::vector<ZRecord>>(zRecords(1));
     };
     EXPECT_EQ(readIntoTable(), ReadResult::Done);
-    EXPECT_EQ(zColumnOf(table_), std::vector<std::int32_t>{1});
+    EXPECT_EQ(zColumnOf(rows_), std::vector<std::int32_t>{1});
 }
 
 TEST_F(ReadFiscalMemoryTest, AFP500ReadLeavesDS2Empty) {
@@ -294,7 +362,7 @@ TEST_F(ReadFiscalMemoryTest, AFP500ReadLeavesDS2Empty) {
         return DeviceResult<std::vector<ZRecord>>(zRecords(2));
     };
     ASSERT_EQ(readIntoTable(), ReadResult::Done);
-    for (const ZRow& row : table_.rows()) EXPECT_TRUE(row.ds2.isEmpty());
+    for (const ZRow& row : rows_) EXPECT_TRUE(row.ds2.isEmpty());
 }
 
 // A line lost since the connection is opened again before the read; one that does not open

@@ -10,6 +10,7 @@
 #include "image/FiscalMemoryImage.h"
 #include "image/ImageBounds.h"
 #include "readout/ImageReplay.h"
+#include "tests/support/KeepingError.h"
 
 using namespace korvalen;
 
@@ -22,7 +23,7 @@ const QString ImageFixtures = QStringLiteral(KORVALEN_SOURCE_DIR "/tests/e2e/fix
 
 FiscalMemoryImage fixtureImage(const char* name = "fp700-small.image") {
     QString error;
-    auto image = loadImage(ImageFixtures + name, &error);
+    auto image = keepingError(loadImage(ImageFixtures + name), error);
     EXPECT_TRUE(image) << qPrintable(error);
     return image.value_or(FiscalMemoryImage{});
 }

@@ -10,6 +10,7 @@
 #include "readout/ZCompare.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
+#include "tests/support/KeepingError.h"
 
 using namespace korvalen;
 
@@ -145,7 +146,7 @@ TEST_P(ExportRoundTrip, EachFormatComparesEqualWithItsOwnRows) {
     for (const Format& format : formats()) {
         SCOPED_TRACE(format.name);
         QString error;
-        const auto file = parseExportFile(format.write(rows), &error);
+        const auto file = keepingError(parseExportFile(format.write(rows)), error);
         ASSERT_TRUE(file) << error.toStdString();
         EXPECT_EQ(file->kind, format.kind);
         ASSERT_EQ(file->rows.size(), rows.size());
@@ -172,7 +173,7 @@ TEST_P(ExportRoundTrip, OneByteChangedInARowNamesThatRow) {
                     if (replacement == written[at]) continue;
                     QByteArray changed = written;
                     changed[at] = replacement;
-                    const auto file = parseExportFile(changed, nullptr);
+                    const auto file = parseExportFile(changed);
                     if (!file) continue;  // refused: nothing is taken as equal
                     const ZComparison comparison = compareWithEarlier(*file, rows);
                     SCOPED_TRACE(testing::Message()
@@ -230,7 +231,7 @@ TEST_P(CompareCases, GiveTheirLines) {
     QByteArray bytes = exportRows(c.earlier());
     if (c.edit) bytes = c.edit(bytes);
     QString error;
-    const auto file = parseExportFile(bytes, &error);
+    const auto file = keepingError(parseExportFile(bytes), error);
     ASSERT_TRUE(file) << error.toStdString();
     EXPECT_EQ(linesOf(compareWithEarlier(*file, c.now)).toStdString(),
               c.lines.join(u'\n').toStdString())
@@ -357,7 +358,7 @@ TEST(CompareCsv, ComparesWhatTheCsvHolds) {
                                          "differences, 0 new Z reports")},
              {" SIG2", "compare: Z 2: DS  SIG2 → SIG2\ncompare: 1 differences, 0 new Z reports"},
          }) {
-        const auto file = parseExportFile(csvRows(withDs(plainRows(3), 2, ds), false), nullptr);
+        const auto file = parseExportFile(csvRows(withDs(plainRows(3), 2, ds), false));
         ASSERT_TRUE(file);
         EXPECT_EQ(linesOf(compareWithEarlier(*file, now)).toStdString(), expected.toStdString())
             << ds.toStdString();
@@ -387,7 +388,7 @@ class BadExportFiles : public ::testing::TestWithParam<BadFileCase> {};
 TEST_P(BadExportFiles, AreRefusedWithTheLine) {
     const BadFileCase& c = GetParam();
     QString error;
-    EXPECT_FALSE(parseExportFile(c.bytes, &error)) << c.legend;
+    EXPECT_FALSE(keepingError(parseExportFile(c.bytes), error)) << c.legend;
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.sentence)))
         << c.legend << ": " << error.toStdString();
 }

@@ -2,7 +2,7 @@
 
 #include "common/DateTime.h"
 #include "readout/ZExport.h"
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 
 using namespace korvalen;
 

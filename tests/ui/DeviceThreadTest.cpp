@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "readout/ReadTexts.h"
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/RecordedCasioDevices.h"

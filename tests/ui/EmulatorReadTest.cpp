@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "emulator/MemoryGenerator.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/ReadTexts.h"
@@ -243,7 +243,7 @@ TEST_F(EmulatorReadTest, AStopInTheBlockReadKeepsTheGridAndTakesTheHourglassAway
 
     QSignalSpy ended(form_.get(), &MainWindow::readEnded);
     readUntilHeld(ended);
-    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
+    EXPECT_EQ(screenCursor(), CursorId::Busy);
     QTRY_VERIFY_WITH_TIMEOUT(!form_->controls().readProgressBar->isHidden(), DeviceWaitMs);
     QTest::mouseClick(form_->controls().readButton, Qt::LeftButton);
     EXPECT_EQ(waitEnded(ended, *form_), ReadResult::Stopped);

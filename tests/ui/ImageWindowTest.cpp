@@ -11,11 +11,11 @@
 #include <atomic>
 
 #include "casio/CasioReader.h"
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImagePort.h"
 #include "image/SigningKey.h"
-#include "readout/ImageCommand.h"
+#include "readout/EarlierFileLoad.h"
 #include "readout/ImageReplay.h"
 #include "readout/ZExport.h"
 #include "tests/support/FakeFiscalMemoryDevice.h"
@@ -24,6 +24,7 @@
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
+#include "tests/support/KeepingError.h"
 
 using namespace korvalen;
 
@@ -48,7 +49,7 @@ QByteArray fixtureExport() {
 
 FiscalMemoryImage fixtureImage() {
     QString error;
-    auto image = loadImage(ImageFixture, &error);
+    auto image = keepingError(loadImage(ImageFixture), error);
     EXPECT_TRUE(image) << qPrintable(error);
     return image.value_or(FiscalMemoryImage{});
 }
@@ -137,7 +138,7 @@ TEST_F(ImageWindowTest, KeepsTheImageOfItsReadAndSavesItAsTheThirdFileType) {
     form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
     form_->saveToFile();
     QString error;
-    const auto saved = loadImage(path, &error);
+    const auto saved = keepingError(loadImage(path), error);
     ASSERT_TRUE(saved) << qPrintable(error);
     EXPECT_EQ(*saved, *form_->lastImage());
 }
@@ -145,7 +146,7 @@ TEST_F(ImageWindowTest, KeepsTheImageOfItsReadAndSavesItAsTheThirdFileType) {
 TEST_F(ImageWindowTest, SignsTheImageOfItsReadWithTheKeyItsSettingsName) {
     const QString keyFile = dir_.filePath("shop.key");
     QString error;
-    const auto fingerprint = writeNewKeyPair(keyFile, &error);
+    const auto fingerprint = keepingError(writeNewKeyPair(keyFile), error);
     ASSERT_TRUE(fingerprint) << qPrintable(error);
     startOnImage();
     signWith(keyFile);
@@ -159,7 +160,7 @@ TEST_F(ImageWindowTest, SignsTheImageOfItsReadWithTheKeyItsSettingsName) {
     const QString path = dir_.filePath("read.image");
     form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
     form_->saveToFile();
-    const auto saved = loadImage(path, &error);
+    const auto saved = keepingError(loadImage(path), error);
     ASSERT_TRUE(saved) << qPrintable(error);
     EXPECT_EQ(saved->signerFingerprint(), *fingerprint);
 }
@@ -179,7 +180,7 @@ TEST_F(ImageWindowTest, AKeyThatCannotBeUsedIsSaidAndTheImageStaysUnsigned) {
 
 TEST_F(ImageWindowTest, AnOpenedSignedImageNamesItsSignerInTheReport) {
     QString error;
-    const auto key = SigningKey::generate(&error);
+    const auto key = keepingError(SigningKey::generate(), error);
     ASSERT_TRUE(key) << qPrintable(error);
     FiscalMemoryImage image = fixtureImage();
     ASSERT_TRUE(image.sign(*key));
@@ -472,10 +473,10 @@ TEST_F(HeldImageTest, AnEarlierImageIsLoadedOffTheWindowsThreadAndComparedWhenIt
     ASSERT_EQ(form_->table().rowCount(), 5);
     Gate loadGate;
     std::atomic<QThread*> loadedOn = nullptr;
-    form_->session().setEarlierFileLoader([&](const QString& fileName, QString* error) {
+    form_->session().setEarlierFileLoader([&](const QString& fileName) {
         loadedOn = QThread::currentThread();
         loadGate.pass();
-        return loadEarlierFile(fileName, error);
+        return loadEarlierFile(fileName);
     });
     form_->compareWithFile();  // returns while the load is held: the window never waits for it
     QTRY_VERIFY_WITH_TIMEOUT(loadGate.entered(), DeviceWaitMs);

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ReadTexts.h"
 #include "serial/SerialDeviceWatch.h"
@@ -92,7 +92,7 @@ TEST_F(ReadActionTest, ShowsTheHourglassAndTheStopButtonWhileItRuns) {
     form_->readFiscalMemory();
     QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), DeviceWaitMs);
     EXPECT_TRUE(form_->reading());
-    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
+    EXPECT_EQ(screenCursor(), CursorId::Busy);
     EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Διακοπή"));
     gate.open();
     ASSERT_TRUE(ended.wait(DeviceWaitMs));

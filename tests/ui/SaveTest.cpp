@@ -22,6 +22,7 @@
 
 #include "common/WriteTextFile.h"
 #include "readout/ZExport.h"
+#include "tests/support/WriteResultOf.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
 #include "ui/MessageWindows.h"
@@ -63,9 +64,9 @@ TEST(WriteTextFile, WritesTheBytesAsTheWholeFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.LOG");
     put(path, QByteArray(500, 'o'));  // longer than the new text: nothing of it may remain
-    EXPECT_EQ(writeTextFile(path, QByteArray("ab\r\n\x81\xFF", 6)), WriteResult::Done);
+    EXPECT_EQ(resultOf(writeTextFile(path, QByteArray("ab\r\n\x81\xFF", 6))), WriteResult::Done);
     EXPECT_EQ(contents(path), QByteArray("ab\r\n\x81\xFF", 6));
-    EXPECT_EQ(writeTextFile(path, {}), WriteResult::Done);
+    EXPECT_EQ(resultOf(writeTextFile(path, {})), WriteResult::Done);
     EXPECT_EQ(contents(path), QByteArray());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.LOG"});
 }
@@ -78,13 +79,14 @@ TEST(WriteTextFile, AFailureIsNegativeWithTheReasonAndLeavesTheOldFileWhole) {
     QString reason;
     {
         FileSizeLimit limit(100);
-        EXPECT_NE(writeTextFile(path, QByteArray(4000, 'n'), &reason), WriteResult::Done);
+        EXPECT_NE(resultOf(writeTextFile(path, QByteArray(4000, 'n')), &reason), WriteResult::Done);
     }
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(contents(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.LOG"});
 
-    EXPECT_NE(writeTextFile(dir.filePath("no/such/dir/out.LOG"), "x", &reason), WriteResult::Done);
+    EXPECT_NE(resultOf(writeTextFile(dir.filePath("no/such/dir/out.LOG"), "x"), &reason),
+              WriteResult::Done);
     EXPECT_FALSE(reason.isEmpty());
 }
 
@@ -337,7 +339,7 @@ TEST(WriteTextFile, WritesThroughToANamedPipeAndLeavesItAPipe) {
     for (const QString& path : {fifo, link}) {
         PipeReader reader(fifo, 3);
         QString reason;
-        EXPECT_EQ(writeTextFile(path, QByteArray("Z\r\n", 3), &reason), WriteResult::Done)
+        EXPECT_EQ(resultOf(writeTextFile(path, QByteArray("Z\r\n", 3)), &reason), WriteResult::Done)
             << reason.toStdString();
         EXPECT_EQ(reader.finish(), QByteArray("Z\r\n", 3));
         EXPECT_TRUE(isFifo(fifo)) << "the pipe was replaced by a file, written via "
@@ -353,8 +355,8 @@ TEST(WriteTextFile, RefusesANamedPipeWithNoReaderAtOnce) {
     const QString fifo = dir.filePath("pipe");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     QString reason;
-    auto written =
-        std::async(std::launch::async, [&] { return writeTextFile(fifo, "Z\r\n", &reason); });
+    auto written = std::async(std::launch::async,
+                              [&] { return resultOf(writeTextFile(fifo, "Z\r\n"), &reason); });
     if (written.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         PipeReader unblock(fifo, 3);  // lets the waiting open go on, so the test can end
         unblock.finish();
@@ -390,7 +392,7 @@ TEST_P(PreparedTarget, IsRefusedWithItsResultAndReasonLeavingNothingBehind) {
     {
         std::unique_ptr<FileSizeLimit> limit;
         if (c.sizeLimit > 0) limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
-        EXPECT_EQ(target.prepare(&reason), c.expected);
+        EXPECT_EQ(resultOf(target.prepare(), &reason), c.expected);
     }
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
@@ -434,10 +436,10 @@ TEST(TextFileTarget, APreparedFileIsLeftAsItWasUntilTheWrite) {
     put(path, old);
     TextFileTarget target(path);
     QString reason;
-    ASSERT_EQ(target.prepare(&reason), WriteResult::Done) << reason.toStdString();
+    ASSERT_EQ(resultOf(target.prepare(), &reason), WriteResult::Done) << reason.toStdString();
     EXPECT_EQ(contents(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.LOG"});
-    EXPECT_EQ(target.write("Z\r\n", &reason), WriteResult::Done) << reason.toStdString();
+    EXPECT_EQ(resultOf(target.write("Z\r\n"), &reason), WriteResult::Done) << reason.toStdString();
     EXPECT_EQ(contents(path), "Z\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.LOG"});
 }
@@ -452,11 +454,11 @@ TEST(TextFileTarget, APreparedPipeIsHeldOpenAndWrittenThrough) {
     ASSERT_GE(reader, 0);
     TextFileTarget target(fifo);
     QString reason;
-    ASSERT_EQ(target.prepare(&reason), WriteResult::Done) << reason.toStdString();
+    ASSERT_EQ(resultOf(target.prepare(), &reason), WriteResult::Done) << reason.toStdString();
     char byte = 0;
     EXPECT_EQ(::read(reader, &byte, 1), -1) << "no end of file while the job runs";
     EXPECT_EQ(errno, EAGAIN);
-    EXPECT_EQ(target.write("Z\r\n", &reason), WriteResult::Done) << reason.toStdString();
+    EXPECT_EQ(resultOf(target.write("Z\r\n"), &reason), WriteResult::Done) << reason.toStdString();
     char bytes[8] = {};
     EXPECT_EQ(::read(reader, bytes, sizeof bytes), 3);
     EXPECT_EQ(QByteArray(bytes, 3), "Z\r\n");
@@ -467,8 +469,8 @@ TEST(TextFileTarget, APreparedPipeIsHeldOpenAndWrittenThrough) {
 
 TEST(TextFileTarget, ADeviceIsWrittenThrough) {
     TextFileTarget target(QStringLiteral("/dev/null"));
-    EXPECT_EQ(target.prepare(), WriteResult::Done);
-    EXPECT_EQ(target.write("Z\r\n"), WriteResult::Done);
+    EXPECT_EQ(resultOf(target.prepare()), WriteResult::Done);
+    EXPECT_EQ(resultOf(target.write("Z\r\n")), WriteResult::Done);
     EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists());
 }
 

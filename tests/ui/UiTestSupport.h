@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 #include "tests/support/FakeFiscalMemoryDevice.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"

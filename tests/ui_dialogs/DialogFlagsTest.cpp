@@ -110,7 +110,7 @@ TEST_F(DialogFlagsTest, ANestedDialogBelongsToTheMainWindowAndGoesWhenItCloses) 
     });
     showMessageDialog(QStringLiteral("Πρώτο"), MessageKind::Warning);
     EXPECT_TRUE(outerAnswered);
-    EXPECT_EQ(nestedAnswer, 1);
+    EXPECT_EQ(nestedAnswer, MessageDialog::OkPressed);
     EXPECT_EQ(main_->findChildren<MessageDialog*>().size(), 1) << "only the program's own dialog";
 }
 

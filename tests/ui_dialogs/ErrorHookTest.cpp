@@ -109,20 +109,20 @@ TEST_F(ErrorHookTest, AMessageRaisedWhileTheDialogIsOpenGetsADialogOfItsOwn) {
         open.close();
     });
 
-    EXPECT_EQ(showMessageDialog(QStringLiteral("πρώτο"), MessageKind::Warning), 2);
+    EXPECT_EQ(showMessageDialog(QStringLiteral("πρώτο"), MessageKind::Warning), MessageDialog::CloseBoxPressed);
     EXPECT_TRUE(innerAnswered);
     EXPECT_EQ(innerText, QStringLiteral("δεύτερο"));
     EXPECT_TRUE(outerStillOpen);
 
     ModalAnswer again(pressOk);
-    EXPECT_EQ(showMessageDialog(QStringLiteral("τρίτο"), MessageKind::Warning), 1);
+    EXPECT_EQ(showMessageDialog(QStringLiteral("τρίτο"), MessageKind::Warning), MessageDialog::OkPressed);
     ASSERT_TRUE(again.answered());
     EXPECT_EQ(again.seen().text, QStringLiteral("τρίτο"));
 }
 
 TEST_F(ErrorHookTest, DestroyingTheWindowsWhileTheDialogIsOpenClosesIt) {
     ModalAnswer answer([](MessageDialog&) { destroyMessageWindows(); });
-    EXPECT_EQ(showMessageDialog(QStringLiteral("Μήνυμα"), MessageKind::Warning), 2);
+    EXPECT_EQ(showMessageDialog(QStringLiteral("Μήνυμα"), MessageKind::Warning), MessageDialog::CloseBoxPressed);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(KorvalenApplication::errorHook(), nullptr);
 }

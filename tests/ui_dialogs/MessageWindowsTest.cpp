@@ -50,7 +50,7 @@ TEST(MessageWindowsTest, OneWordGivesTheSmallestWindows) {
 
     int result = 0;
     const ModalSnapshot seen = showModal(dialog, word, MessageKind::Warning, &result);
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, MessageDialog::OkPressed);
     EXPECT_EQ(seen.text, word);
     EXPECT_EQ(seen.label, QRect(8, 16, 225, 41));
     EXPECT_EQ(seen.client, QSize(297, 98));
@@ -59,7 +59,7 @@ TEST(MessageWindowsTest, OneWordGivesTheSmallestWindows) {
     EXPECT_TRUE(seen.okIsDefault);
     EXPECT_TRUE(seen.okHasFocus);
     EXPECT_EQ(seen.title, applicationTitle());
-    EXPECT_TRUE(dialog.panOk->isHidden()) << "the button panel rests hidden between messages";
+    EXPECT_TRUE(dialog.buttonStrip->isHidden()) << "the button panel rests hidden between messages";
 
     transient.showMessage(word, MessageKind::Warning);
     EXPECT_EQ(transient.size(), QSize(297, 74));

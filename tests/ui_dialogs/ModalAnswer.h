@@ -55,10 +55,10 @@ inline ModalSnapshot snapshot(const MessageDialog& dialog) {
     seen.title = dialog.windowTitle();
     seen.client = dialog.size();
     seen.frame = dialog.frameGeometry();
-    seen.buttonStrip = dialog.panOk->isHidden() ? QRect() : dialog.panOk->geometry();
-    seen.okButton = dialog.btnOk->geometry();
-    seen.okIsDefault = dialog.btnOk->isDefault();
-    seen.okHasFocus = dialog.focusWidget() == dialog.btnOk;
+    seen.buttonStrip = dialog.buttonStrip->isHidden() ? QRect() : dialog.buttonStrip->geometry();
+    seen.okButton = dialog.okButton->geometry();
+    seen.okIsDefault = dialog.okButton->isDefault();
+    seen.okHasFocus = dialog.focusWidget() == dialog.okButton;
     return seen;
 }
 
@@ -93,5 +93,5 @@ class ModalAnswer {
 };
 
 inline void pressOk(MessageDialog& dialog) {
-    dialog.btnOk->click();
+    dialog.okButton->click();
 }

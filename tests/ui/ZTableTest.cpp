@@ -4,7 +4,7 @@
 #include <QSqlRecord>
 
 #include "common/Wait.h"
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 
 using namespace korvalen;
 

@@ -1,6 +1,5 @@
-// korvalen-emu: an emulated CASIO fiscal printer on a network serial port (RFC 2217) on
-// 127.0.0.1, for trying Korvalen without a printer and for end-to-end tests. The first line on
-// standard output is the address to open.
+#include "emucommand/EmulatorCommand.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <limits>
@@ -14,8 +13,7 @@
 #include "emulator/MemoryTamper.h"
 #include "image/ImagePrinter.h"
 
-using namespace korvalen;
-using namespace korvalen::emu;
+namespace korvalen::emu {
 
 namespace {
 
@@ -155,10 +153,10 @@ bool loadFixture(CommandLine& commandLine, Settings& settings) {
     if (commandLine.isSet("generate") || commandLine.isSet("seed"))
         return refuse(commandLine, QStringLiteral("--fixture excludes --generate and --seed"));
     const QString name = commandLine.value("fixture");
-    QString error;
-    auto memory = FiscalMemory::loadBuiltIn(name, &error);
-    if (!memory) memory = FiscalMemory::load(name, &error);
-    if (!memory) return refuse(commandLine, QStringLiteral("cannot load %1: %2").arg(name, error));
+    auto memory = FiscalMemory::loadBuiltIn(name);
+    if (!memory) memory = FiscalMemory::load(name);
+    if (!memory)
+        return refuse(commandLine, QStringLiteral("cannot load %1: %2").arg(name, memory.error()));
     if (commandLine.isSet("model")) {
         const auto model = modelFromName(commandLine.value("model"));
         if (model != memory->model)
@@ -176,20 +174,18 @@ bool loadImageFile(CommandLine& commandLine, Settings& settings) {
         if (commandLine.isSet(other))
             return refuse(commandLine,
                           QStringLiteral("--image excludes --%1").arg(QLatin1String(other)));
-    QString error;
-    settings.image = loadImage(commandLine.value("image"), &error);
-    if (!settings.image) return refuse(commandLine, QStringLiteral("cannot load %1").arg(error));
+    auto image = loadImage(commandLine.value("image"));
+    if (!image) return refuse(commandLine, QStringLiteral("cannot load %1").arg(image.error()));
+    settings.image = std::move(*image);
     return true;
 }
 
 bool tamperMemory(CommandLine& commandLine, Settings& settings) {
     for (const QString& text : commandLine.values("tamper")) {
-        QString error;
-        const auto tamper = parseZTamper(text, &error);
-        if (!tamper) return refuse(commandLine, QStringLiteral("--tamper ") + error);
-        error = applyZTamper(settings.memory, *tamper);
-        if (!error.isEmpty())
-            return refuse(commandLine, QStringLiteral("--tamper %1: %2").arg(text, error));
+        const auto tamper = parseZTamper(text);
+        if (!tamper) return refuse(commandLine, QStringLiteral("--tamper ") + tamper.error());
+        if (const auto applied = applyZTamper(settings.memory, *tamper); !applied)
+            return refuse(commandLine, QStringLiteral("--tamper %1: %2").arg(text, applied.error()));
     }
     return true;
 }
@@ -275,8 +271,7 @@ void fail(const QString& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+int runEmulatorCommand(QCoreApplication& app) {
     CommandLine commandLine(description(), options(), {"fail-command", "tamper"});
     Settings settings;
     CommandLineOutcome outcome = commandLine.parse(app.arguments());
@@ -317,3 +312,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return app.exec();
 }
+
+}  // namespace korvalen::emu

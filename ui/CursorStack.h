@@ -5,10 +5,11 @@
 
 namespace korvalen {
 
-// Cursor identifiers as the program numbers them: 0 the default cursor, -11 the hourglass.
+// Cursor identifiers as the program numbers them: 0 the default cursor, -11 the busy one (the
+// hourglass or the system's wait cursor).
 namespace CursorId {
 inline constexpr std::int16_t Default = 0;
-inline constexpr std::int16_t HourGlass = -11;
+inline constexpr std::int16_t Busy = -11;
 }  // namespace CursorId
 
 // The application-wide cursor shown over every window while it is not the default. It is one

@@ -1,5 +1,6 @@
-#include "readout/ReadCommand.h"
+#include "readcommand/ReadCommand.h"
 
+#include <QDateTime>
 #include <csignal>
 #include <exception>
 #include <memory>
@@ -7,25 +8,27 @@
 #include <utility>
 
 #include "casio/CasioReader.h"
-#include "common/JumpingTickSource.h"
 #include "casio/PrinterTypes.h"
+#include "common/PrintableText.h"
 #include "common/SameFile.h"
 #include "common/SignalStop.h"
 #include "common/StagedOutputs.h"
 #include "common/StopRequest.h"
 #include "common/WriteTextFile.h"
 #include "image/FiscalMemoryImage.h"
+#include "image/ImageRecorder.h"
+#include "readcommand/ImageCommand.h"
+#include "readcommand/KeyCommand.h"
 #include "readout/AuditReport.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
-#include "readout/ImageCommand.h"
 #include "readout/ImageReplay.h"
-#include "readout/KeyCommand.h"
+#include "readout/ReadPipeline.h"
 #include "readout/ReadTexts.h"
+#include "readout/ZCompare.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 #include "readout/ZIntegrity.h"
-#include "readout/ZTable.h"
 #include "serial/LineChoice.h"
 #include "serial/PortNames.h"
 #include "serial/SerialPort.h"
@@ -135,30 +138,6 @@ void printIntegrityFindings(std::FILE* stream, const std::vector<ZRow>& rows) {
     std::fflush(stream);
 }
 
-// The export of a good read in the chosen format; empty when the PDF could not be made.
-QByteArray exportBytes(const PrinterStatus& printer, const ReadOptions& options,
-                       const ZTable& table, const PdfRenderer& renderPdf,
-                       const ReadEvidence& evidence, const FiscalMemoryRecords& records) {
-    switch (options.format) {
-        case ExportFormat::Log:
-            return exportZTable(table);
-        case ExportFormat::Csv:
-            return csvZTable(table, casioModel(options.model).secondSignature);
-        case ExportFormat::Pdf:
-            break;
-    }
-    if (!renderPdf) return {};
-    AuditReport report = makeAuditReport(options.model, printer.serialNumber, options.port,
-                                         evidence.readEnd(), table.rows());
-    report.imageSha256 = evidence.imageSha256();
-    report.imageSigner = evidence.imageSigner();
-    report.comparison = evidence.auditComparison(report.rows);
-    report.readUtcOffset = evidence.readUtcOffset();
-    report.operatorName = options.operatorName;
-    report.businessLines = auditBusinessLines(records.headerChanges);
-    return renderPdf(report);
-}
-
 // Two options naming one file: the second write would destroy the first, or an export the image
 // it was made of (the only evidence of the read), or the signing key.
 std::optional<QString> samePathRefusal(const ReadOptions& options) {
@@ -171,6 +150,27 @@ std::optional<QString> samePathRefusal(const ReadOptions& options) {
     return QStringLiteral("%1 and %2 name the same file (%3)")
         .arg(same->first, same->second, same->fileName);
 }
+
+// A sentence may quote a file's text (a header, a name): escaped, it stays one line.
+void printRefusal(std::FILE* stream, const QString& text) {
+    std::fprintf(stream, "error: %s\n", printableText(text).toUtf8().constData());
+    std::fflush(stream);
+}
+
+// One difference a line, then the summary.
+void printComparison(std::FILE* stream, const ZComparison& comparison) {
+    for (const ZDifference& difference : comparison.differences)
+        std::fprintf(stream, "%s\n", differenceLine(difference).toUtf8().constData());
+    std::fprintf(stream, "%s\n", comparisonSummary(comparison).toUtf8().constData());
+    std::fflush(stream);
+}
+
+// What a good read (or the image's replay) gave for the outputs.
+struct GoodRead {
+    FiscalMemoryRecords records;
+    std::vector<ZRow> rows;
+    std::optional<FiscalMemoryImage> keptImage;  // --image: the image of this read, sealed
+};
 
 // One run of korvalen-read: the read (or the image's replay) makes every output's bytes first;
 // only a run that got that far without a failure or a stop hands them over, all together.
@@ -209,50 +209,53 @@ class ReadRun {
             return verifyImageFile(requested_.verifyImage, exportStream_, messages_);
         if (!requested_.newKeyFile.isEmpty())
             return makeKeyPair(requested_.newKeyFile, exportStream_, messages_);
-        if (!evidence_.prepare(requested_, messages_)) return ReadExitCode::BadInput;
+        Expected<ReadInputs> inputs = loadReadInputs(requested_);
+        if (!inputs) {
+            printRefusal(messages_, inputs.error());
+            return ReadExitCode::BadInput;
+        }
+        inputs_ = std::move(*inputs);
         if (stop_.requested()) return stopped();
         options_ = requested_;
-        evidence_.adjust(options_);
+        // A replay reads the printer type and the port of the image.
+        if (inputs_.replayed) {
+            options_.model = imagePrinterType(*inputs_.replayed);
+            options_.port = inputs_.replayed->header.port;
+        }
         // A file that cannot be written is found out before a long read, not after it. The
         // image comes first: it is the evidence, handed over first.
         if (!options_.imageFile.isEmpty() && !addOutput(options_.imageFile, imageIndex_))
             return ReadExitCode::WriteFailed;
         if (!options_.outFile.isEmpty() && !addOutput(options_.outFile, exportIndex_))
             return ReadExitCode::WriteFailed;
-        ReadOutcome outcome;
-        if (const FiscalMemoryImage* image = evidence_.replayedImage()) {
-            if (const auto refused = replay(*image, outcome)) return *refused;
-        } else if (const auto failed = readPrinter(outcome)) {
-            return *failed;
-        }
-        return exportRead(outcome);
+        Expected<GoodRead, ReadExitCode> read =
+            inputs_.replayed ? replay(*inputs_.replayed) : readPrinter();
+        if (!read) return read.error();
+        return exportRead(*read);
     }
 
     bool addOutput(const QString& fileName, int& index) {
         index = outputCount_++;
-        QString reason;
-        const WriteResult result = outputs_.add(fileName, &reason);
-        if (result == WriteResult::Done) return true;
-        printWriteFailure(messages_, fileName, result, reason);
+        const WriteOutcome added = outputs_.add(fileName);
+        if (added) return true;
+        printWriteFailure(messages_, fileName, added.error().result, added.error().reason);
         return false;
     }
 
     // The image's one replay is its read: what it gives is the export.
-    std::optional<ReadExitCode> replay(const FiscalMemoryImage& image, ReadOutcome& outcome) {
+    Expected<GoodRead, ReadExitCode> replay(const FiscalMemoryImage& image) {
         ReplayReport report = replayImageRead(image, &sink_, &stop_);
-        if (stop_.requested()) return stopped();
+        if (stop_.requested()) return unexpected(stopped());
         if (report.result != ReadResult::Done) {
             printLine(messages_, MessageKind::Error,
                       QStringLiteral("%1: %2").arg(options_.fromImage, report.failure));
-            return ReadExitCode::BadInput;
+            return unexpected(ReadExitCode::BadInput);
         }
         for (const DeviceNote& note : report.notes) printLine(messages_, note.kind, note.text);
-        outcome.result = ReadResult::Done;
-        outcome.records = std::move(report.records);
-        return std::nullopt;
+        return GoodRead{std::move(report.records), std::move(report.rows), std::nullopt};
     }
 
-    std::optional<ReadExitCode> readPrinter(ReadOutcome& outcome) {
+    Expected<GoodRead, ReadExitCode> readPrinter() {
         CasioReader device(options_.model, LineChoice{options_.port, {}, 38400}, &sink_);
         if (showProgress_)
             device.setProgress([this](qint64 received, qint64 expected) {
@@ -260,61 +263,98 @@ class ReadRun {
             });
         SignalStop wake(stop_);
         device.setStopRequest(&stop_);
-        evidence_.attach(device, options_);
-        try {
-            const Connection connection = device.connect();
-            if (!connection.lineOpen) {
-                printLine(messages_, MessageKind::Error, portErrorText(connection.lineError));
-                return ReadExitCode::PortNotOpened;
-            }
-            outcome = readFiscalMemory(device);
-        } catch (const SerialPortError& error) {
-            // The port refused a write: the line is gone.
-            sink_.endProgressLine();
-            printLine(messages_, MessageKind::Error,
-                      lineLostText(QString::fromUtf8(error.what())));
-            return ReadExitCode::Communication;
-        } catch (const std::exception& error) {
-            sink_.endProgressLine();
-            printLine(messages_, MessageKind::Error,
-                      communicationProblemText() + ": " + QString::fromUtf8(error.what()));
-            return ReadExitCode::Communication;
+        ImageRecorder recorder;
+        ReadRequest request;
+        request.type = options_.model;
+        request.port = options_.port;
+        if (!options_.imageFile.isEmpty()) request.recorder = &recorder;
+        if (inputs_.signingKey) {
+            request.signingKey = &*inputs_.signingKey;
+            request.signingKeyFile = options_.signingKey;
         }
+        ReadReport report = performRead(device, request);
         sink_.endProgressLine();
+        if (!report.unexpectedError.isEmpty()) {
+            printLine(messages_, MessageKind::Error,
+                      communicationProblemText() + ": " + report.unexpectedError);
+            return unexpected(ReadExitCode::Communication);
+        }
+        const ReadOutcome& outcome = report.outcome;
         for (const DeviceNote& note : outcome.notes) printLine(messages_, note.kind, note.text);
         // A read stopped after its last answer is stopped all the same: nothing is written.
-        if (stop_.requested()) return stopped();
-        if (outcome.result == ReadResult::Done) return std::nullopt;
+        if (stop_.requested()) return unexpected(stopped());
+        if (outcome.result == ReadResult::Done) {
+            imageProblem_ = report.imageProblem;
+            return GoodRead{std::move(report.outcome.records), std::move(report.rows),
+                            std::move(report.image)};
+        }
         const ReadMessage message = readFailureMessage(outcome);
         printLine(messages_, message.kind, message.text);
         stopShown_ = outcome.result == ReadResult::Stopped;
-        return exitCodeOf(outcome.result);
+        return unexpected(exitCodeOf(outcome.result));
     }
 
-    ReadExitCode exportRead(const ReadOutcome& outcome) {
-        ZTable table;
-        showRecords(table, outcome.records);
-        const std::vector<ZRow> rows = table.rows();
-        printIntegrityFindings(messages_, rows);
-        if (!evidence_.checkEarlierPrinter(outcome.records.printer, options_, messages_))
-            return ReadExitCode::BadInput;
-        // The image kept of the read is closed (and signed) first: the report names its hash.
-        QString signFailure;
-        const auto image = evidence_.imageBytes(outcome.records.printer, options_, &signFailure);
-        if (!image) {
-            printLine(messages_, MessageKind::Error, signFailure);
+    // The image this run vouches for: the one kept of its read, or the one it replayed.
+    const FiscalMemoryImage* evidenceImage(const GoodRead& read) const {
+        if (read.keptImage) return &*read.keptImage;
+        return inputs_.replayed ? &*inputs_.replayed : nullptr;
+    }
+
+    // The export of a good read in the chosen format; empty when the PDF could not be made.
+    QByteArray exportBytes(const GoodRead& read) const {
+        switch (options_.format) {
+            case ExportFormat::Log:
+                return exportRows(read.rows);
+            case ExportFormat::Csv:
+                return csvRows(read.rows, casioModel(options_.model).secondSignature);
+            case ExportFormat::Pdf:
+                break;
+        }
+        if (!renderPdf_) return {};
+        // The read's end and its offset from UTC: a replay's are the image's, a read's now.
+        const FiscalMemoryImage* replayed = inputs_.replayed ? &*inputs_.replayed : nullptr;
+        AuditReport report =
+            makeAuditReport(options_.model, read.records.printer.serialNumber, options_.port,
+                            replayed ? imageReadEnd(*replayed) : now(), read.rows);
+        if (const FiscalMemoryImage* image = evidenceImage(read)) {
+            report.imageSha256 = image->sha256();
+            report.imageSigner = image->signerFingerprint();
+        }
+        if (inputs_.earlier)
+            report.comparison = makeAuditComparison(
+                *inputs_.earlier, compareWithEarlier(inputs_.earlier->contents, report.rows));
+        report.readUtcOffset = replayed ? imageReadUtcOffset(*replayed)
+                                        : QDateTime::currentDateTime().offsetFromUtc();
+        report.operatorName = options_.operatorName;
+        report.businessLines = auditBusinessLines(read.records.headerChanges);
+        return renderPdf_(report);
+    }
+
+    ReadExitCode exportRead(const GoodRead& read) {
+        printIntegrityFindings(messages_, read.rows);
+        // An earlier image of another printer compares nothing: refused before anything is written.
+        if (inputs_.earlier) {
+            if (const auto refusal = earlierPrinterRefusal(*inputs_.earlier, options_.model,
+                                                           read.records.printer.serialNumber)) {
+                printRefusal(messages_, *refusal);
+                return ReadExitCode::BadInput;
+            }
+        }
+        // The image kept of the read was sealed (and signed) with it: the report names its hash.
+        if (!imageProblem_.isEmpty()) {
+            printLine(messages_, MessageKind::Error, imageProblem_);
             return ReadExitCode::WriteFailed;
         }
-        const QByteArray bytes =
-            exportBytes(outcome.records.printer, options_, table, renderPdf_, evidence_,
-                        outcome.records);
+        const QByteArray bytes = exportBytes(read);
         if (stop_.requested()) return stopped();
         // Even an empty table makes a PDF of one page; no bytes means it could not be made.
         if (options_.format == ExportFormat::Pdf && bytes.isEmpty()) {
             printLine(messages_, MessageKind::Error, QStringLiteral("cannot make the PDF"));
             return ReadExitCode::WriteFailed;
         }
-        if (imageIndex_ >= 0 && !stage(imageIndex_, options_.imageFile, *image))
+        if (imageIndex_ >= 0 &&
+            !stage(imageIndex_, options_.imageFile,
+                   read.keptImage ? read.keptImage->toJson() : QByteArray()))
             return ReadExitCode::WriteFailed;
         if (exportIndex_ >= 0 && !stage(exportIndex_, options_.outFile, bytes))
             return ReadExitCode::WriteFailed;
@@ -322,14 +362,16 @@ class ReadRun {
         if (stop_.requested()) return stopped();
         if (const ReadExitCode handed = handOver(bytes); handed != ReadExitCode::Done)
             return handed;
-        return evidence_.finish(rows, messages_);
+        if (!inputs_.earlier) return ReadExitCode::Done;
+        const ZComparison comparison = compareWithEarlier(inputs_.earlier->contents, read.rows);
+        printComparison(messages_, comparison);
+        return comparison.differences.empty() ? ReadExitCode::Done : ReadExitCode::Differs;
     }
 
     bool stage(int index, const QString& fileName, const QByteArray& bytes) {
-        QString reason;
-        const WriteResult result = outputs_.stage(index, bytes, &reason);
-        if (result == WriteResult::Done) return true;
-        printWriteFailure(messages_, fileName, result, reason);
+        const WriteOutcome staged = outputs_.stage(index, bytes);
+        if (staged) return true;
+        printWriteFailure(messages_, fileName, staged.error().result, staged.error().reason);
         return false;
     }
 
@@ -386,7 +428,8 @@ class ReadRun {
     StopRequest& stop_;
     const PdfRenderer& renderPdf_;
     StreamMessages sink_;
-    ReadEvidence evidence_;
+    ReadInputs inputs_;
+    QString imageProblem_;
     StagedOutputs outputs_;
     int outputCount_ = 0;
     int imageIndex_ = -1;

@@ -1,16 +1,16 @@
-#include "readout/KeyCommand.h"
+#include "readcommand/KeyCommand.h"
 
 #include "common/PrintableText.h"
 #include "image/SigningKey.h"
-#include "readout/ReadCommand.h"
+#include "readcommand/ReadCommand.h"
 
 namespace korvalen {
 
 ReadExitCode makeKeyPair(const QString& fileName, std::FILE* out, std::FILE* messages) {
-    QString error;
-    const std::optional<QString> fingerprint = writeNewKeyPair(fileName, &error);
+    const Expected<QString> fingerprint = writeNewKeyPair(fileName);
     if (!fingerprint) {
-        std::fprintf(messages, "error: %s\n", printableText(error).toUtf8().constData());
+        std::fprintf(messages, "error: %s\n",
+                     printableText(fingerprint.error()).toUtf8().constData());
         std::fflush(messages);
         return ReadExitCode::WriteFailed;
     }

@@ -15,73 +15,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/DateTime.h"
+#include "readout/ZRow.h"
 
 namespace korvalen {
-
-// Columns of the Z table in table order. ID is the table's own row key and never shown.
-// Qt's models number columns with int, so the names convert to int.
-namespace ZColumn {
-enum : int {
-    ZDate = 0,
-    Z,
-    Gpn,
-    Ds,
-    Ds2,
-    Disconnections,  // field ERR1
-    Faults,          // field ERR2
-    HeaderChanges,   // field ERR3
-    Interventions,   // field ERR4
-    Id,
-};
-}  // namespace ZColumn
-inline constexpr int ZFieldCount = 9;  // the columns before ID
-
-// The four cumulative counts a Z row shows, as the printer had them at that Z report.
-struct ZCounts {
-    std::int32_t disconnections = 0;
-    std::int32_t faults = 0;
-    std::int32_t headerChanges = 0;
-    std::int32_t interventions = 0;
-
-    // In the order of their columns, which is the export's order too.
-    std::array<std::int32_t, 4> inColumnOrder() const {
-        return {disconnections, faults, headerChanges, interventions};
-    }
-
-    bool operator==(const ZCounts&) const = default;
-};
-
-// Each count with the column that shows it, in column order.
-struct ZCountColumn {
-    int column;
-    std::int32_t ZCounts::*count;
-};
-inline constexpr std::array<ZCountColumn, 4> ZCountColumns = {{
-    {ZColumn::Disconnections, &ZCounts::disconnections},
-    {ZColumn::Faults, &ZCounts::faults},
-    {ZColumn::HeaderChanges, &ZCounts::headerChanges},
-    {ZColumn::Interventions, &ZCounts::interventions},
-}};
-
-inline bool isCountColumn(int column) {
-    return column >= ZColumn::Disconnections && column <= ZColumn::Interventions;
-}
-
-// The count that `column` shows, 0 for a column that shows none.
-inline std::int32_t countShownIn(const ZCounts& counts, int column) {
-    for (const ZCountColumn& c : ZCountColumns)
-        if (c.column == column) return counts.*c.count;
-    return 0;
-}
-
-// Field name, display label and display width (in characters; 0 leaves the type's default).
-struct ZColumnInfo {
-    const char* name;
-    QString label;
-    int displayWidth;
-};
-const ZColumnInfo& zColumnInfoOf(int column);
 
 // Raised by the table when it refuses an operation or a value; the text is for the user.
 class ZTableError : public std::runtime_error {
@@ -92,52 +28,6 @@ class ZTableError : public std::runtime_error {
 
   private:
     QString message_;
-};
-
-// One row as the read and the export see it. An empty cell reads as 0 or as empty bytes.
-struct ZRow {
-    qint64 id = 0;
-    DateTime zdate = 0;
-    std::int32_t z = 0;
-    std::int32_t gpn = 0;
-    QByteArray ds;
-    QByteArray ds2;
-    ZCounts counts;
-
-    bool operator==(const ZRow&) const = default;
-};
-
-// What was changed by hand since the printer's values were kept (keepPrinterValues): the cells
-// whose value is not the printer's, the rows the printer never gave and the printer's rows that
-// were deleted. A cell changed back to the printer's value is no change.
-struct ZRowEdit {
-    qint64 id = 0;                   // the row's key
-    std::optional<ZRow> printerRow;  // the printer's values; none for a row added by hand
-    std::vector<int> columns;        // the cells changed, in column order (none for an added row)
-
-    bool added() const { return !printerRow.has_value(); }
-    bool changed(int column) const {
-        return added() || std::find(columns.begin(), columns.end(), column) != columns.end();
-    }
-    bool operator==(const ZRowEdit&) const = default;
-};
-
-struct ZHandEdits {
-    std::vector<ZRowEdit> rows;     // in table order
-    std::vector<ZRow> removedRows;  // the printer's values of rows deleted by hand, by Z
-
-    // Every changed cell, added row and deleted row counts once.
-    int count() const {
-        int counted = int(removedRows.size());
-        for (const ZRowEdit& row : rows) counted += row.added() ? 1 : int(row.columns.size());
-        return counted;
-    }
-    const ZRowEdit* find(qint64 id) const {
-        for (const ZRowEdit& row : rows)
-            if (row.id == id) return &row;
-        return nullptr;
-    }
-    bool operator==(const ZHandEdits&) const = default;
 };
 
 // The model behind the grid: the table's rows in ascending order of Z (ties in the order the
@@ -198,6 +88,9 @@ class ZTable : public QObject {
     void setField(qint64 id, int column, const QVariant& value);
     // The first row in table order whose Z equals `z`.
     std::optional<qint64> findZ(std::int32_t z) const;
+
+    // Empties the table and fills it with a good read's rows, kept as the printer's values.
+    void showRows(const std::vector<ZRow>& rows);
 
     // Keeps every row as it stands as the printer's values (after a read or a replay fills the
     // table): from then on a change is a change by hand. Closing the table forgets them.

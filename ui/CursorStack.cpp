@@ -1,4 +1,4 @@
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -15,7 +15,7 @@ bool overrideCursorSet = false;
 
 Qt::CursorShape shapeOf(std::int16_t cursor) {
     switch (cursor) {
-        case CursorId::HourGlass:
+        case CursorId::Busy:
             return Qt::WaitCursor;
         case -12:
             return Qt::DragMoveCursor;

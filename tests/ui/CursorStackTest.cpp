@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "common/CursorStack.h"
+#include "ui/CursorStack.h"
 
 using namespace korvalen;
 
@@ -15,13 +15,13 @@ TEST(CursorStackTest, PushesAndPopsNestAndAnEmptyPopChangesNothing) {
     stack.popCursor();
     EXPECT_EQ(screenCursor(), CursorId::Default);
 
-    stack.pushCursor(CursorId::HourGlass);
-    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
+    stack.pushCursor(CursorId::Busy);
+    EXPECT_EQ(screenCursor(), CursorId::Busy);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    stack.pushCursor(CursorId::HourGlass);
+    stack.pushCursor(CursorId::Busy);
     stack.popCursor();
-    EXPECT_EQ(screenCursor(), CursorId::HourGlass);
+    EXPECT_EQ(screenCursor(), CursorId::Busy);
     stack.popCursor();
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -35,7 +35,7 @@ namespace {
 TEST(CursorStackTest, LeavesTheApplicationsOwnOverrideCursorsAlone) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
     CursorStack stack;
-    stack.pushCursor(CursorId::HourGlass);
+    stack.pushCursor(CursorId::Busy);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     stack.popCursor();
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);

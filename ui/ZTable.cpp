@@ -1,4 +1,4 @@
-#include "readout/ZTable.h"
+#include "ui/ZTable.h"
 
 #include <QMetaObject>
 #include <QSqlError>
@@ -14,24 +14,6 @@ namespace korvalen {
 namespace {
 
 const QString TableName = QStringLiteral("zTable");
-constexpr qsizetype SignatureLength = 40;
-
-const std::array<ZColumnInfo, ZFieldCount + 1> Columns = {{
-    {"ZDATE", QStringLiteral("Ημερομηνία - Ώρα"), 0},
-    {"Z", QStringLiteral("α/α Ζ"), 6},
-    {"GPN", QStringLiteral("Γεν. ΔΦΣΣ."), 6},
-    {"DS", QStringLiteral("Γενική Ημερήσια Υπογραφή "), 0},
-    {"DS2", QStringLiteral("Hμερήσια Σύνοψη Υπογραφής Δεδομένων"), 0},
-    {"ERR1", QStringLiteral("Αποσυνδέσεις"), 0},
-    {"ERR2", QStringLiteral("Βλάβες"), 0},
-    {"ERR3", QStringLiteral("Αλλ. Λεκτικών"), 0},
-    {"ERR4", QStringLiteral("Επεμβάσεις"), 0},
-    {"ID", QStringLiteral("ID"), 0},
-}};
-
-bool isSmallIntColumn(int column) {
-    return column == ZColumn::Z || isCountColumn(column);
-}
 
 bool isSignatureColumn(int column) {
     return column == ZColumn::Ds || column == ZColumn::Ds2;
@@ -43,14 +25,14 @@ QString quoted(const char* name) {
 
 QString selectColumns() {
     QStringList names;
-    for (int c = 0; c <= ZColumn::Id; ++c) names << quoted(Columns[c].name);
+    for (int c = 0; c <= ZColumn::Id; ++c) names << quoted(zColumnInfoOf(c).name);
     return names.join(QLatin1String(", "));
 }
 
 // Signatures are kept as at most 40 bytes, as a text field of that size keeps them.
 QVariant stored(int column, const QVariant& value) {
     if (isSignatureColumn(column) && !value.isNull())
-        return value.toByteArray().left(SignatureLength);
+        return value.toByteArray().left(ZSignatureLength);
     return value;
 }
 
@@ -87,10 +69,6 @@ ZRow rowOf(const StoredRow& values, qint64 id) {
 
 }  // namespace
 
-const ZColumnInfo& zColumnInfoOf(int column) {
-    return Columns.at(std::size_t(column));
-}
-
 // ---------------------------------------------------------------------------------------------
 
 ZTableModel::ZTableModel(ZTable& table, const QSqlDatabase& db)
@@ -117,7 +95,7 @@ bool ZTableModel::submit() {
 
 QString ZTableModel::orderByClause() const {
     return QStringLiteral("ORDER BY %1.%2 ASC, %1.%3 ASC")
-        .arg(quoted("zTable"), quoted(Columns[ZColumn::Z].name), quoted(Columns[ZColumn::Id].name));
+        .arg(quoted("zTable"), quoted(zColumnInfoOf(ZColumn::Z).name), quoted(zColumnInfoOf(ZColumn::Id).name));
 }
 
 void ZTableModel::queueResort() {
@@ -160,7 +138,7 @@ ZTable::ZTable(QObject* parent)
     model_->setTable(TableName);
     model_->setEditStrategy(QSqlTableModel::OnFieldChange);
     for (int c = 0; c <= ZColumn::Id; ++c)
-        model_->setHeaderData(c, Qt::Horizontal, Columns[c].label, Qt::DisplayRole);
+        model_->setHeaderData(c, Qt::Horizontal, zColumnInfoOf(c).label, Qt::DisplayRole);
     refresh();
 }
 
@@ -258,6 +236,16 @@ std::vector<ZRow> ZTable::rows() const {
     return rows;
 }
 
+void ZTable::showRows(const std::vector<ZRow>& rows) {
+    close();
+    open();
+    {
+        Batch batch(*this);
+        for (const ZRow& row : rows) insert(row);
+    }
+    keepPrinterValues();
+}
+
 void ZTable::keepPrinterValues() {
     requireOpen();
     QSqlQuery query(database());
@@ -317,7 +305,6 @@ int ZTable::rowCount() const {
 std::optional<QString> ZTable::checkValue(int column, const QVariant& value) {
     if (value.isNull() || column < 0 || column >= ZFieldCount || isSignatureColumn(column))
         return std::nullopt;
-    const QString label = Columns[std::size_t(column)].label.trimmed();
     if (column == ZColumn::ZDate) {
         bool ok = false;
         value.toDouble(&ok);
@@ -330,19 +317,7 @@ std::optional<QString> ZTable::checkValue(int column, const QVariant& value) {
     const qlonglong number = value.toLongLong(&ok);
     if (!ok || (value.typeId() == QMetaType::Double && value.toDouble() != double(number)))
         return QStringLiteral("Το '%1' δεν είναι έγκυρος ακέραιος αριθμός.").arg(value.toString());
-    const qlonglong low = isSmallIntColumn(column) ? std::numeric_limits<std::int16_t>::min()
-                                                   : std::numeric_limits<std::int32_t>::min();
-    const qlonglong high = isSmallIntColumn(column) ? std::numeric_limits<std::int16_t>::max()
-                                                    : std::numeric_limits<std::int32_t>::max();
-    if (number < low || number > high)
-        return QStringLiteral(
-                   "Η τιμή %1 δεν είναι έγκυρη για το πεδίο '%2'. Επιτρέπονται τιμές από %3 έως "
-                   "%4.")
-            .arg(number)
-            .arg(label)
-            .arg(low)
-            .arg(high);
-    return std::nullopt;
+    return zNumberRefusal(column, number);
 }
 
 qint64 ZTable::insert(const ZRow& row) {
@@ -390,7 +365,7 @@ void ZTable::setField(qint64 id, int column, const QVariant& value) {
     if (const auto refusal = checkValue(column, value)) fail(*refusal);
     QSqlQuery& query = prepared(setFieldStatements_[std::size_t(column)],
                                 QStringLiteral("UPDATE \"zTable\" SET %1 = ? WHERE \"ID\" = ?")
-                                    .arg(quoted(Columns[std::size_t(column)].name)));
+                                    .arg(quoted(zColumnInfoOf(column).name)));
     query.bindValue(0, stored(column, value));
     query.bindValue(1, id);
     if (!query.exec()) fail(query.lastError().text());

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include "common/Expected.h"
+#include "readout/ExportFile.h"
+
+namespace korvalen {
+
+// The earlier file of a comparison: an image (its rows as its replay decodes them) or an export
+// of either format, with the file's name, size, time and SHA-256.
+Expected<EarlierFile> loadEarlierFile(const QString& fileName);
+
+}  // namespace korvalen

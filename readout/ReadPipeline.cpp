@@ -1,0 +1,87 @@
+// Errors above the driver. The driver says what failed as a value (DeviceResult, DeviceFailure)
+// and this layer keeps it that way: every operation here that can fail returns its value or why
+// not (ReadReport, ReplayReport, or an Expected of common/Expected.h whose message is a sentence
+// for the user), never a bool beside an out-parameter. Exceptions are for what nothing expects
+// (the port refusing a write, memory): the read catches them here, at its one entry, and turns
+// them into a report, so that none reaches a Qt frame or a program's main.
+#include "readout/ReadPipeline.h"
+
+#include <exception>
+
+#include "device/FiscalMemoryDevice.h"
+#include "image/ImageRecorder.h"
+#include "image/SigningKey.h"
+#include "readout/ZRows.h"
+#include "serial/SerialPort.h"
+
+namespace korvalen {
+
+namespace {
+
+// The rows of a good read; records that make no rows leave the rows made up to the refusal.
+void makeRows(ReadReport& report) {
+    const FiscalMemoryRecords& records = report.outcome.records;
+    auto rows = zRowsOf(records.zRecords, records.headerChanges, records.faultRecords);
+    if (rows) {
+        report.rows = std::move(*rows);
+        return;
+    }
+    report.rows = rows.error().rowsSoFar;
+    report.unexpectedError = rows.error().reason;
+    report.rowsRefused = true;
+}
+
+void keepImage(ReadReport& report, const ReadRequest& request) {
+    FiscalMemoryImage image =
+        sealedImage(*request.recorder, request.type, request.port, report.outcome.records.printer);
+    if (request.signingKey && !image.sign(*request.signingKey)) {
+        report.imageProblem =
+            QStringLiteral("cannot sign the image with %1").arg(request.signingKeyFile);
+        return;
+    }
+    report.image = std::move(image);
+}
+
+}  // namespace
+
+FiscalMemoryImage sealedImage(ImageRecorder& recorder, PrinterType type, const QString& port,
+                              const PrinterStatus& printer) {
+    recorder.finish();
+    FiscalMemoryImage image = recorder.image();
+    image.header.programVersion = QStringLiteral(KORVALEN_VERSION);
+    image.header.printerType = printerTypeKey(type);
+    image.header.serialNumber = printer.serialNumber;
+    image.header.lastZ = printer.lastZ;
+    image.header.port = port;
+    return image;
+}
+
+ReadReport performRead(FiscalMemoryDevice& device, const ReadRequest& request) {
+    ReadReport report;
+    if (request.recorder) {
+        request.recorder->start();
+        request.recorder->image().transactions = request.connectionTransactions;
+        device.setRecorder(request.recorder);
+    }
+    try {
+        report.outcome = readFiscalMemory(device);
+        if (report.outcome.result == ReadResult::Done) makeRows(report);
+        if (report.outcome.result == ReadResult::Done && !report.rowsRefused && request.recorder)
+            keepImage(report, request);
+    } catch (const SerialPortError& error) {
+        // The port refused a write: its line went away in the middle of the read.
+        report.outcome = {};
+        report.outcome.result = ReadResult::CommunicationProblem;
+        report.outcome.failure.kind = DeviceFailure::Kind::LineLost;
+        report.outcome.failure.reason = QString::fromUtf8(error.what());
+    } catch (const std::exception& error) {
+        report.outcome = {};
+        report.outcome.result = ReadResult::CommunicationProblem;
+        report.unexpectedError = QString::fromUtf8(error.what());
+    }
+    report.lineOpen = device.lineOpen();
+    report.lineError = device.lineError();
+    return report;
+}
+
+}  // namespace korvalen

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "casio/PrinterTypes.h"
+#include "image/FiscalMemoryImage.h"
+#include "readout/FiscalMemoryRead.h"
+#include "readout/ZRow.h"
+
+namespace korvalen {
+
+class FiscalMemoryDevice;
+class ImageRecorder;
+class SigningKey;
+
+// What a read is asked to keep besides its rows.
+struct ReadRequest {
+    PrinterType type = PrinterType::CasioFp500;  // the type chosen, named in the image's header
+    QString port;                                // the port as chosen, named there too
+    // Keeps the image of the read when set: the device tells it of every exchange from the start
+    // of the read on, after the transactions below.
+    ImageRecorder* recorder = nullptr;
+    // The transactions the image begins with: those of a connection made before the read.
+    std::vector<ImageTransaction> connectionTransactions;
+    // Signs the image when set; the key's file is named when it cannot.
+    const SigningKey* signingKey = nullptr;
+    QString signingKeyFile;
+};
+
+// What a read came to: its outcome (the result, the failure, the records, the notes), the rows
+// of a good read, and its image when one was kept.
+struct ReadReport {
+    ReadOutcome outcome;
+    std::vector<ZRow> rows;                  // when the result is Done (see rowsRefused)
+    std::optional<FiscalMemoryImage> image;  // of a good read: closed, its header filled, signed
+    QString imageProblem;                    // why the image could not be signed (then none)
+    bool lineOpen = false;                   // the line after the read
+    QString lineError;
+    // An error no step of the read expects (not a device failure); the result is then
+    // CommunicationProblem, or Done with rowsRefused.
+    QString unexpectedError;
+    // The printer's records were read (Done) but a value does not fit its column: unexpectedError
+    // says which, `rows` holds the rows made up to it and no image is kept. The read counts as
+    // failed; only the window shows those rows, as it always has.
+    bool rowsRefused = false;
+};
+
+// The read of both programs: opens a lost line again, reads the fiscal memory
+// (readFiscalMemory), makes its rows and closes its image. Every failure is in the report; no
+// exception leaves it.
+ReadReport performRead(FiscalMemoryDevice& device, const ReadRequest& request);
+
+// Closes an image kept of a good read: its end time, then the header that names the program,
+// the printer and the port.
+FiscalMemoryImage sealedImage(ImageRecorder& recorder, PrinterType type, const QString& port,
+                              const PrinterStatus& printer);
+
+}  // namespace korvalen
