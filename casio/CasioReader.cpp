@@ -37,6 +37,9 @@ Connection CasioReader::connect() {
     connection.answered =
         state.connectionState == ConnectionState::Ready && !state.serialNumber.isEmpty();
     connection.printer = {state.serialNumber, state.lastZ};
+    connection.answeredModel = driver_->answeredModel();
+    connection.printerError = state.lastError;
+    connection.printerErrorText = state.lastErrorText;
     return connection;
 }
 

@@ -21,6 +21,8 @@
 #include "readout/ImageCommand.h"
 #include "readout/ImageReplay.h"
 #include "readout/KeyCommand.h"
+#include "readout/PhaseWatch.h"
+#include "readout/PrinterRecognition.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
@@ -64,12 +66,17 @@ class StreamMessages final : public DeviceMessages {
         endProgressLine();
         printLine(stream_, kind, text);
     }
+    void startPhase(ReadPhase phase, std::int32_t zCount) {
+        progress_.startPhase(phase, zCount);
+        showProgressLine();
+    }
     void showProgress(qint64 received, qint64 expected) {
-        if (expected > 0)
-            std::fprintf(stream_, "\rreading: %lld / %lld bytes (%lld%%)", (long long)received,
-                         (long long)expected, (long long)(received * 100 / expected));
-        else
-            std::fprintf(stream_, "\rreading: %lld bytes", (long long)received);
+        progress_.update(received, expected);
+        showProgressLine();
+    }
+    // The window's words, on a line of its own that each update writes over (a terminal only).
+    void showProgressLine() {
+        std::fprintf(stream_, "\rreading: %s\x1b[K", progress_.text().toUtf8().constData());
         std::fflush(stream_);
         progressShown_ = true;
     }
@@ -82,6 +89,7 @@ class StreamMessages final : public DeviceMessages {
   private:
     std::FILE* stream_;
     bool progressShown_ = false;
+    ReadProgressText progress_;
 };
 
 // Which options do not go together with the image and key options.
@@ -252,22 +260,53 @@ class ReadRun {
         return std::nullopt;
     }
 
-    std::optional<ReadExitCode> readPrinter(ReadOutcome& outcome) {
-        CasioReader device(options_.model, LineChoice{options_.port, {}, 38400}, &sink_);
+    // The reader of the type `options_` names, ready to connect.
+    std::unique_ptr<CasioReader> makeReader() {
+        auto device = std::make_unique<CasioReader>(options_.model,
+                                                    LineChoice{options_.port, {}, 38400}, &sink_);
         if (showProgress_)
-            device.setProgress([this](qint64 received, qint64 expected) {
+            device->setProgress([this](qint64 received, qint64 expected) {
                 sink_.showProgress(received, expected);
             });
+        device->setStopRequest(&stop_);
+        evidence_.attach(*device, options_);
+        return device;
+    }
+
+    // Connects; with --model auto a printer found of the other type is connected again as its
+    // own type, and the type read is told.
+    Connection connectRecognising(std::unique_ptr<CasioReader>& device) {
+        Connection connection = device->connect();
+        if (!requested_.recogniseModel) return connection;
+        if (const auto found = otherTypeAnswered(options_.model, connection);
+            found && !stop_.requested()) {
+            options_.model = *found;
+            device = makeReader();
+            connection = device->connect();
+        }
+        if (connection.lineOpen && !connection.answeredModel.isEmpty())
+            std::fprintf(messages_, "info: %s\n",
+                         printerTypeNote(options_.model).toUtf8().constData());
+        return connection;
+    }
+
+    std::optional<ReadExitCode> readPrinter(ReadOutcome& outcome) {
         SignalStop wake(stop_);
-        device.setStopRequest(&stop_);
-        evidence_.attach(device, options_);
+        std::unique_ptr<CasioReader> device = makeReader();
         try {
-            const Connection connection = device.connect();
+            const Connection connection = connectRecognising(device);
             if (!connection.lineOpen) {
                 printLine(messages_, MessageKind::Error, portErrorText(connection.lineError));
                 return ReadExitCode::PortNotOpened;
             }
-            outcome = readFiscalMemory(device);
+            if (showProgress_) {
+                PhaseWatch watched(*device, [this](ReadPhase phase, std::int32_t zCount) {
+                    sink_.startPhase(phase, zCount);
+                });
+                outcome = readFiscalMemory(watched);
+            } else {
+                outcome = readFiscalMemory(*device);
+            }
         } catch (const SerialPortError& error) {
             // The port refused a write: the line is gone.
             sink_.endProgressLine();
@@ -285,7 +324,11 @@ class ReadRun {
         // A read stopped after its last answer is stopped all the same: nothing is written.
         if (stop_.requested()) return stopped();
         if (outcome.result == ReadResult::Done) return std::nullopt;
-        const ReadMessage message = readFailureMessage(outcome);
+        ReadMessage message = readFailureMessage(outcome);
+        // The window's words name its type list; here the option is what the user changes.
+        if (outcome.result == ReadResult::OtherPrinterType)
+            message.text += QStringLiteral(" (--model %1)")
+                                .arg(QString::fromLatin1(outcome.failure.otherModel));
         printLine(messages_, message.kind, message.text);
         stopShown_ = outcome.result == ReadResult::Stopped;
         return exitCodeOf(outcome.result);
@@ -415,9 +458,12 @@ QString readDescription() {
 QList<QCommandLineOption> readCommandOptions() {
     return {
         {"model",
-         "Printer type (required): fp500 or fp600 for the FP-500/FP-600 family (the window's "
-         "«Casio FP500 / FP600»; an FP-600 is read as an FP-500), fp700 for «Casio FP700».",
-         "model"},
+         "Printer type: fp500 or fp600 for the FP-500/FP-600 family (the window's "
+         "«Casio FP500 / FP600»; an FP-600 is read as an FP-500), fp700 for «Casio FP700», or "
+         "auto: the type the printer's answer to its last Z shows, told on standard error "
+         "(fp500 when the answer cannot tell: no Z report yet). Another type than the one named "
+         "ends the read (exit 4). Default: auto.",
+         "model", "auto"},
         {"port",
          "Port (required): COM<n> with n from 1 to 255 (COM1 is /dev/ttyS0, or KORVALEN_COM<n> "
          "when set), a device path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.",
@@ -501,12 +547,16 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                                       : ExportFormat::Log;
     options.outFile = commandLine.value("out");
     if (!options.fromImage.isEmpty()) return refuseSameFile(commandLine, options);
-    if (!commandLine.isSet("model") || !commandLine.isSet("port"))
-        return commandLine.fail(QStringLiteral("--model and --port are required"));
-    const auto model = printerTypeFromKey(commandLine.value("model").toLower().toLatin1());
+    if (!commandLine.isSet("port"))
+        return commandLine.fail(QStringLiteral("--port is required"));
+    const QByteArray modelKey = commandLine.value("model").toLower().toLatin1();
+    options.recogniseModel = modelKey == "auto";
+    const auto model =
+        options.recogniseModel ? PrinterType::CasioFp500 : printerTypeFromKey(modelKey);
     if (!model)
-        return commandLine.fail(QStringLiteral("--model takes fp500, fp600 or fp700, not %1")
-                                    .arg(commandLine.value("model")));
+        return commandLine.fail(
+            QStringLiteral("--model takes auto, fp500, fp600 or fp700, not %1")
+                .arg(commandLine.value("model")));
     // COM0 or COM300 would otherwise open a file of that name in the current folder.
     const QString port = commandLine.value("port");
     if (looksLikeComName(port) && !comNumberOfName(port))
