@@ -68,9 +68,12 @@ class StreamMessages final : public DeviceMessages {
     }
     void startPhase(ReadPhase phase, std::int32_t zCount) {
         progress_.startPhase(phase, zCount);
+        phaseStarted_ = true;
         showProgressLine();
     }
     void showProgress(qint64 received, qint64 expected) {
+        // The connection's own read of the last Z is no part of the read's progress.
+        if (!phaseStarted_) return;
         progress_.update(received, expected);
         showProgressLine();
     }
@@ -89,6 +92,7 @@ class StreamMessages final : public DeviceMessages {
   private:
     std::FILE* stream_;
     bool progressShown_ = false;
+    bool phaseStarted_ = false;
     ReadProgressText progress_;
 };
 
@@ -284,6 +288,7 @@ class ReadRun {
             device = makeReader();
             connection = device->connect();
         }
+        sink_.endProgressLine();
         if (connection.lineOpen && !connection.answeredModel.isEmpty())
             std::fprintf(messages_, "info: %s\n",
                          printerTypeNote(options_.model).toUtf8().constData());

@@ -53,7 +53,7 @@ QString ReadProgressText::text() const {
             break;
     }
     QString text = QStringLiteral("%1 %2 από %3").arg(term::zReport()).arg(zDone()).arg(zCount_);
-    if (const auto left = secondsLeft())
+    if (const auto left = secondsLeft(); left && *left > 0)
         text += QStringLiteral(" · απομένουν %1").arg(timeLeftText(*left));
     return text;
 }
