@@ -23,14 +23,16 @@ QString printerAnsweredText(PrinterType type, const QByteArray& serialNumber, st
 }
 
 QString printerSilentText(const QString& portName) {
-    return QStringLiteral("Ο %1 δεν απάντησε στη θύρα %2 — ελέγξτε ότι είναι αναμμένος, το "
-                          "καλώδιο στη θύρα %3 και τις λίστες «%4» και «%5»")
+    return QStringLiteral(
+               "Ο %1 δεν απάντησε στη θύρα %2 — ελέγξτε ότι είναι αναμμένος, το "
+               "καλώδιο στη θύρα %3 και τις λίστες «%4» και «%5»")
         .arg(term::printer(), portName, term::fiscalMemoryPort(), term::portList(),
              term::printerTypeList());
 }
 
 QString printerTypeSwitchedText(PrinterType found) {
-    return QStringLiteral("Βρέθηκε %1· ο τύπος %2 άλλαξε").arg(printerTypeName(found), term::printer());
+    return QStringLiteral("Βρέθηκε %1· ο τύπος %2 άλλαξε")
+        .arg(printerTypeName(found), term::printer());
 }
 
 }  // namespace korvalen

@@ -104,7 +104,8 @@ ReadReport DeviceWorker::runRead() {
     recorder_->image().transactions = connectionTransactions_;
     try {
         PhaseWatch watched(*device_, [this](ReadPhase phase, std::int32_t zCount) {
-            tell([phase, zCount](DeviceSession& session) { emit session.readPhase(phase, zCount); });
+            tell(
+                [phase, zCount](DeviceSession& session) { emit session.readPhase(phase, zCount); });
         });
         report.outcome = readFiscalMemory(watched);
     } catch (const SerialPortError& error) {

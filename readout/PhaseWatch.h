@@ -21,8 +21,7 @@ class PhaseWatch final : public FiscalMemoryDevice {
     QString lineError() const override { return device_.lineError(); }
     DeviceResult<Done> checkPort() override { return device_.checkPort(); }
     DeviceResult<PrinterStatus> refreshStatus() override { return device_.refreshStatus(); }
-    DeviceResult<std::vector<ZRecord>> readZRecords(std::int32_t fromZ,
-                                                    std::int32_t toZ) override {
+    DeviceResult<std::vector<ZRecord>> readZRecords(std::int32_t fromZ, std::int32_t toZ) override {
         started_(ReadPhase::ZReports, toZ >= fromZ ? toZ - fromZ + 1 : 0);
         return device_.readZRecords(fromZ, toZ);
     }

@@ -552,16 +552,14 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                                       : ExportFormat::Log;
     options.outFile = commandLine.value("out");
     if (!options.fromImage.isEmpty()) return refuseSameFile(commandLine, options);
-    if (!commandLine.isSet("port"))
-        return commandLine.fail(QStringLiteral("--port is required"));
+    if (!commandLine.isSet("port")) return commandLine.fail(QStringLiteral("--port is required"));
     const QByteArray modelKey = commandLine.value("model").toLower().toLatin1();
     options.recogniseModel = modelKey == "auto";
     const auto model =
         options.recogniseModel ? PrinterType::CasioFp500 : printerTypeFromKey(modelKey);
     if (!model)
-        return commandLine.fail(
-            QStringLiteral("--model takes auto, fp500, fp600 or fp700, not %1")
-                .arg(commandLine.value("model")));
+        return commandLine.fail(QStringLiteral("--model takes auto, fp500, fp600 or fp700, not %1")
+                                    .arg(commandLine.value("model")));
     // COM0 or COM300 would otherwise open a file of that name in the current folder.
     const QString port = commandLine.value("port");
     if (looksLikeComName(port) && !comNumberOfName(port))

@@ -52,10 +52,12 @@ QString printerAnsweredErrorText(int code, const QString& meaning) {
 QString printerErrorStepText(int code) {
     switch (code) {
         case 10:
-            return QStringLiteral("Εκδώστε δελτίο Ζ από τον %1 και διαβάστε ξανά.").arg(term::printer());
+            return QStringLiteral("Εκδώστε δελτίο Ζ από τον %1 και διαβάστε ξανά.")
+                .arg(term::printer());
         case 91:
-            return QStringLiteral("Ελέγξτε την κεφαλή εκτύπωσης και το καπάκι του %1 και "
-                                  "διαβάστε ξανά.")
+            return QStringLiteral(
+                       "Ελέγξτε την κεφαλή εκτύπωσης και το καπάκι του %1 και "
+                       "διαβάστε ξανά.")
                 .arg(term::printer());
         case 92:
             return QStringLiteral("Βάλτε χαρτί στον %1 και διαβάστε ξανά.").arg(term::printer());
@@ -67,8 +69,9 @@ QString printerErrorStepText(int code) {
         default:
             break;
     }
-    return QStringLiteral("Διορθώστε στον %1 ό,τι λέει το μήνυμα (δείτε το εγχειρίδιό του για τον "
-                          "κωδικό) και διαβάστε ξανά.")
+    return QStringLiteral(
+               "Διορθώστε στον %1 ό,τι λέει το μήνυμα (δείτε το εγχειρίδιό του για τον "
+               "κωδικό) και διαβάστε ξανά.")
         .arg(term::printer());
 }
 

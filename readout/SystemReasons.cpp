@@ -69,7 +69,8 @@ SystemReason explainSystemReason(const QString& reason) {
 QString withExplainedReason(const QString& sentence, const QString& reason) {
     const SystemReason explained = explainSystemReason(reason);
     if (explained.original.isEmpty()) return sentence;
-    if (explained.greek.isEmpty()) return QStringLiteral("%1 (%2)").arg(sentence, explained.original);
+    if (explained.greek.isEmpty())
+        return QStringLiteral("%1 (%2)").arg(sentence, explained.original);
     return QStringLiteral("%1: %2 (%3). %4")
         .arg(sentence, explained.greek, explained.original, explained.nextStep);
 }

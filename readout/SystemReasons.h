@@ -8,8 +8,8 @@ namespace korvalen {
 // in English («/dev/ttyUSB0: No such file or directory»); the user hears it in Greek with the
 // next step, and the system's own words stay beside it for whoever has to look further.
 struct SystemReason {
-    QString greek;     // what happened, in Greek, lower case («η συσκευή δεν υπάρχει»); empty
-                       // when the reason is none the program knows
+    QString greek;  // what happened, in Greek, lower case («η συσκευή δεν υπάρχει»); empty
+                    // when the reason is none the program knows
     QString nextStep;  // what to do about it, a whole sentence; empty when there is nothing
     QString original;  // the reason as the system gave it, trimmed
 };

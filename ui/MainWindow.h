@@ -261,7 +261,7 @@ class MainWindow : public QWidget {
     QString saveFolder_ = QStringLiteral(".");
     PrinterType deviceType_ = PrinterType::CasioFp500;  // what the last choice was made for
     QString devicePort_;                                // and the port entry it connects to
-    ReadProgressText readProgress_;  // the running read's progress in Z reports
+    ReadProgressText readProgress_;                     // the running read's progress in Z reports
     std::optional<ConnectionReport> connection_;        // the last connection's, once it ended
     std::optional<QString> lineLost_;  // the reason, once the line went away after it
     SaveDialogRunner saveDialog_;

@@ -425,13 +425,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AnsweredModel,
     ::testing::Values(
         AnsweredModelCase{"Fp500OfItsOwn", false, zBlock500(recordOf57()), true, "fp500", true},
-        AnsweredModelCase{"Fp500GivenAnFp700Record", false, zBlock700(recordOf57()), false,
-                          "fp700", false},
+        AnsweredModelCase{"Fp500GivenAnFp700Record", false, zBlock700(recordOf57()), false, "fp700",
+                          false},
         AnsweredModelCase{"Fp700OfItsOwn", true, zBlock700(recordOf57()), true, "fp700", true},
-        AnsweredModelCase{"Fp700GivenAnFp500Record", true, zBlock500(recordOf57()), false,
-                          "fp500", false},
-        AnsweredModelCase{"Fp700OfAnotherLength", true, zBlock700(recordOf57()).left(125), true,
-                          "", true}),
+        AnsweredModelCase{"Fp700GivenAnFp500Record", true, zBlock500(recordOf57()), false, "fp500",
+                          false},
+        AnsweredModelCase{"Fp700OfAnotherLength", true, zBlock700(recordOf57()).left(125), true, "",
+                          true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -251,8 +251,8 @@ struct TypeCase {
     const char* fixture;
     QStringList modelOptions;
     int exitCode;
-    QString message;   // on standard error
-    bool notedOnly;    // the message is an info line and the export is the fixture's
+    QString message;  // on standard error
+    bool notedOnly;   // the message is an info line and the export is the fixture's
 };
 
 class PrinterTypeFromTheAnswer : public ::testing::TestWithParam<TypeCase> {};
@@ -275,16 +275,31 @@ TEST_P(PrinterTypeFromTheAnswer, IsReadOrRefused) {
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, PrinterTypeFromTheAnswer,
     ::testing::Values(
-        TypeCase{"an FP-700 without --model", "fp700-small", {}, 0,
-                 QStringLiteral("info: printer Casio FP700 (fp700)\n"), true},
-        TypeCase{"an FP-500 with --model auto", "fp500-small", {"--model", "auto"}, 0,
-                 QStringLiteral("info: printer Casio FP500 / FP600 (fp500)\n"), true},
-        TypeCase{"an FP-700 named fp500", "fp700-small", {"--model", "fp500"}, 4,
+        TypeCase{"an FP-700 without --model",
+                 "fp700-small",
+                 {},
+                 0,
+                 QStringLiteral("info: printer Casio FP700 (fp700)\n"),
+                 true},
+        TypeCase{"an FP-500 with --model auto",
+                 "fp500-small",
+                 {"--model", "auto"},
+                 0,
+                 QStringLiteral("info: printer Casio FP500 / FP600 (fp500)\n"),
+                 true},
+        TypeCase{"an FP-700 named fp500",
+                 "fp700-small",
+                 {"--model", "fp500"},
+                 4,
                  QStringLiteral("Ο Φ/Μ είναι Casio FP700: επιλέξτε «Casio FP700» στη λίστα «Τύπος "
                                 "Φ/Μ» και διαβάστε ξανά. (--model fp700)"),
                  false},
-        TypeCase{"an FP-500 named fp700", "fp500-small", {"--model", "fp700"}, 4,
-                 QStringLiteral("(--model fp500)"), false}));
+        TypeCase{"an FP-500 named fp700",
+                 "fp500-small",
+                 {"--model", "fp700"},
+                 4,
+                 QStringLiteral("(--model fp500)"),
+                 false}));
 
 // Without a Z report the answer tells nothing: no type is named, the read goes on as fp500.
 TEST(PrinterTypeFromTheAnswer, IsNotNamedWithoutAZReport) {

@@ -67,14 +67,15 @@ TEST_P(FailureMessage, SaysWhatHappenedAndWhatToDo) {
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, FailureMessage,
     ::testing::Values(
-        FailureCase{"a silent printer or a port that is not its ΘΑΦΜ", ReadResult::WrongPort,
-                    failureOf(DeviceFailure::Kind::WrongPort), MessageKind::Warning,
-                    "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί να "
-                    "γίνει μόνο από τη θύρα ΘΑΦΜ\r\nΟ Φ/Μ δεν απάντησε όπως απαντά στη θύρα ΘΑΦΜ. "
-                    "Ελέγξτε ότι ο Φ/Μ είναι αναμμένος, ότι το καλώδιο είναι στη θύρα ΘΑΦΜ του Φ/Μ, "
-                    "ότι στη λίστα «Θύρα επικοινωνίας» είναι η θύρα του καλωδίου και ότι στη λίστα "
-                    "«Τύπος Φ/Μ» είναι ο σωστός τύπος, και διαβάστε ξανά.",
-                    ""},
+        FailureCase{
+            "a silent printer or a port that is not its ΘΑΦΜ", ReadResult::WrongPort,
+            failureOf(DeviceFailure::Kind::WrongPort), MessageKind::Warning,
+            "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί να "
+            "γίνει μόνο από τη θύρα ΘΑΦΜ\r\nΟ Φ/Μ δεν απάντησε όπως απαντά στη θύρα ΘΑΦΜ. "
+            "Ελέγξτε ότι ο Φ/Μ είναι αναμμένος, ότι το καλώδιο είναι στη θύρα ΘΑΦΜ του Φ/Μ, "
+            "ότι στη λίστα «Θύρα επικοινωνίας» είναι η θύρα του καλωδίου και ότι στη λίστα "
+            "«Τύπος Φ/Μ» είναι ο σωστός τύπος, και διαβάστε ξανά.",
+            ""},
         FailureCase{"paper end", ReadResult::PrinterError, printerError(92, "Τέλος χαρτιού"),
                     MessageKind::Error,
                     "Ο Φ/Μ απάντησε με σφάλμα (92) Τέλος χαρτιού\r\nΒάλτε χαρτί στον Φ/Μ και "

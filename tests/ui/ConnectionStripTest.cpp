@@ -160,9 +160,8 @@ TEST(LostLineReadTest, ASilentEndAfterALostLineSaysTheLineWasLost) {
         });
         selectAndWait(form);
         EXPECT_EQ(readAndWait(form), ReadResult::CommunicationProblem);
-        EXPECT_EQ(
-            form.controls().connectionLabel->text(),
-            lineLostText(QStringLiteral("/dev/ttyUSB0: the device can no longer be read")));
+        EXPECT_EQ(form.controls().connectionLabel->text(),
+                  lineLostText(QStringLiteral("/dev/ttyUSB0: the device can no longer be read")));
     }
     destroyMessageWindows();
     ASSERT_EQ(shown.size(), 1u);

@@ -160,11 +160,12 @@ TEST_P(ReadAgainstAFailingPrinter, ShowsItsMessageAndAnEmptyTable) {
 
 const ShownMessage WrongPort{wrongPortText(), MessageKind::Warning};
 const ShownMessage Communication{communicationProblemText(), MessageKind::Error};
-const char* const BadCharacter =
-    "Λανθασμένος χαρακτήρας στην μεταφορά δεδομένων στο Φορολ.Μηχ/σμό";
+const char* const BadCharacter = "Λανθασμένος χαρακτήρας στην μεταφορά δεδομένων στο Φορολ.Μηχ/σμό";
 
 ShownMessage printerError(int code, const char* meaning) {
-    return {QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (%1) %2\r\n").arg(code).arg(QString::fromUtf8(meaning)) +
+    return {QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (%1) %2\r\n")
+                    .arg(code)
+                    .arg(QString::fromUtf8(meaning)) +
                 printerErrorStepText(code),
             MessageKind::Error};
 }
@@ -491,12 +492,14 @@ TEST_P(ConnectionWithTheOtherTypeChosen, SwitchesTheTypeAndReadsThePrinter) {
     EXPECT_EQ(savedExport(), fixtureExport(QString::fromLatin1(c.fixture)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, ConnectionWithTheOtherTypeChosen,
-    ::testing::Values(
-        OtherTypeCase{"fp700-small", PrinterType::CasioFp500, PrinterType::CasioFp700},
-        OtherTypeCase{"fp500-small", PrinterType::CasioFp700, PrinterType::CasioFp500}),
-    [](const auto& info) { return std::string(info.param.fixture).substr(0, 5); });
+INSTANTIATE_TEST_SUITE_P(Types, ConnectionWithTheOtherTypeChosen,
+                         ::testing::Values(OtherTypeCase{"fp700-small", PrinterType::CasioFp500,
+                                                         PrinterType::CasioFp700},
+                                           OtherTypeCase{"fp500-small", PrinterType::CasioFp700,
+                                                         PrinterType::CasioFp500}),
+                         [](const auto& info) {
+                             return std::string(info.param.fixture).substr(0, 5);
+                         });
 
 // Paper end: the printer answers, with an error. The strip says so from the connection on, and
 // after the read says what the message says, never that nothing answered.
@@ -572,8 +575,7 @@ TEST_F(EmulatorReadTest, APortThatStillDoesNotOpenIsReportedAtOnceWithItsReason)
     readAndWait(*form_);
     EXPECT_EQ(shown_,
               (std::vector<ShownMessage>{
-                  {portErrorText(QStringLiteral("Permission denied")),
-                   MessageKind::Error}}));
+                  {portErrorText(QStringLiteral("Permission denied")), MessageKind::Error}}));
     EXPECT_TRUE(printer_->engine.commands().empty()) << "nothing was sent";
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
     EXPECT_EQ(form_->controls().portErrorLabel->toolTip(),

@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                             return DeviceResult<FakeDevice::HeaderChanges>(failure);
                         };
                     },
-                    {printerAnsweredErrorText(15, QStringLiteral("Λάθος")) + QStringLiteral("\r\n") +
-                         printerErrorStepText(15),
+                    {printerAnsweredErrorText(15, QStringLiteral("Λάθος")) +
+                         QStringLiteral("\r\n") + printerErrorStepText(15),
                      MessageKind::Error},
                     ReadResult::PrinterError},
         FailureCase{
