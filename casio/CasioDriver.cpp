@@ -148,6 +148,9 @@ Connection CasioDriver::connect() {
     connection.answered =
         state_.connectionState == ConnectionState::Ready && !state_.serialNumber.isEmpty();
     connection.printer = {state_.serialNumber, state_.lastZ};
+    connection.answeredModel = answeredModel_;
+    connection.printerError = state_.lastError;
+    connection.printerErrorText = state_.lastErrorText;
     return connection;
 }
 

@@ -123,6 +123,9 @@ class CasioDriver : public QObject {
     DeviceFailure lastFailure() const;
 
     const CasioModel& model() const { return *model_; }
+    // The key of the type whose Z record length the last one-record Z read was answered with
+    // ("fp500", "fp700"); empty when that read brought no record or one of neither length.
+    const QByteArray& answeredModel() const { return answeredModel_; }
 
     // Looked at in every wait of a transaction: once it is requested, the transaction ends at
     // its next safe point and lets go of the line. Null for none; not owned.
@@ -242,6 +245,7 @@ class CasioDriver : public QObject {
     SilentDeviceMessages silence_;
     DeviceMessages* messages_ = &silence_;
     TickSource* clock_ = &systemTickSource();
+    QByteArray answeredModel_;
     SerialPort* port_ = nullptr;
     ExchangeRecorder* recorder_ = nullptr;
     const StopRequest* stop_ = nullptr;

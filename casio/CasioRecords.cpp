@@ -102,6 +102,7 @@ DeviceResult<ZReportFields> CasioDriver::readZReport(std::int32_t zNumber) {
     const ZBlockLayout& z = *model_->zBlock;
     const bool lastZ = zNumber == 0;
     if (lastZ) zNumber = state_.lastZ;
+    answeredModel_.clear();
     if (!executeCommand(QByteArray("I"), rangeData(zNumber, zNumber))) return lastFailure();
     ZReportFields report;
     if (zNumber == 0) {
@@ -111,6 +112,23 @@ DeviceResult<ZReportFields> CasioDriver::readZReport(std::int32_t zNumber) {
     }
 
     const QByteArray answer = casio_.responseData;
+    // The types differ in nothing the printer says of itself but the length of a Z record, and
+    // a one-record read is answered with exactly one: an answer of the other type's length is
+    // a printer of that type, whose fields this layout would misread (each a conversion
+    // warning), so it is not decoded. Any other length tells nothing.
+    const ZBlockLayout& other = &z == &Fp500ZBlock ? Fp700ZBlock : Fp500ZBlock;
+    answeredModel_ = answer.size() == z.length       ? QByteArray(z.model)
+                     : answer.size() == other.length ? QByteArray(other.model)
+                                                     : QByteArray();
+    if (answeredModel_ == other.model) {
+        // Its date is where the other type keeps it: the 24-hour rule needs the true one.
+        if (lastZ)
+            casio_.lastZRecordDate =
+                decodeStamp(fieldText(answer, other.day), fieldText(answer, other.month),
+                            fieldText(answer, other.year), fieldText(answer, other.hoursMinutes),
+                            fieldText(answer, other.oneHourFlag));
+        return lastFailure();
+    }
     // An answer too short for its date is refused, or kept without one.
     const bool dated = answer.size() >= z.minRecordLength;
     if (!dated && !z.keepsShortSingleRecord) return lastFailure();

@@ -78,6 +78,12 @@ struct Connection {
     QString lineError;  // the system's reason when the line did not open
     bool answered = false;
     PrinterStatus printer;  // when answered
+    // The key of the printer type its answer to the last Z showed ("fp700"); empty when it could
+    // not tell (no Z report yet, no answer).
+    QByteArray answeredModel;
+    // The error the printer answered the connection with (0 for none) and its meaning.
+    int printerError = 0;
+    QString printerErrorText;
 };
 
 // Progress of a long read: bytes received so far out of `expected` (0 when unknown).

@@ -23,6 +23,8 @@
 #include "readout/ConnectionTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageReplay.h"
+#include "readout/PhaseWatch.h"
+#include "readout/PrinterRecognition.h"
 #include "readout/ReadPipeline.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCompare.h"
@@ -67,12 +69,20 @@ class StreamMessages final : public DeviceMessages {
         endProgressLine();
         printLine(stream_, kind, text);
     }
+    void startPhase(ReadPhase phase, std::int32_t zCount) {
+        progress_.startPhase(phase, zCount);
+        phaseStarted_ = true;
+        showProgressLine();
+    }
     void showProgress(qint64 received, qint64 expected) {
-        if (expected > 0)
-            std::fprintf(stream_, "\rreading: %lld / %lld bytes (%lld%%)", (long long)received,
-                         (long long)expected, (long long)(received * 100 / expected));
-        else
-            std::fprintf(stream_, "\rreading: %lld bytes", (long long)received);
+        // The connection's own read of the last Z is no part of the read's progress.
+        if (!phaseStarted_) return;
+        progress_.update(received, expected);
+        showProgressLine();
+    }
+    // The window's words, on a line of its own that each update writes over (a terminal only).
+    void showProgressLine() {
+        std::fprintf(stream_, "\rreading: %s\x1b[K", progress_.text().toUtf8().constData());
         std::fflush(stream_);
         progressShown_ = true;
     }
@@ -85,6 +95,8 @@ class StreamMessages final : public DeviceMessages {
   private:
     std::FILE* stream_;
     bool progressShown_ = false;
+    bool phaseStarted_ = false;
+    ReadProgressText progress_;
 };
 
 // Which options do not go together with the image and key options.
@@ -255,24 +267,71 @@ class ReadRun {
         return GoodRead{std::move(report.records), std::move(report.rows), std::nullopt};
     }
 
-    Expected<GoodRead, ReadExitCode> readPrinter() {
-        CasioReader device(options_.model, LineChoice{options_.port, {}, 38400}, &sink_);
+    // The reader of the type `options_` names, ready to connect; with an image asked for, its
+    // recorder hears the connection's exchanges as well.
+    std::unique_ptr<CasioReader> makeReader() {
+        auto device = std::make_unique<CasioReader>(options_.model,
+                                                    LineChoice{options_.port, {}, 38400}, &sink_);
         if (showProgress_)
-            device.setProgress([this](qint64 received, qint64 expected) {
+            device->setProgress([this](qint64 received, qint64 expected) {
                 sink_.showProgress(received, expected);
             });
+        device->setStopRequest(&stop_);
+        if (!options_.imageFile.isEmpty()) {
+            recorder_.start();
+            device->setRecorder(&recorder_);
+        }
+        return device;
+    }
+
+    // Connects; with --model auto a printer found of the other type is connected again as its
+    // own type, and the type read is told.
+    Connection connectRecognising(std::unique_ptr<CasioReader>& device) {
+        Connection connection = device->connect();
+        if (!requested_.recogniseModel) return connection;
+        if (const auto found = otherTypeAnswered(options_.model, connection);
+            found && !stop_.requested()) {
+            options_.model = *found;
+            device = makeReader();
+            connection = device->connect();
+        }
+        sink_.endProgressLine();
+        if (connection.lineOpen && !connection.answeredModel.isEmpty())
+            std::fprintf(messages_, "info: %s\n",
+                         printerTypeNote(options_.model).toUtf8().constData());
+        return connection;
+    }
+
+    Expected<GoodRead, ReadExitCode> readPrinter() {
         SignalStop wake(stop_);
-        device.setStopRequest(&stop_);
-        ImageRecorder recorder;
+        std::unique_ptr<CasioReader> device = makeReader();
+        try {
+            const Connection connection = connectRecognising(device);
+            if (!connection.lineOpen) {
+                printLine(messages_, MessageKind::Error, portErrorText(connection.lineError));
+                return unexpected(ReadExitCode::PortNotOpened);
+            }
+        } catch (const SerialPortError& error) {
+            // The port refused a write: the line is gone.
+            sink_.endProgressLine();
+            printLine(messages_, MessageKind::Error, lineLostText(QString::fromUtf8(error.what())));
+            return unexpected(ReadExitCode::Communication);
+        }
         ReadRequest request;
         request.type = options_.model;
         request.port = options_.port;
-        if (!options_.imageFile.isEmpty()) request.recorder = &recorder;
+        if (!options_.imageFile.isEmpty()) {
+            request.recorder = &recorder_;
+            request.connectionTransactions = recorder_.image().transactions;
+        }
         if (inputs_.signingKey) {
             request.signingKey = &*inputs_.signingKey;
             request.signingKeyFile = options_.signingKey;
         }
-        ReadReport report = performRead(device, request);
+        PhaseWatch watched(*device, [this](ReadPhase phase, std::int32_t zCount) {
+            if (showProgress_) sink_.startPhase(phase, zCount);
+        });
+        ReadReport report = performRead(watched, request);
         sink_.endProgressLine();
         if (!report.unexpectedError.isEmpty()) {
             printLine(messages_, MessageKind::Error,
@@ -288,7 +347,11 @@ class ReadRun {
             return GoodRead{std::move(report.outcome.records), std::move(report.rows),
                             std::move(report.image)};
         }
-        const ReadMessage message = readFailureMessage(outcome);
+        ReadMessage message = readFailureMessage(outcome);
+        // The window's words name its type list; here the option is what the user changes.
+        if (outcome.result == ReadResult::OtherPrinterType)
+            message.text += QStringLiteral(" (--model %1)")
+                                .arg(QString::fromLatin1(outcome.failure.otherModel));
         printLine(messages_, message.kind, message.text);
         stopShown_ = outcome.result == ReadResult::Stopped;
         return unexpected(exitCodeOf(outcome.result));
@@ -430,6 +493,7 @@ class ReadRun {
     StreamMessages sink_;
     ReadInputs inputs_;
     QString imageProblem_;
+    ImageRecorder recorder_;  // the image of a live read, when one is asked for
     StagedOutputs outputs_;
     int outputCount_ = 0;
     int imageIndex_ = -1;
@@ -458,9 +522,12 @@ QString readDescription() {
 QList<QCommandLineOption> readCommandOptions() {
     return {
         {"model",
-         "Printer type (required): fp500 or fp600 for the FP-500/FP-600 family (the window's "
-         "«Casio FP500 / FP600»; an FP-600 is read as an FP-500), fp700 for «Casio FP700».",
-         "model"},
+         "Printer type: fp500 or fp600 for the FP-500/FP-600 family (the window's "
+         "«Casio FP500 / FP600»; an FP-600 is read as an FP-500), fp700 for «Casio FP700», or "
+         "auto: the type the printer's answer to its last Z shows, told on standard error "
+         "(fp500 when the answer cannot tell: no Z report yet). Another type than the one named "
+         "ends the read (exit 4). Default: auto.",
+         "model", "auto"},
         {"port",
          "Port (required): COM<n> with n from 1 to 255 (COM1 is /dev/ttyS0, or KORVALEN_COM<n> "
          "when set), a device path such as /dev/ttyUSB0, or rfc2217://HOST:PORT.",
@@ -544,11 +611,13 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                                                       : ExportFormat::Log;
     options.outFile = commandLine.value("out");
     if (!options.fromImage.isEmpty()) return refuseSameFile(commandLine, options);
-    if (!commandLine.isSet("model") || !commandLine.isSet("port"))
-        return commandLine.fail(QStringLiteral("--model and --port are required"));
-    const auto model = printerTypeFromKey(commandLine.value("model").toLower().toLatin1());
+    if (!commandLine.isSet("port")) return commandLine.fail(QStringLiteral("--port is required"));
+    const QByteArray modelKey = commandLine.value("model").toLower().toLatin1();
+    options.recogniseModel = modelKey == "auto";
+    const auto model =
+        options.recogniseModel ? PrinterType::CasioFp500 : printerTypeFromKey(modelKey);
     if (!model)
-        return commandLine.fail(QStringLiteral("--model takes fp500, fp600 or fp700, not %1")
+        return commandLine.fail(QStringLiteral("--model takes auto, fp500, fp600 or fp700, not %1")
                                     .arg(commandLine.value("model")));
     // COM0 or COM300 would otherwise open a file of that name in the current folder.
     const QString port = commandLine.value("port");

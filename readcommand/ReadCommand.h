@@ -30,6 +30,7 @@ enum class ExportFormat { Log, Csv, Pdf };
 
 struct ReadOptions {
     PrinterType model = PrinterType::CasioFp500;
+    bool recogniseModel = false;  // --model auto (the default): the printer's answer tells
     QString port;  // COM<n>, a device path or rfc2217://HOST:PORT
     QString outFile;     // empty: standard output
     ExportFormat format = ExportFormat::Log;

@@ -15,6 +15,7 @@
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageReplay.h"
 #include "readout/ReadPipeline.h"
+#include "readout/ReadProgressText.h"
 #include "serial/LineChoice.h"
 
 class QThread;
@@ -29,10 +30,12 @@ struct DeviceChoice {
     LineChoice line;
 };
 
-// What a connection came to.
+// What a connection came to. A printer found of the other type than the one chosen is connected
+// again as its own type: `choice` then names that type and `chosenType` the one chosen.
 struct ConnectionReport {
     DeviceChoice choice;
     Connection connection;
+    std::optional<PrinterType> chosenType;  // set only when the type was switched
 };
 
 // What opening an image came to: its replay's report (its failure a whole sentence naming the
@@ -116,6 +119,8 @@ class DeviceSession : public QObject {
     void imageOpened(const ImageOpenReport& report);
     void earlierFileLoaded(const EarlierFileReport& report);
     void progress(qint64 received, qint64 expected);
+    // A part of the read begins: its progress is told from here on.
+    void readPhase(ReadPhase phase, int zCount);
     void deviceMessage(const QString& text, MessageKind kind);
     void lineLost(const QString& reason);
     // Nothing runs and nothing waits.

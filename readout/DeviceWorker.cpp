@@ -4,6 +4,8 @@
 
 #include "image/ImageRecorder.h"
 #include "readout/ImageReplay.h"
+#include "readout/PhaseWatch.h"
+#include "readout/PrinterRecognition.h"
 #include "serial/SerialPort.h"
 
 namespace korvalen {
@@ -39,26 +41,16 @@ void DeviceWorker::release() {
 }
 
 void DeviceWorker::choose(const DeviceChoice& choice, const DeviceSession::DeviceMaker& maker) {
-    ConnectionReport report{choice, {}};
+    ConnectionReport report{choice, {}, {}};
     try {
-        device_.reset();
-        choice_ = choice;
-        device_ = maker(choice, messages_.get());
-        device_->setStopRequest(&stop_);
-        device_->setProgress([this](qint64 received, qint64 expected) {
-            tell([received, expected](DeviceSession& session) {
-                emit session.progress(received, expected);
-            });
-        });
-        device_->setLineLossWatch([this](const QString& reason) {
-            tell([reason](DeviceSession& session) { emit session.lineLost(reason); });
-        });
-        // Every transaction from the connection on is kept for the image of the next read.
-        recorder_ = std::make_unique<ImageRecorder>();
-        recorder_->start();
-        device_->setRecorder(recorder_.get());
-        report.connection = device_->connect();
-        connectionTransactions_ = recorder_->image().transactions;
+        report.connection = connectDevice(choice, maker);
+        // A printer of the other type is made again as its own: its records would not decode.
+        if (const auto found = otherTypeAnswered(choice.type, report.connection);
+            found && !stop_.requested()) {
+            report.chosenType = choice.type;
+            report.choice.type = *found;
+            report.connection = connectDevice(report.choice, maker);
+        }
     } catch (const std::exception& error) {
         report.connection.lineOpen = false;
         report.connection.lineError = QString::fromUtf8(error.what());
@@ -67,6 +59,29 @@ void DeviceWorker::choose(const DeviceChoice& choice, const DeviceSession::Devic
         emit session.connected(report);
         session.finished();
     });
+}
+
+Connection DeviceWorker::connectDevice(const DeviceChoice& choice,
+                                       const DeviceSession::DeviceMaker& maker) {
+    device_.reset();
+    choice_ = choice;
+    device_ = maker(choice, messages_.get());
+    device_->setStopRequest(&stop_);
+    device_->setProgress([this](qint64 received, qint64 expected) {
+        tell([received, expected](DeviceSession& session) {
+            emit session.progress(received, expected);
+        });
+    });
+    device_->setLineLossWatch([this](const QString& reason) {
+        tell([reason](DeviceSession& session) { emit session.lineLost(reason); });
+    });
+    // Every transaction from the connection on is kept for the image of the next read.
+    recorder_ = std::make_unique<ImageRecorder>();
+    recorder_->start();
+    device_->setRecorder(recorder_.get());
+    const Connection connection = device_->connect();
+    connectionTransactions_ = recorder_->image().transactions;
+    return connection;
 }
 
 void DeviceWorker::read() {
@@ -90,7 +105,10 @@ ReadReport DeviceWorker::runRead() {
     request.port = choice_.line.port;
     request.recorder = recorder_.get();
     request.connectionTransactions = connectionTransactions_;
-    return performRead(*device_, request);
+    PhaseWatch watched(*device_, [this](ReadPhase phase, std::int32_t zCount) {
+        tell([phase, zCount](DeviceSession& session) { emit session.readPhase(phase, zCount); });
+    });
+    return performRead(watched, request);
 }
 
 ImageOpenReport DeviceWorker::openedImage(const QString& fileName,

@@ -32,6 +32,8 @@ class DeviceWorker : public QObject {
 
     // Runs `report` on the session's thread.
     void tell(std::function<void(DeviceSession&)> report);
+    // Makes the device of `choice`, keeps it and connects it.
+    Connection connectDevice(const DeviceChoice& choice, const DeviceSession::DeviceMaker& maker);
     ReadReport runRead();
     ImageOpenReport openedImage(const QString& fileName,
                                 const DeviceSession::ImageReplayer& replayer);

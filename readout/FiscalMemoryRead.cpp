@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "readout/ConnectionTexts.h"
+#include "readout/FailureTexts.h"
 #include "readout/ReadTexts.h"
 
 namespace korvalen {
@@ -98,31 +99,7 @@ ReadOutcome readFiscalMemory(FiscalMemoryDevice& device) {
 }
 
 ReadMessage readFailureMessage(const ReadOutcome& outcome) {
-    const DeviceFailure& failure = outcome.failure;
-    const QString lineBreak = QStringLiteral("\r\n");
-    switch (outcome.result) {
-        case ReadResult::Done:
-            return {{}, MessageKind::None};
-        case ReadResult::PortNotOpened:
-            return {portErrorText(failure.reason), MessageKind::Error};
-        case ReadResult::WrongPort:
-            return {wrongPortText(), MessageKind::Warning};
-        case ReadResult::Stopped:
-            return {readStoppedText(), MessageKind::Information};
-        case ReadResult::PrinterError:
-            return {communicationProblemText() + lineBreak +
-                        printerErrorText(failure.printerCode, failure.printerText),
-                    MessageKind::Error};
-        case ReadResult::OtherPrinterType:
-            return {communicationProblemText() + lineBreak + otherPrinterTypeText(failure.otherModel),
-                    MessageKind::Error};
-        case ReadResult::CommunicationProblem:
-            break;
-    }
-    // A printer that fell silent because its line went away: the user is told why.
-    if (failure.kind == DeviceFailure::Kind::LineLost)
-        return {lineLostText(failure.reason), MessageKind::Error};
-    return {communicationProblemText(), MessageKind::Error};
+    return failureMessage(outcome.result, outcome.failure);
 }
 
 }  // namespace korvalen

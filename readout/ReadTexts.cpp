@@ -3,17 +3,29 @@
 #include "casio/CasioStatusTexts.h"
 #include "casio/PrinterTypes.h"
 #include "readout/ConnectionTexts.h"
+#include "readout/Glossary.h"
+#include "readout/SystemReasons.h"
 
 namespace korvalen {
 
 QString wrongPortText() {
+    // The first line is the wiring message as the user has always known it; the checks after it
+    // cover a silent printer too, which answers no differently from a port that is not its ΘΑΦΜ.
     return QStringLiteral(
-        "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
-        "θύρα ΘΑΦΜ");
+               "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί να γίνει "
+               "μόνο από τη θύρα %1\r\n"
+               "Ο %2 δεν απάντησε όπως απαντά στη θύρα %1. Ελέγξτε ότι ο %2 είναι αναμμένος, ότι "
+               "το καλώδιο είναι στη θύρα %1 του %2, ότι στη λίστα «%3» είναι η θύρα του "
+               "καλωδίου και ότι στη λίστα «%4» είναι ο σωστός τύπος, και διαβάστε ξανά.")
+        .arg(term::fiscalMemoryPort(), term::printer(), term::portList(), term::printerTypeList());
 }
 
 QString communicationProblemText() {
-    return QStringLiteral("Πρόβλημα στην επικοινωνία");
+    return QStringLiteral(
+               "Πρόβλημα στην επικοινωνία\r\n"
+               "Ο %1 σταμάτησε να απαντά σωστά κατά την ανάγνωση. Ελέγξτε το καλώδιο και ότι ο %1 "
+               "είναι αναμμένος, και διαβάστε ξανά.")
+        .arg(term::printer());
 }
 
 QString portErrorText(const QString& reason) {
@@ -21,16 +33,57 @@ QString portErrorText(const QString& reason) {
     return text + QStringLiteral("\r\n") + portNotOpenedText(reason);
 }
 
+QString portErrorCaption(const QString& reason) {
+    const QString caption = QStringLiteral("COM PORT ERROR");
+    const QString greek = shortReason(reason);
+    return greek.isEmpty() ? caption : caption + QStringLiteral(" — ") + greek;
+}
+
 QString printerErrorText(int code, const QString& meaning) {
     const QString number = QStringLiteral("(%1)").arg(code);
     return number + QLatin1Char(' ') + (meaning.isEmpty() ? unknownCodeText() : meaning);
 }
 
+QString printerAnsweredErrorText(int code, const QString& meaning) {
+    return QStringLiteral("Ο %1 απάντησε με σφάλμα %2")
+        .arg(term::printer(), printerErrorText(code, meaning));
+}
+
+QString printerErrorStepText(int code) {
+    switch (code) {
+        case 10:
+            return QStringLiteral("Εκδώστε δελτίο Ζ από τον %1 και διαβάστε ξανά.")
+                .arg(term::printer());
+        case 91:
+            return QStringLiteral(
+                       "Ελέγξτε την κεφαλή εκτύπωσης και το καπάκι του %1 και "
+                       "διαβάστε ξανά.")
+                .arg(term::printer());
+        case 92:
+            return QStringLiteral("Βάλτε χαρτί στον %1 και διαβάστε ξανά.").arg(term::printer());
+        case 93:
+            return QStringLiteral("Αφήστε τον %1 να κρυώσει λίγα λεπτά και διαβάστε ξανά.")
+                .arg(term::printer());
+        case 103:
+            return QStringLiteral("Ελέγξτε το καλώδιο και διαβάστε ξανά.");
+        default:
+            break;
+    }
+    return QStringLiteral(
+               "Διορθώστε στον %1 ό,τι λέει το μήνυμα (δείτε το εγχειρίδιό του για τον "
+               "κωδικό) και διαβάστε ξανά.")
+        .arg(term::printer());
+}
+
+QString printerErrorStripText(int code, const QString& meaning) {
+    return printerAnsweredErrorText(code, meaning) + QStringLiteral(". ") +
+           printerErrorStepText(code);
+}
+
 QString otherPrinterTypeText(const QByteArray& modelKey) {
     const PrinterType type = printerTypeFromKey(modelKey).value_or(PrinterType::CasioFp700);
-    return QStringLiteral("Ο φορολογικός μηχανισμός είναι %1: επιλέξτε «%1» στον Τύπο Φ/Μ "
-                          "(--model %2).")
-        .arg(printerTypeName(type), QString::fromLatin1(printerTypeKey(type)));
+    return QStringLiteral("Ο %1 είναι %2: επιλέξτε «%2» στη λίστα «%3» και διαβάστε ξανά.")
+        .arg(term::printer(), printerTypeName(type), term::printerTypeList());
 }
 
 QString readStoppedText() {

@@ -30,6 +30,7 @@
 #include "common/WriteTextFile.h"
 #include "image/SigningKey.h"
 #include "readout/ConnectionTexts.h"
+#include "readout/FailureTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/EarlierFileLoad.h"
 #include "readout/ImageReplay.h"
@@ -123,6 +124,10 @@ void MainWindow::connectSession() {
     connect(session_, &DeviceSession::earlierFileLoaded, this, &MainWindow::showEarlierFileLoaded);
     connect(session_, &DeviceSession::requestsChanged, this, &MainWindow::refreshActions);
     connect(session_, &DeviceSession::progress, this, &MainWindow::deviceReadProgress);
+    connect(session_, &DeviceSession::readPhase, this, [this](ReadPhase phase, int zCount) {
+        readProgress_.startPhase(phase, zCount);
+        deviceReadProgress(0, 0);
+    });
     connect(session_, &DeviceSession::lineLost, this, &MainWindow::showLineLost);
     connect(session_, &DeviceSession::deviceMessage, this,
             [this](const QString& text, MessageKind kind) {
@@ -519,6 +524,7 @@ void MainWindow::showConnecting(const DeviceChoice& choice) {
 }
 
 void MainWindow::showConnected(const ConnectionReport& report) {
+    adoptAnsweredType(report);
     connection_ = report;
     showPortState(report.connection.lineOpen, report.connection.lineError);
     showConnection();
@@ -531,6 +537,8 @@ void MainWindow::showLineLost(const QString& reason) {
 }
 
 void MainWindow::showPortState(bool lineOpen, const QString& lineError) {
+    ui_.portErrorLabel->setText(lineOpen ? portErrorCaption() : portErrorCaption(lineError));
+    ui_.portErrorLabel->adjustSize();
     ui_.portErrorLabel->setVisible(!lineOpen);
     // Keep the system's reason at hand for whoever wonders why.
     ui_.portErrorLabel->setToolTip(lineOpen ? QString() : portNotOpenedText(lineError));
@@ -542,11 +550,18 @@ void MainWindow::showConnection() {
         ;  // nothing was connected yet
     else if (lineLost_)
         text = lineLostText(*lineLost_);
+    else if (!connection_->connection.lineOpen)
+        text = portNotOpenedText(connection_->connection.lineError);
     else if (connection_->connection.answered)
         text = printerAnsweredText(deviceType_, connection_->connection.printer.serialNumber,
                                    connection_->connection.printer.lastZ);
+    else if (connection_->connection.printerError != 0)
+        text = printerErrorStripText(connection_->connection.printerError,
+                                     connection_->connection.printerErrorText);
     else
         text = printerSilentText(devicePort_);
+    if (connection_ && connection_->chosenType)
+        text = printerTypeSwitchedText(deviceType_) + QStringLiteral(" — ") + text;
     // A remembered port that was not opened is told until the user chooses a port.
     if (!refusedPortNote_.isEmpty())
         text = text.isEmpty() ? refusedPortNote_ : refusedPortNote_ + QStringLiteral("; ") + text;
@@ -640,8 +655,9 @@ void MainWindow::showReadEnded(const ReadReport& report) {
         if (!report.unexpectedError.isEmpty()) {
             KorvalenApplication::handleError(report.unexpectedError);
         } else if (outcome.result != ReadResult::Done) {
-            if (outcome.failure.kind == DeviceFailure::Kind::LineLost)
-                ui_.connectionLabel->setText(lineLostText(outcome.failure.reason));
+            if (const QString strip = failureStripText(outcome.result, outcome.failure);
+                !strip.isEmpty())
+                ui_.connectionLabel->setText(strip);
             const ReadMessage message = readFailureMessage(outcome);
             messageDialog_(message.text, message.kind);
         } else if (!signingProblem.isEmpty()) {
@@ -925,12 +941,16 @@ void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {
     if (!session_->reading()) return;
     const auto limit = qint64(std::numeric_limits<int>::max());
     if (expected > 0) {
+        readProgress_.update(received, expected);
         ui_.readProgressBar->setRange(0, int(std::min(expected, limit)));
         ui_.readProgressBar->setValue(
             int(std::clamp<qint64>(received, 0, std::min(expected, limit))));
     } else {
-        ui_.readProgressBar->setRange(0, 0);  // size unknown: a busy bar
+        // Size unknown: an empty bar that names the part of the read that runs.
+        ui_.readProgressBar->setRange(0, 1);
+        ui_.readProgressBar->setValue(0);
     }
+    ui_.readProgressBar->setFormat(readProgress_.text());
     ui_.readProgressBar->show();
 }
 

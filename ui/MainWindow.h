@@ -210,6 +210,8 @@ class MainWindow : public QWidget {
     DeviceChoice chosenDevice() const;
     void showConnecting(const DeviceChoice& choice);
     void showConnected(const ConnectionReport& report);
+    // Takes the type the connection found the printer to be, when it switched it.
+    void adoptAnsweredType(const ConnectionReport& report);
     // A good read's or replay's records in the grid, its newest row in view.
     void showReadRecords(const std::vector<ZRow>& rows);
     void showReadStarted();
@@ -259,6 +261,7 @@ class MainWindow : public QWidget {
     QString saveFolder_ = QStringLiteral(".");
     PrinterType deviceType_ = PrinterType::CasioFp500;  // what the last choice was made for
     QString devicePort_;                                // and the port entry it connects to
+    ReadProgressText readProgress_;                     // the running read's progress in Z reports
     std::optional<ConnectionReport> connection_;        // the last connection's, once it ended
     std::optional<QString> lineLost_;  // the reason, once the line went away after it
     SaveDialogRunner saveDialog_;

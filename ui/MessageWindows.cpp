@@ -1,9 +1,11 @@
 #include "ui/MessageWindows.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <optional>
 
 #include "ui/MessageDialog.h"
 #include "ui/NoticeWindow.h"
@@ -14,6 +16,25 @@ namespace {
 
 QPointer<MessageDialog> theMessageDialog;
 QPointer<NoticeWindow> theNoticeWindow;
+
+// A notice raised while a modal dialog is up: the newest waits for the dialog to close, for the
+// notice window stays on top and would cover the dialog's text and its buttons.
+struct HeldNotice {
+    QString text;
+    MessageKind kind;
+};
+std::optional<HeldNotice> heldNotice;
+constexpr int HeldNoticeLookMs = 250;
+
+void showHeldNoticeWhenFree() {
+    if (!heldNotice || !theNoticeWindow) return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(HeldNoticeLookMs, theNoticeWindow.data(), &showHeldNoticeWhenFree);
+        return;
+    }
+    const HeldNotice notice = *std::exchange(heldNotice, std::nullopt);
+    theNoticeWindow->showMessage(notice.text, notice.kind);
+}
 
 class TransientMessages final : public DeviceMessages {
   public:
@@ -55,6 +76,8 @@ void destroyMessageWindows() {
 }
 
 int showMessageDialog(const QString& text, MessageKind kind) {
+    // The dialog says what the notice said and more; the notice would only cover it.
+    if (theNoticeWindow && theNoticeWindow->isVisible()) theNoticeWindow->onHideTimer();
     if (theMessageDialog && !theMessageDialog->running())
         return theMessageDialog->showMessage(text, kind);
     // The dialog is already showing a message (this one was raised inside its event loop) or
@@ -67,7 +90,15 @@ int showMessageDialog(const QString& text, MessageKind kind) {
 }
 
 void showTransientMessage(const QString& text, MessageKind kind) {
-    if (theNoticeWindow) theNoticeWindow->showMessage(text, kind);
+    if (!theNoticeWindow) return;
+    if (QApplication::activeModalWidget()) {
+        const bool looking = heldNotice.has_value();
+        heldNotice = HeldNotice{text, kind};
+        if (!looking)
+            QTimer::singleShot(HeldNoticeLookMs, theNoticeWindow.data(), &showHeldNoticeWhenFree);
+        return;
+    }
+    theNoticeWindow->showMessage(text, kind);
 }
 
 DeviceMessages& transientDeviceMessages() {

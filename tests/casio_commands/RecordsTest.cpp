@@ -405,3 +405,56 @@ TEST(ListReads, AHeaderBlockKeepsItsSixLinesAsThePrinterHoldsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two types differ only in the length of a Z record: a one-record answer of the other
+// type's length names that type and is not decoded (its fields would not convert), while its
+// date still goes where the 24-hour rule looks; any other length names no type.
+struct AnsweredModelCase {
+    const char* name;
+    bool fp700Driver;
+    QByteArray answer;
+    bool result;
+    QByteArray answeredModel;
+    bool decoded;
+};
+
+class AnsweredModel : public ::testing::TestWithParam<AnsweredModelCase> {};
+
+template <class Driver>
+void checkAnsweredModel(const AnsweredModelCase& c) {
+    DriverHarness<Driver> h;
+    deviceState(*h.device).lastZ = 57;
+    driverState(*h.device).lastZRecordDate = 42;
+    h.device->answers = {{true, c.answer}};
+    ZOutputs o;
+    EXPECT_EQ(readZ(*h.device, 0, o), c.result);
+    EXPECT_EQ(h.device->answeredModel(), c.answeredModel);
+    EXPECT_EQ(o.zNo == 57, c.decoded);
+    EXPECT_EQ(h.messages.messages().size(), 0u) << "no conversion warning";
+    EXPECT_EQ(stamp(driverState(*h.device).lastZRecordDate), QStringLiteral("2024-03-06 00:30:00"));
+}
+
+TEST_P(AnsweredModel, IsToldByTheRecordsLength) {
+    const AnsweredModelCase& c = GetParam();
+    if (c.fp700Driver)
+        checkAnsweredModel<Fp700>(c);
+    else
+        checkAnsweredModel<Fp500>(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnsweredModel,
+    ::testing::Values(
+        AnsweredModelCase{"Fp500OfItsOwn", false, zBlock500(recordOf57()), true, "fp500", true},
+        AnsweredModelCase{"Fp500GivenAnFp700Record", false, zBlock700(recordOf57()), false, "fp700",
+                          false},
+        AnsweredModelCase{"Fp700OfItsOwn", true, zBlock700(recordOf57()), true, "fp700", true},
+        AnsweredModelCase{"Fp700GivenAnFp500Record", true, zBlock500(recordOf57()), false, "fp500",
+                          false},
+        AnsweredModelCase{"Fp700OfAnotherLength", true, zBlock700(recordOf57()).left(125), true, "",
+                          true}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -40,12 +40,12 @@ const QString WrongTypeFixture =
 INSTANTIATE_TEST_SUITE_P(
     KorvalenRead, Refused,
     ::testing::Values(
-        RefusedCase{"no options", Read, {}, "--model and --port are required"},
-        RefusedCase{"no port", Read, {"--model", "fp700"}, "--model and --port are required"},
+        RefusedCase{"no options", Read, {}, "--port is required"},
+        RefusedCase{"no port", Read, {"--model", "fp700"}, "--port is required"},
         RefusedCase{"an unknown model",
                     Read,
                     {"--model", "fp900", "--port", "COM1"},
-                    "--model takes fp500, fp600 or fp700, not fp900"},
+                    "--model takes auto, fp500, fp600 or fp700, not fp900"},
         RefusedCase{"a repeated model", Read, ReadBase + QStringList{"--model", "fp500"},
                     "--model is given more than once"},
         RefusedCase{

@@ -20,8 +20,9 @@ const QByteArray OldContent = "an older export that must survive a failed read\r
 
 QString wrongPortText() {
     return QStringLiteral(
-        "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί γίνει μόνο από τη "
-        "θύρα ΘΑΦΜ");
+        "Λανθασμένη συνδεσμολογία θύρας. Η ανάγνωση φορολογικής μνήμης μπορεί να γίνει μόνο από "
+        "τη θύρα ΘΑΦΜ: Ο Φ/Μ δεν απάντησε όπως απαντά στη θύρα ΘΑΦΜ. Ελέγξτε ότι ο Φ/Μ είναι "
+        "αναμμένος");
 }
 
 struct SuccessCase {
@@ -127,13 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "rfc2217://127.0.0.1:1",
                     2,
-                    QStringLiteral("COM PORT ERROR: Η θύρα δεν άνοιξε (rfc2217://127.0.0.1:1: "),
+                    QStringLiteral("COM PORT ERROR: Η θύρα δεν άνοιξε: ο διακομιστής της θύρας "
+                                   "αρνήθηκε τη σύνδεση (rfc2217://127.0.0.1:1: "),
                     {}},
         FailureCase{"a device path that does not exist",
                     {},
                     "COM7",
                     2,
-                    QStringLiteral("COM PORT ERROR: Η θύρα δεν άνοιξε (/nonexistent/ttyKorvalen: "),
+                    QStringLiteral("COM PORT ERROR: Η θύρα δεν άνοιξε: η συσκευή δεν υπάρχει "
+                                   "(/nonexistent/ttyKorvalen: No such file or directory). "
+                                   "Ελέγξτε ότι ο μετατροπέας USB είναι συνδεδεμένος"),
                     {"KORVALEN_COM7=/nonexistent/ttyKorvalen"}},
         FailureCase{"wrong port answering with an error",
                     Memory + QStringList{"--wrong-port", "error"},
@@ -145,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Memory + QStringList{"--fail-command", "rI:91"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία"),
+                    QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (91) Παρουσιάσθηκε πρόβλημα στην "
+                                   "εκτυπωτική κεφαλή: Ελέγξτε την κεφαλή εκτύπωσης"),
                     {}},
         // An error answer carries none of the data asked for: read as data it would give an
         // empty table or counts of 0.
@@ -153,25 +158,27 @@ INSTANTIATE_TEST_SUITE_P(
                     Memory + QStringList{"--fail-command", "S:92"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία: (92) Τέλος χαρτιού"),
+                    QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (92) Τέλος χαρτιού: Βάλτε χαρτί στον "
+                                   "Φ/Μ και διαβάστε ξανά."),
                     {}},
         FailureCase{"the header-change read refused",
                     Memory + QStringList{"--fail-command", "L:103"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία: (103) Λανθασμένος χαρακτήρας"),
+                    QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (103) Λανθασμένος χαρακτήρας"),
                     {}},
         FailureCase{"the fault read refused",
                     Memory + QStringList{"--fail-command", "N:103"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία: (103) Λανθασμένος χαρακτήρας"),
+                    QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (103) Λανθασμένος χαρακτήρας"),
                     {}},
         FailureCase{"connection dropped in the middle of the Z read",
                     Memory + QStringList{"--chunk", "40", "--drop-after", "20"},
                     {},
                     4,
-                    QStringLiteral("error: Η σύνδεση με τη θύρα χάθηκε (rfc2217://127.0.0.1:"),
+                    QStringLiteral("error: Η σύνδεση με τη θύρα χάθηκε: ο διακομιστής της θύρας "
+                                   "έκλεισε τη σύνδεση (rfc2217://127.0.0.1:"),
                     {}}));
 
 // Error codes as the printer wrote them, past a byte's range too: cut to a byte, 256 and 768
@@ -196,25 +203,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Memory + QStringList{"--fail-command", "K:999"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία: (999) άγνωστος κωδικός"),
+                    QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (999) άγνωστος κωδικός"),
                     {}},
         FailureCase{"the serial number answered 256",
                     Memory + QStringList{"--fail-command", "K:256"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία: (256) άγνωστος κωδικός"),
+                    QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (256) άγνωστος κωδικός"),
                     {}},
         FailureCase{"the serial number answered paper end",
                     Memory + QStringList{"--fail-command", "K:92"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία: (92) Τέλος χαρτιού"),
+                    QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (92) Τέλος χαρτιού: Βάλτε χαρτί στον "
+                                   "Φ/Μ και διαβάστε ξανά."),
                     {}},
         FailureCase{"the status refresh answered 768",
                     Memory + QStringList{"--fail-command", "S:768"},
                     {},
                     4,
-                    QStringLiteral("Πρόβλημα στην επικοινωνία: (768) άγνωστος κωδικός"),
+                    QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (768) άγνωστος κωδικός"),
                     {}}));
 
 // Each of these waits out the protocol's own time-outs (8 transmissions of a second, or 10 s
@@ -235,6 +243,73 @@ INSTANTIATE_TEST_SUITE_P(WrongPortSilent, ReadFails,
                              3,
                              wrongPortText(),
                              {}}));
+
+// --model auto, the default, reads the type from the printer's answer to its last Z and says
+// which; a named type that is not the printer's ends the read, naming the one to give.
+struct TypeCase {
+    const char* legend;
+    const char* fixture;
+    QStringList modelOptions;
+    int exitCode;
+    QString message;  // on standard error
+    bool notedOnly;   // the message is an info line and the export is the fixture's
+};
+
+class PrinterTypeFromTheAnswer : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(PrinterTypeFromTheAnswer, IsReadOrRefused) {
+    const TypeCase& c = GetParam();
+    EmulatorProcess emulator({"--fixture", c.fixture, "--baud", "0"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    const ProgramRun run = runReader(c.modelOptions + QStringList{"--port", emulator.address()});
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.legend << "\n" << run.err.constData();
+    EXPECT_TRUE(err.contains(c.message)) << c.legend << "\n" << run.err.constData();
+    // Decoded as the wrong type, the last Z's fields would not convert on the way.
+    EXPECT_FALSE(err.contains(QStringLiteral("Σφάλμα στη μετατροπή"))) << c.legend;
+    if (c.notedOnly) {
+        EXPECT_EQ(run.out, readFileBytes(FixtureDir + c.fixture + ".export")) << c.legend;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, PrinterTypeFromTheAnswer,
+    ::testing::Values(
+        TypeCase{"an FP-700 without --model",
+                 "fp700-small",
+                 {},
+                 0,
+                 QStringLiteral("info: printer Casio FP700 (fp700)\n"),
+                 true},
+        TypeCase{"an FP-500 with --model auto",
+                 "fp500-small",
+                 {"--model", "auto"},
+                 0,
+                 QStringLiteral("info: printer Casio FP500 / FP600 (fp500)\n"),
+                 true},
+        TypeCase{"an FP-700 named fp500",
+                 "fp700-small",
+                 {"--model", "fp500"},
+                 4,
+                 QStringLiteral("Ο Φ/Μ είναι Casio FP700: επιλέξτε «Casio FP700» στη λίστα «Τύπος "
+                                "Φ/Μ» και διαβάστε ξανά. (--model fp700)"),
+                 false},
+        TypeCase{"an FP-500 named fp700",
+                 "fp500-small",
+                 {"--model", "fp700"},
+                 4,
+                 QStringLiteral("(--model fp500)"),
+                 false}));
+
+// Without a Z report the answer tells nothing: no type is named, the read goes on as fp500.
+TEST(PrinterTypeFromTheAnswer, IsNotNamedWithoutAZReport) {
+    EmulatorProcess emulator({"--fixture", "fp600-fresh", "--baud", "0"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    const ProgramRun run = runReader({"--port", emulator.address()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_FALSE(run.err.contains("info: printer")) << run.err.constData();
+    EXPECT_EQ(run.out, readFileBytes(FixtureDir + "fp600-fresh.export"));
+}
 
 TEST(ReadCommandLine, UsageAndUnwritableFile) {
     EXPECT_EQ(runReader({}).exitCode, 1);

@@ -23,8 +23,9 @@ namespace {
 const QString LostReason =
     QStringLiteral("rfc2217://127.0.0.1:4000: The remote host closed the connection");
 const QString LostText = QStringLiteral(
-    "Η σύνδεση με τη θύρα χάθηκε (rfc2217://127.0.0.1:4000: The remote host closed the "
-    "connection)");
+    "Η σύνδεση με τη θύρα χάθηκε: ο διακομιστής της θύρας έκλεισε τη σύνδεση "
+    "(rfc2217://127.0.0.1:4000: The remote host closed the connection). Ελέγξτε τον διακομιστή "
+    "σειριακής θύρας και το δίκτυο και διαβάστε ξανά.");
 
 // The window on an emulated printer; the strip beside "Data" and the read's messages.
 class ConnectionStripTest : public WindowTest {
@@ -60,16 +61,19 @@ TEST_F(ConnectionStripTest, NamesThePrinterThatAnsweredAfterEachConnection) {
     silent.silent = true;
     printer_.engine.setFaults(silent);
     pick(form_->controls().printerTypeList, Qt::Key_Down);
-    EXPECT_EQ(strip(), QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM2:"));
+    EXPECT_EQ(strip(), printerSilentText(QStringLiteral("COM2:")));
 }
 
-TEST_F(ConnectionStripTest, APortThatDoesNotOpenIsOneWhereNothingAnswered) {
+// The strip says what the port's label and the read's message say: the port did not open.
+TEST_F(ConnectionStripTest, APortThatDoesNotOpenIsSaidSoWithItsReason) {
     printer_.failOpens = 2;
     printer_.failReason = QStringLiteral("Permission denied");
     start();
     EXPECT_EQ(form_->controls().portErrorLabel->toolTip(),
-              QStringLiteral("Η θύρα δεν άνοιξε (Permission denied)"));
-    EXPECT_EQ(strip(), QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:"));
+              portNotOpenedText(QStringLiteral("Permission denied")));
+    EXPECT_EQ(form_->controls().portErrorLabel->text(),
+              QStringLiteral("COM PORT ERROR — δεν επιτρέπεται η πρόσβαση στη θύρα"));
+    EXPECT_EQ(strip(), portNotOpenedText(QStringLiteral("Permission denied")));
 }
 
 // A device that tells its serial number and last Z only once a read has asked.
@@ -89,7 +93,7 @@ TEST(ConnectionStripReadTest, IsRefreshedAfterARead) {
         form.setMessageDialog([](const QString&, MessageKind) { return 1; });
         selectAndWait(form);
         EXPECT_EQ(form.controls().connectionLabel->text(),
-                  QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:"));
+                  printerSilentText(QStringLiteral("COM1:")));
         EXPECT_EQ(readAndWait(form), ReadResult::Done);
         EXPECT_EQ(form.controls().connectionLabel->text(),
                   QStringLiteral("Casio FP500 / FP600 · Α/Μ KRV10000700 · τελευταίο Ζ 12"));
@@ -156,15 +160,15 @@ TEST(LostLineReadTest, ASilentEndAfterALostLineSaysTheLineWasLost) {
         });
         selectAndWait(form);
         EXPECT_EQ(readAndWait(form), ReadResult::CommunicationProblem);
-        EXPECT_EQ(
-            form.controls().connectionLabel->text(),
-            QStringLiteral(
-                "Η σύνδεση με τη θύρα χάθηκε (/dev/ttyUSB0: the device can no longer be read)"));
+        EXPECT_EQ(form.controls().connectionLabel->text(),
+                  lineLostText(QStringLiteral("/dev/ttyUSB0: the device can no longer be read")));
     }
     destroyMessageWindows();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Η σύνδεση με τη θύρα χάθηκε (/dev/ttyUSB0: the "
-                                            "device can no longer be read)"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Η σύνδεση με τη θύρα χάθηκε: η συσκευή αποσυνδέθηκε "
+                                            "(/dev/ttyUSB0: the device can no longer be read). "
+                                            "Συνδέστε ξανά τον μετατροπέα USB ή το καλώδιο και "
+                                            "διαβάστε ξανά."));
     EXPECT_EQ(shown[0].kind, MessageKind::Error);
 }
 
@@ -181,16 +185,24 @@ TEST_P(ReasonTextTest, GreekSentenceFirstTheReasonInBrackets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReasonTextTest,
-    ::testing::Values(TextCase{lineLostText(QStringLiteral("ttyUSB0: hung up")),
-                               QStringLiteral("Η σύνδεση με τη θύρα χάθηκε (ttyUSB0: hung up)")},
+    ::testing::Values(TextCase{lineLostText(QStringLiteral("ttyUSB0: gone away")),
+                               QStringLiteral("Η σύνδεση με τη θύρα χάθηκε (ttyUSB0: gone away)")},
                       TextCase{lineLostText({}), QStringLiteral("Η σύνδεση με τη θύρα χάθηκε")},
                       TextCase{portNotOpenedText(QStringLiteral("/dev/ttyS0: Permission denied")),
-                               QStringLiteral("Η θύρα δεν άνοιξε (/dev/ttyS0: Permission denied)")},
+                               QStringLiteral("Η θύρα δεν άνοιξε: δεν επιτρέπεται η πρόσβαση στη "
+                                              "θύρα (/dev/ttyS0: Permission denied). Ο χρήστης "
+                                              "πρέπει να ανήκει στην ομάδα dialout: δώστε την "
+                                              "εντολή sudo usermod -aG dialout $USER και "
+                                              "συνδεθείτε ξανά στο σύστημα.")},
                       TextCase{portNotOpenedText(QStringLiteral(" ")),
                                QStringLiteral("Η θύρα δεν άνοιξε")},
                       TextCase{printerAnsweredText(PrinterType::CasioFp700, "KRV10000700", 400),
                                QStringLiteral("Casio FP700 · Α/Μ KRV10000700 · τελευταίο Ζ 400")},
                       TextCase{printerSilentText(QStringLiteral("COM1:")),
-                               QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα COM1:")}));
+                               QStringLiteral("Ο Φ/Μ δεν απάντησε στη θύρα COM1: — ελέγξτε ότι "
+                                              "είναι αναμμένος, το καλώδιο στη θύρα ΘΑΦΜ και τις "
+                                              "λίστες «Θύρα επικοινωνίας» και «Τύπος Φ/Μ»")},
+                      TextCase{printerTypeSwitchedText(PrinterType::CasioFp700),
+                               QStringLiteral("Βρέθηκε Casio FP700· ο τύπος Φ/Μ άλλαξε")}));
 
 }  // namespace

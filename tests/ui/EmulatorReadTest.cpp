@@ -160,11 +160,13 @@ TEST_P(ReadAgainstAFailingPrinter, ShowsItsMessageAndAnEmptyTable) {
 
 const ShownMessage WrongPort{wrongPortText(), MessageKind::Warning};
 const ShownMessage Communication{communicationProblemText(), MessageKind::Error};
-const char* const BadCharacter =
-    "(103) Λανθασμένος χαρακτήρας στην μεταφορά δεδομένων στο Φορολ.Μηχ/σμό";
+const char* const BadCharacter = "Λανθασμένος χαρακτήρας στην μεταφορά δεδομένων στο Φορολ.Μηχ/σμό";
 
-ShownMessage printerError(const char* error) {
-    return {communicationProblemText() + QStringLiteral("\r\n") + QString::fromUtf8(error),
+ShownMessage printerError(int code, const char* meaning) {
+    return {QStringLiteral("Ο Φ/Μ απάντησε με σφάλμα (%1) %2\r\n")
+                    .arg(code)
+                    .arg(QString::fromUtf8(meaning)) +
+                printerErrorStepText(code),
             MessageKind::Error};
 }
 
@@ -217,13 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The printer's error answer names what went wrong; read as data it would have made
         // an empty table or counts of 0.
         PrinterFailure{"ZRecordsRefused", [](CasioEmulator& e) { e.failCommand("I", 5); },
-                       printerError("(5) άγνωστος κωδικός")},
+                       printerError(5, "άγνωστος κωδικός")},
         PrinterFailure{"StatusWithPaperEnd", [](CasioEmulator& e) { e.failCommand("S", 92); },
-                       printerError("(92) Τέλος χαρτιού")},
+                       printerError(92, "Τέλος χαρτιού")},
         PrinterFailure{"HeaderChangesRefused", [](CasioEmulator& e) { e.failCommand("L", 103); },
-                       printerError(BadCharacter)},
+                       printerError(103, BadCharacter)},
         PrinterFailure{"FaultRecordsRefused", [](CasioEmulator& e) { e.failCommand("N", 103); },
-                       printerError(BadCharacter)},
+                       printerError(103, BadCharacter)},
         PrinterFailure{"LineLostDuringTheZRecords", silentOnceAsked("I"), Communication},
         PrinterFailure{"LineLostDuringTheHeaderChanges", silentOnceAsked("L"), Communication},
         PrinterFailure{"LineLostDuringTheFaultRecords", silentOnceAsked("N"), Communication},
@@ -273,13 +275,16 @@ TEST_F(EmulatorReadTest, ListChangesDuringTheReadAreCarriedOutOnceItEnds) {
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(exportZTable(form_->table()), fixtureExport(QStringLiteral("fp500-small")));
     EXPECT_FALSE(*reading.alive);
-    ASSERT_EQ(made_.size(), madeBefore + 1) << "one new device for the three changes";
-    const DeviceChoice chosen = made_.last().choice;
+    // One new device for the three changes; the FP-500 that answers it is then made as its own.
+    ASSERT_EQ(made_.size(), madeBefore + 2);
+    const DeviceChoice chosen = made_.all()[madeBefore].choice;
     EXPECT_EQ(chosen.type, PrinterType::CasioFp700);
     EXPECT_EQ(chosen.line.port, QStringLiteral("COM2:"));
     EXPECT_EQ(comNumberOf(chosen.line), 2);
     EXPECT_EQ(chosen.line.baud, 57600);
-    EXPECT_EQ(printer_->ports.size(), 2u);
+    EXPECT_EQ(made_.last().choice.type, PrinterType::CasioFp500);
+    EXPECT_EQ(made_.last().choice.line.baud, 57600);
+    EXPECT_EQ(printer_->ports.size(), 3u);
 }
 
 TEST_F(EmulatorReadTest, ThousandsOfZReportsWithProgress) {
@@ -458,34 +463,78 @@ TEST_F(EmulatorReadTest, AStatusThatCannotBeReadAfterThePortCheckIsACommunicatio
     EXPECT_EQ(form_->table().rowCount(), 0);
 }
 
-// The other type's records for the range asked: say which type to choose instead of showing
-// garbage.
+// A printer of the other type than the one chosen: its answer to the last Z at the connection
+// tells it, and the window takes its type, says so and reads it, without a conversion warning.
 struct OtherTypeCase {
     const char* fixture;
     PrinterType chosen;
-    const char* named;
+    PrinterType found;
 };
 
-class ReadWithTheOtherTypeChosen : public EmulatorReadTest,
-                                   public ::testing::WithParamInterface<OtherTypeCase> {};
+class ConnectionWithTheOtherTypeChosen : public EmulatorReadTest,
+                                         public ::testing::WithParamInterface<OtherTypeCase> {};
 
-TEST_P(ReadWithTheOtherTypeChosen, StopsAndNamesTheTypeToChoose) {
-    start(QString::fromLatin1(GetParam().fixture), GetParam().chosen);
-    readAndWait(*form_);
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].kind, MessageKind::Error);
-    EXPECT_TRUE(shown_[0].text.startsWith(communicationProblemText() + QStringLiteral("\r\n")));
-    EXPECT_TRUE(shown_[0].text.contains(QString::fromUtf8(GetParam().named)))
-        << shown_[0].text.toStdString();
-    EXPECT_EQ(form_->table().rowCount(), 0);
+TEST_P(ConnectionWithTheOtherTypeChosen, SwitchesTheTypeAndReadsThePrinter) {
+    const OtherTypeCase& c = GetParam();
+    start(QString::fromLatin1(c.fixture), c.chosen);
+    EXPECT_EQ(form_->controls().printerTypeList->currentIndex(), int(c.found));
+    EXPECT_TRUE(form_->controls().connectionLabel->text().startsWith(
+        printerTypeSwitchedText(c.found) + QStringLiteral(" — ") + printerTypeName(c.found)))
+        << form_->controls().connectionLabel->text().toStdString();
+    EXPECT_EQ(deviceMessages_.messages(), std::vector<MessageCapture::Message>{})
+        << "the other type's record was decoded";
+    EXPECT_EQ(made_.last().choice.type, c.found);
+
+    EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(form_->controls().grid->isColumnHidden(ZColumn::Ds2),
+              c.found != PrinterType::CasioFp700);
+    EXPECT_EQ(savedExport(), fixtureExport(QString::fromLatin1(c.fixture)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, ReadWithTheOtherTypeChosen,
-    ::testing::Values(OtherTypeCase{"fp700-small", PrinterType::CasioFp500, "«Casio FP700»"},
-                      OtherTypeCase{"fp500-small", PrinterType::CasioFp700,
-                                    "«Casio FP500 / FP600»"}),
-    [](const auto& info) { return std::string(info.param.fixture).substr(0, 5); });
+INSTANTIATE_TEST_SUITE_P(Types, ConnectionWithTheOtherTypeChosen,
+                         ::testing::Values(OtherTypeCase{"fp700-small", PrinterType::CasioFp500,
+                                                         PrinterType::CasioFp700},
+                                           OtherTypeCase{"fp500-small", PrinterType::CasioFp700,
+                                                         PrinterType::CasioFp500}),
+                         [](const auto& info) {
+                             return std::string(info.param.fixture).substr(0, 5);
+                         });
+
+// Paper end: the printer answers, with an error. The strip says so from the connection on, and
+// after the read says what the message says, never that nothing answered.
+TEST_F(EmulatorReadTest, PaperEndIsToldAsTheMessageTellsIt) {
+    printer_ = std::make_unique<EmulatedPrinter>(QStringLiteral("fp500-small"));
+    printer_->engine.failCommand("S", 92);
+    startWith(PrinterType::CasioFp500);
+    const QString paperEnd = printerErrorStripText(92, QStringLiteral("Τέλος χαρτιού"));
+    EXPECT_EQ(form_->controls().connectionLabel->text(), paperEnd);
+    EXPECT_EQ(readAndWait(*form_), ReadResult::PrinterError);
+    EXPECT_EQ(shown_, std::vector<ShownMessage>{printerError(92, "Τέλος χαρτιού")});
+    EXPECT_EQ(form_->controls().connectionLabel->text(), paperEnd);
+}
+
+// The progress bar counts Z reports, not bytes, while the Z records come.
+TEST_F(EmulatorReadTest, TheProgressCountsZReports) {
+    printer_ = std::make_unique<EmulatedPrinter>(QStringLiteral("fp700-small"));
+    printer_->burstSize = 16;
+    startWith(PrinterType::CasioFp700);
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+    readUntilHeld(ended);
+    const QProgressBar* bar = form_->controls().readProgressBar;
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isHidden(), DeviceWaitMs);
+    EXPECT_TRUE(bar->format().startsWith(QStringLiteral("Ζ "))) << bar->format().toStdString();
+    EXPECT_TRUE(bar->format().contains(QStringLiteral(" από 5"))) << bar->format().toStdString();
+    made_.gate.open();
+    EXPECT_EQ(waitEnded(ended, *form_), ReadResult::Done);
+}
+
+// Without a Z report the answer cannot tell the types apart: the chosen one stays.
+TEST_F(EmulatorReadTest, AFreshPrinterKeepsTheChosenType) {
+    start(QStringLiteral("fp600-fresh"), PrinterType::CasioFp700);
+    EXPECT_EQ(form_->controls().printerTypeList->currentIndex(), int(PrinterType::CasioFp700));
+    EXPECT_FALSE(form_->controls().connectionLabel->text().startsWith(QStringLiteral("Βρέθηκε")));
+}
 
 }  // namespace
 
@@ -526,12 +575,11 @@ TEST_F(EmulatorReadTest, APortThatStillDoesNotOpenIsReportedAtOnceWithItsReason)
     readAndWait(*form_);
     EXPECT_EQ(shown_,
               (std::vector<ShownMessage>{
-                  {QStringLiteral("COM PORT ERROR\r\nΗ θύρα δεν άνοιξε (Permission denied)"),
-                   MessageKind::Error}}));
+                  {portErrorText(QStringLiteral("Permission denied")), MessageKind::Error}}));
     EXPECT_TRUE(printer_->engine.commands().empty()) << "nothing was sent";
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
     EXPECT_EQ(form_->controls().portErrorLabel->toolTip(),
-              QStringLiteral("Η θύρα δεν άνοιξε (Permission denied)"));
+              portNotOpenedText(QStringLiteral("Permission denied")));
 }
 
 }  // namespace

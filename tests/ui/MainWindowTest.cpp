@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "readout/ConnectionTexts.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/RecordedCasioDevices.h"
@@ -154,6 +155,8 @@ TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {
 }
 
 TEST_F(MainWindowTest, ChoosingTheFP700MakesItsDriverAndShowsDS2) {
+    // A printer without Z reports: its answers cannot tell the types apart, so the choice stands.
+    printer_.engine.memory().zReports.clear();
     start();
     pick(form_->controls().printerTypeList, Qt::Key_Down);
     ASSERT_EQ(made_.size(), 2u);
@@ -209,7 +212,7 @@ TEST_F(MainWindowTest, APortThatCannotBeOpenedShowsTheNoticeWithTheReason) {
     start();
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
     EXPECT_EQ(form_->controls().portErrorLabel->toolTip(),
-              QStringLiteral("Η θύρα δεν άνοιξε (No such file or directory)"));
+              portNotOpenedText(QStringLiteral("No such file or directory")));
     ASSERT_EQ(made_.size(), 1u);
     EXPECT_TRUE(*made_.last().alive) << "the device object stays";
 

@@ -165,8 +165,9 @@ TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
 
     selectAndWait(*form_);  // as a new connection would
     EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/ttyUSB0"));
-    EXPECT_EQ(form_->controls().connectionLabel->text(),
-              QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα ttyUSB0"));
+    EXPECT_TRUE(form_->controls().connectionLabel->text().startsWith(
+        QStringLiteral("Η θύρα δεν άνοιξε: η συσκευή δεν υπάρχει (/nonexistent/ttyUSB0: ")))
+        << form_->controls().connectionLabel->text().toStdString();
     openList();
     EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}))
         << "marked once";

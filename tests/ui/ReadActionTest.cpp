@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                             return DeviceResult<FakeDevice::HeaderChanges>(failure);
                         };
                     },
-                    {communicationProblemText() + QStringLiteral("\r\n") +
-                         printerErrorText(15, QStringLiteral("Λάθος")),
+                    {printerAnsweredErrorText(15, QStringLiteral("Λάθος")) +
+                         QStringLiteral("\r\n") + printerErrorStepText(15),
                      MessageKind::Error},
                     ReadResult::PrinterError},
         FailureCase{

@@ -54,9 +54,9 @@ TEST_F(RememberedChoicesTest, TheSecondStartConnectsWithTheFirstStartsChoices) {
     EmulatedPrinter printer(QStringLiteral("fp700-small"));
     const auto windowFirst = qScopeGuard([this] { form_.reset(); });
     start();
-    // The first run ever: today's defaults.
-    EXPECT_EQ(form_->controls().printerTypeList->currentText(),
-              QStringLiteral("Casio FP500 / FP600"));
+    // The first run ever: today's defaults, but for the type, which the FP-700's answer names.
+    EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP700"));
+    EXPECT_EQ(settings_->printerType(), QStringLiteral("Casio FP700")) << "remembered";
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
     pick(form_->controls().printerTypeList, Qt::Key_Down);
@@ -148,10 +148,10 @@ TEST_F(RememberedChoicesTest, ARememberedPortThatIsGoneStaysChosenAndSaysWhy) {
     EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP700"));
     EXPECT_FALSE(form_->controls().portErrorLabel->isHidden());
     EXPECT_TRUE(form_->controls().portErrorLabel->toolTip().startsWith(
-        QStringLiteral("Η θύρα δεν άνοιξε (") + gone + QStringLiteral(": ")))
+        QStringLiteral("Η θύρα δεν άνοιξε: η συσκευή δεν υπάρχει (") + gone + QStringLiteral(": ")))
         << form_->controls().portErrorLabel->toolTip().toStdString();
     EXPECT_EQ(form_->controls().connectionLabel->text(),
-              QStringLiteral("Ο εκτυπωτής δεν απάντησε στη θύρα ") + gone);
+              form_->controls().portErrorLabel->toolTip());
 }
 
 // A settings file edited by hand, or left by an older program, may name a COM number that does
