@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
 
         // The user's own type, port and speed are chosen before the first connection is made.
         form.setSettings(&settings);
-        form.show();  // maximised
+        form.show();
         // The first connection runs once the window is up, so it is painted whatever the
         // printer does.
         QTimer::singleShot(0, &form, [&form] { form.applyDeviceSelection(); });

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 #include "ui/MessageDialog.h"
 #include "ui/NoticeWindow.h"
@@ -43,15 +44,7 @@ void destroyMessageWindows() {
             delete dialog;
         }
     }
-    if (NoticeWindow* transient = theNoticeWindow) {
-        theNoticeWindow = nullptr;
-        if (transient->showing()) {
-            transient->hide();
-            transient->deleteLater();
-        } else {
-            delete transient;
-        }
-    }
+    delete std::exchange(theNoticeWindow, nullptr);
 }
 
 int showMessageDialog(const QString& text, MessageKind kind) {

@@ -81,7 +81,8 @@ class EmulatorReadTest : public WindowTest {
 
     QByteArray savedExport() {
         const QString path = dir_.filePath("export.LOG");
-        form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+        form_->setSaveDialog(
+            [path](QWidget*, const QString&, const SaveProposal&) { return path; });
         form_->saveToFile();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not saved>");
@@ -394,7 +395,7 @@ TEST_P(SaveAs, WritesTheFileTypeItsNameSays) {
     start(auditMemory(), PrinterType::CasioFp500);
     readAndWait(*form_);
     const QString path = dir_.filePath(QLatin1String(GetParam().name));
-    form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+    form_->setSaveDialog([path](QWidget*, const QString&, const SaveProposal&) { return path; });
     form_->saveToFile();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
