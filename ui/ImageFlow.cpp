@@ -2,6 +2,7 @@
 // shown as a read's would be.
 #include <QAction>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "readout/ImageReplay.h"
 #include "readout/ReadTexts.h"
@@ -29,6 +30,9 @@ void MainWindow::showImageOpening() {
 
 void MainWindow::showImageOpened(const ImageOpenReport& report) {
     showBusyCursor(false);
+    showingOutcome_ = true;
+    const auto shown = qScopeGuard([this] { showingOutcome_ = false; });
+    refreshActions();
     const ReplayReport& replay = report.replay;
     for (const DeviceNote& note : replay.notes)
         messages()->showTransientMessage(note.text, note.kind);

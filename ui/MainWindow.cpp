@@ -280,7 +280,9 @@ void MainWindow::showConnection() {
 
 void MainWindow::refreshActions() {
     if (!session_) return;  // the window is closing
-    const bool stoppable = session_->stoppable();
+    // While a read's outcome is shown (its messages may wait for the user) it is over for the
+    // user, though the session ends it only afterwards.
+    const bool stoppable = session_->stoppable() && !showingOutcome_;
     const QString readText = stoppable ? stopActionText() : readActionText();
     ui_.readAction->setText(QStringLiteral("&") + readText);
     ui_.readAction->setIconText(readText);

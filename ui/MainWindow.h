@@ -286,6 +286,7 @@ class MainWindow : public QMainWindow {
     QString refusedPortNote_;  // the remembered port that was not opened, and why
     bool portListHeld_ = false;
     bool busyCursor_ = false;
+    bool showingOutcome_ = false;   // a read's or an image's end is being shown
     PortList* portList_ = nullptr;  // ui_.portList with its own calls
 };
 

@@ -52,6 +52,9 @@ void MainWindow::showReadStarted() {
 void MainWindow::showReadEnded(const ReadReport& report) {
     showBusyCursor(false);
     ui_.readProgressBar->hide();
+    showingOutcome_ = true;
+    const auto shown = qScopeGuard([this] { showingOutcome_ = false; });
+    refreshActions();
     const ReadOutcome& outcome = report.outcome;
     for (const DeviceNote& note : outcome.notes)
         messages()->showTransientMessage(note.text, note.kind);

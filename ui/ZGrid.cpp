@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QSortFilterProxyModel>
 #include <QSqlRecord>
+#include <QStyle>
 
 #include "readout/ZCsvExport.h"
 #include "readout/ZTable.h"
@@ -146,15 +147,25 @@ void ZGrid::fitColumns() {
     if (!display_) return;
     const QFontMetrics cells(font());
     const QFontMetrics titles(horizontalHeader()->font());
+    // The cell's text keeps the style's margin on each side, and a pixel of grid line.
+    const int textMargins =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
     for (int c = 0; c < ZFieldCount; ++c) {
         const ZColumnInfo& info = zColumnInfoOf(c);
         const int chars = info.displayWidth > 0 ? info.displayWidth : defaultDisplayWidth(c);
-        const int cellWidth = chars * cells.horizontalAdvance(QLatin1Char('0')) + 4;
+        const int cellWidth = (chars + 1) * cells.horizontalAdvance(QLatin1Char('0')) + textMargins;
         const int titleWidth = titles.horizontalAdvance(info.label) + 8;
         setColumnWidth(c, std::max(cellWidth, titleWidth));
     }
     verticalHeader()->setDefaultSectionSize(cells.height() + 4);
     verticalHeader()->setFixedWidth(titles.horizontalAdvance(QStringLiteral("▶")) + 8);
+}
+
+void ZGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // A font or style that arrives once the grid is shown (the platform's, a style sheet's)
+    // widens the columns to match.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitColumns();
 }
 
 void ZGrid::goToRow(int row) {

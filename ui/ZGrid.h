@@ -56,6 +56,7 @@ class ZGrid : public QTableView {
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     // Between the table's rows (the display's) and the rows as the grid shows them.

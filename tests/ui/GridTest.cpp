@@ -323,7 +323,8 @@ TEST_F(GridTest, TheContextMenuCopiesTheCellTheRowAndAllAsCSV) {
 
     grid_.copyAllAction()->trigger();
     // The CSV file's text, without the byte order mark the file starts with.
-    EXPECT_EQ(clipboard->text().toStdString(), csvZTable(table_, false).mid(3).toStdString());
+    EXPECT_EQ(clipboard->text().toStdString(),
+              csvZTable(table_, !grid_.isColumnHidden(ZColumn::Ds2)).mid(3).toStdString());
 
     grid_.goToRow(0);  // Z 1, its date blank
     grid_.setCurrentIndex(grid_.currentIndex().siblingAtColumn(ZColumn::ZDate));
