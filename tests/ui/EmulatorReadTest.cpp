@@ -113,7 +113,8 @@ TEST_P(FullRead, FillsTheTableAndExportsItByteForByte) {
               c.type != PrinterType::CasioFp700);
     const QByteArray expected = fixtureExport(QString::fromLatin1(c.fixture));
     EXPECT_EQ(exportZTable(form_->table()), expected);
-    EXPECT_EQ(savedExport(), expected);
+    // A printer with no Z report yet leaves nothing to save: no empty file replaces an old one.
+    EXPECT_EQ(savedExport(), c.rows > 0 ? expected : QByteArray("<not saved>"));
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_TRUE(form_->controls().readProgressBar->isHidden());
 }
