@@ -86,6 +86,7 @@ void MainWindow::connectSession() {
     });
     on(&DeviceSession::idle, [this] {
         if (portListHeld_) refreshPortList();
+        refreshActions();  // nothing runs: the actions as they are once all is over
         emit deviceIdle();
     });
 }
