@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
 
         // The user's own type, port and speed are chosen before the first connection is made.
         mainWindow.setSettings(&settings);
-        mainWindow.show();  // maximised
+        mainWindow.show();
         // The first connection runs once the window is up, so it is painted whatever the
         // printer does.
         QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.applyDeviceSelection(); });

@@ -2,6 +2,9 @@
 
 #include <QtDebug>
 
+#include "readout/ConnectionTexts.h"
+#include "serial/SerialPort.h"
+
 namespace korvalen {
 
 namespace {
@@ -31,6 +34,12 @@ void KorvalenApplication::handleError(const QString& message) noexcept {
     } catch (...) {
         // Showing the error failed in turn; nothing is left to report it with.
     }
+}
+
+QString KorvalenApplication::messageOf(const std::exception& error) {
+    const QString text = QString::fromUtf8(error.what());
+    if (dynamic_cast<const SerialPortError*>(&error)) return lineLostText(text);
+    return text;
 }
 
 QString KorvalenApplication::unknownErrorText() {

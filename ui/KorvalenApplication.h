@@ -33,6 +33,10 @@ class KorvalenApplication : public QApplication {
     // Text for an error that carries no message of its own.
     static QString unknownErrorText();
 
+    // The error's text for the user: a port's refusal, which comes only once its line is gone,
+    // is told as the lost line.
+    static QString messageOf(const std::exception& error);
+
     // Runs `deliver` (an event delivery or a handler body) and returns its result; an exception
     // that escapes it goes to handleError() and the result is false.
     template <class Deliver>
@@ -45,7 +49,7 @@ class KorvalenApplication : public QApplication {
                 return static_cast<bool>(std::forward<Deliver>(deliver)());
             }
         } catch (const std::exception& error) {
-            handleError(QString::fromUtf8(error.what()));
+            handleError(messageOf(error));
         } catch (...) {
             handleError(unknownErrorText());
         }
@@ -59,10 +63,18 @@ class KorvalenApplication : public QApplication {
     static auto guardedHandler(Handler handler) {
         return [handler = std::move(handler)](auto&&... args) mutable {
             if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
-                DeliverGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
+                deliverGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
             else
                 deliverGuarded([&] { handler(); });
         };
+    }
+
+    // connect() with the handler guarded: the one way the windows hand signals to their code.
+    template <class Sender, class Signal, class Handler>
+    static QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal,
+                                                  const QObject* context, Handler handler,
+                                                  Qt::ConnectionType type = Qt::AutoConnection) {
+        return QObject::connect(sender, signal, context, guardedHandler(std::move(handler)), type);
     }
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QMainWindow>
 #include <QSize>
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,15 +13,22 @@
 #include "readout/AuditReport.h"
 #include "readout/DeviceSession.h"
 #include "readout/ExportFile.h"
+#include "readout/ReadProgressText.h"
+#include "readout/ZRow.h"
+#include "ui/FileDialogs.h"
 #include "ui/PortList.h"
+#include "ui/WindowTexts.h"
 #include "ui/ZTable.h"
 
+class QAbstractButton;
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
-class QPushButton;
+class QToolBar;
 
 namespace korvalen {
 
@@ -29,8 +36,30 @@ class ElidedLabel;
 class WindowSettings;
 class ZGrid;
 
-// The main window's controls, from the top strip down.
+// The main window's controls: the menus and their actions, the toolbar, then the central area
+// from the top strip down.
 struct MainWindowControls {
+    QMenu* fileMenu = nullptr;      // «Αρχείο»
+    QMenu* printerMenu = nullptr;   // «Φ/Μ»
+    QMenu* helpMenu = nullptr;      // «Βοήθεια»
+    QAction* readAction = nullptr;  // «Ανάγνωση», «Διακοπή» while a read runs
+    QAction* saveAction = nullptr;
+    QAction* printAction = nullptr;      // the audit report's print preview
+    QAction* openImageAction = nullptr;  // «Άνοιγμα εικόνας…»
+    QAction* compareAction = nullptr;    // «Σύγκριση με αρχείο…»
+    QAction* exitAction = nullptr;
+    QAction* guideAction = nullptr;  // «Οδηγός χρήσης», F1
+    QAction* aboutAction = nullptr;  // «Σχετικά με το Korvalen»
+    QAction* chooseTypeAction = nullptr;   // opens the type list
+    QAction* choosePortAction = nullptr;   // opens the port list
+    QAction* chooseSpeedAction = nullptr;  // opens the speed list
+    QToolBar* toolBar = nullptr;
+    // The toolbar's buttons of the actions above.
+    QAbstractButton* readButton = nullptr;
+    QAbstractButton* saveButton = nullptr;
+    QAbstractButton* printButton = nullptr;
+    QAbstractButton* openImageButton = nullptr;
+    QAbstractButton* compareButton = nullptr;
     QFrame* selectionStrip = nullptr;
     QLabel* printerTypeCaption = nullptr;
     QComboBox* printerTypeList = nullptr;
@@ -38,49 +67,43 @@ struct MainWindowControls {
     QComboBox* portList = nullptr;  // a PortList
     QLabel* speedCaption = nullptr;
     QComboBox* speedList = nullptr;
-    QPushButton* readButton = nullptr;
-    QPushButton* saveButton = nullptr;
-    QPushButton* printButton = nullptr;      // the audit report's print preview
-    QPushButton* openImageButton = nullptr;  // «Άνοιγμα εικόνας…»
-    QPushButton* compareButton = nullptr;    // «Σύγκριση με αρχείο…»
-    QLabel* operatorCaption = nullptr;       // «Ανάγνωση από»
-    QLineEdit* operatorField = nullptr;      // the reader's name for the audit report
+    QLabel* operatorCaption = nullptr;   // «Ανάγνωση από»
+    QLineEdit* operatorField = nullptr;  // the reader's name for the audit report
     QLabel* portErrorLabel = nullptr;
     QFrame* dataStrip = nullptr;
     QLabel* dataCaption = nullptr;
     ElidedLabel* connectionLabel = nullptr;  // what answered at the last connection or read
     QProgressBar* readProgressBar = nullptr;
     QLabel* integrityLabel = nullptr;  // how many Z reports and how many marks
-    QFrame* gridFrame = nullptr;
     ZGrid* grid = nullptr;
 };
 
-// The main window: printer type, port and speed lists, the read and save buttons, and the grid
-// over the Z table. Its printer runs on a device session of its own thread, which is given a new
-// device on every change of type, port or speed; the window hears of connections, reads and
-// messages by values and never waits on the printer. A change of the lists while a connection
-// or a read runs is carried out once it ends (the newest choice wins); the lists show it at once.
-// While a read runs, «Ανάγνωση» is «Διακοπή», and it and Esc stop the read. An image is opened
-// and a comparison's earlier file loaded on the device's thread as well: while an image opens
-// the strip says «Άνοιγμα εικόνας…» and «Διακοπή» or Esc stop it; while a read, an image or an
-// earlier file runs or waits, the actions that cannot start are disabled.
-class MainWindow : public QWidget {
+// The main window: the menus and the toolbar of its actions, the printer type, port and speed
+// lists, and the grid over the Z table. Its printer runs on a device session of its own thread,
+// which is given a new device on every change of type, port or speed; the window hears of
+// connections, reads and messages by values and never waits on the printer. A change of the lists
+// while a connection or a read runs is carried out once it ends (the newest choice wins); the
+// lists show it at once. While a read runs, «Ανάγνωση» is «Διακοπή», and it and Esc stop the read.
+// An image is opened and a comparison's earlier file loaded on the device's thread as well: while
+// an image opens the strip says «Άνοιγμα εικόνας…» and «Διακοπή» or Esc stop it; while a read,
+// an image or an earlier file runs or waits, the actions that cannot start are disabled, and
+// saving and printing wait for rows in the grid.
+//
+// Each flow has a file of its own: ReadFlow.cpp, SaveFlow.cpp, ImageFlow.cpp, CompareFlow.cpp,
+// PrintFlow.cpp; the controls are built in MainWindowControls.cpp.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     using DeviceMaker = DeviceSession::DeviceMaker;
-    // Runs the save dialog from `initialDirectory` proposing `fileName`; empty when cancelled.
-    using SaveDialogRunner = std::function<QString(QWidget* parent, const QString& initialDirectory,
-                                                   const QString& fileName)>;
+    using SaveDialogRunner = korvalen::SaveDialogRunner;
     using MessageDialogRunner = std::function<int(const QString& text, MessageKind kind)>;
-    // Runs an open dialog from `initialDirectory` with the file types `filters`; empty when
-    // cancelled.
-    using OpenDialogRunner = std::function<QString(QWidget* parent, const QString& initialDirectory,
-                                                   const QStringList& filters)>;
-    // Shows the audit report in a print preview; returns when it is closed.
-    using PrintPreviewRunner = std::function<void(QWidget* parent, const AuditReport& report)>;
-    // Asks `text` with «Ναι» and «Όχι»; true for «Ναι».
-    using QuestionRunner = std::function<bool(QWidget* parent, const QString& text)>;
+    using OpenDialogRunner = korvalen::OpenDialogRunner;
+    // Shows the audit report in a print preview whose PDF printer proposes `pdfFileName`;
+    // returns when it is closed.
+    using PrintPreviewRunner =
+        std::function<void(QWidget* parent, const AuditReport& report, const QString& pdfFileName)>;
+    using QuestionRunner = korvalen::QuestionRunner;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -117,63 +140,23 @@ class MainWindow : public QWidget {
     // remembered choices are restored at once, so set it before the first device selection.
     void setSettings(WindowSettings* settings);
 
-    // The save dialog's file name: proposed by the device selection, then the last chosen one.
+    // The save dialog's file name: the export's name for the printer type, the last chosen one
+    // once the user chose one, until the next device selection.
     QString saveFileName() const { return saveFileName_; }
-    // The folder the save dialog opens in: the remembered one, else the working folder.
+    // The folder every file dialog opens in: the remembered one, else the working folder.
     QString saveFolder() const { return saveFolder_; }
     // True while a connection or a read runs on the device's thread.
     bool deviceBusy() const { return session_->busy(); }
     bool reading() const { return session_->reading(); }
 
-    static QString runSaveDialog(QWidget* parent, const QString& initialDirectory,
-                                 const QString& fileName);
-    static QString runOpenDialog(QWidget* parent, const QString& initialDirectory,
-                                 const QStringList& filters);
-    static bool runQuestionDialog(QWidget* parent, const QString& text);
-
-    // The question before an edited grid is saved.
-    static QString saveEditedQuestion(int handEdits);
-    // The strip's count of the changes by hand.
-    static QString handEditsText(int handEdits);
-
-    // The message of a failed save.
-    static QString saveFailedText(const QString& fileName, const QString& reason);
-
-    // The save dialog's file types; a name ending in .csv is saved as the spreadsheet file.
-    static QString fixedWidthFileType();
-    static QString spreadsheetFileType();
-    static bool isSpreadsheetFileName(const QString& fileName);
-    // The third file type: the fiscal memory image of the last read; a name ending in .image.
-    static QString imageFileType();
-    static bool isImageFileName(const QString& fileName);
-    // The compare dialog's file types: the exports and the image.
-    static QStringList earlierFileTypes();
-
     // The image of the last good read or of the image opened; none before one.
     const std::optional<FiscalMemoryImage>& lastImage() const { return lastImage_; }
-    // The strip's text after an image was opened: the printer and the read's date.
-    static QString imageOpenedText(const FiscalMemoryImage& image);
-    // What the comparison with an earlier file found, as the strip counts it.
-    struct ComparisonCounts {
-        int differing = 0;           // rows read now with a field of another value
-        int missing = 0;             // earlier Z reports not read now
-        int missingFromEarlier = 0;  // rows read now that the earlier file lacks in its range
-        int misplaced = 0;           // earlier rows listed twice or out of order
-    };
-    // «σύγκριση: 1 διαφέρει, 2 λείπουν» and, when there are any, the rows the earlier file
-    // lacks and those it lists twice or out of order.
-    static QString comparisonText(const ComparisonCounts& counts);
-    // The strip's text while an image opens, and after its opening was stopped.
-    static QString imageOpeningText();
-    static QString imageOpeningStoppedText();
 
-    // The integrity label's text.
-    static QString integrityText(int reports, qsizetype marks);
-    // The strip's text when the remembered port leads to no serial device and was not opened.
-    static QString notASerialDeviceText(const QString& port);
-    // The smallest window that shows the top strip's lists and read button and a few rows: a
-    // remembered geometry smaller than this is dropped.
+    // The smallest window that shows the top strip's lists and a few rows: a remembered geometry
+    // smaller than this is dropped.
     static constexpr QSize MinimumWindowSize{600, 240};
+    // The first start's size, within the screen.
+    static constexpr QSize FirstStartSize{1024, 680};
 
     // The item data of a serial device in the port list: where it opens (empty for COM<n>).
     static constexpr int PortLocationRole = PortList::LocationRole;
@@ -201,8 +184,16 @@ class MainWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // MainWindowControls.cpp
     void buildControls();
-    void addShortcuts();
+    void buildMenus();
+    void buildToolBar();
+    QWidget* buildSelectionStrip();
+    QWidget* buildDataStrip();
+    void buildGrid();
+    void setReadingTabOrder();
+    void connectControls();
+
     // The port list from the system's devices, and the first entry of each list chosen.
     void fillLists();
     void createTable();
@@ -212,30 +203,60 @@ class MainWindow : public QWidget {
     void showConnected(const ConnectionReport& report);
     // Takes the type the connection found the printer to be, when it switched it.
     void adoptAnsweredType(const ConnectionReport& report);
-    // A good read's or replay's records in the grid, its newest row in view.
-    void showReadRecords(const std::vector<ZRow>& rows);
-    void showReadStarted();
-    void showReadEnded(const ReadReport& report);
-    void showImageOpening();
-    void showImageOpened(const ImageOpenReport& report);
-    void showEarlierFileLoaded(const EarlierFileReport& report);
     // «Ανάγνωση» or «Διακοπή», and the actions that can start now enabled.
     void refreshActions();
     void showLineLost(const QString& reason);
     // The hourglass while a read or an image's replay runs.
     void showBusyCursor(bool busy);
     void showConnection();
+    // The title: the program, then the printer of the grid's rows or connection, or the image.
+    void refreshTitle();
     void restoreSettings();
     // The remembered geometry when a screen shows it and it is not below the minimum; else the
-    // designed one.
+    // first start's.
     void restoreCheckedGeometry(const QByteArray& remembered);
     bool usableGeometry(const QRect& geometry) const;
-    void showDesignedGeometry();
+    void showFirstStartGeometry();
     void rememberChoices();
+    void rememberFolder(const QString& fileName);
     void showPortState(bool lineOpen, const QString& lineError);
-    void deviceReadProgress(qint64 received, qint64 expected);
     void buildIntegrityView();
     void refreshIntegrity();
+    void rememberOperatorName();
+    void showNewestRow();
+    void reportEditRefused(const QString& message);
+    DeviceMessages* messages() const;
+    // The printer whose rows the grid holds (else the connected one): its type and serial number.
+    PrinterType shownPrinterType() const;
+    QString shownSerialNumber() const;
+
+    // ReadFlow.cpp
+    // A good read's or replay's records in the grid, its newest row in view.
+    void showReadRecords(const std::vector<ZRow>& rows);
+    void showReadStarted();
+    void showReadEnded(const ReadReport& report);
+    // The read's rows, image and report kept; why its image could not be signed, if it could not.
+    QString takeGoodRead(const ReadReport& report);
+    void dropFailedRead();
+    void deviceReadProgress(qint64 received, qint64 expected);
+    // Signs the image of the last read with the key the settings name, when they name one.
+    // Why it could not, in a sentence; empty when it was signed or no key is named.
+    QString signImageOfRead();
+
+    // SaveFlow.cpp
+    bool saveAsked(const QString& fileName);
+    QByteArray exportFor(const QString& fileName) const;
+    // The name proposed for a file of `suffix` (csv, image, pdf): the printer, its serial
+    // number and the day.
+    QString datedFileName(const QString& suffix) const;
+
+    // ImageFlow.cpp
+    void showImageOpening();
+    void showImageOpened(const ImageOpenReport& report);
+    void takeOpenedImage(const ImageOpenReport& report);
+
+    // CompareFlow.cpp
+    void showEarlierFileLoaded(const EarlierFileReport& report);
     void refreshComparison();
     // Why an earlier image cannot be compared with the grid's read, naming both printers;
     // nothing for an export or when the grid's printer is not known.
@@ -243,15 +264,6 @@ class MainWindow : public QWidget {
     // After the grid got the rows of another printer than the earlier image's: the comparison
     // ends, with a notice that says why.
     void dropComparisonOfAnotherPrinter();
-    void keepImageOfRead();
-    // Signs the image of the last read with the key the settings name, when they name one.
-    // Why it could not, in a sentence; empty when it was signed or no key is named.
-    QString signImageOfRead();
-    void rememberOperatorName();
-    void showNewestRow();
-    QByteArray exportFor(const QString& fileName) const;
-    void reportEditRefused(const QString& message);
-    DeviceMessages* messages() const;
 
     DeviceSession* session_ = nullptr;
     ZTable* zTable_ = nullptr;
@@ -261,7 +273,7 @@ class MainWindow : public QWidget {
     QString saveFolder_ = QStringLiteral(".");
     PrinterType deviceType_ = PrinterType::CasioFp500;  // what the last choice was made for
     QString devicePort_;                                // and the port entry it connects to
-    ReadProgressText readProgress_;                     // the running read's progress in Z reports
+    ReadProgressText readProgress_;  // the running read's progress in Z reports
     std::optional<ConnectionReport> connection_;        // the last connection's, once it ended
     std::optional<QString> lineLost_;  // the reason, once the line went away after it
     SaveDialogRunner saveDialog_;
@@ -270,6 +282,7 @@ class MainWindow : public QWidget {
     OpenDialogRunner openDialog_;
     QuestionRunner questionDialog_;
     std::optional<FiscalMemoryImage> lastImage_;
+    QString openedImageName_;  // the file of the image the grid shows; empty after a read
     // The earlier file the grid is compared with, and what the comparison found missing.
     std::optional<EarlierFile> earlier_;
     ComparisonCounts comparisonCounts_;
@@ -278,6 +291,7 @@ class MainWindow : public QWidget {
     QString refusedPortNote_;  // the remembered port that was not opened, and why
     bool portListHeld_ = false;
     bool busyCursor_ = false;
+    bool showingOutcome_ = false;   // a read's or an image's end is being shown
     PortList* portList_ = nullptr;  // ui_.portList with its own calls
 };
 

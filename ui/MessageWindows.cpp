@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "ui/MessageDialog.h"
 #include "ui/NoticeWindow.h"
@@ -64,15 +65,7 @@ void destroyMessageWindows() {
             delete dialog;
         }
     }
-    if (NoticeWindow* transient = theNoticeWindow) {
-        theNoticeWindow = nullptr;
-        if (transient->showing()) {
-            transient->hide();
-            transient->deleteLater();
-        } else {
-            delete transient;
-        }
-    }
+    delete std::exchange(theNoticeWindow, nullptr);
 }
 
 int showMessageDialog(const QString& text, MessageKind kind) {

@@ -1,10 +1,8 @@
 #include "ui/NoticeWindow.h"
 
 #include <QFrame>
-#include <QPointer>
 
 #include "common/IntervalTimer.h"
-#include "common/Wait.h"
 #include "ui/MessageWindowAnchor.h"
 
 namespace korvalen {
@@ -37,14 +35,11 @@ void NoticeWindow::showMessage(const QString& text, MessageKind kind) {
     parentToMainWindow(*this);
     placeMessageWindow(*this, shownBefore_);
 
+    // Shown and painted by the event loop once the caller returns to it: the window's thread
+    // never runs events by hand.
     const bool wasVisible = isVisible();
     show();
     if (wasVisible) raise();
-    const QPointer<NoticeWindow> self(this);
-    ++showing_;
-    processPendingEvents();
-    if (!self) return;
-    --showing_;
     hideTimer->setEnabled(true);
 }
 

@@ -25,22 +25,18 @@ class NoticeWindow : public QWidget {
     // `timerIntervalMs` is the hide timer's interval; tests shorten it.
     explicit NoticeWindow(int timerIntervalMs = DefaultTimerInterval, QWidget* parent = nullptr);
 
-    // Shows `text` with the icon of `kind` (placed as placeMessageWindow says) and returns at once,
-    // after one pass of pending events. Text taller than the window is cut at the bottom.
+    // Shows `text` with the icon of `kind` (placed as placeMessageWindow says) and returns at once;
+    // the event loop paints it. Text taller than the window is cut at the bottom.
     void showMessage(const QString& text, MessageKind kind);
 
     // The hide timer's handler: stops the timer and hides the window.
     void onHideTimer();
-
-    // True while showMessage() is processing events.
-    bool showing() const { return showing_ > 0; }
 
     QFrame* background;
     MessagePanel parts;
     IntervalTimer* hideTimer;
 
   private:
-    int showing_ = 0;
     bool shownBefore_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/ZTableDisplay.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "common/Cp1253.h"
 #include "common/DateTime.h"
@@ -31,6 +32,19 @@ QString shown(int column, const QVariant& value) {
     }
 }
 
+bool isSignatureColumn(int column) {
+    return column == ZColumn::Ds || column == ZColumn::Ds2;
+}
+
+bool isHexDigit(char byte) {
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
+           (byte >= 'a' && byte <= 'f');
+}
+
+bool allHexDigits(const QByteArray& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), isHexDigit);
+}
+
 // "DD/MM/YYYY HH:NN", the hour and minute optional; nothing when the text names no date-time.
 std::optional<DateTime> parseDateTime(const QString& text) {
     static const QRegularExpression pattern(
@@ -57,8 +71,15 @@ QVariant ZTableDisplay::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
+            if (isSignatureColumn(column)) {
+                const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
+                if (!value.isNull()) return signatureText(value.toByteArray());
+            }
+            return shown(column, QIdentityProxyModel::data(index, Qt::EditRole));
         case Qt::EditRole:
             return shown(column, QIdentityProxyModel::data(index, Qt::EditRole));
+        case SortRole:
+            return QIdentityProxyModel::data(index, Qt::EditRole);
         case Qt::TextAlignmentRole:
             if (isNumberColumn(column)) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -66,7 +87,7 @@ QVariant ZTableDisplay::data(const QModelIndex& index, int role) const {
             if (const ZRowEdit* edit = handEditOf(index); edit && edit->changed(column))
                 return handEditColour();
             if (comparisonMarksOf(index)) return comparisonMarkColour();
-            if (marksOf(index)) return markColour();
+            if (marksOf(index) || strangeSignature(index)) return markColour();
             return QIdentityProxyModel::data(index, role);
         case Qt::ToolTipRole: {
             QStringList texts;
@@ -74,12 +95,36 @@ QVariant ZTableDisplay::data(const QModelIndex& index, int role) const {
                 texts << handEditTip(*edit, column);
             if (const QStringList* integrity = marksOf(index)) texts << *integrity;
             if (const QStringList* comparison = comparisonMarksOf(index)) texts << *comparison;
+            if (strangeSignature(index)) texts << strangeSignatureTip();
             if (!texts.isEmpty()) return texts.join(u'\n');
             return QIdentityProxyModel::data(index, role);
         }
         default:
             return QIdentityProxyModel::data(index, role);
     }
+}
+
+QString ZTableDisplay::signatureText(const QByteArray& bytes) {
+    QString text;
+    for (const char byte : bytes) {
+        if (isHexDigit(byte))
+            text += QLatin1Char(byte);
+        else
+            text += QStringLiteral("\\x") +
+                    QString::number(uchar(byte), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    }
+    return text;
+}
+
+QString ZTableDisplay::strangeSignatureTip() {
+    return QStringLiteral(
+        "Η υπογραφή έχει χαρακτήρες που δεν είναι δεκαεξαδικά ψηφία· φαίνονται ως \\xNN");
+}
+
+bool ZTableDisplay::strangeSignature(const QModelIndex& index) const {
+    if (!isSignatureColumn(index.column())) return false;
+    const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
+    return !value.isNull() && !allHexDigits(value.toByteArray());
 }
 
 QColor ZTableDisplay::markColour() {

@@ -12,12 +12,17 @@ namespace korvalen {
 // How the grid shows and edits the Z table: ZDATE as "DD/MM/YYYY HH:NN", the signatures decoded
 // from code page 1253, numbers right-aligned, an empty cell as empty text. Edits come back as
 // text and are turned into the table's values; text that is no value is refused with a reason.
-// The row header marks the grid's current row.
+// A signature is hex digits: any other byte is shown as \xNN and the cell marked, so that it is
+// neither hidden as an empty box nor taken for a digit. The row header marks the grid's current
+// row.
 class ZTableDisplay : public QIdentityProxyModel {
     Q_OBJECT
 
   public:
     using QIdentityProxyModel::QIdentityProxyModel;
+
+    // The cell's own value (a number, a date, the signature's bytes), for sorting by column.
+    static constexpr int SortRole = Qt::UserRole + 1;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -53,10 +58,16 @@ class ZTableDisplay : public QIdentityProxyModel {
 
     static QString dateTimeFormat();
 
+    // A signature as the grid shows it: hex digits as they are, any other byte as \xNN.
+    static QString signatureText(const QByteArray& bytes);
+    // The tooltip line of a signature with a byte that is no hex digit.
+    static QString strangeSignatureTip();
+
   signals:
     void editRefused(const QString& message);
 
   private:
+    bool strangeSignature(const QModelIndex& index) const;
     const QStringList* marksOf(const QModelIndex& index) const;
     // The cell's comparison texts: its own, else its row's; null when it has none.
     const QStringList* comparisonMarksOf(const QModelIndex& index) const;

@@ -66,8 +66,8 @@ TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
         CapturedWindow window;
         MainWindow& form = window.form;
         std::vector<QString>& dialogs = window.dialogs;
-        form.setSaveDialog([&](QWidget*, const QString&, const QString& proposed) {
-            EXPECT_EQ(proposed, "FP700.LOG");
+        form.setSaveDialog([&](QWidget*, const QString&, const SaveProposal& proposed) {
+            EXPECT_EQ(proposed.exportName, "FP700.LOG");
             return out;
         });
         form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));

@@ -81,7 +81,8 @@ class EmulatorReadTest : public WindowTest {
 
     QByteArray savedExport() {
         const QString path = dir_.filePath("export.LOG");
-        form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+        form_->setSaveDialog(
+            [path](QWidget*, const QString&, const SaveProposal&) { return path; });
         form_->saveToFile();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not saved>");
@@ -112,7 +113,8 @@ TEST_P(FullRead, FillsTheTableAndExportsItByteForByte) {
               c.type != PrinterType::CasioFp700);
     const QByteArray expected = fixtureExport(QString::fromLatin1(c.fixture));
     EXPECT_EQ(exportZTable(form_->table()), expected);
-    EXPECT_EQ(savedExport(), expected);
+    // A printer with no Z report yet leaves nothing to save: no empty file replaces an old one.
+    EXPECT_EQ(savedExport(), c.rows > 0 ? expected : QByteArray("<not saved>"));
     EXPECT_EQ(screenCursor(), CursorId::Default);
     EXPECT_TRUE(form_->controls().readProgressBar->isHidden());
 }
@@ -399,7 +401,7 @@ TEST_P(SaveAs, WritesTheFileTypeItsNameSays) {
     start(auditMemory(), PrinterType::CasioFp500);
     readAndWait(*form_);
     const QString path = dir_.filePath(QLatin1String(GetParam().name));
-    form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+    form_->setSaveDialog([path](QWidget*, const QString&, const SaveProposal&) { return path; });
     form_->saveToFile();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

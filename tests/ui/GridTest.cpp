@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
 #include "common/Wait.h"
+#include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui_dialogs/ModalAnswer.h"
@@ -71,7 +75,11 @@ class GridTest : public ::testing::Test {
 TEST_F(GridTest, ShowsDateTimesSignaturesAndNumbersAsTheUserReadsThem) {
     insert(1, *encodeDateTime({2024, 2, 26, 21, 14, 0, 0}));
     EXPECT_EQ(shown(0, ZColumn::ZDate), QStringLiteral("26/02/2024 21:14"));
-    EXPECT_EQ(shown(0, ZColumn::Ds), QStringLiteral("Αβγ"));
+    // A signature is hex digits: other bytes are shown escaped and the cell marked; the editor
+    // still has the bytes decoded from code page 1253.
+    EXPECT_EQ(shown(0, ZColumn::Ds), QStringLiteral("\\xC1\\xE2\\xE3"));
+    EXPECT_EQ(grid_.model()->index(0, ZColumn::Ds).data(Qt::EditRole).toString(),
+              QStringLiteral("Αβγ"));
     EXPECT_EQ(shown(0, ZColumn::Z), QStringLiteral("1"));
     EXPECT_EQ(shown(0, ZColumn::Gpn), QStringLiteral("0"));
     EXPECT_TRUE(shown(0, ZColumn::Ds2).isEmpty());
@@ -95,7 +103,8 @@ TEST_F(GridTest, TextLeftAsShownChangesNothing) {
     insert(1, withSeconds);
     table_.keepPrinterValues();
     type(0, ZColumn::ZDate, shown(0, ZColumn::ZDate));
-    type(0, ZColumn::Ds, shown(0, ZColumn::Ds));
+    // The signature's editor holds its bytes decoded, whatever the cell shows escaped.
+    type(0, ZColumn::Ds, grid_.model()->index(0, ZColumn::Ds).data(Qt::EditRole).toString());
     EXPECT_EQ(table_.rows()[0].zdate, withSeconds);
     EXPECT_EQ(table_.handEdits().count(), 0);
 }
@@ -210,6 +219,117 @@ TEST_F(GridTest, TheRowHeaderMarksTheCurrentRow) {
     grid_.setCurrentIndex(grid_.model()->index(1, ZColumn::Z));
     EXPECT_EQ(grid_.model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("▶"));
     EXPECT_TRUE(grid_.model()->headerData(0, Qt::Vertical).toString().isEmpty());
+}
+
+struct SignatureCase {
+    const char* name;
+    QByteArray bytes;
+    QString shown;
+    bool marked;
+};
+
+class SignatureShown : public GridTest, public ::testing::WithParamInterface<SignatureCase> {};
+
+// Hex digits as they are; any other byte escaped, never an empty box, and the cell marked with
+// the reason in its tooltip.
+TEST_P(SignatureShown, AsHexDigitsOrEscapedAndMarked) {
+    ZRow row;
+    row.z = 1;
+    row.ds = GetParam().bytes;
+    table_.insert(row);
+    const QModelIndex cell = grid_.model()->index(0, ZColumn::Ds);
+    EXPECT_EQ(cell.data().toString(), GetParam().shown);
+    EXPECT_EQ(cell.data(Qt::BackgroundRole) == QVariant(ZTableDisplay::markColour()),
+              GetParam().marked);
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().contains(ZTableDisplay::strangeSignatureTip()),
+              GetParam().marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, SignatureShown,
+                         ::testing::Values(SignatureCase{"HexDigits", "0123456789ABCDEFabcdef",
+                                                         "0123456789ABCDEFabcdef", false},
+                                           SignatureCase{"Empty", "", "", false},
+                                           SignatureCase{"Nul",
+                                                         QByteArray("0A\x00"
+                                                                    "1",
+                                                                    4),
+                                                         "0A\\x001", true},
+                                           SignatureCase{"UndefinedInCp1253",
+                                                         QByteArray("\x81"
+                                                                    "F",
+                                                                    2),
+                                                         "\\x81F", true},
+                                           SignatureCase{"SpaceAndBackslash", "A \\", "A\\x20\\x5C",
+                                                         true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A click on a column's title sorts the grid by its values (numbers as numbers); a click again
+// returns to the order by Z. The table, and so the export and the CSV, keep the order by Z.
+TEST_F(GridTest, SortingByAColumnNeverChangesTheExportsOrder) {
+    for (const auto& [z, gpn] : std::vector<std::pair<int, int>>{{1, 900}, {2, 80}, {3, 1000}}) {
+        ZRow row;
+        row.z = z;
+        row.gpn = gpn;
+        row.ds = "AB";
+        table_.insert(row);
+    }
+    const QByteArray exportBefore = exportZTable(table_);
+    const QByteArray csvBefore = csvZTable(table_, false);
+    const auto column = [this](int column) {
+        QStringList values;
+        for (int row = 0; row < grid_.model()->rowCount(); ++row) values << shown(row, column);
+        return values;
+    };
+    QHeaderView* titles = grid_.horizontalHeader();
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                      QPoint(titles->sectionViewportPosition(ZColumn::Gpn) + 5, 5));
+    EXPECT_EQ(grid_.sortColumn(), int(ZColumn::Gpn));
+    EXPECT_EQ(column(ZColumn::Gpn), (QStringList{"80", "900", "1000"}));
+    EXPECT_EQ(column(ZColumn::Z), (QStringList{"2", "1", "3"}));
+    EXPECT_EQ(zColumnOf(table_), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(exportZTable(table_), exportBefore);
+    EXPECT_EQ(csvZTable(table_, false), csvBefore);
+    // Rows are counted in the table's order: the last row is Z 3 wherever it is shown.
+    grid_.goToRow(2);
+    EXPECT_EQ(grid_.currentIndex().siblingAtColumn(ZColumn::Z).data().toString(), "3");
+
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                      QPoint(titles->sectionViewportPosition(ZColumn::Gpn) + 5, 5));
+    EXPECT_EQ(grid_.sortColumn(), -1);
+    EXPECT_EQ(column(ZColumn::Z), (QStringList{"1", "2", "3"}));
+}
+
+// The context menu's copies: the cell as shown, the row's shown cells separated by tabs, and
+// every row as the CSV file has them, in the order by Z even while sorted.
+TEST_F(GridTest, TheContextMenuCopiesTheCellTheRowAndAllAsCSV) {
+    insert(2, *encodeDateTime({2024, 2, 26, 21, 14, 0, 0}));
+    insert(1, 0);  // a missing date: blank
+    grid_.sortByColumnOrZ(ZColumn::ZDate);
+    grid_.goToRow(1);  // Z 2
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    grid_.setCurrentIndex(grid_.currentIndex().siblingAtColumn(ZColumn::ZDate));
+    grid_.copyCellAction()->trigger();
+    EXPECT_EQ(clipboard->text(), "26/02/2024 21:14");
+
+    grid_.copyRowAction()->trigger();
+    QStringList expected;
+    for (int c = 0; c < grid_.model()->columnCount(); ++c)
+        if (!grid_.isColumnHidden(c))
+            expected << grid_.currentIndex().siblingAtColumn(c).data().toString();
+    EXPECT_EQ(clipboard->text(), expected.join('\t'));
+    EXPECT_TRUE(clipboard->text().startsWith("26/02/2024 21:14\t2\t"))
+        << clipboard->text().toStdString();
+
+    grid_.copyAllAction()->trigger();
+    // The CSV file's text, without the byte order mark the file starts with.
+    EXPECT_EQ(clipboard->text().toStdString(),
+              csvZTable(table_, !grid_.isColumnHidden(ZColumn::Ds2)).mid(3).toStdString());
+
+    grid_.goToRow(0);  // Z 1, its date blank
+    grid_.setCurrentIndex(grid_.currentIndex().siblingAtColumn(ZColumn::ZDate));
+    grid_.copyCellAction()->trigger();
+    EXPECT_EQ(clipboard->text(), "");
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ class ImageWindowTest : public WindowTest {
         ASSERT_TRUE(waitDeviceIdle(*form_));
     }
     void openWith(const QString& path) {
-        form_->setOpenDialog([path](QWidget*, const QString&, const QStringList&) { return path; });
+        form_->setOpenDialog(
+            [path](QWidget*, const QString&, const QString&, const QStringList&) { return path; });
     }
     // Compares the grid with an earlier file of these bytes, "earlier.log".
     void compareWith(const QByteArray& bytes) {
@@ -135,7 +136,7 @@ TEST_F(ImageWindowTest, KeepsTheImageOfItsReadAndSavesItAsTheThirdFileType) {
     EXPECT_EQ(form_->lastImage()->header.printerType, QByteArray("fp700"));
 
     const QString path = dir_.filePath("read.image");
-    form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+    form_->setSaveDialog([path](QWidget*, const QString&, const SaveProposal&) { return path; });
     form_->saveToFile();
     QString error;
     const auto saved = keepingError(loadImage(path), error);
@@ -158,7 +159,7 @@ TEST_F(ImageWindowTest, SignsTheImageOfItsReadWithTheKeyItsSettingsName) {
     EXPECT_EQ(form_->auditReport().imageSha256, form_->lastImage()->sha256());
 
     const QString path = dir_.filePath("read.image");
-    form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+    form_->setSaveDialog([path](QWidget*, const QString&, const SaveProposal&) { return path; });
     form_->saveToFile();
     const auto saved = keepingError(loadImage(path), error);
     ASSERT_TRUE(saved) << qPrintable(error);
@@ -199,8 +200,9 @@ TEST_F(ImageWindowTest, AnOpenedSignedImageNamesItsSignerInTheReport) {
 
 TEST_F(ImageWindowTest, SavingAnImageBeforeAnyReadSaysThereIsNone) {
     startOnImage();
+    form_->table().insert(ZRow{});  // rows typed by hand: saving is open, an image there is none
     const QString path = dir_.filePath("read.image");
-    form_->setSaveDialog([path](QWidget*, const QString&, const QString&) { return path; });
+    form_->setSaveDialog([path](QWidget*, const QString&, const SaveProposal&) { return path; });
     form_->saveToFile();
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_TRUE(shown_[0].text.contains("Δεν υπάρχει εικόνα φορολογικής μνήμης"));
@@ -210,15 +212,14 @@ TEST_F(ImageWindowTest, SavingAnImageBeforeAnyReadSaysThereIsNone) {
 TEST_F(ImageWindowTest, OpensAnImageIntoTheGridAndNamesItsPrinter) {
     newWindow();
     captureModalMessages();
-    EXPECT_EQ(form_->controls().openImageButton->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(form_->controls().openImageAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(form_->controls().openImageButton->text(), QStringLiteral("Άνοιγμα εικόνας…"));
     openWith(ImageFixture);
     openImageAndWait();
     ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
     EXPECT_EQ(exportZTable(form_->table()), fixtureExport());
     EXPECT_FALSE(form_->controls().grid->isColumnHidden(ZColumn::Ds2));
-    EXPECT_EQ(form_->controls().connectionLabel->text(),
-              MainWindow::imageOpenedText(fixtureImage()));
+    EXPECT_EQ(form_->controls().connectionLabel->text(), imageOpenedText(fixtureImage()));
     EXPECT_TRUE(form_->controls().connectionLabel->text().contains("CAS70054321"));
     EXPECT_TRUE(form_->lastImage().has_value());
     // The report of the opened image: the business from its latest header block, the offset
@@ -345,9 +346,8 @@ TEST_F(ImageWindowTest, AComparisonWithAnImageEndsWhenTheGridGetsAnotherPrinters
 }
 
 TEST(ComparisonText, AgreesInNumber) {
-    EXPECT_EQ(MainWindow::comparisonText({1, 1, 0, 0}),
-              QStringLiteral("σύγκριση: 1 διαφέρει, 1 λείπει"));
-    EXPECT_EQ(MainWindow::comparisonText({3, 0, 1, 2}),
+    EXPECT_EQ(comparisonText({1, 1, 0, 0}), QStringLiteral("σύγκριση: 1 διαφέρει, 1 λείπει"));
+    EXPECT_EQ(comparisonText({3, 0, 1, 2}),
               QStringLiteral("σύγκριση: 3 διαφέρουν, 0 λείπουν, 1 λείπει από το αρχείο, 2 διπλές "
                              "ή εκτός σειράς στο αρχείο"));
 }
@@ -436,7 +436,7 @@ TEST_P(StoppedImage, EndsTheOpeningAndTheGridKeepsItsRows) {
     EXPECT_TRUE(stopped_);
     EXPECT_EQ(ended.first().first().value<ReadResult>(), ReadResult::Stopped);
     EXPECT_EQ(form_->table().rowCount(), 0);
-    EXPECT_EQ(strip(), MainWindow::imageOpeningStoppedText());
+    EXPECT_EQ(strip(), imageOpeningStoppedText());
     EXPECT_TRUE(shown_.empty()) << "a stop the user asked for is no failure to report";
     EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Ανάγνωση"));
     EXPECT_TRUE(form_->controls().openImageButton->isEnabled());
@@ -487,7 +487,7 @@ TEST_F(HeldImageTest, AnEarlierImageIsLoadedOffTheWindowsThreadAndComparedWhenIt
     loadGate.open();
     ASSERT_TRUE(waitDeviceIdle(*form_));
     ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
-    EXPECT_TRUE(form_->controls().integrityLabel->text().contains(MainWindow::comparisonText({})))
+    EXPECT_TRUE(form_->controls().integrityLabel->text().contains(comparisonText({})))
         << qPrintable(form_->controls().integrityLabel->text());
     EXPECT_TRUE(form_->controls().openImageButton->isEnabled());
     EXPECT_TRUE(form_->controls().readButton->isEnabled());

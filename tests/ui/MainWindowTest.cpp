@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTest>
 
 #include "readout/ConnectionTexts.h"
@@ -51,8 +54,10 @@ QStringList items(const QComboBox* list) {
 
 TEST_F(MainWindowTest, StartsWithTheFirstDeviceConnected) {
     start();
-    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Korvalen"));
-    EXPECT_TRUE(form_->windowState() & Qt::WindowMaximized);
+    // The title names the printer that answered; the first start is not maximised.
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Korvalen — Casio FP500 / FP600 CAS50012345"));
+    EXPECT_FALSE(form_->windowState() & Qt::WindowMaximized);
+    EXPECT_LE(form_->width(), MainWindow::FirstStartSize.width());
     EXPECT_EQ(form_->controls().printerTypeList->currentText(),
               QStringLiteral("Casio FP500 / FP600"));
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
@@ -94,49 +99,93 @@ TEST_F(MainWindowTest, ListsAndControlsAsDesigned) {
 
     EXPECT_EQ(form_->controls().printerTypeCaption->text(), QStringLiteral("Τύπος Φ/Μ"));
     EXPECT_EQ(form_->controls().portCaption->text(), QStringLiteral("Θύρα επικοινωνίας"));
-    EXPECT_EQ(form_->controls().speedCaption->text(), QStringLiteral("Ταχύτητα Επικοινωνίας"));
+    EXPECT_EQ(form_->controls().speedCaption->text(), QStringLiteral("Ταχύτητα επικοινωνίας"));
     EXPECT_EQ(form_->controls().readButton->text(), QStringLiteral("Ανάγνωση"));
-    EXPECT_EQ(form_->controls().saveButton->text(), QStringLiteral("Αποθήκευση σε αρχείο"));
+    EXPECT_EQ(form_->controls().saveButton->text(), QStringLiteral("Αποθήκευση…"));
     EXPECT_EQ(form_->controls().portErrorLabel->text(), QStringLiteral("COM PORT ERROR"));
     EXPECT_EQ(form_->controls().portErrorLabel->palette().color(QPalette::WindowText),
               QColor(Qt::red));
-    EXPECT_EQ(form_->controls().dataCaption->text(), QStringLiteral("Data"));
-
-    EXPECT_EQ(form_->controls().printerTypeCaption->pos(), QPoint(12, 8));
-    EXPECT_EQ(form_->controls().printerTypeList->geometry().topLeft(), QPoint(12, 24));
-    EXPECT_EQ(form_->controls().printerTypeList->width(), 145);
-    EXPECT_EQ(form_->controls().portCaption->pos(), QPoint(172, 8));
-    EXPECT_EQ(form_->controls().portList->geometry().topLeft(), QPoint(172, 24));
-    EXPECT_EQ(form_->controls().speedCaption->pos(), QPoint(332, 8));
-    EXPECT_EQ(form_->controls().speedList->geometry(), QRect(332, 24, 145, 21));
-    EXPECT_EQ(form_->controls().readButton->geometry(), QRect(492, 24, 75, 25));
-    EXPECT_EQ(form_->controls().saveButton->geometry(), QRect(580, 24, 137, 25));
-    EXPECT_EQ(form_->controls().printButton->geometry(), QRect(730, 24, 75, 25));
-    EXPECT_EQ(form_->controls().portErrorLabel->pos(), QPoint(172, 48));
-    EXPECT_EQ(form_->controls().dataCaption->pos(), QPoint(4, 0));
-
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    EXPECT_EQ(form_->controls().selectionStrip->height(), 65);
-    EXPECT_EQ(form_->controls().dataStrip->height(), 16);
-    EXPECT_EQ(form_->controls().selectionStrip->geometry().top(), 0);
-    EXPECT_EQ(form_->controls().dataStrip->geometry().top(), 65);
-    EXPECT_EQ(form_->controls().gridFrame->geometry().top(), 81);
-    EXPECT_EQ(form_->controls().grid->parentWidget(), form_->controls().gridFrame);
-    EXPECT_EQ(form_->controls().grid->geometry(), form_->controls().gridFrame->rect());
+    EXPECT_EQ(form_->controls().dataCaption->text(), QStringLiteral("Δεδομένα:"));
+    // Each caption names its list for the access key and the screen reader.
+    EXPECT_EQ(form_->controls().printerTypeCaption->buddy(), form_->controls().printerTypeList);
+    EXPECT_EQ(form_->controls().portCaption->buddy(), form_->controls().portList);
+    EXPECT_EQ(form_->controls().speedCaption->buddy(), form_->controls().speedList);
 }
 
-TEST_F(MainWindowTest, TabOrderFollowsTheTabPositions) {
+// The menus, their access keys and entries, in the order the user reads them.
+TEST_F(MainWindowTest, MenusReachEveryAction) {
+    start();
+    const auto entries = [](const QMenu* menu) {
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator()) texts << action->text();
+        return texts;
+    };
+    const MainWindowControls& ui = form_->controls();
+    EXPECT_EQ(ui.fileMenu->title(), QStringLiteral("&Αρχείο"));
+    EXPECT_EQ(entries(ui.fileMenu), (QStringList{"Άνοιγμα &εικόνας…", "&Αποθήκευση σε αρχείο…",
+                                                 "&Σύγκριση με αρχείο…", "Εκ&τύπωση…", "Έξο&δος"}));
+    EXPECT_EQ(ui.printerMenu->title(), QStringLiteral("&Φ/Μ"));
+    EXPECT_EQ(entries(ui.printerMenu),
+              (QStringList{"&Ανάγνωση", "&Τύπος Φ/Μ…", "&Θύρα επικοινωνίας…",
+                           "Τα&χύτητα επικοινωνίας…"}));
+    EXPECT_EQ(ui.helpMenu->title(), QStringLiteral("&Βοήθεια"));
+    EXPECT_EQ(entries(ui.helpMenu),
+              (QStringList{"&Οδηγός χρήσης", "&Σχετικά με το Korvalen"}));
+    EXPECT_EQ(ui.guideAction->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(ui.exitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+// At 800×600 (and so at 1.5× on a 1366×768 screen) every action has its toolbar button in view
+// or is reached through the toolbar's overflow and the menus; the lists and the reader's name
+// are whole, and the grid fills what is left.
+TEST_F(MainWindowTest, At800x600EveryActionIsInViewOrInAMenu) {
+    start();
+    form_->resize(800, 600);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    QCoreApplication::processEvents();
+    const MainWindowControls& ui = form_->controls();
+    EXPECT_EQ(form_->size(), QSize(800, 600));
+    const QRect window = form_->rect();
+    const auto inView = [&](const QWidget* widget) {
+        if (!widget->isVisible()) return false;
+        const QRect shown(widget->mapTo(form_.get(), QPoint(0, 0)), widget->size());
+        return window.contains(shown);
+    };
+    const QList<QMenu*> menus{ui.fileMenu, ui.printerMenu};
+    for (QAction* action :
+         {ui.readAction, ui.saveAction, ui.printAction, ui.openImageAction, ui.compareAction,
+          ui.exitAction, ui.chooseTypeAction, ui.choosePortAction, ui.chooseSpeedAction}) {
+        const bool inMenu = std::any_of(menus.begin(), menus.end(), [&](const QMenu* menu) {
+            return menu->actions().contains(action);
+        });
+        EXPECT_TRUE(inMenu) << action->text().toStdString();
+    }
+    const QList<const QWidget*> shown{
+        ui.readButton,      ui.saveButton, ui.printButton, ui.openImageButton, ui.compareButton,
+        ui.printerTypeList, ui.portList,   ui.speedList,   ui.operatorField,   ui.grid};
+    for (const QWidget* widget : shown)
+        EXPECT_TRUE(inView(widget)) << widget->objectName().toStdString();
+    // The grid takes the rest of the window below the strips.
+    const QRect grid(ui.grid->mapTo(form_.get(), QPoint(0, 0)), ui.grid->size());
+    EXPECT_EQ(grid.bottom(), window.bottom());
+    EXPECT_EQ(grid.width(), window.width());
+    EXPECT_GT(grid.height(), window.height() / 2);
+}
+
+TEST_F(MainWindowTest, TabFollowsTheReadingOrder) {
     start();
     QStringList order;
-    QWidget* widget = form_->controls().portList;
-    for (int i = 0; i < 40 && order.size() < 10; ++i, widget = widget->nextInFocusChain())
-        if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
-    // The print, open-image and compare buttons and the reader's name, added after the five
-    // positions, come after them.
-    EXPECT_EQ(order, (QStringList{"portList", "speedList", "readButton", "saveButton",
-                                  "printerTypeList", "printButton", "openImageButton",
-                                  "compareButton", "operatorField", "grid"}));
+    QWidget* widget = form_->controls().readButton;
+    for (int i = 0; i < 60 && order.size() < 8; ++i, widget = widget->nextInFocusChain())
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled())
+            order << widget->objectName();
+    // The toolbar, then the lists left to right, the reader's name and the grid. Save and print
+    // wait for rows.
+    EXPECT_EQ(order,
+              (QStringList{"readButton", "openImageButton", "compareButton", "printerTypeList",
+                           "portList", "speedList", "operatorField", "grid"}));
 }
 
 TEST_F(MainWindowTest, FixedCellsAreBlueWithWhiteTitles) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -60,7 +61,7 @@ class PrintTest : public WindowTest {
                     FakeDevice::HeaderChanges{first, latest});
             };
         }));
-        form_->setPrintPreview([this](QWidget* parent, const AuditReport& report) {
+        form_->setPrintPreview([this](QWidget* parent, const AuditReport& report, const QString&) {
             EXPECT_EQ(parent, form_.get());
             printed_ = report;
         });
@@ -163,12 +164,16 @@ TEST_F(PrintTest, EditsAreMarkedCountedAndPrintedWithThePrintersValues) {
     EXPECT_EQ(strip->text(), before);
 }
 
+// Before any read the report names the connected printer, without a read time; with no rows
+// there is nothing to print, and «Εκτύπωση…» waits for them.
 TEST_F(PrintTest, BeforeAnyReadTheConnectedPrinterIsNamedWithoutAReadTime) {
+    const AuditReport report = form_->auditReport();
+    EXPECT_EQ(report.serialNumber, "CAS70012345");
+    EXPECT_EQ(report.readAt, 0);
+    EXPECT_TRUE(report.rows.empty());
+    EXPECT_FALSE(form_->controls().printAction->isEnabled());
     form_->printReport();
-    ASSERT_TRUE(printed_.has_value());
-    EXPECT_EQ(printed_->serialNumber, "CAS70012345");
-    EXPECT_EQ(printed_->readAt, 0);
-    EXPECT_TRUE(printed_->rows.empty());
+    EXPECT_FALSE(printed_.has_value());
 }
 
 // The real preview: Qt's dialog on the report's page, showing every page the layout makes, and

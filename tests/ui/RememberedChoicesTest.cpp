@@ -92,18 +92,22 @@ TEST_F(RememberedChoicesTest, GeometryAndSaveFolderComeBack) {
     EXPECT_EQ(form_->saveFolder(), QStringLiteral("."));
     form_->setWindowState(Qt::WindowNoState);
     form_->setGeometry(120, 90, 700, 500);
-    form_->setSaveDialog([folder](QWidget*, const QString&, const QString& name) {
-        return folder + QLatin1Char('/') + name;
+    form_->setSaveDialog([folder](QWidget*, const QString&, const SaveProposal& proposal) {
+        return folder + QLatin1Char('/') + proposal.exportName;
     });
+    form_->table().insert(ZRow{});  // saving waits for a row, as a read leaves it
+    form_->table().keepPrinterValues();
     form_->saveToFile();
     quit();
 
     start();
     QString openedIn;
-    form_->setSaveDialog([&openedIn](QWidget*, const QString& directory, const QString&) {
+    form_->setSaveDialog([&openedIn](QWidget*, const QString& directory, const SaveProposal&) {
         openedIn = directory;
         return QString();
     });
+    form_->table().insert(ZRow{});
+    form_->table().keepPrinterValues();
     form_->saveToFile();
     EXPECT_EQ(openedIn, folder);
     EXPECT_FALSE(form_->windowState() & Qt::WindowMaximized);
@@ -189,6 +193,8 @@ struct GeometryCase {
 class RememberedGeometryDropped : public RememberedChoicesTest,
                                   public ::testing::WithParamInterface<GeometryCase> {};
 
+// A remembered geometry that cannot be used leaves the first start's: never maximised, the first
+// start's size within the screen.
 TEST_P(RememberedGeometryDropped, TheWindowOpensAsDesigned) {
     QWidget earlier;
     earlier.setGeometry(GetParam().geometry);
@@ -199,8 +205,15 @@ TEST_P(RememberedGeometryDropped, TheWindowOpensAsDesigned) {
     EmulatedPrinter printer(QStringLiteral("fp500-small"));
     const auto windowFirst = qScopeGuard([this] { form_.reset(); });
     start();
-    EXPECT_EQ(bool(form_->windowState() & Qt::WindowMaximized), GetParam().designed);
+    EXPECT_FALSE(form_->windowState() & Qt::WindowMaximized);
     const QRect normal = form_->normalGeometry();
+    const QSize firstStart =
+        MainWindow::FirstStartSize
+            .boundedTo(QGuiApplication::primaryScreen()->availableSize() * 9 / 10)
+            .expandedTo(MainWindow::MinimumWindowSize);
+    if (GetParam().designed) {
+        EXPECT_EQ(normal.size(), firstStart);
+    }
     EXPECT_GE(normal.width(), MainWindow::MinimumWindowSize.width());
     EXPECT_GE(normal.height(), MainWindow::MinimumWindowSize.height());
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(normal))
@@ -237,8 +250,7 @@ TEST_P(RememberedPortNotSerial, IsNotOpenedAndTheStripSaysWhy) {
     EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
     EXPECT_EQ(list->findText(port, Qt::MatchStartsWith), -1) << "not offered either";
     for (const auto& made : made_.all()) EXPECT_NE(made.choice.line.port, port) << "never opened";
-    EXPECT_TRUE(form_->controls().connectionLabel->text().startsWith(
-        MainWindow::notASerialDeviceText(port)))
+    EXPECT_TRUE(form_->controls().connectionLabel->text().startsWith(notASerialDeviceText(port)))
         << form_->controls().connectionLabel->text().toStdString();
     EXPECT_TRUE(form_->controls().connectionLabel->text().contains(
         QStringLiteral("δεν είναι σειριακή συσκευή")));

@@ -5,11 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -98,8 +99,8 @@ class SaveButtonTest : public ::testing::Test {
         form_ = std::make_unique<MainWindow>();
         form_->setDeviceMaker(fakeDeviceMaker(std::make_shared<MadeDevices>()));
         form_->setSaveDialog(
-            [this](QWidget* parent, const QString& directory, const QString& name) {
-                asked_.push_back({directory, name});
+            [this](QWidget* parent, const QString& directory, const SaveProposal& proposal) {
+                asked_.push_back({directory, proposal.exportName});
                 EXPECT_EQ(parent, form_.get());
                 return answer_;
             });
@@ -176,12 +177,12 @@ TEST(SaveQuestion, AsksWithYesAndNo) {
             box->button(button)->click();
         });
         watch.start();
-        const QString question = MainWindow::saveEditedQuestion(3);
-        EXPECT_EQ(MainWindow::runQuestionDialog(nullptr, question), button == QMessageBox::Yes);
+        const QString question = saveEditedQuestion(3);
+        EXPECT_EQ(runQuestionDialog(nullptr, question), button == QMessageBox::Yes);
         EXPECT_EQ(seen, question);
         EXPECT_EQ(defaultButton, QMessageBox::No);
     }
-    EXPECT_EQ(MainWindow::saveEditedQuestion(1),
+    EXPECT_EQ(saveEditedQuestion(1),
               "Ο πίνακας έχει 1 χειροκίνητη αλλαγή· θα αποθηκευτεί όπως φαίνεται. Συνέχεια;");
 }
 
@@ -206,13 +207,18 @@ TEST_F(SaveButtonTest, CancellingLeavesTheFileUntouched) {
     EXPECT_EQ(contents(path), QByteArray("old contents"));
 }
 
-TEST_F(SaveButtonTest, AnEmptyTableReplacesTheFileWithNoBytes) {
+// An empty grid has nothing to save: the action is disabled and no file is touched.
+TEST_F(SaveButtonTest, AnEmptyGridSavesNothing) {
+    EXPECT_TRUE(form_->controls().saveAction->isEnabled());
     form_->table().close();
     form_->table().open();
+    EXPECT_FALSE(form_->controls().saveAction->isEnabled());
+    EXPECT_FALSE(form_->controls().saveButton->isEnabled());
     answer_ = dir_.filePath("x.LOG");
     put(answer_, "old contents");
     form_->saveToFile();
-    EXPECT_EQ(contents(answer_), QByteArray());
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(contents(answer_), QByteArray("old contents"));
 }
 
 TEST_F(SaveButtonTest, TheChosenNameIsProposedUntilTheNextDeviceSelection) {
@@ -238,7 +244,7 @@ TEST_F(SaveButtonTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     ASSERT_TRUE(dialog.answered());
     EXPECT_EQ(dialog.seen().image, 4);  // the error icon
     EXPECT_TRUE(dialog.seen().text.contains(answer_));
-    EXPECT_GT(dialog.seen().text.size(), MainWindow::saveFailedText(answer_, {}).size());
+    EXPECT_GT(dialog.seen().text.size(), saveFailedText(answer_, {}).size());
     EXPECT_EQ(contents(answer_), old);
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <stdexcept>
 
 #include "ModalAnswer.h"
+#include "readout/ConnectionTexts.h"
+#include "serial/SerialPort.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageDialog.h"
 #include "ui/MessageWindows.h"
@@ -54,6 +57,32 @@ TEST_F(ErrorHookTest, AnExceptionInAClickHandlerShowsItsMessageWithTheWarningIco
     EXPECT_EQ(answer.seen().image, 3);
     EXPECT_EQ(answer.seen().title, applicationTitle());
     EXPECT_TRUE(after) << "the click goes on to its other handlers";
+}
+
+// The guard takes handlers of the signal's arguments as well as handlers of none: the argument
+// reaches the handler, and what it throws reaches the hook, the port's refusal told as the lost
+// line it is.
+TEST_F(ErrorHookTest, AGuardedHandlerTakesTheSignalsArguments) {
+    QComboBox list;
+    list.addItems({QStringLiteral("COM1:"), QStringLiteral("COM2:")});
+    int chosen = -1;
+    QObject::connect(&list, &QComboBox::activated,
+                     KorvalenApplication::guardedHandler([&](int index) {
+                         chosen = index;
+                         if (index == 1) throw SerialPortError("Input/output error");
+                     }));
+    emit list.activated(0);
+    EXPECT_EQ(chosen, 0);
+
+    ModalAnswer answer(pressOk);
+    KorvalenApplication::connectGuarded(&list, &QComboBox::textActivated, &list,
+                                        [&](const QString& text) { chosen = text.size(); });
+    emit list.activated(1);
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(answer.seen().text, lineLostText(QStringLiteral("Input/output error")));
+    emit list.textActivated(QStringLiteral("COM12:"));
+    EXPECT_EQ(chosen, 6);
 }
 
 TEST_F(ErrorHookTest, TheApplicationsDeliveryCatchesWhatAnEventHandlerLetsEscape) {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,10 +105,55 @@ TEST(QtTranslation, TheSaveDialogSpeaksGreek) {
         const auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
         EXPECT_EQ(buttonText(*buttons, QDialogButtonBox::Save), "&Αποθήκευση");
         EXPECT_EQ(buttonText(*buttons, QDialogButtonBox::Cancel), "Άκυρο");
-        EXPECT_EQ(dialog.windowTitle(), "Αποθήκευση ως");
+        EXPECT_EQ(dialog.windowTitle(), "Αποθήκευση σε αρχείο");
     });
-    EXPECT_TRUE(MainWindow::runSaveDialog(nullptr, folder.path(), "FP700.LOG").isEmpty());
+    EXPECT_TRUE(runSaveDialog(nullptr, folder.path(), {"FP700.LOG", "FP700_CAS70000001_2026-01-01"})
+                    .isEmpty());
     EXPECT_TRUE(watch.seen());
+}
+
+// Saving over a file that exists asks first, with Qt's own question in Greek: «Όχι» leaves the
+// dialog open (and then cancelled, nothing chosen), «Ναι» chooses the file.
+TEST(QtTranslation, ReplacingAFileAsksFirstInGreek) {
+    Installed greek;
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("FP700.LOG");
+    {
+        QFile existing(path);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("old contents");
+    }
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString question;
+        QString title;
+        QTimer boxWatch;
+        boxWatch.setInterval(20);
+        QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            question = box->text();
+            title = box->windowTitle();
+            box->button(answer)->click();
+        });
+        boxWatch.start();
+        bool accepted = false;
+        QTimer dialogWatch;
+        dialogWatch.setInterval(20);
+        QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            if (std::exchange(accepted, true))
+                dialog->reject();  // still open after «Όχι»
+            else
+                static_cast<QDialog*>(dialog)->accept();  // «Αποθήκευση», the proposed name
+        });
+        dialogWatch.start();
+        const QString chosen =
+            runSaveDialog(nullptr, folder.path(), {"FP700.LOG", "FP700_CAS70000001_2026-01-01"});
+        EXPECT_EQ(question, "Το FP700.LOG υπάρχει ήδη.\nΝα αντικατασταθεί;");
+        EXPECT_EQ(title, "Αποθήκευση σε αρχείο");
+        EXPECT_EQ(chosen, answer == QMessageBox::Yes ? path : QString());
+    }
 }
 
 // Asks the program's translation for every text, and notes the ones it has no Greek for.
@@ -163,7 +210,7 @@ TEST(QtTranslation, EveryQtTextOfTheDialogsHasGreek) {
             dialog.setViewMode(QFileDialog::Detail);
             settle();
         });
-        MainWindow::runSaveDialog(nullptr, folder.path(), "FP500-600.LOG");
+        runSaveDialog(nullptr, folder.path(), {"FP500-600.LOG", "FP500_CAS50000001_2026-01-01"});
     }
     for (const auto mode : {QFileDialog::ExistingFile, QFileDialog::Directory}) {
         QFileDialog open(nullptr, QString(), folder.path());

@@ -32,7 +32,8 @@ TEST(TransientWindowTest, ShowsWithoutBlockingAndOnTop) {
 
     transient.showMessage(QStringLiteral("Χαμηλή μπαταρία"), MessageKind::Warning);
     EXPECT_TRUE(transient.isVisible());
-    EXPECT_TRUE(pendingEventRan) << "events waiting when it was shown have been processed";
+    // The window's thread runs no events by hand: the event loop paints the notice later.
+    EXPECT_FALSE(pendingEventRan) << "showing a notice ran events that were waiting";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(transient.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(transient.windowFlags() & Qt::WindowCloseButtonHint);
