@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportCommands, ReturnTheTransactionsResult) {
     DriverHarness<Fp500> h;
-    h.device->answers = {{true, "", 123, ConnectionState::DeviceError}, NoAnswer, {true, ""}};
+    h.device->answers = {{true, "", 123}, NoAnswer, {true, ""}};
     EXPECT_TRUE(h.device->printReportByZ(1, 2));  // a device error is the caller's to see
     EXPECT_FALSE(h.device->printReportByDate(at(2024, 3, 5, 0, 0), at(2024, 3, 6, 0, 0)));
     EXPECT_TRUE(h.device->selectFunction(1));
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderSlotCase{"Advances", {true, ""}, 4, true, 5},
                       HeaderSlotCase{"NineGivesOne", {true, ""}, 9, true, 1},
                       HeaderSlotCase{
-                          "DeviceError", {true, "", 11, ConnectionState::DeviceError}, 4, true, 4},
+                          "DeviceError", {true, "", 11}, 4, true, 4},
                       HeaderSlotCase{"NoAnswer", NoAnswer, 4, false, 4}),
     [](const auto& info) { return info.param.name; });
 
@@ -387,11 +387,12 @@ INSTANTIATE_TEST_SUITE_P(
         SignFailureCase{
             "DeviceError",
             "DOC",
-            {{true, ""}, {true, signatureAnswerText({}), 21, ConnectionState::DeviceError}},
+            {{true, ""}, {true, signatureAnswerText({}), 21}},
             2,
             4},
         SignFailureCase{
-            "ShortAnswer", "DOC", {{true, ""}, {true, signatureAnswerText({}).left(63)}}, 2, 4}),
+            // With the frame's checksum behind it, one byte short of the one-hour flag's end.
+            "ShortAnswer", "DOC", {{true, ""}, {true, signatureAnswerText({}).left(62)}}, 2, 4}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SignDocumentTest, AnOpenSignBlockStopsSigning) {
@@ -503,6 +504,11 @@ struct FakePrinter {
     }
 };
 
+// What the status read announces when the last Z record lies a day or more behind the clock.
+const MessageCapture::Message ZDue{QStringLiteral("Έχουν περάσει 24 ώρες από το τελευταίο Ζ\r\n"
+                                                  "Υποχρεωτική έκδοση δελτίου Ζ"),
+                                   MessageKind::Warning};
+
 struct ZOut {
     QByteArray signature = "keep";
     QByteArray signature2 = "keep2";
@@ -599,7 +605,8 @@ void issuesAndReadsBack(bool fp700) {
     EXPECT_EQ(deviceState(*h.device).lastZ, 11);
     EXPECT_EQ(deviceState(*h.device).nextZ, 12);
     EXPECT_EQ(driverState(*h.device).lastZRecordDate, o.when);
-    EXPECT_TRUE(h.messages.messages().empty());
+    // The status read found the last Z record more than a day behind the printer's clock.
+    EXPECT_EQ(h.messages.messages(), (std::vector<MessageCapture::Message>{ZDue}));
 }
 
 TEST(IssueZReport, IssuesAndReadsBackTheNewRecordFp500) {
@@ -625,6 +632,7 @@ TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
     EXPECT_EQ(o.zNo, -1);
     EXPECT_EQ(h.messages.messages(),
               (std::vector<MessageCapture::Message>{
+                  ZDue,
                   {QStringLiteral("Αποσύνδεση φορολογικού μηχανισμού. Η διαδικασία διακόπτεται"),
                    MessageKind::Warning}}));
 }
@@ -653,7 +661,7 @@ TEST(IssueZReport, AReadBackThatNeverComesEndsAfterSevenAttempts) {
     EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
     EXPECT_EQ(printer.zReports, 1);
     EXPECT_EQ(h.device->sent.size(), 3u + 1u + 7u);  // S, Z, S with its I, then 7 read-backs
-    EXPECT_EQ(h.messages.messages().size(), 1u);
+    EXPECT_EQ(h.messages.messages().size(), 2u);  // the Z report due, then the failure
 }
 
 TEST(IssueZReport, AnUnansweredStatusFailsBeforeDeciding) {

@@ -236,8 +236,17 @@ class RangeTest : public ::testing::TestWithParam<RangeCase> {
         EXPECT_EQ(h.device->sent,
                   (std::vector<Sent>{{"I", digits(c.fromZ, 4) + digits(c.toZ, 4)}}));
         const qint64 expectedSize = c.toZ >= c.fromZ ? (c.toZ - c.fromZ + 1) * length : 0;
-        EXPECT_EQ(h.device->expectedSizes, (std::vector<qint64>{expectedSize}));
-        EXPECT_EQ(driverState(*h.device).expectedReadSize, 0);
+        // Every progress report of the read tells the size its range calls for.
+        EXPECT_EQ(h.device->expectedSizes,
+                  std::vector<qint64>(h.device->expectedSizes.size(), expectedSize));
+        if (c.answered && !answer.isEmpty()) {
+            EXPECT_FALSE(h.device->expectedSizes.empty());
+        }
+        // and the next read, whose size is not known, does not inherit it.
+        h.device->expectedSizes.clear();
+        h.device->answers = {{true, QByteArray(300, '0')}};
+        (void)h.device->readHeaderChangeList();
+        EXPECT_EQ(h.device->expectedSizes, (std::vector<qint64>{0, 0}));
         ASSERT_EQ(records.size(), 1 + c.appended);
         EXPECT_EQ(records[0].zNo, -1);
         for (size_t i = 0; i < c.appended; ++i) {
@@ -272,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RangeCase{"Fp500Three", false, 1, 3, 3, 0, true, true, 3},
                       RangeCase{"Fp500TwoOfThree", false, 1, 3, 3, 40, true, false, 0},
                       RangeCase{"Fp500BlockOneShort", false, 5, 6, 2, 1, true, false, 0},
-                      RangeCase{"Fp500Reversed", false, 3, 1, 3, 0, true, true, 0},
+                      // The printer has nothing to send for a range that runs backwards.
+                      RangeCase{"Fp500Reversed", false, 3, 1, 0, 0, true, true, 0},
                       RangeCase{"Fp500NoAnswer", false, 1, 3, 3, 0, false, false, 0},
                       RangeCase{"Fp700Three", true, 1, 3, 3, 0, true, true, 3},
                       RangeCase{"Fp700Of125", true, 8, 8, 1, 1, true, true, 1},

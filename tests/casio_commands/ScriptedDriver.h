@@ -10,6 +10,7 @@
 #include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
 #include "common/DateTime.h"
+#include "tests/support/AnswerFrames.h"
 #include "tests/support/Fp700Driver.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
@@ -17,22 +18,6 @@
 #include "tests/support/TestSeams.h"
 
 using namespace korvalen;
-
-// What a scripted transaction hands back: no answer at all, or the answer text as the status
-// evaluation leaves it in the response data, with the device error and connection state it sets.
-struct Answer {
-    bool answered = true;
-    QByteArray data;
-    std::uint8_t deviceError = 0;
-    ConnectionState state = ConnectionState::Ready;
-};
-inline const Answer NoAnswer{false, {}, 0, ConnectionState::NotConnected};
-
-struct Sent {
-    QByteArray cmd;
-    QByteArray data;
-    bool operator==(const Sent&) const = default;
-};
 
 // Printer bytes in failure messages: printable ASCII as it stands, the rest as \xNN.
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
@@ -54,39 +39,26 @@ inline void PrintTo(const Sent& sent, std::ostream* os) {
     PrintTo(sent.data, os);
 }
 
-// A CASIO driver whose transactions are answered from a script instead of a line.
+// A CASIO driver on a scripted port whose printer answers from a script, frame by frame.
 template <class Driver>
 class ScriptedDriver : public Driver {
+    AnswerFrames printer_;
+
   public:
-    using Driver::Driver;
-
-    std::vector<Sent> sent;
-    std::vector<qint64> expectedSizes;  // the expected read size as each transaction began
-    std::deque<Answer> answers;         // used in order when no responder is set
-    std::function<Answer(const QByteArray& cmd, const QByteArray& data)> responder;
-
-    bool executeCommand(const QByteArray& cmd, const QByteArray& data) override {
-        sent.push_back({cmd, data});
-        expectedSizes.push_back(driverState(*this).expectedReadSize);
-        Answer answer = NoAnswer;
-        if (responder) {
-            answer = responder(cmd, data);
-        } else if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        if (!answer.answered) return false;
-        driverState(*this).responseData = answer.data;
-        driverState(*this).deviceError = answer.deviceError;
-        deviceState(*this).connectionState = answer.state;
-        return true;
+    ScriptedDriver(QObject* owner, DeviceMessages* messages, ScriptedSerialPort* port)
+        : Driver(owner, messages, port), printer_(*port) {
+        QObject::connect(this, &CasioDriver::readProgress,
+                         [this](qint64, qint64 expected) { expectedSizes.push_back(expected); });
     }
 
-    std::vector<QByteArray> commands() const {
-        std::vector<QByteArray> commands;
-        for (const Sent& s : sent) commands.push_back(s.cmd);
-        return commands;
-    }
+    std::vector<Sent>& sent = printer_.sent;
+    std::deque<Answer>& answers = printer_.answers;
+    std::function<Answer(const QByteArray& cmd, const QByteArray& data)>& responder =
+        printer_.responder;
+    // The expected read size of every progress report of a block read.
+    std::vector<qint64> expectedSizes;
+
+    std::vector<QByteArray> commands() const { return printer_.commands(); }
 };
 
 using Fp500 = ScriptedDriver<CasioDriver>;
@@ -152,8 +124,7 @@ inline QByteArray zBlock700(const ZFields& z) {
            digits(z.counter3, 4) + digits(z.counter4, 4) + z.oneHourFlag + "~~";
 }
 
-// Status answer; the trailing byte stands for the frame's checksum, which the status
-// evaluation leaves at the end of an answer without a status field.
+// Status answer, as the printer sends it before the frame's checksum.
 struct StatusFields {
     QByteArray fiscal = "0";
     int lastZ = 57;
@@ -166,7 +137,7 @@ struct StatusFields {
 
 inline QByteArray statusAnswerText(const StatusFields& s) {
     return s.fiscal + digits(s.lastZ, 4) + s.slotDigits + s.yymmdd + s.hhnn + s.oneHourFlag +
-           s.dayMark + "0000" + "\x5A";
+           s.dayMark + "0000";
 }
 
 // Answer to "T", "U" or "X": signature, stamp, day and total counts, one-hour flag, then the

@@ -182,7 +182,11 @@ TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
     EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S", "S"}));
     EXPECT_EQ(deviceState(*device).lastZ, 12);
     EXPECT_EQ(deviceState(*device).lastZDate, 1234.5);
-    EXPECT_TRUE(messages.messages().empty());  // no field was converted
+    // The printer's errors are announced, and no field was converted.
+    EXPECT_EQ(messages.messages(),
+              (std::vector<MessageCapture::Message>{
+                  {QStringLiteral("(92) Τέλος χαρτιού"), MessageKind::Warning},
+                  {QStringLiteral("(768) άγνωστος κωδικός"), MessageKind::Warning}}));
 }
 
 struct RefreshCase {
@@ -254,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SerialCase{"ExactlyEleven", {true, "CAS12345678"}, true, "CAS12345678"},
                       SerialCase{"Short", {true, "CAS1234567"}, false, "OLD"},
                       SerialCase{"DeviceError",
-                                 {true, "CAS12345678\x41", 21, ConnectionState::DeviceError},
+                                 {true, "CAS12345678\x41", 21},
                                  false,
                                  "OLD"},
                       SerialCase{"NoAnswer", NoAnswer, false, "OLD"}),
