@@ -19,7 +19,10 @@ class CommandStringTest : public ::testing::TestWithParam<CommandCase>,
                           public DriverHarness<Fp500> {};
 
 TEST_P(CommandStringTest, SendsTheCommandAndItsData) {
-    deviceState(*device).lastZ = 57;
+    StatusFields status;
+    status.lastZ = 57;
+    status.slotDigits = seedingSlots(1, 1, 4);
+    connectTo(*device, messages, status);
     GetParam().run(*device);
     EXPECT_EQ(device->sent, GetParam().sent);
 }
@@ -32,21 +35,30 @@ INSTANTIATE_TEST_SUITE_P(
             "SelectFunctionWide", [](Fp500& d) { d.selectFunction(1234); }, {{"F", "1234"}}},
         CommandCase{"Status", [](Fp500& d) { d.readStatus(); }, {{"S", ""}}},
         CommandCase{"SerialNumber", [](Fp500& d) { d.readSerialNumber(); }, {{"K", ""}}},
+        // A status with signatures of the day asks their count.
         CommandCase{"DaySignatureCount",
-                    [](Fp500& d) { CasioDriverTestSeam::readDaySignatureCount(d); },
-                    {{"X0001", ""}}},
+                    [](Fp500& d) {
+                        StatusFields s;
+                        s.dayMark = "000001";
+                        d.answers = {{true, statusAnswerText(s)}};
+                        d.readStatus();
+                    },
+                    {{"S", ""}, {"X0001", ""}}},
+        // A status with a new last Z asks its record.
         CommandCase{"LastZRecord",
-                    [](Fp500& d) { CasioDriverTestSeam::readLastZRecord(d); },
-                    {{"I", "00570057"}}},
+                    [](Fp500& d) {
+                        StatusFields s;
+                        s.lastZ = 58;
+                        d.answers = {{true, statusAnswerText(s)}};
+                        d.readStatus();
+                    },
+                    {{"S", ""}, {"I", "00580058"}}},
         CommandCase{"ZRange", [](Fp500& d) { d.readZRange(1, 3); }, {{"I", "00010003"}}},
         CommandCase{"ZRangeWide", [](Fp500& d) { d.readZRange(12345, 3); }, {{"I", "123450003"}}},
         CommandCase{"HeaderChanges", [](Fp500& d) { d.readHeaderChangeList(); }, {{"L", ""}}},
         CommandCase{"Faults", [](Fp500& d) { d.readFaultList(); }, {{"N", ""}}},
         CommandCase{"WriteHeaderLines",
-                    [](Fp500& d) {
-                        driverState(d).headerSlot = 4;
-                        d.writeHeaderLines("");
-                    },
+                    [](Fp500& d) { d.writeHeaderLines(""); },
                     {{"M4", ""}}},
         CommandCase{"Signature", [](Fp500& d) { d.readSignature(12); }, {{"X0012", ""}}},
         CommandCase{
@@ -112,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_P(SetHeaderTest, SendsTheEvenLinesAsTwentyFourCharacterFields) {
-    driverState(*device).headerSlot = 2;
+    StatusFields status;
+    status.slotDigits = seedingSlots(1, 1, 2);
+    connectTo(*device, messages, status);
     device->answers = {{true, ""}};
     EXPECT_TRUE(device->writeHeaderLines(GetParam().lines));
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"M2", GetParam().data}}));
@@ -131,10 +145,12 @@ class HeaderSlotTest : public ::testing::TestWithParam<HeaderSlotCase>,
 
 TEST_P(HeaderSlotTest, TheSlotAdvancesOnlyOnAnErrorFreeAnswer) {
     const HeaderSlotCase& c = GetParam();
-    driverState(*device).headerSlot = std::uint8_t(c.slotBefore);
+    StatusFields status;
+    status.slotDigits = seedingSlots(1, 1, c.slotBefore);
+    connectTo(*device, messages, status);
     device->answers = {c.answer};
     EXPECT_EQ(device->writeHeaderLines(twelveLines(SixLines)).ok(), c.result);
-    EXPECT_EQ(driverState(*device).headerSlot, c.slotAfter);
+    EXPECT_EQ(headerSlotNow(*device), c.slotAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +175,9 @@ QByteArray headerAnswer(int blocks) {
 
 TEST(GetHeaderLines, ReadsTheBlockOfTheHeaderSlotOnTheEvenLines) {
     DriverHarness<Fp500> h;
-    driverState(*h.device).headerSlot = 3;
+    StatusFields status;
+    status.slotDigits = seedingSlots(1, 1, 3);
+    connectTo(*h.device, h.messages, status);
     const QByteArray answer = headerAnswer(4);
     ASSERT_EQ(answer.mid(310, 24), padded("B3 LINE 1"));  // position 311
     ASSERT_EQ(answer.mid(430, 24), padded("B3 LINE 6"));  // position 431
@@ -172,7 +190,7 @@ TEST(GetHeaderLines, ReadsTheBlockOfTheHeaderSlotOnTheEvenLines) {
     ASSERT_TRUE(lines);
     EXPECT_EQ(lines.value(), expected);
     EXPECT_EQ(h.device->sent, (std::vector<Sent>{{"L", ""}}));
-    EXPECT_EQ(driverState(*h.device).headerSlot, 3);
+    EXPECT_EQ(headerSlotNow(*h.device), 3);
 }
 
 struct GetHeaderFailure {
@@ -187,7 +205,11 @@ class GetHeaderFailureTest : public ::testing::TestWithParam<GetHeaderFailure>,
 
 TEST_P(GetHeaderFailureTest, Fails) {
     const GetHeaderFailure& c = GetParam();
-    driverState(*device).headerSlot = std::uint8_t(c.slot);
+    if (c.slot != 0) {  // no status read yet: no header slot
+        StatusFields status;
+        status.slotDigits = seedingSlots(1, 1, c.slot);
+        connectTo(*device, messages, status);
+    }
     device->answers = c.answers;
     EXPECT_FALSE(device->readHeaderLines());
     EXPECT_EQ(device->sent.size(), c.sent);
@@ -203,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetHeaderLines, ABlockWithoutItsLastTwoCharactersIsEnough) {
     DriverHarness<Fp500> h;
-    driverState(*h.device).headerSlot = 3;
+    StatusFields status;
+    status.slotDigits = seedingSlots(1, 1, 3);
+    connectTo(*h.device, h.messages, status);
     h.device->answers = {{true, headerAnswer(3).chopped(2)}};
     const DeviceResult<QByteArray> lines = h.device->readHeaderLines();
     ASSERT_TRUE(lines);

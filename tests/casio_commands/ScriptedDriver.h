@@ -140,6 +140,33 @@ inline QByteArray statusAnswerText(const StatusFields& s) {
            s.dayMark + "0000";
 }
 
+// The slot digits of a status answer that seed the sign, Z and header slots: each slot starts one
+// past its digit, so slot n comes from digit n - 1 (slot 1 from 0).
+inline QByteArray seedingSlots(int sign, int z, int header) {
+    return QByteArray::number(sign - 1) + QByteArray::number(z - 1) +
+           QByteArray::number(header - 1);
+}
+
+// Where a connection leaves the driver before a test goes on: the printer told its serial number
+// and answered one status read with `s`. What the connection sent and announced is forgotten.
+template <class Driver>
+void connectTo(Driver& device, MessageCapture& messages, const StatusFields& s = {}) {
+    device.answers = {{true, "CAS12345678"}, {true, statusAnswerText(s)}};
+    EXPECT_TRUE(device.refreshStatus());
+    device.sent.clear();
+    device.answers.clear();
+    messages.clear();
+}
+
+// The header slot the driver would write next, as its header command tells it to a printer that
+// does not answer (which leaves the slot where it is).
+template <class Driver>
+int headerSlotNow(Driver& device) {
+    device.answers = {NoAnswer};
+    device.writeHeaderLines({});
+    return device.sent.back().cmd.mid(1).toInt();
+}
+
 // Answer to "T", "U" or "X": signature, stamp, day and total counts, one-hour flag, then the
 // day count of "X0001" at 64-67.
 struct SignatureFieldsText {
