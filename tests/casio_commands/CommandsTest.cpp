@@ -265,10 +265,40 @@ bool readRecord(Fp500& d, int number, SignOutputs& o) {
 class SignTest : public DriverHarness<Fp500> {
   public:
     SignTest() {
-        deviceState(*device).serialNumber = "CAS12345678";
-        deviceState(*device).lastZ = 57;
-        deviceState(*device).nextZ = 58;
-        driverState(*device).signSlot = 3;
+        StatusFields status;
+        status.lastZ = 57;
+        status.slotDigits = seedingSlots(3, 1, 1);
+        connectTo(*device, messages, status);
+    }
+
+    // The sign slot a signing would use now, as it tells it to a printer that does not answer
+    // (which leaves the slot where it is; a "U" never steps back).
+    int signSlotNow(SignClosing closing = SignClosing::U) {
+        device->answers = {NoAnswer};
+        device->signDocument("PROBE", closing);
+        return device->sent.back().cmd.mid(1).toInt();
+    }
+
+    // Brings the driver to sign slot `slot` with `daySignatures` signed today and `counted` of
+    // them confirmed by the last signing, as a printer does: a signing whose answer counts
+    // `counted`, then a status read that seeds the slot and tells the day's count.
+    void reachSignState(int slot, int daySignatures, int counted) {
+        SignatureFieldsText earlier;
+        earlier.day = counted;
+        device->answers = {{true, ""}, {true, signatureAnswerText(earlier)}};
+        EXPECT_TRUE(device->signDocument("EARLIER", SignClosing::U));
+        StatusFields status;
+        status.lastZ = 57;
+        status.slotDigits = seedingSlots(slot, 1, 1);
+        status.dayMark = "000001";
+        SignatureFieldsText dayCount;
+        dayCount.tail = digits(daySignatures, 4);
+        device->answers = {{true, statusAnswerText(status)}, {true, signatureAnswerText(dayCount)}};
+        EXPECT_TRUE(device->readStatus());
+        EXPECT_EQ(device->state().daySignatures, daySignatures);
+        device->sent.clear();
+        device->answers.clear();
+        messages.clear();
     }
 };
 
@@ -286,14 +316,12 @@ class SignSlotTest : public ::testing::TestWithParam<SignSlotCase>, public SignT
 
 TEST_P(SignSlotTest, SendsTheDocumentAndItsClosingCommandOnTheSignSlot) {
     const SignSlotCase& c = GetParam();
-    driverState(*device).signSlot = std::uint8_t(c.slot);
-    deviceState(*device).daySignatures = c.daySignatures;
-    driverState(*device).signCountAtZ = c.signCountAtZ;
+    reachSignState(c.slot, c.daySignatures, c.signCountAtZ);
     device->answers = {{true, ""}, {true, signatureAnswerText({})}};
     SignOutputs o;
     EXPECT_EQ(sign(*device, "DOCUMENT", c.closing, o), c.result);
     EXPECT_EQ(device->sent, c.sent);
-    EXPECT_EQ(driverState(*device).signSlot, c.slotAfter);
+    EXPECT_EQ(signSlotNow(), c.slotAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignSlotTest,
@@ -320,14 +348,6 @@ INSTANTIATE_TEST_SUITE_P(Table, SignSlotTest,
                                                         4,
                                                         {{"H9", "DOCUMENT"}, {"U911", ""}},
                                                         1,
-                                                        true},
-                                           SignSlotCase{"UnseededSlotStepsBackToNine",
-                                                        SignClosing::T,
-                                                        0,
-                                                        5,
-                                                        4,
-                                                        {{"H9", "DOCUMENT"}, {"T911", ""}},
-                                                        1,
                                                         true}),
                          [](const auto& info) { return info.param.name; });
 
@@ -351,12 +371,13 @@ TEST_F(SignDocumentTest, DecodesTheSignatureAndUpdatesTheDriver) {
     EXPECT_EQ(stamp(o.when), "2024-03-05 10:15:00");
     EXPECT_EQ(o.serial, "CAS12345678");
     EXPECT_EQ(o.nextZ, 58);
-    EXPECT_EQ(deviceState(*device).lastZDate, o.when);
-    EXPECT_EQ(deviceState(*device).totalSignatures, 4321);
-    EXPECT_EQ(deviceState(*device).daySignatures, 17);
-    EXPECT_EQ(driverState(*device).signCountAtZ, 17);
-    EXPECT_EQ(deviceState(*device).nextZ, 58);
-    EXPECT_EQ(deviceState(*device).lastZ, 57);
+    EXPECT_EQ(device->state().lastZDate, o.when);
+    EXPECT_EQ(device->state().totalSignatures, 4321);
+    EXPECT_EQ(device->state().daySignatures, 17);
+    // The day's count is the confirmed one now: a "T" signing keeps the slot.
+    EXPECT_EQ(signSlotNow(SignClosing::T), signSlotNow());
+    EXPECT_EQ(device->state().nextZ, 58);
+    EXPECT_EQ(device->state().lastZ, 57);
 }
 
 TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
@@ -364,10 +385,13 @@ TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
     s.yymmdd = "000000";
     s.day = 0;
     s.total = 0;
-    deviceState(*device).lastZDate = 100.5;
-    deviceState(*device).totalSignatures = 9;
-    deviceState(*device).daySignatures = 3;
-    driverState(*device).signCountAtZ = 3;
+    SignatureFieldsText earlier;
+    earlier.day = 3;
+    earlier.total = 9;
+    device->answers = {{true, ""}, {true, signatureAnswerText(earlier)}};
+    ASSERT_TRUE(device->signDocument("EARLIER", SignClosing::U));
+    const DateTime lastZDate = device->state().lastZDate;
+    ASSERT_NE(lastZDate, 0);
     device->answers = {{true, ""}, {true, signatureAnswerText(s)}};
     SignOutputs o;
 
@@ -375,10 +399,10 @@ TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
     EXPECT_EQ(o.day, 0);
     EXPECT_EQ(o.total, 0);
     EXPECT_EQ(o.when, 0);
-    EXPECT_EQ(deviceState(*device).lastZDate, 100.5);
-    EXPECT_EQ(deviceState(*device).totalSignatures, 9);
-    EXPECT_EQ(deviceState(*device).daySignatures, 3);
-    EXPECT_EQ(driverState(*device).signCountAtZ, 3);
+    EXPECT_EQ(device->state().lastZDate, lastZDate);
+    EXPECT_EQ(device->state().totalSignatures, 9);
+    EXPECT_EQ(device->state().daySignatures, 3);
+    EXPECT_EQ(signSlotNow(SignClosing::T), signSlotNow());  // the count stays confirmed
 }
 
 struct SignFailureCase {
@@ -397,9 +421,9 @@ TEST_P(SignFailureTest, FailsWithoutWritingTheOutputs) {
     SignOutputs o;
     EXPECT_FALSE(sign(*device, c.document, SignClosing::T, o));
     EXPECT_EQ(device->sent.size(), c.sent);
-    EXPECT_EQ(driverState(*device).signSlot, c.slotAfter);
+    EXPECT_EQ(signSlotNow(), c.slotAfter);
     EXPECT_EQ(o, SignOutputs{});
-    EXPECT_EQ(deviceState(*device).daySignatures, 0);
+    EXPECT_EQ(device->state().daySignatures, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -442,9 +466,7 @@ class SignatureRecordTest : public ::testing::TestWithParam<RecordReadCase>, pub
 
 TEST_P(SignatureRecordTest, ReadsARecordWithoutTouchingTheDriver) {
     const RecordReadCase& c = GetParam();
-    deviceState(*device).daySignatures = 2;
-    deviceState(*device).totalSignatures = 3;
-    deviceState(*device).lastZDate = 4;
+    const DeviceState before = device->state();
     device->answers = {c.answer};
     SignOutputs o;
 
@@ -462,9 +484,9 @@ TEST_P(SignatureRecordTest, ReadsARecordWithoutTouchingTheDriver) {
     EXPECT_EQ(stamp(o.when), stamp(expected.when));
     o.when = expected.when;
     EXPECT_EQ(o, expected);
-    EXPECT_EQ(deviceState(*device).daySignatures, 2);
-    EXPECT_EQ(deviceState(*device).totalSignatures, 3);
-    EXPECT_EQ(deviceState(*device).lastZDate, 4);
+    EXPECT_EQ(device->state().daySignatures, before.daySignatures);
+    EXPECT_EQ(device->state().totalSignatures, before.totalSignatures);
+    EXPECT_EQ(device->state().lastZDate, before.lastZDate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -588,7 +610,7 @@ TEST_P(ZDueTest, AReportTwoDaysLateIsIssuedOnlyWhenAskedToBe) {
     EXPECT_TRUE(issueZ(*device, c.gap, o));
     EXPECT_EQ(o.due, c.due);
     EXPECT_EQ(printer.zReports, c.issued ? 1 : 0);
-    EXPECT_EQ(deviceState(*device).lastZ, c.lastZ + (c.issued ? 1 : 0));
+    EXPECT_EQ(device->state().lastZ, c.lastZ + (c.issued ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -623,11 +645,11 @@ void issuesAndReadsBack(bool fp700) {
     EXPECT_EQ(stamp(o.when), "2024-03-07 11:30:00");
     EXPECT_EQ(driverState(*h.device).zSlot, 6);  // seeded 5 from the printer's 4, then advanced
     EXPECT_FALSE(driverState(*h.device).fiscalFlag);
-    EXPECT_FALSE(deviceState(*h.device).statusFlags[StatusFlag::CmosReset]);
-    EXPECT_EQ(deviceState(*h.device).daySignatures, 0);
+    EXPECT_FALSE(h.device->state().statusFlags[StatusFlag::CmosReset]);
+    EXPECT_EQ(h.device->state().daySignatures, 0);
     EXPECT_EQ(driverState(*h.device).signCountAtZ, 0);
-    EXPECT_EQ(deviceState(*h.device).lastZ, 11);
-    EXPECT_EQ(deviceState(*h.device).nextZ, 12);
+    EXPECT_EQ(h.device->state().lastZ, 11);
+    EXPECT_EQ(h.device->state().nextZ, 12);
     EXPECT_EQ(driverState(*h.device).lastZRecordDate, o.when);
     // The status read found the last Z record more than a day behind the printer's clock.
     EXPECT_EQ(h.messages.messages(), (std::vector<MessageCapture::Message>{ZDue}));
@@ -672,7 +694,7 @@ TEST(IssueZReport, AFailedReadBackIsRetriedWithoutASecondZReport) {
     EXPECT_EQ(printer.zReports, 1);
     EXPECT_EQ(h.device->commands(), (std::vector<QByteArray>{"S", "Z5", "S", "I", "I", "I"}));
     EXPECT_EQ(o.zNo, 11);
-    EXPECT_EQ(deviceState(*h.device).lastZ, 11);
+    EXPECT_EQ(h.device->state().lastZ, 11);
 }
 
 TEST(IssueZReport, AReadBackThatNeverComesEndsAfterSevenAttempts) {

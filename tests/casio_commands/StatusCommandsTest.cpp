@@ -25,13 +25,13 @@ TEST_F(StatusCommandsTest, ReadStatusDecodesTheStatusAnswer) {
 
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}}));
     EXPECT_TRUE(driverState(*device).fiscalFlag);
-    EXPECT_EQ(deviceState(*device).lastZ, 57);
-    EXPECT_EQ(deviceState(*device).nextZ, 58);
-    EXPECT_EQ(stamp(deviceState(*device).lastZDate), "2024-03-06 00:30:00");
+    EXPECT_EQ(device->state().lastZ, 57);
+    EXPECT_EQ(device->state().nextZ, 58);
+    EXPECT_EQ(stamp(device->state().lastZDate), "2024-03-06 00:30:00");
     EXPECT_EQ(driverState(*device).signSlot, 1);
     EXPECT_EQ(driverState(*device).zSlot, 1);
     EXPECT_EQ(driverState(*device).headerSlot, 9);
-    EXPECT_EQ(deviceState(*device).daySignatures, 0);
+    EXPECT_EQ(device->state().daySignatures, 0);
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -91,7 +91,7 @@ TEST_P(DayCountTest, TheDayCountComesFromTheMarkOrFromX0001) {
 
     EXPECT_TRUE(device->readStatus());  // whatever the day count read gave
     EXPECT_EQ(device->sent, c.sent);
-    EXPECT_EQ(deviceState(*device).daySignatures, c.daySignatures);
+    EXPECT_EQ(device->state().daySignatures, c.daySignatures);
 }
 
 const std::vector<Sent> StatusOnly{{"S", ""}};
@@ -124,7 +124,7 @@ TEST_F(StatusCommandsTest, ANewLastZReadsItsRecordAndKeepsTheStatusAnswerForTheD
     EXPECT_TRUE(device->readStatus());
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"I", "00580058"}}));
     EXPECT_EQ(stamp(driverState(*device).lastZRecordDate), "2024-03-06 21:00:00");
-    EXPECT_EQ(deviceState(*device).daySignatures, 0);
+    EXPECT_EQ(device->state().daySignatures, 0);
 }
 
 TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordLooksEmpty) {
@@ -142,7 +142,7 @@ TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordL
 
     EXPECT_TRUE(device->readStatus());
     EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "I", "X0001"}));
-    EXPECT_EQ(deviceState(*device).daySignatures, 3);
+    EXPECT_EQ(device->state().daySignatures, 3);
 }
 
 TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
@@ -159,13 +159,13 @@ TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
     EXPECT_FALSE(device->readStatus());
     EXPECT_FALSE(device->refreshStatus());
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"S", ""}}));
-    EXPECT_EQ(deviceState(*device).lastZ, 12);
-    EXPECT_EQ(deviceState(*device).nextZ, 13);
+    EXPECT_EQ(device->state().lastZ, 12);
+    EXPECT_EQ(device->state().nextZ, 13);
     EXPECT_EQ(driverState(*device).signSlot, 4);
     EXPECT_EQ(driverState(*device).zSlot, 5);
     EXPECT_EQ(driverState(*device).headerSlot, 6);
-    EXPECT_EQ(deviceState(*device).lastZDate, 1234.5);
-    EXPECT_EQ(deviceState(*device).daySignatures, 8);
+    EXPECT_EQ(device->state().lastZDate, 1234.5);
+    EXPECT_EQ(device->state().daySignatures, 8);
 }
 
 // An error answer holds no status: read as one it would give a last Z of 0, an empty memory.
@@ -180,8 +180,8 @@ TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
     EXPECT_FALSE(device->refreshStatus());
     EXPECT_FALSE(device->refreshStatus());
     EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S", "S"}));
-    EXPECT_EQ(deviceState(*device).lastZ, 12);
-    EXPECT_EQ(deviceState(*device).lastZDate, 1234.5);
+    EXPECT_EQ(device->state().lastZ, 12);
+    EXPECT_EQ(device->state().lastZDate, 1234.5);
     // The printer's errors are announced, and no field was converted.
     EXPECT_EQ(messages.messages(),
               (std::vector<MessageCapture::Message>{
@@ -205,7 +205,7 @@ TEST_P(RefreshStatusTest, NeedsTheLastZInDigits) {
     device->answers = {{true, GetParam().answer}};
     EXPECT_EQ(device->refreshStatus().ok(), GetParam().refreshed);
     if (!GetParam().refreshed) {
-        EXPECT_EQ(deviceState(*device).lastZ, 12);
+        EXPECT_EQ(device->state().lastZ, 12);
     }
 }
 
@@ -223,9 +223,9 @@ TEST_F(StatusCommandsTest, AShortStatusDecodesMissingFieldsAsZeroAndGoesOn) {
 
     EXPECT_TRUE(device->readStatus());
     EXPECT_TRUE(driverState(*device).fiscalFlag);
-    EXPECT_EQ(deviceState(*device).lastZ, 0);
-    EXPECT_EQ(deviceState(*device).nextZ, 1);
-    EXPECT_EQ(deviceState(*device).lastZDate, 0);
+    EXPECT_EQ(device->state().lastZ, 0);
+    EXPECT_EQ(device->state().nextZ, 1);
+    EXPECT_EQ(device->state().lastZDate, 0);
     EXPECT_EQ(driverState(*device).signSlot, 1);
     EXPECT_EQ(driverState(*device).zSlot, 1);
     EXPECT_EQ(driverState(*device).headerSlot, 1);
@@ -249,7 +249,7 @@ TEST_P(SerialNumberTest, TheSerialIsTheFirstElevenCharactersOfAnErrorFreeAnswer)
     device->answers = {c.answer};
     EXPECT_EQ(device->readSerialNumber().ok(), c.result);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"K", ""}}));
-    EXPECT_EQ(deviceState(*device).serialNumber, c.serial);
+    EXPECT_EQ(device->state().serialNumber, c.serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
