@@ -579,10 +579,30 @@ bool issueZ(Driver& d, ZReportGap gap, ZOut& o) {
     return true;
 }
 
+// The printer's status as the fake printer answers it.
+StatusFields statusOf(const FakePrinter& printer) {
+    StatusFields s;
+    s.fiscal = printer.fiscal;
+    s.lastZ = printer.lastZ;
+    s.slotDigits = "3" + printer.zSlotDigit + "5";
+    s.yymmdd = printer.clockDate;
+    s.hhnn = printer.clockTime;
+    return s;
+}
+
+// Connects the driver to `printer` and reads its last Z record, dated `lastZRecordDate`; from then
+// on the printer answers.
 template <class Driver>
-void prepare(Driver& d, FakePrinter& printer, DateTime lastZRecordDate) {
-    deviceState(d).lastZ = printer.lastZ;
-    driverState(d).lastZRecordDate = lastZRecordDate;
+void prepare(Driver& d, MessageCapture& messages, FakePrinter& printer, DateTime lastZRecordDate) {
+    connectTo(d, messages, statusOf(printer));
+    const DateTimeParts when = decodeDateTime(lastZRecordDate);
+    ZFields last = printer.record(printer.lastZ);
+    last.yymmdd = digits(when.year % 100, 2) + digits(when.month, 2) + digits(when.day, 2);
+    last.hhnn = digits(when.hour, 2) + digits(when.minute, 2);
+    d.answers = {{true, printer.fp700 ? zBlock700(last) : zBlock500(last)}};
+    EXPECT_TRUE(d.readZReport(0));
+    d.sent.clear();
+    messages.clear();
     d.responder = [&printer](const QByteArray& cmd, const QByteArray& data) {
         return printer(cmd, data);
     };
@@ -603,7 +623,7 @@ TEST_P(ZDueTest, AReportTwoDaysLateIsIssuedOnlyWhenAskedToBe) {
     const DueCase& c = GetParam();
     FakePrinter printer;
     printer.lastZ = c.lastZ;
-    prepare(*device, printer, at(2024, 3, 7, 12, 0) - c.daysSinceLastZ);
+    prepare(*device, messages, printer, at(2024, 3, 7, 12, 0) - c.daysSinceLastZ);
     ZOut o;
     o.due = !c.due;
 
@@ -627,10 +647,20 @@ void issuesAndReadsBack(bool fp700) {
     DriverHarness<Driver> h;
     FakePrinter printer;
     printer.fp700 = fp700;
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
-    deviceState(*h.device).statusFlags[StatusFlag::CmosReset] = true;
-    deviceState(*h.device).daySignatures = 5;
-    driverState(*h.device).signCountAtZ = 5;
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
+    // Five signatures of the day, all confirmed.
+    h.device->responder = nullptr;
+    SignatureFieldsText signedToday;
+    signedToday.day = 5;
+    h.device->answers = {{true, ""}, {true, signatureAnswerText(signedToday)}};
+    ASSERT_TRUE(h.device->signDocument("DOCUMENT", SignClosing::U));
+    ASSERT_EQ(h.device->state().daySignatures, 5);
+    ASSERT_TRUE(h.device->state().statusFlags[StatusFlag::CmosReset]);  // the printer's fiscal "1"
+    h.device->sent.clear();
+    h.messages.clear();
+    h.device->responder = [&printer](const QByteArray& cmd, const QByteArray& data) {
+        return printer(cmd, data);
+    };
     ZOut o;
 
     EXPECT_TRUE(issueZ(*h.device, ZReportGap::Refuse, o));
@@ -643,16 +673,33 @@ void issuesAndReadsBack(bool fp700) {
     EXPECT_EQ(o.signature, printer.record(11).ds);
     EXPECT_EQ(o.signature2, fp700 ? printer.record(11).ds2 : QByteArray("keep2"));
     EXPECT_EQ(stamp(o.when), "2024-03-07 11:30:00");
-    EXPECT_EQ(driverState(*h.device).zSlot, 6);  // seeded 5 from the printer's 4, then advanced
-    EXPECT_FALSE(driverState(*h.device).fiscalFlag);
     EXPECT_FALSE(h.device->state().statusFlags[StatusFlag::CmosReset]);
     EXPECT_EQ(h.device->state().daySignatures, 0);
-    EXPECT_EQ(driverState(*h.device).signCountAtZ, 0);
     EXPECT_EQ(h.device->state().lastZ, 11);
     EXPECT_EQ(h.device->state().nextZ, 12);
-    EXPECT_EQ(driverState(*h.device).lastZRecordDate, o.when);
-    // The status read found the last Z record more than a day behind the printer's clock.
+    // The status read put the printer's clock a day past the last Z record (the signing had
+    // dated it earlier): the report is announced as due once, before it is issued.
     EXPECT_EQ(h.messages.messages(), (std::vector<MessageCapture::Message>{ZDue}));
+
+    // The new record is the last one now, and the memory's reset is forgotten: the next answer
+    // raises neither flag.
+    h.device->responder = nullptr;
+    h.device->answers = {{true, ""}};
+    ASSERT_TRUE(h.device->selectFunction(1));
+    EXPECT_FALSE(h.device->state().statusFlags[StatusFlag::ZReportDue]);
+    EXPECT_FALSE(h.device->state().statusFlags[StatusFlag::CmosReset]);
+
+    // Signatures counted from now on belong to the new day and are not confirmed yet: a "T"
+    // signing steps back a slot.
+    StatusFields status = statusOf(printer);
+    status.dayMark = "000001";
+    SignatureFieldsText dayCount;
+    dayCount.tail = digits(3, 4);
+    h.device->answers = {{true, statusAnswerText(status)}, {true, signatureAnswerText(dayCount)},
+                         NoAnswer};
+    ASSERT_TRUE(h.device->readStatus());
+    h.device->signDocument("DOCUMENT", SignClosing::T);
+    EXPECT_EQ(h.device->sent.back().cmd, "H3");  // seeded 4, stepped back
 }
 
 TEST(IssueZReport, IssuesAndReadsBackTheNewRecordFp500) {
@@ -666,7 +713,7 @@ TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.zAdvances = false;
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
     EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
@@ -674,7 +721,6 @@ TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
     std::vector<QByteArray> expected{"S"};
     for (int i = 0; i < 7; ++i) expected.insert(expected.end(), {"Z5", "S"});
     EXPECT_EQ(h.device->commands(), expected);
-    EXPECT_EQ(driverState(*h.device).zSlot, 5);  // as the last status read seeded it
     EXPECT_EQ(o.zNo, -1);
     EXPECT_EQ(h.messages.messages(),
               (std::vector<MessageCapture::Message>{
@@ -687,7 +733,7 @@ TEST(IssueZReport, AFailedReadBackIsRetriedWithoutASecondZReport) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.readBackFailures = 2;  // the status read's record read and the first read-back
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
     EXPECT_TRUE(issueZ(*h.device, ZReportGap::Issue, o));
@@ -701,7 +747,7 @@ TEST(IssueZReport, AReadBackThatNeverComesEndsAfterSevenAttempts) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.readBackFailures = 100;
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
     EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
@@ -714,7 +760,7 @@ TEST(IssueZReport, AnUnansweredStatusFailsBeforeDeciding) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.statusAnswers = false;
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
     o.due = true;
     EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
