@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/casio_commands/ScriptedDriver.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -72,9 +71,9 @@ ZFields recordOf57() {
 
 TEST_P(Fp500ZRecordTest, DecodesWhatTheAnswerHolds) {
     const Fp500ZRecordCase& c = GetParam();
-    deviceState(*device).lastZ = 57;
-    deviceState(*device).serialNumber = "CAS12345678";
-    driverState(*device).lastZRecordDate = 42;
+    StatusFields status;
+    status.lastZ = 57;
+    connectTo(*device, messages, status);  // no Z record read yet
     device->answers = {c.answer};
     ZOutputs o;
 
@@ -91,8 +90,9 @@ TEST_P(Fp500ZRecordTest, DecodesWhatTheAnswerHolds) {
         expected.zDateTime = o.zDateTime;
     }
     EXPECT_EQ(o, expected);  // signature2 and counter5 are never written by this family
-    EXPECT_EQ(driverState(*device).lastZRecordDate, c.setsLastZRecordDate ? o.zDateTime : 42);
     EXPECT_EQ(messages.messages().size(), c.numberErrors);
+    // Only a read of the last Z record dates it; its dates lie within the day before this clock.
+    EXPECT_EQ(lastZRecordWithinADayOf(*device, "240306", "1200"), c.setsLastZRecordDate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,9 +151,9 @@ TEST(ZRecordWithoutAnyZ, SendsZeroRangeAndDecodesNothing) {
 class Fp700ZRecordTest : public ::testing::Test, public DriverHarness<Fp700> {
   protected:
     void SetUp() override {
-        deviceState(*device).lastZ = 57;
-        deviceState(*device).serialNumber = "CAS12345678";
-        driverState(*device).lastZRecordDate = 42;
+        StatusFields status;
+        status.lastZ = 57;
+        connectTo(*device, messages, status);  // no Z record read yet
     }
     static ZFields record() {
         ZFields z = recordOf57();
@@ -173,8 +173,8 @@ TEST_F(Fp700ZRecordTest, DecodesBothSignaturesAndTheFifthCounter) {
     EXPECT_EQ(o.zNo, 57);
     EXPECT_EQ(o.serialNumber, "CAS12345678");
     EXPECT_EQ(stamp(o.zDateTime), "2024-03-06 00:30:00");
-    EXPECT_EQ(driverState(*device).lastZRecordDate, o.zDateTime);
     EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(lastZRecordWithinADayOf(*device, "240306", "1200"));
 }
 
 TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateHasNoDateAndKeepsTheLastZRecordDate) {
@@ -182,7 +182,7 @@ TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateHasNoDateAndKeepsTheLastZReco
     ZOutputs o;
     EXPECT_TRUE(readZ(*device, 0, o));
     EXPECT_EQ(o.zDateTime, 0);
-    EXPECT_EQ(driverState(*device).lastZRecordDate, 42);  // not a date the printer gave
+    EXPECT_FALSE(lastZRecordWithinADayOf(*device, "240306", "1200"));  // no date was given
     EXPECT_EQ(o.signature, record().ds);
     EXPECT_EQ(o.signature2, record().ds2);
     EXPECT_EQ(o.counter5, 9876);

@@ -167,6 +167,21 @@ int headerSlotNow(Driver& device) {
     return device.sent.back().cmd.mid(1).toInt();
 }
 
+// Whether the last Z record the driver holds is dated less than a day before the printer's
+// clock `yymmdd` `hhnn`, as a printer sees it: a status read with that clock, then an answer whose
+// evaluation raises the Z-report-due flag when the last Z record lies a day or more behind.
+template <class Driver>
+bool lastZRecordWithinADayOf(Driver& device, const QByteArray& yymmdd, const QByteArray& hhnn) {
+    StatusFields status;
+    status.lastZ = device.lastZ();
+    status.yymmdd = yymmdd;
+    status.hhnn = hhnn;
+    device.answers = {{true, statusAnswerText(status)}, {true, ""}};
+    EXPECT_TRUE(device.refreshStatus());
+    EXPECT_TRUE(device.selectFunction(1));
+    return !device.state().statusFlags[StatusFlag::ZReportDue];
+}
+
 // Answer to "T", "U" or "X": signature, stamp, day and total counts, one-hour flag, then the
 // day count of "X0001" at 64-67.
 struct SignatureFieldsText {
