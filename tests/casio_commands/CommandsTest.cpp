@@ -271,14 +271,6 @@ class SignTest : public DriverHarness<Fp500> {
         connectTo(*device, messages, status);
     }
 
-    // The sign slot a signing would use now, as it tells it to a printer that does not answer
-    // (which leaves the slot where it is; a "U" never steps back).
-    int signSlotNow(SignClosing closing = SignClosing::U) {
-        device->answers = {NoAnswer};
-        device->signDocument("PROBE", closing);
-        return device->sent.back().cmd.mid(1).toInt();
-    }
-
     // Brings the driver to sign slot `slot` with `daySignatures` signed today and `counted` of
     // them confirmed by the last signing, as a printer does: a signing whose answer counts
     // `counted`, then a status read that seeds the slot and tells the day's count.
@@ -321,7 +313,7 @@ TEST_P(SignSlotTest, SendsTheDocumentAndItsClosingCommandOnTheSignSlot) {
     SignOutputs o;
     EXPECT_EQ(sign(*device, "DOCUMENT", c.closing, o), c.result);
     EXPECT_EQ(device->sent, c.sent);
-    EXPECT_EQ(signSlotNow(), c.slotAfter);
+    EXPECT_EQ(signSlotNow(*device), c.slotAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignSlotTest,
@@ -375,7 +367,7 @@ TEST_F(SignDocumentTest, DecodesTheSignatureAndUpdatesTheDriver) {
     EXPECT_EQ(device->state().totalSignatures, 4321);
     EXPECT_EQ(device->state().daySignatures, 17);
     // The day's count is the confirmed one now: a "T" signing keeps the slot.
-    EXPECT_EQ(signSlotNow(SignClosing::T), signSlotNow());
+    EXPECT_EQ(signSlotNow(*device, SignClosing::T), signSlotNow(*device));
     EXPECT_EQ(device->state().nextZ, 58);
     EXPECT_EQ(device->state().lastZ, 57);
 }
@@ -402,7 +394,7 @@ TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
     EXPECT_EQ(device->state().lastZDate, lastZDate);
     EXPECT_EQ(device->state().totalSignatures, 9);
     EXPECT_EQ(device->state().daySignatures, 3);
-    EXPECT_EQ(signSlotNow(SignClosing::T), signSlotNow());  // the count stays confirmed
+    EXPECT_EQ(signSlotNow(*device, SignClosing::T), signSlotNow(*device));  // the count stays confirmed
 }
 
 struct SignFailureCase {
@@ -421,7 +413,7 @@ TEST_P(SignFailureTest, FailsWithoutWritingTheOutputs) {
     SignOutputs o;
     EXPECT_FALSE(sign(*device, c.document, SignClosing::T, o));
     EXPECT_EQ(device->sent.size(), c.sent);
-    EXPECT_EQ(signSlotNow(), c.slotAfter);
+    EXPECT_EQ(signSlotNow(*device), c.slotAfter);
     EXPECT_EQ(o, SignOutputs{});
     EXPECT_EQ(device->state().daySignatures, 0);
 }
@@ -724,7 +716,6 @@ TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
     EXPECT_EQ(o.zNo, -1);
     EXPECT_EQ(h.messages.messages(),
               (std::vector<MessageCapture::Message>{
-                  ZDue,
                   {QStringLiteral("Αποσύνδεση φορολογικού μηχανισμού. Η διαδικασία διακόπτεται"),
                    MessageKind::Warning}}));
 }
@@ -753,7 +744,7 @@ TEST(IssueZReport, AReadBackThatNeverComesEndsAfterSevenAttempts) {
     EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
     EXPECT_EQ(printer.zReports, 1);
     EXPECT_EQ(h.device->sent.size(), 3u + 1u + 7u);  // S, Z, S with its I, then 7 read-backs
-    EXPECT_EQ(h.messages.messages().size(), 2u);  // the Z report due, then the failure
+    EXPECT_EQ(h.messages.messages().size(), 1u);
 }
 
 TEST(IssueZReport, AnUnansweredStatusFailsBeforeDeciding) {

@@ -147,12 +147,14 @@ inline QByteArray seedingSlots(int sign, int z, int header) {
            QByteArray::number(header - 1);
 }
 
-// Where a connection leaves the driver before a test goes on: the printer told its serial number
-// and answered one status read with `s`. What the connection sent and announced is forgotten.
+// Where a connection leaves the driver before a test goes on: the printer told its serial number,
+// answered one status read with `s` and then one more command (which raises the status flags the
+// status calls for). What the connection sent and announced is forgotten.
 template <class Driver>
 void connectTo(Driver& device, MessageCapture& messages, const StatusFields& s = {}) {
-    device.answers = {{true, "CAS12345678"}, {true, statusAnswerText(s)}};
+    device.answers = {{true, "CAS12345678"}, {true, statusAnswerText(s)}, {true, ""}};
     EXPECT_TRUE(device.refreshStatus());
+    EXPECT_TRUE(device.selectFunction(1));
     device.sent.clear();
     device.answers.clear();
     messages.clear();
@@ -165,6 +167,35 @@ int headerSlotNow(Driver& device) {
     device.answers = {NoAnswer};
     device.writeHeaderLines({});
     return device.sent.back().cmd.mid(1).toInt();
+}
+
+// The sign slot a signing would use now, as it tells it to a printer that does not answer (which
+// leaves the slot where it is; a "U" never steps back).
+template <class Driver>
+int signSlotNow(Driver& device, SignClosing closing = SignClosing::U) {
+    device.answers = {NoAnswer};
+    device.signDocument("PROBE", closing);
+    return device.sent.back().cmd.mid(1).toInt();
+}
+
+// The Z slot a Z report would use after a status read answered with `s`, as its "Z" command
+// tells it to a printer that answers nothing after that status.
+template <class Driver>
+int zSlotAfterStatus(Driver& device, const StatusFields& s) {
+    device.answers = {{true, statusAnswerText(s)}};
+    device.issueZReport(ZReportGap::Issue);
+    for (const Sent& sent : device.sent)
+        if (sent.cmd.startsWith('Z')) return sent.cmd.mid(1).toInt();
+    return -1;
+}
+
+// Whether the driver holds the printer's fiscal flag: it marks every later answer with the
+// memory's reset.
+template <class Driver>
+bool fiscalFlagNow(Driver& device) {
+    device.answers = {{true, ""}};
+    EXPECT_TRUE(device.selectFunction(1));
+    return device.state().statusFlags[StatusFlag::CmosReset];
 }
 
 // Whether the last Z record the driver holds is dated less than a day before the printer's

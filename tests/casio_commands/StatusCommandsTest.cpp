@@ -17,22 +17,32 @@ TEST_F(StatusCommandsTest, ReadStatusDecodesTheStatusAnswer) {
     s.yymmdd = "240305";
     s.hhnn = "2330";
     s.oneHourFlag = "2";  // one hour more carries the stamp past midnight
-    deviceState(*device).lastZ = 57;
-    deviceState(*device).daySignatures = 7;
+    // Connected at Z 57 with seven signatures counted today.
+    StatusFields before;
+    before.lastZ = 57;
+    before.dayMark = "000007";
+    SignatureFieldsText dayCount;
+    dayCount.tail = digits(7, 4);
+    connectTo(*device, messages, before);
+    device->answers = {{true, statusAnswerText(before)}, {true, signatureAnswerText(dayCount)}};
+    ASSERT_TRUE(device->readStatus());
+    ASSERT_EQ(device->state().daySignatures, 7);
+    device->sent.clear();
+    messages.clear();
     device->answers = {{true, statusAnswerText(s)}};
 
     EXPECT_TRUE(device->readStatus());
 
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}}));
-    EXPECT_TRUE(driverState(*device).fiscalFlag);
     EXPECT_EQ(device->state().lastZ, 57);
     EXPECT_EQ(device->state().nextZ, 58);
     EXPECT_EQ(stamp(device->state().lastZDate), "2024-03-06 00:30:00");
-    EXPECT_EQ(driverState(*device).signSlot, 1);
-    EXPECT_EQ(driverState(*device).zSlot, 1);
-    EXPECT_EQ(driverState(*device).headerSlot, 9);
     EXPECT_EQ(device->state().daySignatures, 0);
     EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(signSlotNow(*device), 1);
+    EXPECT_EQ(headerSlotNow(*device), 9);
+    EXPECT_TRUE(fiscalFlagNow(*device));
+    EXPECT_EQ(zSlotAfterStatus(*device, s), 1);
 }
 
 struct SlotSeedCase {
@@ -48,13 +58,13 @@ TEST_P(SlotSeedTest, SlotsAreTheDigitPlusOneWithNineGivingOne) {
     const SlotSeedCase& c = GetParam();
     StatusFields s;
     s.slotDigits = c.digits;
-    deviceState(*device).lastZ = s.lastZ;
+    connectTo(*device, messages, s);
     device->answers = {{true, statusAnswerText(s)}};
     ASSERT_TRUE(device->readStatus());
-    EXPECT_EQ(driverState(*device).signSlot, c.sign);
-    EXPECT_EQ(driverState(*device).zSlot, c.z);
-    EXPECT_EQ(driverState(*device).headerSlot, c.header);
     EXPECT_EQ(messages.messages().size(), c.numberErrors);
+    EXPECT_EQ(signSlotNow(*device), c.sign);
+    EXPECT_EQ(headerSlotNow(*device), c.header);
+    EXPECT_EQ(zSlotAfterStatus(*device, s), c.z);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SlotSeedTest,
@@ -84,8 +94,14 @@ TEST_P(DayCountTest, TheDayCountComesFromTheMarkOrFromX0001) {
     const DayCountCase& c = GetParam();
     StatusFields s;
     s.dayMark = c.dayMark;
-    deviceState(*device).lastZ = s.lastZ;
-    deviceState(*device).daySignatures = 99;
+    // Connected with 99 signatures counted today.
+    StatusFields before;
+    before.dayMark = "000099";
+    connectTo(*device, messages, before);
+    device->answers = {{true, statusAnswerText(before)}, {true, xAnswer(99, 67)}};
+    ASSERT_TRUE(device->readStatus());
+    ASSERT_EQ(device->state().daySignatures, 99);
+    device->sent.clear();
     device->answers = {{true, statusAnswerText(s)}};
     for (const Answer& a : c.xAnswers) device->answers.push_back(a);
 
