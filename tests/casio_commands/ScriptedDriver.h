@@ -178,11 +178,11 @@ int signSlotNow(Driver& device, SignClosing closing = SignClosing::U) {
     return device.sent.back().cmd.mid(1).toInt();
 }
 
-// The Z slot a Z report would use after a status read answered with `s`, as its "Z" command
+// The Z slot a Z report would use after a status read answered with `statusText`, as its "Z" command
 // tells it to a printer that answers nothing after that status.
 template <class Driver>
-int zSlotAfterStatus(Driver& device, const StatusFields& s) {
-    device.answers = {{true, statusAnswerText(s)}};
+int zSlotAfterStatus(Driver& device, const QByteArray& statusText) {
+    device.answers = {{true, statusText}};
     device.issueZReport(ZReportGap::Issue);
     for (const Sent& sent : device.sent)
         if (sent.cmd.startsWith('Z')) return sent.cmd.mid(1).toInt();

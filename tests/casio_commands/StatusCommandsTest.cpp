@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/casio_commands/ScriptedDriver.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -42,7 +41,7 @@ TEST_F(StatusCommandsTest, ReadStatusDecodesTheStatusAnswer) {
     EXPECT_EQ(signSlotNow(*device), 1);
     EXPECT_EQ(headerSlotNow(*device), 9);
     EXPECT_TRUE(fiscalFlagNow(*device));
-    EXPECT_EQ(zSlotAfterStatus(*device, s), 1);
+    EXPECT_EQ(zSlotAfterStatus(*device, statusAnswerText(s)), 1);
 }
 
 struct SlotSeedCase {
@@ -64,7 +63,7 @@ TEST_P(SlotSeedTest, SlotsAreTheDigitPlusOneWithNineGivingOne) {
     EXPECT_EQ(messages.messages().size(), c.numberErrors);
     EXPECT_EQ(signSlotNow(*device), c.sign);
     EXPECT_EQ(headerSlotNow(*device), c.header);
-    EXPECT_EQ(zSlotAfterStatus(*device, s), c.z);
+    EXPECT_EQ(zSlotAfterStatus(*device, statusAnswerText(s)), c.z);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SlotSeedTest,
@@ -134,13 +133,17 @@ TEST_F(StatusCommandsTest, ANewLastZReadsItsRecordAndKeepsTheStatusAnswerForTheD
         QByteArray(29, 'a');  // 20-25 of the block: 000012
     StatusFields s;
     s.lastZ = 58;
-    deviceState(*device).lastZ = 57;
+    StatusFields before;
+    before.lastZ = 57;
+    connectTo(*device, messages, before);
     device->answers = {{true, statusAnswerText(s)}, {true, zBlock500(z)}};
 
     EXPECT_TRUE(device->readStatus());
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"I", "00580058"}}));
-    EXPECT_EQ(stamp(driverState(*device).lastZRecordDate), "2024-03-06 21:00:00");
     EXPECT_EQ(device->state().daySignatures, 0);
+    // The new record is dated 2024-03-06 21:00: a day later to the minute the report is due.
+    EXPECT_TRUE(lastZRecordWithinADayOf(*device, "240307", "2059"));
+    EXPECT_FALSE(lastZRecordWithinADayOf(*device, "240307", "2100"));
 }
 
 TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordLooksEmpty) {
@@ -153,7 +156,7 @@ TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordL
     StatusFields s;
     s.lastZ = 58;
     s.dayMark = "000003";
-    deviceState(*device).lastZ = -1;  // as at connection
+    // Nothing read yet, as at connection.
     device->answers = {{true, statusAnswerText(s)}, {true, zBlock500(z)}, {true, xAnswer(3, 67)}};
 
     EXPECT_TRUE(device->readStatus());
@@ -162,14 +165,17 @@ TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordL
 }
 
 TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
-    deviceState(*device).lastZ = 12;
-    deviceState(*device).nextZ = 13;
-    driverState(*device).signSlot = 4;
-    driverState(*device).zSlot = 5;
-    driverState(*device).headerSlot = 6;
-    deviceState(*device).lastZDate = 1234.5;
-    deviceState(*device).daySignatures = 8;
-    deviceState(*device).serialNumber = "CAS12345678";
+    // Connected at Z 12 with slots 4, 5 and 6 and eight signatures counted today.
+    StatusFields before;
+    before.lastZ = 12;
+    before.slotDigits = seedingSlots(4, 5, 6);
+    before.dayMark = "000008";
+    connectTo(*device, messages, before);
+    device->answers = {{true, statusAnswerText(before)}, {true, xAnswer(8, 67)}};
+    ASSERT_TRUE(device->readStatus());
+    const DateTime lastZDate = device->state().lastZDate;
+    ASSERT_NE(lastZDate, 0);
+    device->sent.clear();
     device->answers = {NoAnswer};
 
     EXPECT_FALSE(device->readStatus());
@@ -177,18 +183,18 @@ TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"S", ""}}));
     EXPECT_EQ(device->state().lastZ, 12);
     EXPECT_EQ(device->state().nextZ, 13);
-    EXPECT_EQ(driverState(*device).signSlot, 4);
-    EXPECT_EQ(driverState(*device).zSlot, 5);
-    EXPECT_EQ(driverState(*device).headerSlot, 6);
-    EXPECT_EQ(device->state().lastZDate, 1234.5);
+    EXPECT_EQ(device->state().lastZDate, lastZDate);
     EXPECT_EQ(device->state().daySignatures, 8);
+    EXPECT_EQ(signSlotNow(*device), 4);
+    EXPECT_EQ(headerSlotNow(*device), 6);
 }
 
 // An error answer holds no status: read as one it would give a last Z of 0, an empty memory.
 TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
-    deviceState(*device).lastZ = 12;
-    deviceState(*device).lastZDate = 1234.5;
-    deviceState(*device).serialNumber = "CAS12345678";
+    StatusFields before;
+    before.lastZ = 12;
+    connectTo(*device, messages, before);
+    const DateTime lastZDate = device->state().lastZDate;
     // A code past a byte's range reads as 0, and its digits could pass for a last Z.
     device->answers = {{true, "#092", 92}, {true, "#092", 92}, {true, "#7680", 0}};
 
@@ -197,7 +203,7 @@ TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
     EXPECT_FALSE(device->refreshStatus());
     EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S", "S"}));
     EXPECT_EQ(device->state().lastZ, 12);
-    EXPECT_EQ(device->state().lastZDate, 1234.5);
+    EXPECT_EQ(device->state().lastZDate, lastZDate);
     // The printer's errors are announced, and no field was converted.
     EXPECT_EQ(messages.messages(),
               (std::vector<MessageCapture::Message>{
@@ -216,8 +222,9 @@ class RefreshStatusTest : public ::testing::TestWithParam<RefreshCase>,
 
 // The read of the fiscal memory takes its range from the refresh: only a last Z in digits will do.
 TEST_P(RefreshStatusTest, NeedsTheLastZInDigits) {
-    deviceState(*device).lastZ = 12;
-    deviceState(*device).serialNumber = "CAS12345678";
+    StatusFields before;
+    before.lastZ = 12;
+    connectTo(*device, messages, before);
     device->answers = {{true, GetParam().answer}};
     EXPECT_EQ(device->refreshStatus().ok(), GetParam().refreshed);
     if (!GetParam().refreshed) {
@@ -234,19 +241,21 @@ INSTANTIATE_TEST_SUITE_P(Table, RefreshStatusTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusCommandsTest, AShortStatusDecodesMissingFieldsAsZeroAndGoesOn) {
-    deviceState(*device).lastZ = 57;
+    StatusFields before;
+    before.lastZ = 57;
+    connectTo(*device, messages, before);
     device->answers = {{true, "1"}, {true, "0000"}, NoAnswer};  // S, I for Z 0, X0001
 
     EXPECT_TRUE(device->readStatus());
-    EXPECT_TRUE(driverState(*device).fiscalFlag);
     EXPECT_EQ(device->state().lastZ, 0);
     EXPECT_EQ(device->state().nextZ, 1);
     EXPECT_EQ(device->state().lastZDate, 0);
-    EXPECT_EQ(driverState(*device).signSlot, 1);
-    EXPECT_EQ(driverState(*device).zSlot, 1);
-    EXPECT_EQ(driverState(*device).headerSlot, 1);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"I", "00000000"}, {"X0001", ""}}));
     EXPECT_FALSE(messages.messages().empty());
+    EXPECT_TRUE(fiscalFlagNow(*device));
+    EXPECT_EQ(signSlotNow(*device), 1);
+    EXPECT_EQ(headerSlotNow(*device), 1);
+    EXPECT_EQ(zSlotAfterStatus(*device, "1"), 1);
 }
 
 struct SerialCase {
@@ -261,7 +270,9 @@ class SerialNumberTest : public ::testing::TestWithParam<SerialCase>,
 
 TEST_P(SerialNumberTest, TheSerialIsTheFirstElevenCharactersOfAnErrorFreeAnswer) {
     const SerialCase& c = GetParam();
-    deviceState(*device).serialNumber = "OLD";
+    device->answers = {{true, "OLDSERIAL00"}};
+    ASSERT_TRUE(device->readSerialNumber());
+    device->sent.clear();
     device->answers = {c.answer};
     EXPECT_EQ(device->readSerialNumber().ok(), c.result);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"K", ""}}));
@@ -272,12 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SerialNumberTest,
     ::testing::Values(SerialCase{"Read", {true, "CAS12345678\x41"}, true, "CAS12345678"},
                       SerialCase{"ExactlyEleven", {true, "CAS12345678"}, true, "CAS12345678"},
-                      SerialCase{"Short", {true, "CAS1234567"}, false, "OLD"},
+                      SerialCase{"Short", {true, "CAS1234567"}, false, "OLDSERIAL00"},
                       SerialCase{"DeviceError",
                                  {true, "CAS12345678\x41", 21},
                                  false,
-                                 "OLD"},
-                      SerialCase{"NoAnswer", NoAnswer, false, "OLD"}),
+                                 "OLDSERIAL00"},
+                      SerialCase{"NoAnswer", NoAnswer, false, "OLDSERIAL00"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
