@@ -152,11 +152,11 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     rig.engine.setFaults(faults);
 
     ASSERT_TRUE(rig.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig.device).connectionState, ConnectionState::Ready);
-    EXPECT_EQ(deviceState(*rig.device).serialNumber, memory.serialNumber);
-    EXPECT_EQ(deviceState(*rig.device).lastZ, memory.lastZ());
-    EXPECT_EQ(deviceState(*rig.device).nextZ, memory.lastZ() + 1);
-    EXPECT_NEAR(deviceState(*rig.device).lastZDate, shown(memory.clock, memory.clockHourFlag),
+    EXPECT_EQ(rig.device->state().connectionState, ConnectionState::Ready);
+    EXPECT_EQ(rig.device->state().serialNumber, memory.serialNumber);
+    EXPECT_EQ(rig.device->state().lastZ, memory.lastZ());
+    EXPECT_EQ(rig.device->state().nextZ, memory.lastZ() + 1);
+    EXPECT_NEAR(rig.device->state().lastZDate, shown(memory.clock, memory.clockHourFlag),
                 1e-8);
     if (memory.lastZ() > 0) {
         const ZReportRecord& last = memory.zReports.back();
@@ -174,7 +174,7 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     expectSameZ(z, expectedZ(memory));
     EXPECT_EQ(m, expectedHeaders(memory));
     EXPECT_EQ(n, expectedFaults(memory));
-    EXPECT_EQ(deviceState(*rig.device).lastError, 0);
+    EXPECT_EQ(rig.device->state().lastError, 0);
     // A CMOS reset in the status answer is announced by the next evaluated answer.
     const std::vector<MessageCapture::Message> cmosReset{
         {QStringLiteral("Μηδενισμός μνήμης CMOS"), MessageKind::Warning}};
@@ -225,8 +225,8 @@ TEST_F(Failure, ASilentPrinterLeavesTheDeviceUninitialised) {
     faults.silent = true;
     Switch(faults);
     EXPECT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
-    EXPECT_EQ(deviceState(*rig_.device).lastZ, -1);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(rig_.device->state().lastZ, -1);
     EXPECT_FALSE(rig_.device->selectFunction(1));
     // The opening frame was sent 8 times in each of the two transactions.
     EXPECT_EQ(rig_.engine.stats().framesReceived, 16);
@@ -238,7 +238,7 @@ TEST_F(Failure, APrinterThatNeverRaisesCtsGetsNoFrame) {
     faults.ctsNeverRises = true;
     Switch(faults);
     EXPECT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::NotInitialised);
     EXPECT_FALSE(rig_.device->selectFunction(1));
     EXPECT_TRUE(rig_.port->writes().empty());
     EXPECT_EQ(rig_.port->rtsChanges(), (std::vector<bool>{false, true, false, true, false}));
@@ -247,11 +247,11 @@ TEST_F(Failure, APrinterThatNeverRaisesCtsGetsNoFrame) {
 TEST_F(Failure, APrinterSwitchedOffIsNotInitialised) {
     rig_.engine.setPowered(false);
     EXPECT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::NotInitialised);
     rig_.engine.setPowered(true);
     EXPECT_TRUE(rig_.device->connect().answered);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
-    EXPECT_EQ(deviceState(*rig_.device).lastZ, 7);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::Ready);
+    EXPECT_EQ(rig_.device->state().lastZ, 7);
 }
 
 TEST_F(Failure, OnTheWrongPortTheFunctionSelectFails) {
@@ -259,7 +259,7 @@ TEST_F(Failure, OnTheWrongPortTheFunctionSelectFails) {
     faults.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
     Switch(faults);
     ASSERT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::Ready);
     EXPECT_FALSE(rig_.device->selectFunction(1));
 }
 
@@ -269,8 +269,8 @@ TEST_F(Failure, OnTheWrongPortTheErrorCodeIsRecordedWithoutAMessage) {
     Switch(faults);
     ASSERT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_TRUE(rig_.device->selectFunction(1));
-    EXPECT_EQ(deviceState(*rig_.device).lastError, 123);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
+    EXPECT_EQ(rig_.device->state().lastError, 123);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::DeviceError);
     EXPECT_TRUE(rig_.messages.messages().empty());
 }
 
@@ -278,9 +278,9 @@ TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
     rig_.engine.failCommand("F", 21);
     ASSERT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_TRUE(rig_.device->selectFunction(1));
-    EXPECT_EQ(deviceState(*rig_.device).lastError, 21);
-    EXPECT_EQ(deviceState(*rig_.device).lastErrorText, QStringLiteral("Απαιτείται Initialize"));
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
+    EXPECT_EQ(rig_.device->state().lastError, 21);
+    EXPECT_EQ(rig_.device->state().lastErrorText, QStringLiteral("Απαιτείται Initialize"));
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::DeviceError);
     ASSERT_EQ(rig_.messages.messages().size(), 1u);
     EXPECT_EQ(rig_.messages.messages()[0],
               (MessageCapture::Message{QStringLiteral("(21) Απαιτείται Initialize"),
@@ -290,9 +290,9 @@ TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
 TEST_F(Failure, ADeviceErrorOnTheSerialNumberLeavesTheDeviceUninitialised) {
     rig_.engine.failCommand("K", 17);
     EXPECT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
-    EXPECT_TRUE(deviceState(*rig_.device).serialNumber.isEmpty());
-    EXPECT_EQ(deviceState(*rig_.device).lastError, 17);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::NotInitialised);
+    EXPECT_TRUE(rig_.device->state().serialNumber.isEmpty());
+    EXPECT_EQ(rig_.device->state().lastError, 17);
     ASSERT_EQ(rig_.messages.messages().size(), 1u);
     EXPECT_EQ(rig_.messages.messages()[0].text,
               QStringLiteral("(17) Δεν έχει ορισθεί το Serial Number του μηχανισμού"));
@@ -432,7 +432,7 @@ TEST(PrinterState, SignaturesOfTheDayAreCountedAtConnect) {
             {QByteArray(40, char('A' + i)), memory.clock, 0, i, memory.totalSignatures + i});
     Rig rig(memory, false);
     ASSERT_TRUE(rig.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig.device).daySignatures, 3);
+    EXPECT_EQ(rig.device->state().daySignatures, 3);
     EXPECT_EQ(driverState(*rig.device).signCountAtZ, 3);
     EXPECT_EQ(rig.engine.commands().back(), (CasioEmulator::Command{"X0001", {}}));
 }
