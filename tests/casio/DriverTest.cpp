@@ -42,8 +42,8 @@ TEST(CasioCreation, WithoutAPortTheDriverMakesOne) {
 }
 
 TEST_F(CasioTest, OpenPortHandsTheSettingsToThePort) {
-    deviceState(*device_).comNumber = 7;
-    deviceState(*device_).baud = 9600;
+    device_->setComNumber(7);
+    device_->setBaud(9600);
     deviceState(*device_).dataBits = 7;
     deviceState(*device_).stopBits = 2;
     EXPECT_TRUE(device_->openPort());

@@ -15,7 +15,6 @@
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
