@@ -432,9 +432,14 @@ TEST(PrinterState, SignaturesOfTheDayAreCountedAtConnect) {
             {QByteArray(40, char('A' + i)), memory.clock, 0, i, memory.totalSignatures + i});
     Rig rig(memory, false);
     ASSERT_TRUE(rig.device->connect().lineOpen);
+    const size_t commandsAtConnect = rig.engine.commands().size();
     EXPECT_EQ(rig.device->state().daySignatures, 3);
-    EXPECT_EQ(driverState(*rig.device).signCountAtZ, 3);
     EXPECT_EQ(rig.engine.commands().back(), (CasioEmulator::Command{"X0001", {}}));
+    // The count taken at connection is the confirmed one: a "T" signing keeps the seeded slot.
+    rig.device->signDocument("DOCUMENT", SignClosing::T);
+    ASSERT_GT(rig.engine.commands().size(), commandsAtConnect);
+    EXPECT_EQ(rig.engine.commands().at(commandsAtConnect).text,
+              "H" + QByteArray::number(memory.signSlot % 9 + 1));
 }
 
 }  // namespace
