@@ -163,9 +163,6 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
         EXPECT_NEAR(driverState(*rig.device).lastZRecordDate, shown(last.stamp, last.hourFlag),
                     1e-8);
     }
-    EXPECT_EQ(driverState(*rig.device).zSlot, memory.zSlot % 9 + 1);
-    EXPECT_EQ(driverState(*rig.device).signSlot, memory.signSlot % 9 + 1);
-    EXPECT_EQ(driverState(*rig.device).headerSlot, memory.headerSlot % 9 + 1);
 
     std::vector<ZRecord> z;
     std::vector<korvalen::HeaderChangeRecord> m;
@@ -195,6 +192,22 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
         EXPECT_GT(rig.engine.stats().answersCorrupted, 0);
         EXPECT_GT(rig.engine.stats().retransmissions, 0);
     }
+
+    // The slots seeded from the status: the ones a signing, a header write and a Z report use.
+    const size_t before = rig.engine.commands().size();
+    rig.device->signDocument("DOCUMENT", SignClosing::U);
+    rig.device->writeHeaderLines({});
+    rig.device->issueZReport(ZReportGap::Issue);
+    std::vector<QByteArray> slotCommands;
+    for (size_t i = before; i < rig.engine.commands().size(); ++i) {
+        const QByteArray& text = rig.engine.commands()[i].text;
+        if (text.startsWith('H') || text.startsWith('M') || text.startsWith('Z'))
+            slotCommands.push_back(text);
+    }
+    ASSERT_GE(slotCommands.size(), 3u);
+    EXPECT_EQ(slotCommands[0], "H" + QByteArray::number(memory.signSlot % 9 + 1));
+    EXPECT_EQ(slotCommands[1], "M" + QByteArray::number(memory.headerSlot % 9 + 1));
+    EXPECT_EQ(slotCommands[2], "Z" + QByteArray::number(memory.zSlot % 9 + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
