@@ -116,7 +116,9 @@ DeviceResult<DocumentSignature> CasioDriver::readSignature(std::int32_t number) 
     if (!executeCommand("X" + zeroFilled(number, 4), {})) return lastFailure();
     const QByteArray answer = casio_.responseData;
     const QByteArray signatureBytes = fieldText(answer, SignatureAnswer.signature);
-    if (signatureBytes.size() != SignatureAnswer.signature.len || signatureBytes.at(0) == '\0')
+    // The frame's checksum ends the answer: a signature it would complete was cut short.
+    if (answer.size() <= SignatureAnswer.signature.len ||
+        signatureBytes.size() != SignatureAnswer.signature.len || signatureBytes.at(0) == '\0')
         return lastFailure();
 
     DocumentSignature signature = decodeSignature(*this, answer);

@@ -182,10 +182,6 @@ class CasioDriver : public QObject {
         qint64 readLimit = 0;
     };
 
-    // One transaction with the printer: line claim, opening frame, the command's frames, release.
-    // Virtual so that tests of the command decoders can answer without a line.
-    virtual bool executeCommand(const QByteArray& cmd, const QByteArray& data);
-
     // Reads the status and error code of the last answer and announces what the printer reports.
     void parseResponseStatus(std::int32_t kind, std::int32_t headLength, const QByteArray& command);
 
@@ -216,6 +212,9 @@ class CasioDriver : public QObject {
     };
     // Shows a conversion failure, or keeps it while record conversions run.
     void conversionFailed(const QString& text, MessageKind kind);
+
+    // One transaction with the printer: line claim, opening frame, the command's frames, release.
+    bool executeCommand(const QByteArray& cmd, const QByteArray& data);
 
     // State of the transaction that executeCommand runs.
     struct Transaction {

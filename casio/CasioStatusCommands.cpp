@@ -41,8 +41,12 @@ DeviceResult<Done> CasioDriver::checkPort() {
 
 DeviceResult<QByteArray> CasioDriver::readSerialNumber() {
     if (!executeCommand(QByteArray("K"), {})) return lastFailure();
-    if (casio_.deviceError != 0 || casio_.responseData.size() < 11) return lastFailure();
-    state_.serialNumber = casio_.responseData.left(11);
+    // The answer has no status field: the frame's checksum follows the text, and must never pass
+    // for the serial number's last character.
+    constexpr qsizetype SerialNumberLength = 11;
+    if (casio_.deviceError != 0 || casio_.responseData.size() < SerialNumberLength + 1)
+        return lastFailure();
+    state_.serialNumber = casio_.responseData.left(SerialNumberLength);
     return state_.serialNumber;
 }
 

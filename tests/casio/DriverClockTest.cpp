@@ -174,11 +174,11 @@ TEST_F(DriverClockTest, EachDriverWaitsOnItsOwnClock) {
     port_->open();
     printer_.stayQuiet = [](const QByteArray&) { return true; };
 
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
+    EXPECT_FALSE(device_->selectFunction(1));
     EXPECT_EQ(ms(), 1154u * 55);
     EXPECT_EQ(otherClock.milliseconds(), StartMs);
 
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*other, "S", {}));
+    EXPECT_FALSE(other->selectFunction(1));
     EXPECT_EQ(otherClock.milliseconds(), 1154u * 55);
     EXPECT_EQ(ms(), 1154u * 55);
     EXPECT_EQ(&otherPort->clock(), &otherClock) << "the port's own waits follow the driver";

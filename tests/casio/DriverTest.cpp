@@ -21,13 +21,13 @@ TEST_F(CasioTest, CreationGivesTheComponentsAndTheDefaults) {
         << "cuts frames as soon as the burst is handled";
     EXPECT_FALSE(CasioDriverTestSeam::cutTimer(*device_)->enabled());
     EXPECT_FALSE(port_->isOpen());
-    EXPECT_EQ(deviceState(*device_).comNumber, 1);
-    EXPECT_EQ(deviceState(*device_).baud, 38400);
-    EXPECT_EQ(deviceState(*device_).parity, "N");
-    EXPECT_EQ(deviceState(*device_).dataBits, 8);
-    EXPECT_EQ(deviceState(*device_).stopBits, 1);
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::NotConnected);
-    EXPECT_EQ(deviceState(*device_).lastCommTime, 0);
+    EXPECT_EQ(device_->state().comNumber, 1);
+    EXPECT_EQ(device_->state().baud, 38400);
+    EXPECT_EQ(device_->state().parity, "N");
+    EXPECT_EQ(device_->state().dataBits, 8);
+    EXPECT_EQ(device_->state().stopBits, 1);
+    EXPECT_EQ(device_->state().connectionState, ConnectionState::NotConnected);
+    EXPECT_EQ(device_->state().lastCommTime, 0);
 }
 
 TEST(CasioCreation, WithoutAPortTheDriverMakesOne) {
@@ -37,13 +37,13 @@ TEST(CasioCreation, WithoutAPortTheDriverMakesOne) {
     setSerialPortMaker({});
     EXPECT_EQ(device->port(), made);
     EXPECT_EQ(made->parent(), device);
-    EXPECT_EQ(deviceState(*device).baud, 38400);
+    EXPECT_EQ(device->state().baud, 38400);
     delete device;
 }
 
 TEST_F(CasioTest, OpenPortHandsTheSettingsToThePort) {
-    deviceState(*device_).comNumber = 7;
-    deviceState(*device_).baud = 9600;
+    device_->setComNumber(7);
+    device_->setBaud(9600);
     deviceState(*device_).dataBits = 7;
     deviceState(*device_).stopBits = 2;
     EXPECT_TRUE(device_->openPort());
@@ -87,7 +87,7 @@ TEST_F(CasioTest, APortThatCannotOpenIsTriedTwiceWithAWaitAfterEachFailure) {
     const std::uint32_t start = ms();
     EXPECT_FALSE(device_->openPort());
     EXPECT_EQ(port_->openAttempts(), 2);
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::PortNotOpened);
+    EXPECT_EQ(device_->state().connectionState, ConnectionState::PortNotOpened);
     EXPECT_GE(ticksSince(start), 2 * 9);
     EXPECT_LE(ticksSince(start), 2 * 10 + 1);
     EXPECT_EQ(port_->lastOpenError(), "No such file or directory");
@@ -100,7 +100,7 @@ TEST_F(CasioTest, ASecondAttemptThatOpensSucceeds) {
     EXPECT_TRUE(device_->openPort());
     EXPECT_EQ(port_->openAttempts(), 2);
     EXPECT_GE(ticksSince(start), 9);
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(device_->state().connectionState, ConnectionState::Ready);
     ASSERT_EQ(port_->events().size(), 3u);
     EXPECT_EQ(port_->events()[0].kind, Event::Open);
     EXPECT_EQ(port_->events()[1].kind, Event::Rts);
@@ -114,8 +114,8 @@ TEST_F(CasioTest, ConnectWithAPortThatCannotOpenFails) {
     const Connection connection = device_->connect();
     EXPECT_FALSE(connection.lineOpen);
     EXPECT_FALSE(connection.answered);
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::PortNotOpened);
-    EXPECT_EQ(deviceState(*device_).lastZ, 0);  // no initialisation ran
+    EXPECT_EQ(device_->state().connectionState, ConnectionState::PortNotOpened);
+    EXPECT_EQ(device_->state().lastZ, 0);  // no initialisation ran
 }
 
 TEST_F(CasioTest, ConnectWithASilentPrinterStillSucceeds) {
@@ -127,8 +127,8 @@ TEST_F(CasioTest, ConnectWithASilentPrinterStillSucceeds) {
     EXPECT_TRUE(connection.lineOpen);
     EXPECT_FALSE(connection.answered);
     EXPECT_GE(ticksSince(start), 36);
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::NotInitialised);
-    EXPECT_EQ(deviceState(*device_).lastZ, -1);
+    EXPECT_EQ(device_->state().connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(device_->state().lastZ, -1);
     // The identity command fails first, so the status command is never sent.
     for (const QByteArray& frame : port_->writes())
         EXPECT_FALSE(frame.contains("wS")) << frame.toHex(' ').toStdString();

@@ -81,14 +81,14 @@ TEST_P(ParseResponseStatusTest, ReadsTheAnswer) {
 
     EXPECT_EQ(driverState(*device_).deviceError, c.after.deviceError);
     EXPECT_EQ(driverState(*device_).responseData, c.after.responseData);
-    EXPECT_EQ(deviceState(*device_).lastError, c.after.lastError);
-    EXPECT_EQ(deviceState(*device_).lastErrorText, c.after.lastErrorText);
-    EXPECT_EQ(deviceState(*device_).connectionState, c.after.connectionState);
+    EXPECT_EQ(device_->state().lastError, c.after.lastError);
+    EXPECT_EQ(device_->state().lastErrorText, c.after.lastErrorText);
+    EXPECT_EQ(device_->state().connectionState, c.after.connectionState);
     StatusFlags flags{};
     flags[StatusFlag::CmosReset] = c.after.flag8;
     flags[StatusFlag::ZReportDue] = c.after.flag10;
     EXPECT_EQ(driverState(*device_).responseFlags, flags);
-    EXPECT_EQ(deviceState(*device_).statusFlags, flags);
+    EXPECT_EQ(device_->state().statusFlags, flags);
     EXPECT_EQ(messages_.messages(), c.after.shown);
 }
 
@@ -337,8 +337,8 @@ TEST_F(CasioTest, TheNeutralEvaluationClearsAnErrorAndKeepsTheFrame) {
     CasioDriverTestSeam::parseResponseStatus(*device_, 0, 0, "-");
     EXPECT_EQ(driverState(*device_).deviceError, 0);
     EXPECT_EQ(driverState(*device_).responseData, driverState(*device_).lastFrame);
-    EXPECT_EQ(deviceState(*device_).lastError, 0);
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(device_->state().lastError, 0);
+    EXPECT_EQ(device_->state().connectionState, ConnectionState::Ready);
     EXPECT_TRUE(messages_.messages().empty());
 }
 
@@ -354,12 +354,12 @@ TEST_F(CasioTest, AnErrorIsShownOnceAndAFlagOnceWhileItStaysSet) {
     driverState(*device_).lastZRecordDate = Day;
     deviceState(*device_).lastZ = 3;
     answer("000");
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::Ready);
-    EXPECT_EQ(deviceState(*device_).lastErrorText, QString());
+    EXPECT_EQ(device_->state().connectionState, ConnectionState::Ready);
+    EXPECT_EQ(device_->state().lastErrorText, QString());
     driverState(*device_).fiscalFlag = true;
     answer("000");
     answer("000");
-    EXPECT_EQ(deviceState(*device_).lastErrorText, QString());
+    EXPECT_EQ(device_->state().lastErrorText, QString());
     EXPECT_EQ(messages_.messages(), (Messages{warning("(10) " + ZDue), warning(CmosReset)}));
 }
 

@@ -39,7 +39,7 @@ TEST_F(TransactionTest, SingleFrameCommandSendsTheOpeningAndTheCommandFrame) {
     EXPECT_EQ(driverState(*device_).responseData,
               "0123456789" + driverState(*device_).lastFrame.right(1));
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
-    EXPECT_EQ(deviceState(*device_).lastCommTime, at(2025, 3, 14, 10, 30));
+    EXPECT_EQ(device_->state().lastCommTime, at(2025, 3, 14, 10, 30));
 }
 
 TEST_F(TransactionTest, SingleFrameCommandAnswerLosesItsStatusField) {
@@ -57,7 +57,7 @@ TEST_F(TransactionTest, ADeviceErrorStillCountsAsAnswered) {
     printer_.commandText = "#021";
     EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "F", "001"));
     EXPECT_EQ(driverState(*device_).deviceError, 21);
-    EXPECT_EQ(deviceState(*device_).connectionState, ConnectionState::DeviceError);
+    EXPECT_EQ(device_->state().connectionState, ConnectionState::DeviceError);
     EXPECT_EQ(messages_.messages().size(), 1u);
 }
 
@@ -96,7 +96,7 @@ TEST_F(TransactionTest, AnUnansweredOpeningFrameEndsTheTransaction) {
     EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
     EXPECT_EQ(port_->writes().size(), 8u);
     EXPECT_EQ(printer_.kinds(), Kinds(8, SentKind::Opening));
-    EXPECT_EQ(deviceState(*device_).lastCommTime, before);
+    EXPECT_EQ(device_->state().lastCommTime, before);
 }
 
 TEST_F(TransactionTest, BlockWriteWithoutDataSendsNoBlockFrame) {
@@ -248,7 +248,7 @@ TEST_P(RefusedBlockReadTest, EndsAtTheCommandFrameWithThePrintersError) {
     EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, GetParam(), {}));
     EXPECT_EQ(printer_.kinds(), (Kinds{SentKind::Opening, SentKind::BlockCommand}));
     EXPECT_EQ(driverState(*device_).deviceError, 103);
-    EXPECT_EQ(deviceState(*device_).lastError, 103);
+    EXPECT_EQ(device_->state().lastError, 103);
     ASSERT_EQ(messages_.messages().size(), 1u);
     EXPECT_TRUE(messages_.messages()[0].text.startsWith("(103) "));
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));

@@ -19,7 +19,10 @@ class CommandStringTest : public ::testing::TestWithParam<CommandCase>,
                           public DriverHarness<Fp500> {};
 
 TEST_P(CommandStringTest, SendsTheCommandAndItsData) {
-    deviceState(*device).lastZ = 57;
+    StatusFields status;
+    status.lastZ = 57;
+    status.slotDigits = seedingSlots(1, 1, 4);
+    connectTo(*device, messages, status);
     GetParam().run(*device);
     EXPECT_EQ(device->sent, GetParam().sent);
 }
@@ -32,21 +35,30 @@ INSTANTIATE_TEST_SUITE_P(
             "SelectFunctionWide", [](Fp500& d) { d.selectFunction(1234); }, {{"F", "1234"}}},
         CommandCase{"Status", [](Fp500& d) { d.readStatus(); }, {{"S", ""}}},
         CommandCase{"SerialNumber", [](Fp500& d) { d.readSerialNumber(); }, {{"K", ""}}},
+        // A status with signatures of the day asks their count.
         CommandCase{"DaySignatureCount",
-                    [](Fp500& d) { CasioDriverTestSeam::readDaySignatureCount(d); },
-                    {{"X0001", ""}}},
+                    [](Fp500& d) {
+                        StatusFields s;
+                        s.dayMark = "000001";
+                        d.answers = {{true, statusAnswerText(s)}};
+                        d.readStatus();
+                    },
+                    {{"S", ""}, {"X0001", ""}}},
+        // A status with a new last Z asks its record.
         CommandCase{"LastZRecord",
-                    [](Fp500& d) { CasioDriverTestSeam::readLastZRecord(d); },
-                    {{"I", "00570057"}}},
+                    [](Fp500& d) {
+                        StatusFields s;
+                        s.lastZ = 58;
+                        d.answers = {{true, statusAnswerText(s)}};
+                        d.readStatus();
+                    },
+                    {{"S", ""}, {"I", "00580058"}}},
         CommandCase{"ZRange", [](Fp500& d) { d.readZRange(1, 3); }, {{"I", "00010003"}}},
         CommandCase{"ZRangeWide", [](Fp500& d) { d.readZRange(12345, 3); }, {{"I", "123450003"}}},
         CommandCase{"HeaderChanges", [](Fp500& d) { d.readHeaderChangeList(); }, {{"L", ""}}},
         CommandCase{"Faults", [](Fp500& d) { d.readFaultList(); }, {{"N", ""}}},
         CommandCase{"WriteHeaderLines",
-                    [](Fp500& d) {
-                        driverState(d).headerSlot = 4;
-                        d.writeHeaderLines("");
-                    },
+                    [](Fp500& d) { d.writeHeaderLines(""); },
                     {{"M4", ""}}},
         CommandCase{"Signature", [](Fp500& d) { d.readSignature(12); }, {{"X0012", ""}}},
         CommandCase{
@@ -63,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportCommands, ReturnTheTransactionsResult) {
     DriverHarness<Fp500> h;
-    h.device->answers = {{true, "", 123, ConnectionState::DeviceError}, NoAnswer, {true, ""}};
+    h.device->answers = {{true, "", 123}, NoAnswer, {true, ""}};
     EXPECT_TRUE(h.device->printReportByZ(1, 2));  // a device error is the caller's to see
     EXPECT_FALSE(h.device->printReportByDate(at(2024, 3, 5, 0, 0), at(2024, 3, 6, 0, 0)));
     EXPECT_TRUE(h.device->selectFunction(1));
@@ -112,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_P(SetHeaderTest, SendsTheEvenLinesAsTwentyFourCharacterFields) {
-    driverState(*device).headerSlot = 2;
+    StatusFields status;
+    status.slotDigits = seedingSlots(1, 1, 2);
+    connectTo(*device, messages, status);
     device->answers = {{true, ""}};
     EXPECT_TRUE(device->writeHeaderLines(GetParam().lines));
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"M2", GetParam().data}}));
@@ -131,10 +145,12 @@ class HeaderSlotTest : public ::testing::TestWithParam<HeaderSlotCase>,
 
 TEST_P(HeaderSlotTest, TheSlotAdvancesOnlyOnAnErrorFreeAnswer) {
     const HeaderSlotCase& c = GetParam();
-    driverState(*device).headerSlot = std::uint8_t(c.slotBefore);
+    StatusFields status;
+    status.slotDigits = seedingSlots(1, 1, c.slotBefore);
+    connectTo(*device, messages, status);
     device->answers = {c.answer};
     EXPECT_EQ(device->writeHeaderLines(twelveLines(SixLines)).ok(), c.result);
-    EXPECT_EQ(driverState(*device).headerSlot, c.slotAfter);
+    EXPECT_EQ(headerSlotNow(*device), c.slotAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderSlotCase{"Advances", {true, ""}, 4, true, 5},
                       HeaderSlotCase{"NineGivesOne", {true, ""}, 9, true, 1},
                       HeaderSlotCase{
-                          "DeviceError", {true, "", 11, ConnectionState::DeviceError}, 4, true, 4},
+                          "DeviceError", {true, "", 11}, 4, true, 4},
                       HeaderSlotCase{"NoAnswer", NoAnswer, 4, false, 4}),
     [](const auto& info) { return info.param.name; });
 
@@ -159,7 +175,9 @@ QByteArray headerAnswer(int blocks) {
 
 TEST(GetHeaderLines, ReadsTheBlockOfTheHeaderSlotOnTheEvenLines) {
     DriverHarness<Fp500> h;
-    driverState(*h.device).headerSlot = 3;
+    StatusFields status;
+    status.slotDigits = seedingSlots(1, 1, 3);
+    connectTo(*h.device, h.messages, status);
     const QByteArray answer = headerAnswer(4);
     ASSERT_EQ(answer.mid(310, 24), padded("B3 LINE 1"));  // position 311
     ASSERT_EQ(answer.mid(430, 24), padded("B3 LINE 6"));  // position 431
@@ -172,7 +190,7 @@ TEST(GetHeaderLines, ReadsTheBlockOfTheHeaderSlotOnTheEvenLines) {
     ASSERT_TRUE(lines);
     EXPECT_EQ(lines.value(), expected);
     EXPECT_EQ(h.device->sent, (std::vector<Sent>{{"L", ""}}));
-    EXPECT_EQ(driverState(*h.device).headerSlot, 3);
+    EXPECT_EQ(headerSlotNow(*h.device), 3);
 }
 
 struct GetHeaderFailure {
@@ -187,7 +205,11 @@ class GetHeaderFailureTest : public ::testing::TestWithParam<GetHeaderFailure>,
 
 TEST_P(GetHeaderFailureTest, Fails) {
     const GetHeaderFailure& c = GetParam();
-    driverState(*device).headerSlot = std::uint8_t(c.slot);
+    if (c.slot != 0) {  // no status read yet: no header slot
+        StatusFields status;
+        status.slotDigits = seedingSlots(1, 1, c.slot);
+        connectTo(*device, messages, status);
+    }
     device->answers = c.answers;
     EXPECT_FALSE(device->readHeaderLines());
     EXPECT_EQ(device->sent.size(), c.sent);
@@ -203,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetHeaderLines, ABlockWithoutItsLastTwoCharactersIsEnough) {
     DriverHarness<Fp500> h;
-    driverState(*h.device).headerSlot = 3;
+    StatusFields status;
+    status.slotDigits = seedingSlots(1, 1, 3);
+    connectTo(*h.device, h.messages, status);
     h.device->answers = {{true, headerAnswer(3).chopped(2)}};
     const DeviceResult<QByteArray> lines = h.device->readHeaderLines();
     ASSERT_TRUE(lines);
@@ -241,10 +265,32 @@ bool readRecord(Fp500& d, int number, SignOutputs& o) {
 class SignTest : public DriverHarness<Fp500> {
   public:
     SignTest() {
-        deviceState(*device).serialNumber = "CAS12345678";
-        deviceState(*device).lastZ = 57;
-        deviceState(*device).nextZ = 58;
-        driverState(*device).signSlot = 3;
+        StatusFields status;
+        status.lastZ = 57;
+        status.slotDigits = seedingSlots(3, 1, 1);
+        connectTo(*device, messages, status);
+    }
+
+    // Brings the driver to sign slot `slot` with `daySignatures` signed today and `counted` of
+    // them confirmed by the last signing, as a printer does: a signing whose answer counts
+    // `counted`, then a status read that seeds the slot and tells the day's count.
+    void reachSignState(int slot, int daySignatures, int counted) {
+        SignatureFieldsText earlier;
+        earlier.day = counted;
+        device->answers = {{true, ""}, {true, signatureAnswerText(earlier)}};
+        EXPECT_TRUE(device->signDocument("EARLIER", SignClosing::U));
+        StatusFields status;
+        status.lastZ = 57;
+        status.slotDigits = seedingSlots(slot, 1, 1);
+        status.dayMark = "000001";
+        SignatureFieldsText dayCount;
+        dayCount.tail = digits(daySignatures, 4);
+        device->answers = {{true, statusAnswerText(status)}, {true, signatureAnswerText(dayCount)}};
+        EXPECT_TRUE(device->readStatus());
+        EXPECT_EQ(device->state().daySignatures, daySignatures);
+        device->sent.clear();
+        device->answers.clear();
+        messages.clear();
     }
 };
 
@@ -262,14 +308,12 @@ class SignSlotTest : public ::testing::TestWithParam<SignSlotCase>, public SignT
 
 TEST_P(SignSlotTest, SendsTheDocumentAndItsClosingCommandOnTheSignSlot) {
     const SignSlotCase& c = GetParam();
-    driverState(*device).signSlot = std::uint8_t(c.slot);
-    deviceState(*device).daySignatures = c.daySignatures;
-    driverState(*device).signCountAtZ = c.signCountAtZ;
+    reachSignState(c.slot, c.daySignatures, c.signCountAtZ);
     device->answers = {{true, ""}, {true, signatureAnswerText({})}};
     SignOutputs o;
     EXPECT_EQ(sign(*device, "DOCUMENT", c.closing, o), c.result);
     EXPECT_EQ(device->sent, c.sent);
-    EXPECT_EQ(driverState(*device).signSlot, c.slotAfter);
+    EXPECT_EQ(signSlotNow(*device), c.slotAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignSlotTest,
@@ -296,14 +340,6 @@ INSTANTIATE_TEST_SUITE_P(Table, SignSlotTest,
                                                         4,
                                                         {{"H9", "DOCUMENT"}, {"U911", ""}},
                                                         1,
-                                                        true},
-                                           SignSlotCase{"UnseededSlotStepsBackToNine",
-                                                        SignClosing::T,
-                                                        0,
-                                                        5,
-                                                        4,
-                                                        {{"H9", "DOCUMENT"}, {"T911", ""}},
-                                                        1,
                                                         true}),
                          [](const auto& info) { return info.param.name; });
 
@@ -327,12 +363,13 @@ TEST_F(SignDocumentTest, DecodesTheSignatureAndUpdatesTheDriver) {
     EXPECT_EQ(stamp(o.when), "2024-03-05 10:15:00");
     EXPECT_EQ(o.serial, "CAS12345678");
     EXPECT_EQ(o.nextZ, 58);
-    EXPECT_EQ(deviceState(*device).lastZDate, o.when);
-    EXPECT_EQ(deviceState(*device).totalSignatures, 4321);
-    EXPECT_EQ(deviceState(*device).daySignatures, 17);
-    EXPECT_EQ(driverState(*device).signCountAtZ, 17);
-    EXPECT_EQ(deviceState(*device).nextZ, 58);
-    EXPECT_EQ(deviceState(*device).lastZ, 57);
+    EXPECT_EQ(device->state().lastZDate, o.when);
+    EXPECT_EQ(device->state().totalSignatures, 4321);
+    EXPECT_EQ(device->state().daySignatures, 17);
+    // The day's count is the confirmed one now: a "T" signing keeps the slot.
+    EXPECT_EQ(signSlotNow(*device, SignClosing::T), signSlotNow(*device));
+    EXPECT_EQ(device->state().nextZ, 58);
+    EXPECT_EQ(device->state().lastZ, 57);
 }
 
 TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
@@ -340,10 +377,13 @@ TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
     s.yymmdd = "000000";
     s.day = 0;
     s.total = 0;
-    deviceState(*device).lastZDate = 100.5;
-    deviceState(*device).totalSignatures = 9;
-    deviceState(*device).daySignatures = 3;
-    driverState(*device).signCountAtZ = 3;
+    SignatureFieldsText earlier;
+    earlier.day = 3;
+    earlier.total = 9;
+    device->answers = {{true, ""}, {true, signatureAnswerText(earlier)}};
+    ASSERT_TRUE(device->signDocument("EARLIER", SignClosing::U));
+    const DateTime lastZDate = device->state().lastZDate;
+    ASSERT_NE(lastZDate, 0);
     device->answers = {{true, ""}, {true, signatureAnswerText(s)}};
     SignOutputs o;
 
@@ -351,10 +391,10 @@ TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
     EXPECT_EQ(o.day, 0);
     EXPECT_EQ(o.total, 0);
     EXPECT_EQ(o.when, 0);
-    EXPECT_EQ(deviceState(*device).lastZDate, 100.5);
-    EXPECT_EQ(deviceState(*device).totalSignatures, 9);
-    EXPECT_EQ(deviceState(*device).daySignatures, 3);
-    EXPECT_EQ(driverState(*device).signCountAtZ, 3);
+    EXPECT_EQ(device->state().lastZDate, lastZDate);
+    EXPECT_EQ(device->state().totalSignatures, 9);
+    EXPECT_EQ(device->state().daySignatures, 3);
+    EXPECT_EQ(signSlotNow(*device, SignClosing::T), signSlotNow(*device));  // the count stays confirmed
 }
 
 struct SignFailureCase {
@@ -373,9 +413,9 @@ TEST_P(SignFailureTest, FailsWithoutWritingTheOutputs) {
     SignOutputs o;
     EXPECT_FALSE(sign(*device, c.document, SignClosing::T, o));
     EXPECT_EQ(device->sent.size(), c.sent);
-    EXPECT_EQ(driverState(*device).signSlot, c.slotAfter);
+    EXPECT_EQ(signSlotNow(*device), c.slotAfter);
     EXPECT_EQ(o, SignOutputs{});
-    EXPECT_EQ(deviceState(*device).daySignatures, 0);
+    EXPECT_EQ(device->state().daySignatures, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,11 +427,12 @@ INSTANTIATE_TEST_SUITE_P(
         SignFailureCase{
             "DeviceError",
             "DOC",
-            {{true, ""}, {true, signatureAnswerText({}), 21, ConnectionState::DeviceError}},
+            {{true, ""}, {true, signatureAnswerText({}), 21}},
             2,
             4},
         SignFailureCase{
-            "ShortAnswer", "DOC", {{true, ""}, {true, signatureAnswerText({}).left(63)}}, 2, 4}),
+            // With the frame's checksum behind it, one byte short of the one-hour flag's end.
+            "ShortAnswer", "DOC", {{true, ""}, {true, signatureAnswerText({}).left(62)}}, 2, 4}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SignDocumentTest, AnOpenSignBlockStopsSigning) {
@@ -417,9 +458,7 @@ class SignatureRecordTest : public ::testing::TestWithParam<RecordReadCase>, pub
 
 TEST_P(SignatureRecordTest, ReadsARecordWithoutTouchingTheDriver) {
     const RecordReadCase& c = GetParam();
-    deviceState(*device).daySignatures = 2;
-    deviceState(*device).totalSignatures = 3;
-    deviceState(*device).lastZDate = 4;
+    const DeviceState before = device->state();
     device->answers = {c.answer};
     SignOutputs o;
 
@@ -437,9 +476,9 @@ TEST_P(SignatureRecordTest, ReadsARecordWithoutTouchingTheDriver) {
     EXPECT_EQ(stamp(o.when), stamp(expected.when));
     o.when = expected.when;
     EXPECT_EQ(o, expected);
-    EXPECT_EQ(deviceState(*device).daySignatures, 2);
-    EXPECT_EQ(deviceState(*device).totalSignatures, 3);
-    EXPECT_EQ(deviceState(*device).lastZDate, 4);
+    EXPECT_EQ(device->state().daySignatures, before.daySignatures);
+    EXPECT_EQ(device->state().totalSignatures, before.totalSignatures);
+    EXPECT_EQ(device->state().lastZDate, before.lastZDate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -503,6 +542,11 @@ struct FakePrinter {
     }
 };
 
+// What the status read announces when the last Z record lies a day or more behind the clock.
+const MessageCapture::Message ZDue{QStringLiteral("Έχουν περάσει 24 ώρες από το τελευταίο Ζ\r\n"
+                                                  "Υποχρεωτική έκδοση δελτίου Ζ"),
+                                   MessageKind::Warning};
+
 struct ZOut {
     QByteArray signature = "keep";
     QByteArray signature2 = "keep2";
@@ -527,10 +571,30 @@ bool issueZ(Driver& d, ZReportGap gap, ZOut& o) {
     return true;
 }
 
+// The printer's status as the fake printer answers it.
+StatusFields statusOf(const FakePrinter& printer) {
+    StatusFields s;
+    s.fiscal = printer.fiscal;
+    s.lastZ = printer.lastZ;
+    s.slotDigits = "3" + printer.zSlotDigit + "5";
+    s.yymmdd = printer.clockDate;
+    s.hhnn = printer.clockTime;
+    return s;
+}
+
+// Connects the driver to `printer` and reads its last Z record, dated `lastZRecordDate`; from then
+// on the printer answers.
 template <class Driver>
-void prepare(Driver& d, FakePrinter& printer, DateTime lastZRecordDate) {
-    deviceState(d).lastZ = printer.lastZ;
-    driverState(d).lastZRecordDate = lastZRecordDate;
+void prepare(Driver& d, MessageCapture& messages, FakePrinter& printer, DateTime lastZRecordDate) {
+    connectTo(d, messages, statusOf(printer));
+    const DateTimeParts when = decodeDateTime(lastZRecordDate);
+    ZFields last = printer.record(printer.lastZ);
+    last.yymmdd = digits(when.year % 100, 2) + digits(when.month, 2) + digits(when.day, 2);
+    last.hhnn = digits(when.hour, 2) + digits(when.minute, 2);
+    d.answers = {{true, printer.fp700 ? zBlock700(last) : zBlock500(last)}};
+    EXPECT_TRUE(d.readZReport(0));
+    d.sent.clear();
+    messages.clear();
     d.responder = [&printer](const QByteArray& cmd, const QByteArray& data) {
         return printer(cmd, data);
     };
@@ -551,14 +615,14 @@ TEST_P(ZDueTest, AReportTwoDaysLateIsIssuedOnlyWhenAskedToBe) {
     const DueCase& c = GetParam();
     FakePrinter printer;
     printer.lastZ = c.lastZ;
-    prepare(*device, printer, at(2024, 3, 7, 12, 0) - c.daysSinceLastZ);
+    prepare(*device, messages, printer, at(2024, 3, 7, 12, 0) - c.daysSinceLastZ);
     ZOut o;
     o.due = !c.due;
 
     EXPECT_TRUE(issueZ(*device, c.gap, o));
     EXPECT_EQ(o.due, c.due);
     EXPECT_EQ(printer.zReports, c.issued ? 1 : 0);
-    EXPECT_EQ(deviceState(*device).lastZ, c.lastZ + (c.issued ? 1 : 0));
+    EXPECT_EQ(device->state().lastZ, c.lastZ + (c.issued ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -575,10 +639,20 @@ void issuesAndReadsBack(bool fp700) {
     DriverHarness<Driver> h;
     FakePrinter printer;
     printer.fp700 = fp700;
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
-    deviceState(*h.device).statusFlags[StatusFlag::CmosReset] = true;
-    deviceState(*h.device).daySignatures = 5;
-    driverState(*h.device).signCountAtZ = 5;
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
+    // Five signatures of the day, all confirmed.
+    h.device->responder = nullptr;
+    SignatureFieldsText signedToday;
+    signedToday.day = 5;
+    h.device->answers = {{true, ""}, {true, signatureAnswerText(signedToday)}};
+    ASSERT_TRUE(h.device->signDocument("DOCUMENT", SignClosing::U));
+    ASSERT_EQ(h.device->state().daySignatures, 5);
+    ASSERT_TRUE(h.device->state().statusFlags[StatusFlag::CmosReset]);  // the printer's fiscal "1"
+    h.device->sent.clear();
+    h.messages.clear();
+    h.device->responder = [&printer](const QByteArray& cmd, const QByteArray& data) {
+        return printer(cmd, data);
+    };
     ZOut o;
 
     EXPECT_TRUE(issueZ(*h.device, ZReportGap::Refuse, o));
@@ -591,15 +665,33 @@ void issuesAndReadsBack(bool fp700) {
     EXPECT_EQ(o.signature, printer.record(11).ds);
     EXPECT_EQ(o.signature2, fp700 ? printer.record(11).ds2 : QByteArray("keep2"));
     EXPECT_EQ(stamp(o.when), "2024-03-07 11:30:00");
-    EXPECT_EQ(driverState(*h.device).zSlot, 6);  // seeded 5 from the printer's 4, then advanced
-    EXPECT_FALSE(driverState(*h.device).fiscalFlag);
-    EXPECT_FALSE(deviceState(*h.device).statusFlags[StatusFlag::CmosReset]);
-    EXPECT_EQ(deviceState(*h.device).daySignatures, 0);
-    EXPECT_EQ(driverState(*h.device).signCountAtZ, 0);
-    EXPECT_EQ(deviceState(*h.device).lastZ, 11);
-    EXPECT_EQ(deviceState(*h.device).nextZ, 12);
-    EXPECT_EQ(driverState(*h.device).lastZRecordDate, o.when);
-    EXPECT_TRUE(h.messages.messages().empty());
+    EXPECT_FALSE(h.device->state().statusFlags[StatusFlag::CmosReset]);
+    EXPECT_EQ(h.device->state().daySignatures, 0);
+    EXPECT_EQ(h.device->state().lastZ, 11);
+    EXPECT_EQ(h.device->state().nextZ, 12);
+    // The status read put the printer's clock a day past the last Z record (the signing had
+    // dated it earlier): the report is announced as due once, before it is issued.
+    EXPECT_EQ(h.messages.messages(), (std::vector<MessageCapture::Message>{ZDue}));
+
+    // The new record is the last one now, and the memory's reset is forgotten: the next answer
+    // raises neither flag.
+    h.device->responder = nullptr;
+    h.device->answers = {{true, ""}};
+    ASSERT_TRUE(h.device->selectFunction(1));
+    EXPECT_FALSE(h.device->state().statusFlags[StatusFlag::ZReportDue]);
+    EXPECT_FALSE(h.device->state().statusFlags[StatusFlag::CmosReset]);
+
+    // Signatures counted from now on belong to the new day and are not confirmed yet: a "T"
+    // signing steps back a slot.
+    StatusFields status = statusOf(printer);
+    status.dayMark = "000001";
+    SignatureFieldsText dayCount;
+    dayCount.tail = digits(3, 4);
+    h.device->answers = {{true, statusAnswerText(status)}, {true, signatureAnswerText(dayCount)},
+                         NoAnswer};
+    ASSERT_TRUE(h.device->readStatus());
+    h.device->signDocument("DOCUMENT", SignClosing::T);
+    EXPECT_EQ(h.device->sent.back().cmd, "H3");  // seeded 4, stepped back
 }
 
 TEST(IssueZReport, IssuesAndReadsBackTheNewRecordFp500) {
@@ -613,7 +705,7 @@ TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.zAdvances = false;
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
     EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
@@ -621,7 +713,6 @@ TEST(IssueZReport, APrinterThatKeepsItsLastZGetsSevenAttemptsAndAWarning) {
     std::vector<QByteArray> expected{"S"};
     for (int i = 0; i < 7; ++i) expected.insert(expected.end(), {"Z5", "S"});
     EXPECT_EQ(h.device->commands(), expected);
-    EXPECT_EQ(driverState(*h.device).zSlot, 5);  // as the last status read seeded it
     EXPECT_EQ(o.zNo, -1);
     EXPECT_EQ(h.messages.messages(),
               (std::vector<MessageCapture::Message>{
@@ -633,21 +724,21 @@ TEST(IssueZReport, AFailedReadBackIsRetriedWithoutASecondZReport) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.readBackFailures = 2;  // the status read's record read and the first read-back
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
     EXPECT_TRUE(issueZ(*h.device, ZReportGap::Issue, o));
     EXPECT_EQ(printer.zReports, 1);
     EXPECT_EQ(h.device->commands(), (std::vector<QByteArray>{"S", "Z5", "S", "I", "I", "I"}));
     EXPECT_EQ(o.zNo, 11);
-    EXPECT_EQ(deviceState(*h.device).lastZ, 11);
+    EXPECT_EQ(h.device->state().lastZ, 11);
 }
 
 TEST(IssueZReport, AReadBackThatNeverComesEndsAfterSevenAttempts) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.readBackFailures = 100;
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
 
     EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));
@@ -660,7 +751,7 @@ TEST(IssueZReport, AnUnansweredStatusFailsBeforeDeciding) {
     DriverHarness<Fp500> h;
     FakePrinter printer;
     printer.statusAnswers = false;
-    prepare(*h.device, printer, at(2024, 3, 6, 11, 0));
+    prepare(*h.device, h.messages, printer, at(2024, 3, 6, 11, 0));
     ZOut o;
     o.due = true;
     EXPECT_FALSE(issueZ(*h.device, ZReportGap::Issue, o));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/casio_commands/ScriptedDriver.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -72,9 +71,9 @@ ZFields recordOf57() {
 
 TEST_P(Fp500ZRecordTest, DecodesWhatTheAnswerHolds) {
     const Fp500ZRecordCase& c = GetParam();
-    deviceState(*device).lastZ = 57;
-    deviceState(*device).serialNumber = "CAS12345678";
-    driverState(*device).lastZRecordDate = 42;
+    StatusFields status;
+    status.lastZ = 57;
+    connectTo(*device, messages, status);  // no Z record read yet
     device->answers = {c.answer};
     ZOutputs o;
 
@@ -91,8 +90,9 @@ TEST_P(Fp500ZRecordTest, DecodesWhatTheAnswerHolds) {
         expected.zDateTime = o.zDateTime;
     }
     EXPECT_EQ(o, expected);  // signature2 and counter5 are never written by this family
-    EXPECT_EQ(driverState(*device).lastZRecordDate, c.setsLastZRecordDate ? o.zDateTime : 42);
     EXPECT_EQ(messages.messages().size(), c.numberErrors);
+    // Only a read of the last Z record dates it; its dates lie within the day before this clock.
+    EXPECT_EQ(lastZRecordWithinADayOf(*device, "240306", "1200"), c.setsLastZRecordDate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,9 +151,9 @@ TEST(ZRecordWithoutAnyZ, SendsZeroRangeAndDecodesNothing) {
 class Fp700ZRecordTest : public ::testing::Test, public DriverHarness<Fp700> {
   protected:
     void SetUp() override {
-        deviceState(*device).lastZ = 57;
-        deviceState(*device).serialNumber = "CAS12345678";
-        driverState(*device).lastZRecordDate = 42;
+        StatusFields status;
+        status.lastZ = 57;
+        connectTo(*device, messages, status);  // no Z record read yet
     }
     static ZFields record() {
         ZFields z = recordOf57();
@@ -173,8 +173,8 @@ TEST_F(Fp700ZRecordTest, DecodesBothSignaturesAndTheFifthCounter) {
     EXPECT_EQ(o.zNo, 57);
     EXPECT_EQ(o.serialNumber, "CAS12345678");
     EXPECT_EQ(stamp(o.zDateTime), "2024-03-06 00:30:00");
-    EXPECT_EQ(driverState(*device).lastZRecordDate, o.zDateTime);
     EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(lastZRecordWithinADayOf(*device, "240306", "1200"));
 }
 
 TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateHasNoDateAndKeepsTheLastZRecordDate) {
@@ -182,7 +182,7 @@ TEST_F(Fp700ZRecordTest, AnAnswerTooShortForTheDateHasNoDateAndKeepsTheLastZReco
     ZOutputs o;
     EXPECT_TRUE(readZ(*device, 0, o));
     EXPECT_EQ(o.zDateTime, 0);
-    EXPECT_EQ(driverState(*device).lastZRecordDate, 42);  // not a date the printer gave
+    EXPECT_FALSE(lastZRecordWithinADayOf(*device, "240306", "1200"));  // no date was given
     EXPECT_EQ(o.signature, record().ds);
     EXPECT_EQ(o.signature2, record().ds2);
     EXPECT_EQ(o.counter5, 9876);
@@ -236,8 +236,17 @@ class RangeTest : public ::testing::TestWithParam<RangeCase> {
         EXPECT_EQ(h.device->sent,
                   (std::vector<Sent>{{"I", digits(c.fromZ, 4) + digits(c.toZ, 4)}}));
         const qint64 expectedSize = c.toZ >= c.fromZ ? (c.toZ - c.fromZ + 1) * length : 0;
-        EXPECT_EQ(h.device->expectedSizes, (std::vector<qint64>{expectedSize}));
-        EXPECT_EQ(driverState(*h.device).expectedReadSize, 0);
+        // Every progress report of the read tells the size its range calls for.
+        EXPECT_EQ(h.device->expectedSizes,
+                  std::vector<qint64>(h.device->expectedSizes.size(), expectedSize));
+        if (c.answered && !answer.isEmpty()) {
+            EXPECT_FALSE(h.device->expectedSizes.empty());
+        }
+        // and the next read, whose size is not known, does not inherit it.
+        h.device->expectedSizes.clear();
+        h.device->answers = {{true, QByteArray(300, '0')}};
+        (void)h.device->readHeaderChangeList();
+        EXPECT_EQ(h.device->expectedSizes, (std::vector<qint64>{0, 0}));
         ASSERT_EQ(records.size(), 1 + c.appended);
         EXPECT_EQ(records[0].zNo, -1);
         for (size_t i = 0; i < c.appended; ++i) {
@@ -272,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RangeCase{"Fp500Three", false, 1, 3, 3, 0, true, true, 3},
                       RangeCase{"Fp500TwoOfThree", false, 1, 3, 3, 40, true, false, 0},
                       RangeCase{"Fp500BlockOneShort", false, 5, 6, 2, 1, true, false, 0},
-                      RangeCase{"Fp500Reversed", false, 3, 1, 3, 0, true, true, 0},
+                      // The printer has nothing to send for a range that runs backwards.
+                      RangeCase{"Fp500Reversed", false, 3, 1, 0, 0, true, true, 0},
                       RangeCase{"Fp500NoAnswer", false, 1, 3, 3, 0, false, false, 0},
                       RangeCase{"Fp700Three", true, 1, 3, 3, 0, true, true, 3},
                       RangeCase{"Fp700Of125", true, 8, 8, 1, 1, true, true, 1},

@@ -10,29 +10,13 @@
 #include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
 #include "common/DateTime.h"
+#include "tests/support/AnswerFrames.h"
 #include "tests/support/Fp700Driver.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
-
-// What a scripted transaction hands back: no answer at all, or the answer text as the status
-// evaluation leaves it in the response data, with the device error and connection state it sets.
-struct Answer {
-    bool answered = true;
-    QByteArray data;
-    std::uint8_t deviceError = 0;
-    ConnectionState state = ConnectionState::Ready;
-};
-inline const Answer NoAnswer{false, {}, 0, ConnectionState::NotConnected};
-
-struct Sent {
-    QByteArray cmd;
-    QByteArray data;
-    bool operator==(const Sent&) const = default;
-};
 
 // Printer bytes in failure messages: printable ASCII as it stands, the rest as \xNN.
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
@@ -54,39 +38,26 @@ inline void PrintTo(const Sent& sent, std::ostream* os) {
     PrintTo(sent.data, os);
 }
 
-// A CASIO driver whose transactions are answered from a script instead of a line.
+// A CASIO driver on a scripted port whose printer answers from a script, frame by frame.
 template <class Driver>
 class ScriptedDriver : public Driver {
+    AnswerFrames printer_;
+
   public:
-    using Driver::Driver;
-
-    std::vector<Sent> sent;
-    std::vector<qint64> expectedSizes;  // the expected read size as each transaction began
-    std::deque<Answer> answers;         // used in order when no responder is set
-    std::function<Answer(const QByteArray& cmd, const QByteArray& data)> responder;
-
-    bool executeCommand(const QByteArray& cmd, const QByteArray& data) override {
-        sent.push_back({cmd, data});
-        expectedSizes.push_back(driverState(*this).expectedReadSize);
-        Answer answer = NoAnswer;
-        if (responder) {
-            answer = responder(cmd, data);
-        } else if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        if (!answer.answered) return false;
-        driverState(*this).responseData = answer.data;
-        driverState(*this).deviceError = answer.deviceError;
-        deviceState(*this).connectionState = answer.state;
-        return true;
+    ScriptedDriver(QObject* owner, DeviceMessages* messages, ScriptedSerialPort* port)
+        : Driver(owner, messages, port), printer_(*port) {
+        QObject::connect(this, &CasioDriver::readProgress,
+                         [this](qint64, qint64 expected) { expectedSizes.push_back(expected); });
     }
 
-    std::vector<QByteArray> commands() const {
-        std::vector<QByteArray> commands;
-        for (const Sent& s : sent) commands.push_back(s.cmd);
-        return commands;
-    }
+    std::vector<Sent>& sent = printer_.sent;
+    std::deque<Answer>& answers = printer_.answers;
+    std::function<Answer(const QByteArray& cmd, const QByteArray& data)>& responder =
+        printer_.responder;
+    // The expected read size of every progress report of a block read.
+    std::vector<qint64> expectedSizes;
+
+    std::vector<QByteArray> commands() const { return printer_.commands(); }
 };
 
 using Fp500 = ScriptedDriver<CasioDriver>;
@@ -152,8 +123,7 @@ inline QByteArray zBlock700(const ZFields& z) {
            digits(z.counter3, 4) + digits(z.counter4, 4) + z.oneHourFlag + "~~";
 }
 
-// Status answer; the trailing byte stands for the frame's checksum, which the status
-// evaluation leaves at the end of an answer without a status field.
+// Status answer, as the printer sends it before the frame's checksum.
 struct StatusFields {
     QByteArray fiscal = "0";
     int lastZ = 57;
@@ -166,7 +136,80 @@ struct StatusFields {
 
 inline QByteArray statusAnswerText(const StatusFields& s) {
     return s.fiscal + digits(s.lastZ, 4) + s.slotDigits + s.yymmdd + s.hhnn + s.oneHourFlag +
-           s.dayMark + "0000" + "\x5A";
+           s.dayMark + "0000";
+}
+
+// The slot digits of a status answer that seed the sign, Z and header slots: each slot starts one
+// past its digit, so slot n comes from digit n - 1 (slot 1 from 0).
+inline QByteArray seedingSlots(int sign, int z, int header) {
+    return QByteArray::number(sign - 1) + QByteArray::number(z - 1) +
+           QByteArray::number(header - 1);
+}
+
+// Where a connection leaves the driver before a test goes on: the printer told its serial number,
+// answered one status read with `s` and then one more command (which raises the status flags the
+// status calls for). What the connection sent and announced is forgotten.
+template <class Driver>
+void connectTo(Driver& device, MessageCapture& messages, const StatusFields& s = {}) {
+    device.answers = {{true, "CAS12345678"}, {true, statusAnswerText(s)}, {true, ""}};
+    EXPECT_TRUE(device.refreshStatus());
+    EXPECT_TRUE(device.selectFunction(1));
+    device.sent.clear();
+    device.answers.clear();
+    messages.clear();
+}
+
+// The header slot the driver would write next, as its header command tells it to a printer that
+// does not answer (which leaves the slot where it is).
+template <class Driver>
+int headerSlotNow(Driver& device) {
+    device.answers = {NoAnswer};
+    device.writeHeaderLines({});
+    return device.sent.back().cmd.mid(1).toInt();
+}
+
+// The sign slot a signing would use now, as it tells it to a printer that does not answer (which
+// leaves the slot where it is; a "U" never steps back).
+template <class Driver>
+int signSlotNow(Driver& device, SignClosing closing = SignClosing::U) {
+    device.answers = {NoAnswer};
+    device.signDocument("PROBE", closing);
+    return device.sent.back().cmd.mid(1).toInt();
+}
+
+// The Z slot a Z report would use after a status read answered with `statusText`, as its "Z" command
+// tells it to a printer that answers nothing after that status.
+template <class Driver>
+int zSlotAfterStatus(Driver& device, const QByteArray& statusText) {
+    device.answers = {{true, statusText}};
+    device.issueZReport(ZReportGap::Issue);
+    for (const Sent& sent : device.sent)
+        if (sent.cmd.startsWith('Z')) return sent.cmd.mid(1).toInt();
+    return -1;
+}
+
+// Whether the driver holds the printer's fiscal flag: it marks every later answer with the
+// memory's reset.
+template <class Driver>
+bool fiscalFlagNow(Driver& device) {
+    device.answers = {{true, ""}};
+    EXPECT_TRUE(device.selectFunction(1));
+    return device.state().statusFlags[StatusFlag::CmosReset];
+}
+
+// Whether the last Z record the driver holds is dated less than a day before the printer's
+// clock `yymmdd` `hhnn`, as a printer sees it: a status read with that clock, then an answer whose
+// evaluation raises the Z-report-due flag when the last Z record lies a day or more behind.
+template <class Driver>
+bool lastZRecordWithinADayOf(Driver& device, const QByteArray& yymmdd, const QByteArray& hhnn) {
+    StatusFields status;
+    status.lastZ = device.lastZ();
+    status.yymmdd = yymmdd;
+    status.hhnn = hhnn;
+    device.answers = {{true, statusAnswerText(status)}, {true, ""}};
+    EXPECT_TRUE(device.refreshStatus());
+    EXPECT_TRUE(device.selectFunction(1));
+    return !device.state().statusFlags[StatusFlag::ZReportDue];
 }
 
 // Answer to "T", "U" or "X": signature, stamp, day and total counts, one-hour flag, then the

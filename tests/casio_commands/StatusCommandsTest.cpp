@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/casio_commands/ScriptedDriver.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -17,22 +16,32 @@ TEST_F(StatusCommandsTest, ReadStatusDecodesTheStatusAnswer) {
     s.yymmdd = "240305";
     s.hhnn = "2330";
     s.oneHourFlag = "2";  // one hour more carries the stamp past midnight
-    deviceState(*device).lastZ = 57;
-    deviceState(*device).daySignatures = 7;
+    // Connected at Z 57 with seven signatures counted today.
+    StatusFields before;
+    before.lastZ = 57;
+    before.dayMark = "000007";
+    SignatureFieldsText dayCount;
+    dayCount.tail = digits(7, 4);
+    connectTo(*device, messages, before);
+    device->answers = {{true, statusAnswerText(before)}, {true, signatureAnswerText(dayCount)}};
+    ASSERT_TRUE(device->readStatus());
+    ASSERT_EQ(device->state().daySignatures, 7);
+    device->sent.clear();
+    messages.clear();
     device->answers = {{true, statusAnswerText(s)}};
 
     EXPECT_TRUE(device->readStatus());
 
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}}));
-    EXPECT_TRUE(driverState(*device).fiscalFlag);
-    EXPECT_EQ(deviceState(*device).lastZ, 57);
-    EXPECT_EQ(deviceState(*device).nextZ, 58);
-    EXPECT_EQ(stamp(deviceState(*device).lastZDate), "2024-03-06 00:30:00");
-    EXPECT_EQ(driverState(*device).signSlot, 1);
-    EXPECT_EQ(driverState(*device).zSlot, 1);
-    EXPECT_EQ(driverState(*device).headerSlot, 9);
-    EXPECT_EQ(deviceState(*device).daySignatures, 0);
+    EXPECT_EQ(device->state().lastZ, 57);
+    EXPECT_EQ(device->state().nextZ, 58);
+    EXPECT_EQ(stamp(device->state().lastZDate), "2024-03-06 00:30:00");
+    EXPECT_EQ(device->state().daySignatures, 0);
     EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(signSlotNow(*device), 1);
+    EXPECT_EQ(headerSlotNow(*device), 9);
+    EXPECT_TRUE(fiscalFlagNow(*device));
+    EXPECT_EQ(zSlotAfterStatus(*device, statusAnswerText(s)), 1);
 }
 
 struct SlotSeedCase {
@@ -48,13 +57,13 @@ TEST_P(SlotSeedTest, SlotsAreTheDigitPlusOneWithNineGivingOne) {
     const SlotSeedCase& c = GetParam();
     StatusFields s;
     s.slotDigits = c.digits;
-    deviceState(*device).lastZ = s.lastZ;
+    connectTo(*device, messages, s);
     device->answers = {{true, statusAnswerText(s)}};
     ASSERT_TRUE(device->readStatus());
-    EXPECT_EQ(driverState(*device).signSlot, c.sign);
-    EXPECT_EQ(driverState(*device).zSlot, c.z);
-    EXPECT_EQ(driverState(*device).headerSlot, c.header);
     EXPECT_EQ(messages.messages().size(), c.numberErrors);
+    EXPECT_EQ(signSlotNow(*device), c.sign);
+    EXPECT_EQ(headerSlotNow(*device), c.header);
+    EXPECT_EQ(zSlotAfterStatus(*device, statusAnswerText(s)), c.z);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SlotSeedTest,
@@ -84,14 +93,20 @@ TEST_P(DayCountTest, TheDayCountComesFromTheMarkOrFromX0001) {
     const DayCountCase& c = GetParam();
     StatusFields s;
     s.dayMark = c.dayMark;
-    deviceState(*device).lastZ = s.lastZ;
-    deviceState(*device).daySignatures = 99;
+    // Connected with 99 signatures counted today.
+    StatusFields before;
+    before.dayMark = "000099";
+    connectTo(*device, messages, before);
+    device->answers = {{true, statusAnswerText(before)}, {true, xAnswer(99, 67)}};
+    ASSERT_TRUE(device->readStatus());
+    ASSERT_EQ(device->state().daySignatures, 99);
+    device->sent.clear();
     device->answers = {{true, statusAnswerText(s)}};
     for (const Answer& a : c.xAnswers) device->answers.push_back(a);
 
     EXPECT_TRUE(device->readStatus());  // whatever the day count read gave
     EXPECT_EQ(device->sent, c.sent);
-    EXPECT_EQ(deviceState(*device).daySignatures, c.daySignatures);
+    EXPECT_EQ(device->state().daySignatures, c.daySignatures);
 }
 
 const std::vector<Sent> StatusOnly{{"S", ""}};
@@ -118,13 +133,17 @@ TEST_F(StatusCommandsTest, ANewLastZReadsItsRecordAndKeepsTheStatusAnswerForTheD
         QByteArray(29, 'a');  // 20-25 of the block: 000012
     StatusFields s;
     s.lastZ = 58;
-    deviceState(*device).lastZ = 57;
+    StatusFields before;
+    before.lastZ = 57;
+    connectTo(*device, messages, before);
     device->answers = {{true, statusAnswerText(s)}, {true, zBlock500(z)}};
 
     EXPECT_TRUE(device->readStatus());
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"I", "00580058"}}));
-    EXPECT_EQ(stamp(driverState(*device).lastZRecordDate), "2024-03-06 21:00:00");
-    EXPECT_EQ(deviceState(*device).daySignatures, 0);
+    EXPECT_EQ(device->state().daySignatures, 0);
+    // The new record is dated 2024-03-06 21:00: a day later to the minute the report is due.
+    EXPECT_TRUE(lastZRecordWithinADayOf(*device, "240307", "2059"));
+    EXPECT_FALSE(lastZRecordWithinADayOf(*device, "240307", "2100"));
 }
 
 TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordLooksEmpty) {
@@ -137,42 +156,45 @@ TEST_F(StatusCommandsTest, AStatusWithSignaturesAsksForTheCountEvenIfTheZRecordL
     StatusFields s;
     s.lastZ = 58;
     s.dayMark = "000003";
-    deviceState(*device).lastZ = -1;  // as at connection
+    // Nothing read yet, as at connection.
     device->answers = {{true, statusAnswerText(s)}, {true, zBlock500(z)}, {true, xAnswer(3, 67)}};
 
     EXPECT_TRUE(device->readStatus());
     EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "I", "X0001"}));
-    EXPECT_EQ(deviceState(*device).daySignatures, 3);
+    EXPECT_EQ(device->state().daySignatures, 3);
 }
 
 TEST_F(StatusCommandsTest, AnUnansweredStatusChangesNothing) {
-    deviceState(*device).lastZ = 12;
-    deviceState(*device).nextZ = 13;
-    driverState(*device).signSlot = 4;
-    driverState(*device).zSlot = 5;
-    driverState(*device).headerSlot = 6;
-    deviceState(*device).lastZDate = 1234.5;
-    deviceState(*device).daySignatures = 8;
-    deviceState(*device).serialNumber = "CAS12345678";
+    // Connected at Z 12 with slots 4, 5 and 6 and eight signatures counted today.
+    StatusFields before;
+    before.lastZ = 12;
+    before.slotDigits = seedingSlots(4, 5, 6);
+    before.dayMark = "000008";
+    connectTo(*device, messages, before);
+    device->answers = {{true, statusAnswerText(before)}, {true, xAnswer(8, 67)}};
+    ASSERT_TRUE(device->readStatus());
+    const DateTime lastZDate = device->state().lastZDate;
+    ASSERT_NE(lastZDate, 0);
+    device->sent.clear();
     device->answers = {NoAnswer};
 
     EXPECT_FALSE(device->readStatus());
     EXPECT_FALSE(device->refreshStatus());
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"S", ""}}));
-    EXPECT_EQ(deviceState(*device).lastZ, 12);
-    EXPECT_EQ(deviceState(*device).nextZ, 13);
-    EXPECT_EQ(driverState(*device).signSlot, 4);
-    EXPECT_EQ(driverState(*device).zSlot, 5);
-    EXPECT_EQ(driverState(*device).headerSlot, 6);
-    EXPECT_EQ(deviceState(*device).lastZDate, 1234.5);
-    EXPECT_EQ(deviceState(*device).daySignatures, 8);
+    EXPECT_EQ(device->state().lastZ, 12);
+    EXPECT_EQ(device->state().nextZ, 13);
+    EXPECT_EQ(device->state().lastZDate, lastZDate);
+    EXPECT_EQ(device->state().daySignatures, 8);
+    EXPECT_EQ(signSlotNow(*device), 4);
+    EXPECT_EQ(headerSlotNow(*device), 6);
 }
 
 // An error answer holds no status: read as one it would give a last Z of 0, an empty memory.
 TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
-    deviceState(*device).lastZ = 12;
-    deviceState(*device).lastZDate = 1234.5;
-    deviceState(*device).serialNumber = "CAS12345678";
+    StatusFields before;
+    before.lastZ = 12;
+    connectTo(*device, messages, before);
+    const DateTime lastZDate = device->state().lastZDate;
     // A code past a byte's range reads as 0, and its digits could pass for a last Z.
     device->answers = {{true, "#092", 92}, {true, "#092", 92}, {true, "#7680", 0}};
 
@@ -180,9 +202,13 @@ TEST_F(StatusCommandsTest, AnErrorAnswerIsNoStatus) {
     EXPECT_FALSE(device->refreshStatus());
     EXPECT_FALSE(device->refreshStatus());
     EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"S", "S", "S"}));
-    EXPECT_EQ(deviceState(*device).lastZ, 12);
-    EXPECT_EQ(deviceState(*device).lastZDate, 1234.5);
-    EXPECT_TRUE(messages.messages().empty());  // no field was converted
+    EXPECT_EQ(device->state().lastZ, 12);
+    EXPECT_EQ(device->state().lastZDate, lastZDate);
+    // The printer's errors are announced, and no field was converted.
+    EXPECT_EQ(messages.messages(),
+              (std::vector<MessageCapture::Message>{
+                  {QStringLiteral("(92) Τέλος χαρτιού"), MessageKind::Warning},
+                  {QStringLiteral("(768) άγνωστος κωδικός"), MessageKind::Warning}}));
 }
 
 struct RefreshCase {
@@ -196,12 +222,13 @@ class RefreshStatusTest : public ::testing::TestWithParam<RefreshCase>,
 
 // The read of the fiscal memory takes its range from the refresh: only a last Z in digits will do.
 TEST_P(RefreshStatusTest, NeedsTheLastZInDigits) {
-    deviceState(*device).lastZ = 12;
-    deviceState(*device).serialNumber = "CAS12345678";
+    StatusFields before;
+    before.lastZ = 12;
+    connectTo(*device, messages, before);
     device->answers = {{true, GetParam().answer}};
     EXPECT_EQ(device->refreshStatus().ok(), GetParam().refreshed);
     if (!GetParam().refreshed) {
-        EXPECT_EQ(deviceState(*device).lastZ, 12);
+        EXPECT_EQ(device->state().lastZ, 12);
     }
 }
 
@@ -214,19 +241,21 @@ INSTANTIATE_TEST_SUITE_P(Table, RefreshStatusTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusCommandsTest, AShortStatusDecodesMissingFieldsAsZeroAndGoesOn) {
-    deviceState(*device).lastZ = 57;
+    StatusFields before;
+    before.lastZ = 57;
+    connectTo(*device, messages, before);
     device->answers = {{true, "1"}, {true, "0000"}, NoAnswer};  // S, I for Z 0, X0001
 
     EXPECT_TRUE(device->readStatus());
-    EXPECT_TRUE(driverState(*device).fiscalFlag);
-    EXPECT_EQ(deviceState(*device).lastZ, 0);
-    EXPECT_EQ(deviceState(*device).nextZ, 1);
-    EXPECT_EQ(deviceState(*device).lastZDate, 0);
-    EXPECT_EQ(driverState(*device).signSlot, 1);
-    EXPECT_EQ(driverState(*device).zSlot, 1);
-    EXPECT_EQ(driverState(*device).headerSlot, 1);
+    EXPECT_EQ(device->state().lastZ, 0);
+    EXPECT_EQ(device->state().nextZ, 1);
+    EXPECT_EQ(device->state().lastZDate, 0);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"S", ""}, {"I", "00000000"}, {"X0001", ""}}));
     EXPECT_FALSE(messages.messages().empty());
+    EXPECT_TRUE(fiscalFlagNow(*device));
+    EXPECT_EQ(signSlotNow(*device), 1);
+    EXPECT_EQ(headerSlotNow(*device), 1);
+    EXPECT_EQ(zSlotAfterStatus(*device, "1"), 1);
 }
 
 struct SerialCase {
@@ -241,23 +270,25 @@ class SerialNumberTest : public ::testing::TestWithParam<SerialCase>,
 
 TEST_P(SerialNumberTest, TheSerialIsTheFirstElevenCharactersOfAnErrorFreeAnswer) {
     const SerialCase& c = GetParam();
-    deviceState(*device).serialNumber = "OLD";
+    device->answers = {{true, "OLDSERIAL00"}};
+    ASSERT_TRUE(device->readSerialNumber());
+    device->sent.clear();
     device->answers = {c.answer};
     EXPECT_EQ(device->readSerialNumber().ok(), c.result);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"K", ""}}));
-    EXPECT_EQ(deviceState(*device).serialNumber, c.serial);
+    EXPECT_EQ(device->state().serialNumber, c.serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SerialNumberTest,
     ::testing::Values(SerialCase{"Read", {true, "CAS12345678\x41"}, true, "CAS12345678"},
                       SerialCase{"ExactlyEleven", {true, "CAS12345678"}, true, "CAS12345678"},
-                      SerialCase{"Short", {true, "CAS1234567"}, false, "OLD"},
+                      SerialCase{"Short", {true, "CAS1234567"}, false, "OLDSERIAL00"},
                       SerialCase{"DeviceError",
-                                 {true, "CAS12345678\x41", 21, ConnectionState::DeviceError},
+                                 {true, "CAS12345678\x41", 21},
                                  false,
-                                 "OLD"},
-                      SerialCase{"NoAnswer", NoAnswer, false, "OLD"}),
+                                 "OLDSERIAL00"},
+                      SerialCase{"NoAnswer", NoAnswer, false, "OLDSERIAL00"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

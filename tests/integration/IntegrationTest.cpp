@@ -152,20 +152,17 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     rig.engine.setFaults(faults);
 
     ASSERT_TRUE(rig.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig.device).connectionState, ConnectionState::Ready);
-    EXPECT_EQ(deviceState(*rig.device).serialNumber, memory.serialNumber);
-    EXPECT_EQ(deviceState(*rig.device).lastZ, memory.lastZ());
-    EXPECT_EQ(deviceState(*rig.device).nextZ, memory.lastZ() + 1);
-    EXPECT_NEAR(deviceState(*rig.device).lastZDate, shown(memory.clock, memory.clockHourFlag),
+    EXPECT_EQ(rig.device->state().connectionState, ConnectionState::Ready);
+    EXPECT_EQ(rig.device->state().serialNumber, memory.serialNumber);
+    EXPECT_EQ(rig.device->state().lastZ, memory.lastZ());
+    EXPECT_EQ(rig.device->state().nextZ, memory.lastZ() + 1);
+    EXPECT_NEAR(rig.device->state().lastZDate, shown(memory.clock, memory.clockHourFlag),
                 1e-8);
     if (memory.lastZ() > 0) {
         const ZReportRecord& last = memory.zReports.back();
         EXPECT_NEAR(driverState(*rig.device).lastZRecordDate, shown(last.stamp, last.hourFlag),
                     1e-8);
     }
-    EXPECT_EQ(driverState(*rig.device).zSlot, memory.zSlot % 9 + 1);
-    EXPECT_EQ(driverState(*rig.device).signSlot, memory.signSlot % 9 + 1);
-    EXPECT_EQ(driverState(*rig.device).headerSlot, memory.headerSlot % 9 + 1);
 
     std::vector<ZRecord> z;
     std::vector<korvalen::HeaderChangeRecord> m;
@@ -174,7 +171,7 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     expectSameZ(z, expectedZ(memory));
     EXPECT_EQ(m, expectedHeaders(memory));
     EXPECT_EQ(n, expectedFaults(memory));
-    EXPECT_EQ(deviceState(*rig.device).lastError, 0);
+    EXPECT_EQ(rig.device->state().lastError, 0);
     // A CMOS reset in the status answer is announced by the next evaluated answer.
     const std::vector<MessageCapture::Message> cmosReset{
         {QStringLiteral("Μηδενισμός μνήμης CMOS"), MessageKind::Warning}};
@@ -195,6 +192,22 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
         EXPECT_GT(rig.engine.stats().answersCorrupted, 0);
         EXPECT_GT(rig.engine.stats().retransmissions, 0);
     }
+
+    // The slots seeded from the status: the ones a signing, a header write and a Z report use.
+    const size_t before = rig.engine.commands().size();
+    rig.device->signDocument("DOCUMENT", SignClosing::U);
+    rig.device->writeHeaderLines({});
+    rig.device->issueZReport(ZReportGap::Issue);
+    std::vector<QByteArray> slotCommands;
+    for (size_t i = before; i < rig.engine.commands().size(); ++i) {
+        const QByteArray& text = rig.engine.commands()[i].text;
+        if (text.startsWith('H') || text.startsWith('M') || text.startsWith('Z'))
+            slotCommands.push_back(text);
+    }
+    ASSERT_GE(slotCommands.size(), 3u);
+    EXPECT_EQ(slotCommands[0], "H" + QByteArray::number(memory.signSlot % 9 + 1));
+    EXPECT_EQ(slotCommands[1], "M" + QByteArray::number(memory.headerSlot % 9 + 1));
+    EXPECT_EQ(slotCommands[2], "Z" + QByteArray::number(memory.zSlot % 9 + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,8 +238,8 @@ TEST_F(Failure, ASilentPrinterLeavesTheDeviceUninitialised) {
     faults.silent = true;
     Switch(faults);
     EXPECT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
-    EXPECT_EQ(deviceState(*rig_.device).lastZ, -1);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(rig_.device->state().lastZ, -1);
     EXPECT_FALSE(rig_.device->selectFunction(1));
     // The opening frame was sent 8 times in each of the two transactions.
     EXPECT_EQ(rig_.engine.stats().framesReceived, 16);
@@ -238,7 +251,7 @@ TEST_F(Failure, APrinterThatNeverRaisesCtsGetsNoFrame) {
     faults.ctsNeverRises = true;
     Switch(faults);
     EXPECT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::NotInitialised);
     EXPECT_FALSE(rig_.device->selectFunction(1));
     EXPECT_TRUE(rig_.port->writes().empty());
     EXPECT_EQ(rig_.port->rtsChanges(), (std::vector<bool>{false, true, false, true, false}));
@@ -247,11 +260,11 @@ TEST_F(Failure, APrinterThatNeverRaisesCtsGetsNoFrame) {
 TEST_F(Failure, APrinterSwitchedOffIsNotInitialised) {
     rig_.engine.setPowered(false);
     EXPECT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::NotInitialised);
     rig_.engine.setPowered(true);
     EXPECT_TRUE(rig_.device->connect().answered);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
-    EXPECT_EQ(deviceState(*rig_.device).lastZ, 7);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::Ready);
+    EXPECT_EQ(rig_.device->state().lastZ, 7);
 }
 
 TEST_F(Failure, OnTheWrongPortTheFunctionSelectFails) {
@@ -259,7 +272,7 @@ TEST_F(Failure, OnTheWrongPortTheFunctionSelectFails) {
     faults.wrongPortMode = EmulatorFaults::WrongPort::Unanswered;
     Switch(faults);
     ASSERT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::Ready);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::Ready);
     EXPECT_FALSE(rig_.device->selectFunction(1));
 }
 
@@ -269,8 +282,8 @@ TEST_F(Failure, OnTheWrongPortTheErrorCodeIsRecordedWithoutAMessage) {
     Switch(faults);
     ASSERT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_TRUE(rig_.device->selectFunction(1));
-    EXPECT_EQ(deviceState(*rig_.device).lastError, 123);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
+    EXPECT_EQ(rig_.device->state().lastError, 123);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::DeviceError);
     EXPECT_TRUE(rig_.messages.messages().empty());
 }
 
@@ -278,9 +291,9 @@ TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
     rig_.engine.failCommand("F", 21);
     ASSERT_TRUE(rig_.device->connect().lineOpen);
     EXPECT_TRUE(rig_.device->selectFunction(1));
-    EXPECT_EQ(deviceState(*rig_.device).lastError, 21);
-    EXPECT_EQ(deviceState(*rig_.device).lastErrorText, QStringLiteral("Απαιτείται Initialize"));
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::DeviceError);
+    EXPECT_EQ(rig_.device->state().lastError, 21);
+    EXPECT_EQ(rig_.device->state().lastErrorText, QStringLiteral("Απαιτείται Initialize"));
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::DeviceError);
     ASSERT_EQ(rig_.messages.messages().size(), 1u);
     EXPECT_EQ(rig_.messages.messages()[0],
               (MessageCapture::Message{QStringLiteral("(21) Απαιτείται Initialize"),
@@ -290,9 +303,9 @@ TEST_F(Failure, ADeviceErrorOnTheFunctionSelectIsShown) {
 TEST_F(Failure, ADeviceErrorOnTheSerialNumberLeavesTheDeviceUninitialised) {
     rig_.engine.failCommand("K", 17);
     EXPECT_TRUE(rig_.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig_.device).connectionState, ConnectionState::NotInitialised);
-    EXPECT_TRUE(deviceState(*rig_.device).serialNumber.isEmpty());
-    EXPECT_EQ(deviceState(*rig_.device).lastError, 17);
+    EXPECT_EQ(rig_.device->state().connectionState, ConnectionState::NotInitialised);
+    EXPECT_TRUE(rig_.device->state().serialNumber.isEmpty());
+    EXPECT_EQ(rig_.device->state().lastError, 17);
     ASSERT_EQ(rig_.messages.messages().size(), 1u);
     EXPECT_EQ(rig_.messages.messages()[0].text,
               QStringLiteral("(17) Δεν έχει ορισθεί το Serial Number του μηχανισμού"));
@@ -432,9 +445,14 @@ TEST(PrinterState, SignaturesOfTheDayAreCountedAtConnect) {
             {QByteArray(40, char('A' + i)), memory.clock, 0, i, memory.totalSignatures + i});
     Rig rig(memory, false);
     ASSERT_TRUE(rig.device->connect().lineOpen);
-    EXPECT_EQ(deviceState(*rig.device).daySignatures, 3);
-    EXPECT_EQ(driverState(*rig.device).signCountAtZ, 3);
+    const size_t commandsAtConnect = rig.engine.commands().size();
+    EXPECT_EQ(rig.device->state().daySignatures, 3);
     EXPECT_EQ(rig.engine.commands().back(), (CasioEmulator::Command{"X0001", {}}));
+    // The count taken at connection is the confirmed one: a "T" signing keeps the seeded slot.
+    rig.device->signDocument("DOCUMENT", SignClosing::T);
+    ASSERT_GT(rig.engine.commands().size(), commandsAtConnect);
+    EXPECT_EQ(rig.engine.commands().at(commandsAtConnect).text,
+              "H" + QByteArray::number(memory.signSlot % 9 + 1));
 }
 
 }  // namespace
