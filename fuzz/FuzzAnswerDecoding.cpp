@@ -11,6 +11,7 @@
 
 #include "fuzz/FuzzFrames.h"
 #include "tests/casio_commands/ScriptedDriver.h"
+#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -28,8 +29,7 @@ void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput
         if (flags & 1) return NoAnswer;
         static constexpr std::uint8_t errors[] = {0, 0, 21, 200};
         const std::uint8_t error = errors[(flags >> 1) & 3];
-        return {true, text, error,
-                error == 0 ? ConnectionState::Ready : ConnectionState::DeviceError};
+        return {true, text, error};
     };
     deviceState(driver).lastZ = 3;
     driverState(driver).headerSlot = std::uint8_t(operation % 10);

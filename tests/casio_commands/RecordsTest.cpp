@@ -435,15 +435,19 @@ class AnsweredModel : public ::testing::TestWithParam<AnsweredModelCase> {};
 template <class Driver>
 void checkAnsweredModel(const AnsweredModelCase& c) {
     DriverHarness<Driver> h;
-    deviceState(*h.device).lastZ = 57;
-    driverState(*h.device).lastZRecordDate = 42;
+    StatusFields status;
+    status.lastZ = 57;
+    connectTo(*h.device, h.messages, status);  // no Z record read yet
     h.device->answers = {{true, c.answer}};
     ZOutputs o;
     EXPECT_EQ(readZ(*h.device, 0, o), c.result);
     EXPECT_EQ(h.device->answeredModel(), c.answeredModel);
     EXPECT_EQ(o.zNo == 57, c.decoded);
     EXPECT_EQ(h.messages.messages().size(), 0u) << "no conversion warning";
-    EXPECT_EQ(stamp(driverState(*h.device).lastZRecordDate), QStringLiteral("2024-03-06 00:30:00"));
+    // Either way the record's date (2024-03-06 00:30, after its one-hour flag) is the last Z
+    // record's: less than a day before 03-07 00:29, a day before 00:31.
+    EXPECT_TRUE(lastZRecordWithinADayOf(*h.device, "240307", "0029"));
+    EXPECT_FALSE(lastZRecordWithinADayOf(*h.device, "240307", "0031"));
 }
 
 TEST_P(AnsweredModel, IsToldByTheRecordsLength) {
