@@ -15,8 +15,9 @@ The texts come from the code itself, never from a list kept by hand, so a text r
 code fails here until the guide says it too. Which texts:
 - every string literal with a letter in a file of texts: a file named *Texts.cpp, or one beside
   a header of its name and "Texts.h" (casio/CasioStatus.cpp beside casio/CasioStatusTexts.h);
-- every string literal whose first letter is Greek in the product's other source files (every
-  top folder with a CMakeLists.txt but tests/, bench/, fuzz/ and emulator/).
+- every string literal whose first letter is Greek in the product's other source files and in
+  the window's file of texts (ui/), every top folder with a CMakeLists.txt but tests/, bench/,
+  fuzz/, emulator/ and archive/.
 Of these, the texts of the files of texts and the sentences (a line break, or three words or
 more with a full stop at the end or before a space) must stand in one row of the messages table; the rest (captions,
 tooltips, the strip's words) anywhere in the guide. A text is cut at its placeholders (%1) and
@@ -32,7 +33,8 @@ import unicodedata
 
 # Folders that are no part of the programs a user runs: tests, benchmarks, fuzz targets and the
 # emulated printer (a tool whose own texts are English).
-NOT_PRODUCT_DIRS = {"tests", "bench", "fuzz", "emulator"}
+# archive/: no program uses the archive yet; its texts join the guide when the programs show them.
+NOT_PRODUCT_DIRS = {"tests", "bench", "fuzz", "emulator", "archive"}
 NOT_MESSAGES = {"readout/AuditReport.cpp", "readout/AuditReport.h"}
 GUIDE = "docs/el/odigos.md"
 PROGRAMS = ["korvalen", "korvalen-read", "korvalen-emu"]
@@ -129,9 +131,15 @@ def letter_count(text):
     return sum(1 for c in text if c.isalpha())
 
 
+def without_access_keys(text):
+    """`text` as the user sees it: a menu's or a button's "&" before its access key is not shown;
+    "&&" is a literal "&"."""
+    return re.sub(r"&(&|(?=\w))", lambda m: m.group(1), text)
+
+
 def pieces(text):
     """The parts of `text` between its placeholders and line breaks that have two letters."""
-    parts = re.split(r"%\d+|\r?\n", text)
+    parts = re.split(r"%\d+|\r?\n", without_access_keys(text))
     return [" ".join(p.split()) for p in parts if letter_count(p) >= 2]
 
 
@@ -166,7 +174,9 @@ def shown_texts(root):
             for text in literals(path.read_text(encoding="utf-8")):
                 if not pieces(text):
                     continue
-                if texts_file and path.suffix == ".cpp":
+                # The window's file of texts holds its captions, file types and the strip's
+                # words beside its messages: they are sorted as in any other source file.
+                if texts_file and path.suffix == ".cpp" and folder.name != "ui":
                     table.append((relative, text))
                 elif is_greek_letter(first_letter(text)):
                     (table if is_sentence(text) else anywhere).append((relative, text))
