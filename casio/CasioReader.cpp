@@ -56,7 +56,7 @@ DeviceResult<PrinterStatus> CasioReader::refreshStatus() {
     return withLine(driver_->refreshStatus());
 }
 
-DeviceResult<std::vector<ZRecord>> CasioReader::readZRecords(std::int32_t fromZ, std::int32_t toZ) {
+DeviceResult<std::vector<ZRecord>> CasioReader::readZReports(std::int32_t fromZ, std::int32_t toZ) {
     return withLine(driver_->readZRange(fromZ, toZ));
 }
 

@@ -31,7 +31,7 @@ class CasioReader final : public FiscalMemoryDevice {
     QString lineError() const override;
     DeviceResult<Done> checkPort() override;
     DeviceResult<PrinterStatus> refreshStatus() override;
-    DeviceResult<std::vector<ZRecord>> readZRecords(std::int32_t fromZ, std::int32_t toZ) override;
+    DeviceResult<std::vector<ZRecord>> readZReports(std::int32_t fromZ, std::int32_t toZ) override;
     DeviceResult<std::vector<HeaderChangeRecord>> readHeaderChanges() override;
     DeviceResult<std::vector<FaultRecord>> readFaultRecords() override;
     void setProgress(ReadProgress progress) override;

@@ -110,7 +110,7 @@ class FiscalMemoryDevice {
     virtual DeviceResult<Done> checkPort() = 0;
     // The status as the printer knows it now; a last Z in digits is required.
     virtual DeviceResult<PrinterStatus> refreshStatus() = 0;
-    virtual DeviceResult<std::vector<ZRecord>> readZRecords(std::int32_t fromZ,
+    virtual DeviceResult<std::vector<ZRecord>> readZReports(std::int32_t fromZ,
                                                             std::int32_t toZ) = 0;
     virtual DeviceResult<std::vector<HeaderChangeRecord>> readHeaderChanges() = 0;
     virtual DeviceResult<std::vector<FaultRecord>> readFaultRecords() = 0;

@@ -74,7 +74,7 @@ ReadOutcome readFiscalMemory(FiscalMemoryDevice& device) {
     if (!status) return failedStep(status, notes);
     const std::int32_t lastZ = status.value().lastZ;
 
-    auto zRecords = device.readZRecords(1, lastZ);
+    auto zRecords = device.readZReports(1, lastZ);
     keepNotes(notes, zRecords);
     if (!zRecords) return failedStep(zRecords, notes);
     auto headerChanges = device.readHeaderChanges();

@@ -21,9 +21,9 @@ class PhaseWatch final : public FiscalMemoryDevice {
     QString lineError() const override { return device_.lineError(); }
     DeviceResult<Done> checkPort() override { return device_.checkPort(); }
     DeviceResult<PrinterStatus> refreshStatus() override { return device_.refreshStatus(); }
-    DeviceResult<std::vector<ZRecord>> readZRecords(std::int32_t fromZ, std::int32_t toZ) override {
+    DeviceResult<std::vector<ZRecord>> readZReports(std::int32_t fromZ, std::int32_t toZ) override {
         started_(ReadPhase::ZReports, toZ >= fromZ ? toZ - fromZ + 1 : 0);
-        return device_.readZRecords(fromZ, toZ);
+        return device_.readZReports(fromZ, toZ);
     }
     DeviceResult<std::vector<HeaderChangeRecord>> readHeaderChanges() override {
         started_(ReadPhase::HeaderChanges, 0);

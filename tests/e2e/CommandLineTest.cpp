@@ -205,8 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "--auto-read goes with --screenshot"},
         RefusedCase{"a dialog it does not know",
                     Window,
-                    {"--screenshot", "/tmp/korvalen-never.png", "--dialog", "about"},
-                    "--dialog takes save, print-preview, print, page-setup, with --screenshot"},
+                    {"--screenshot", "/tmp/korvalen-never.png", "--dialog", "settings"},
+                    "--dialog takes save, print-preview, print, page-setup, guide, "
+                    "guide-messages, about, what-to-do, with --screenshot"},
         RefusedCase{
             "an empty picture name", Window, {"--screenshot="}, "--screenshot needs a value"},
         RefusedCase{"two pictures",

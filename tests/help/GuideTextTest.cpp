@@ -2,6 +2,7 @@
 
 #include "casio/CasioStatusTexts.h"
 #include "readout/ConnectionTexts.h"
+#include "readout/FailureTexts.h"
 #include "readout/ReadTexts.h"
 #include "ui/GuideText.h"
 #include "ui/HelpWindow.h"
@@ -23,28 +24,56 @@ void PrintTo(const MessageCase& c, std::ostream* out) {
     *out << c.legend;
 }
 
+DeviceFailure printerAnswered(int code) {
+    DeviceFailure failure;
+    failure.kind = DeviceFailure::Kind::PrinterError;
+    failure.printerCode = code;
+    failure.printerText = deviceErrorText(code);
+    return failure;
+}
+
+DeviceFailure failureOf(DeviceFailure::Kind kind, const QString& reason = {}) {
+    DeviceFailure failure;
+    failure.kind = kind;
+    failure.reason = reason;
+    return failure;
+}
+
+QString shown(ReadResult result, const DeviceFailure& failure) {
+    return failureMessage(result, failure).text;
+}
+
 std::vector<MessageCase> messageCases() {
+    DeviceFailure otherType = failureOf(DeviceFailure::Kind::OtherModel);
+    otherType.otherModel = "fp700";
     return {
         {"wrong port", wrongPortText(), "msg-wrong-port"},
         {"silent printer", printerSilentText(QStringLiteral("COM1:")), "msg-silent"},
-        {"port not opened, with the system's reason",
-         portErrorText(QStringLiteral("Permission denied")), "msg-port-error"},
-        {"port not opened, no reason", portErrorText({}), "msg-port-error"},
-        {"paper end wins over the general communication row",
-         communicationProblemText() + TwoLines + printerErrorText(92, deviceErrorText(92)),
-         "msg-paper"},
-        {"another printer error: the row of printer errors, which leads to their meanings",
-         communicationProblemText() + TwoLines + printerErrorText(93, deviceErrorText(93)),
-         "msg-printer-error"},
-        {"a code without a meaning",
-         communicationProblemText() + TwoLines + printerErrorText(256, deviceErrorText(256)),
+        {"port not opened, permission denied: the row of that reason",
+         shown(ReadResult::PortNotOpened,
+               failureOf(DeviceFailure::Kind::PortNotOpened, QStringLiteral("Permission denied"))),
+         "msg-port-denied"},
+        {"port not opened, a reason the program does not know",
+         shown(ReadResult::PortNotOpened,
+               failureOf(DeviceFailure::Kind::PortNotOpened, QStringLiteral("Strange failure"))),
+         "msg-port-error"},
+        {"paper end wins over the general row of printer errors",
+         shown(ReadResult::PrinterError, printerAnswered(92)), "msg-paper"},
+        {"another printer error with a step of its own: the row of that step",
+         shown(ReadResult::PrinterError, printerAnswered(93)), "msg-step-overheat"},
+        {"a printer error without a step of its own: the row of printer errors",
+         shown(ReadResult::PrinterError, printerAnswered(21)), "msg-printer-error"},
+        {"a code without a meaning", shown(ReadResult::PrinterError, printerAnswered(256)),
          "msg-unknown-code"},
-        {"the other printer type",
-         communicationProblemText() + TwoLines + otherPrinterTypeText("fp700"), "msg-other-type"},
-        {"a lost line",
-         communicationProblemText() + TwoLines + lineLostText(QStringLiteral("Broken pipe")),
+        {"the other printer type", shown(ReadResult::OtherPrinterType, otherType),
+         "msg-other-type"},
+        {"a lost line, a reason the program does not know",
+         shown(ReadResult::CommunicationProblem,
+               failureOf(DeviceFailure::Kind::LineLost, QStringLiteral("Strange failure"))),
          "msg-line-lost"},
-        {"the communication problem alone", communicationProblemText(), "msg-communication"},
+        {"a printer that stopped answering during the read",
+         shown(ReadResult::CommunicationProblem, failureOf(DeviceFailure::Kind::NoAnswer)),
+         "msg-communication"},
         {"a stopped read", readStoppedText(), "msg-stopped"},
     };
 }

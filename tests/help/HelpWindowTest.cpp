@@ -12,6 +12,7 @@
 
 #include "ModalAnswer.h"
 #include "readout/ConnectionTexts.h"
+#include "readout/FailureTexts.h"
 #include "readout/ReadTexts.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/AboutBox.h"
@@ -34,7 +35,7 @@ TEST(HelpWindowTest, AMessageOpensTheGuideAtItsRowSelected) {
     HelpWindow* window = showGuideForMessage(&owner, printerSilentText(QStringLiteral("COM1:")));
     waitForPlace(window);
     const QString selected = window->browser()->textCursor().selectedText();
-    EXPECT_TRUE(selected.startsWith(QStringLiteral("«Ο εκτυπωτής δεν απάντησε στη θύρα")))
+    EXPECT_TRUE(selected.startsWith(QStringLiteral("«Ο … δεν απάντησε στη θύρα")))
         << selected.toStdString();
     EXPECT_GT(window->browser()->verticalScrollBar()->value(), 0);
     window->close();
@@ -89,16 +90,18 @@ TEST(HelpWindowTest, WhatToDoClosesAFailureMessageAndOpensItsRow) {
         helpShown = open.helpButton->isVisible();
         open.helpButton->click();
     });
-    const int result = dialog.showMessage(
-        communicationProblemText() + QStringLiteral("\r\n") + otherPrinterTypeText("fp500"),
-        MessageKind::Error);
+    DeviceFailure otherType;
+    otherType.kind = DeviceFailure::Kind::OtherModel;
+    otherType.otherModel = "fp500";
+    const ReadMessage message = failureMessage(ReadResult::OtherPrinterType, otherType);
+    const int result = dialog.showMessage(message.text, message.kind);
     EXPECT_TRUE(helpShown);
     EXPECT_EQ(result, 1);
     auto* window = owner.findChild<HelpWindow*>();
     ASSERT_NE(window, nullptr);
     waitForPlace(window);
     EXPECT_TRUE(window->browser()->textCursor().selectedText().contains(
-        QStringLiteral("Ο φορολογικός μηχανισμός είναι")));
+        QStringLiteral("«Ο … είναι …: επιλέξτε")));
     window->close();
 }
 

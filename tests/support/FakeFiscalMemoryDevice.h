@@ -148,7 +148,7 @@ class FakeDevice : public FiscalMemoryDevice {
         log->add(QStringLiteral("RefreshStatus"));
         return onRefreshStatus();
     }
-    DeviceResult<ZRecords> readZRecords(std::int32_t fromZ, std::int32_t toZ) override {
+    DeviceResult<ZRecords> readZReports(std::int32_t fromZ, std::int32_t toZ) override {
         log->add(QStringLiteral("ReadZRecords %1 %2").arg(fromZ).arg(toZ));
         return onReadZRecords(fromZ, toZ);
     }

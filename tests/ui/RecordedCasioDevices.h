@@ -66,9 +66,9 @@ class RecordedCasioDevices {
         QString lineError() const override { return device_->lineError(); }
         DeviceResult<Done> checkPort() override { return device_->checkPort(); }
         DeviceResult<PrinterStatus> refreshStatus() override { return device_->refreshStatus(); }
-        DeviceResult<std::vector<ZRecord>> readZRecords(std::int32_t fromZ,
+        DeviceResult<std::vector<ZRecord>> readZReports(std::int32_t fromZ,
                                                         std::int32_t toZ) override {
-            return device_->readZRecords(fromZ, toZ);
+            return device_->readZReports(fromZ, toZ);
         }
         DeviceResult<FakeDevice::HeaderChanges> readHeaderChanges() override {
             return device_->readHeaderChanges();
