@@ -23,11 +23,11 @@ AuditReport makeReport(int count) {
     for (int i = 0; i < count; ++i) {
         z += i % 997 == 996 ? 2 : 1;
         ZRow row;
-        row.zdate = 40000 + i + 0.875;
-        row.z = z;
-        row.gpn = 100 + 37 * i;
-        row.ds = QByteArray::number(qHash(i) * 2654435761u, 16).toUpper().leftJustified(40, '7');
-        row.ds2 = QByteArray::number(qHash(-i) * 40503u, 16).toUpper().leftJustified(40, 'A');
+        row.madeAt = 40000 + i + 0.875;
+        row.number = z;
+        row.generalNumber = 100 + 37 * i;
+        row.signature = QByteArray::number(qHash(i) * 2654435761u, 16).toUpper().leftJustified(40, '7');
+        row.secondSignature = QByteArray::number(qHash(-i) * 40503u, 16).toUpper().leftJustified(40, 'A');
         row.counts = {.disconnections = i / 500,
                       .faults = i / 900,
                       .headerChanges = i / 300,

@@ -17,10 +17,10 @@ void printError(std::FILE* stream, const QString& text) {
 }
 
 QString zLine(const ZRow& row) {
-    const QString date = row.zdate == 0
+    const QString date = row.madeAt == 0
                              ? QStringLiteral("no date")
-                             : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.zdate);
-    return QStringLiteral("%1 (%2)").arg(row.z).arg(date);
+                             : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.madeAt);
+    return QStringLiteral("%1 (%2)").arg(row.number).arg(date);
 }
 
 }  // namespace

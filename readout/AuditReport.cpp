@@ -25,8 +25,8 @@ QString zRange(const std::vector<ZRow>& rows) {
     const ZRow& first = rows.front();
     const ZRow& last = rows.back();
     return QStringLiteral("%1 (%2) έως %3 (%4)")
-        .arg(QString::number(first.z), dateOf(first.zdate), QString::number(last.z),
-             dateOf(last.zdate));
+        .arg(QString::number(first.number), dateOf(first.madeAt), QString::number(last.number),
+             dateOf(last.madeAt));
 }
 
 QString readTimeText(const AuditReport& report) {
@@ -39,7 +39,7 @@ QString readTimeText(const AuditReport& report) {
 
 QString removedRowsText(const std::vector<ZRow>& removed) {
     QStringList numbers;
-    for (const ZRow& row : removed) numbers << QStringLiteral("Ζ %1").arg(row.z);
+    for (const ZRow& row : removed) numbers << QStringLiteral("Ζ %1").arg(row.number);
     return numbers.join(QStringLiteral(", "));
 }
 
@@ -88,16 +88,16 @@ QString imageHoldsPrinterValuesText() {
 QString auditCellText(const ZRow& row, int column) {
     switch (column) {
         case ZColumn::ZDate:
-            return row.zdate == 0 ? QString()
-                                  : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.zdate);
+            return row.madeAt == 0 ? QString()
+                                  : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.madeAt);
         case ZColumn::Z:
-            return QString::number(row.z);
+            return QString::number(row.number);
         case ZColumn::Gpn:
-            return QString::number(row.gpn);
+            return QString::number(row.generalNumber);
         case ZColumn::Ds:
         case ZColumn::Ds2: {
             // The signature as the grid shows it, without the padding of a short one.
-            QString text = decodeCp1253(column == ZColumn::Ds ? row.ds : row.ds2);
+            QString text = decodeCp1253(column == ZColumn::Ds ? row.signature : row.secondSignature);
             while (text.endsWith(u' ')) text.chop(1);
             return text;
         }

@@ -297,15 +297,15 @@ QByteArray fieldAsWritten(const ZRow& row, int column, ExportFileKind kind) {
     }
     switch (column) {
         case ZColumn::ZDate:
-            return QByteArray::number(row.zdate, 'g', 17);
+            return QByteArray::number(row.madeAt, 'g', 17);
         case ZColumn::Z:
-            return QByteArray::number(row.z);
+            return QByteArray::number(row.number);
         case ZColumn::Gpn:
-            return QByteArray::number(row.gpn);
+            return QByteArray::number(row.generalNumber);
         case ZColumn::Ds:
-            return row.ds;
+            return row.signature;
         case ZColumn::Ds2:
-            return row.ds2;
+            return row.secondSignature;
         default:
             return QByteArray::number(countShownIn(row.counts, column));
     }
@@ -336,7 +336,7 @@ std::vector<EarlierRow> earlierRowsOf(const std::vector<ZRow>& rows, ExportFileK
     std::vector<EarlierRow> earlier;
     earlier.reserve(rows.size());
     for (const ZRow& row : rows) {
-        EarlierRow shown{row.z, {}};
+        EarlierRow shown{row.number, {}};
         for (int column = 0; column < ZFieldCount; ++column) {
             if (column == ZColumn::Z) continue;
             if (column == ZColumn::Ds2 && kind == ExportFileKind::Csv) continue;

@@ -40,7 +40,7 @@ ZComparison compareWithEarlier(const ExportFile& earlier, const std::vector<ZRow
     std::map<Key, int> nowByKey;
     std::map<std::int32_t, int> nowCounts;
     for (int index = 0; index < int(now.size()); ++index) {
-        const std::int32_t z = now[std::size_t(index)].z;
+        const std::int32_t z = now[std::size_t(index)].number;
         nowByKey[{z, nowCounts[z]++}] = index;
     }
     const auto firstNowRowOf = [&](std::int32_t z) {

@@ -57,15 +57,15 @@ QByteArray csvRows(const std::vector<ZRow>& rows, bool withSecondSignature) {
 QString csvField(const ZRow& row, int column) {
     switch (column) {
         case ZColumn::ZDate:
-            return date(row.zdate);
+            return date(row.madeAt);
         case ZColumn::Z:
-            return QString::number(row.z);
+            return QString::number(row.number);
         case ZColumn::Gpn:
-            return QString::number(row.gpn);
+            return QString::number(row.generalNumber);
         case ZColumn::Ds:
-            return signature(row.ds);
+            return signature(row.signature);
         case ZColumn::Ds2:
-            return signature(row.ds2);
+            return signature(row.secondSignature);
         default:
             return QString::number(countShownIn(row.counts, column));
     }

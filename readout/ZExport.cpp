@@ -26,15 +26,15 @@ QByteArray number(std::int32_t value, int width, int precision) {
 QByteArray exportField(const ZRow& row, int column) {
     switch (column) {
         case ZColumn::ZDate:
-            return text(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.zdate).toLatin1(), 10, 10);
+            return text(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.madeAt).toLatin1(), 10, 10);
         case ZColumn::Z:
-            return number(row.z, 4, 4);
+            return number(row.number, 4, 4);
         case ZColumn::Gpn:
-            return number(row.gpn, 8, 8);
+            return number(row.generalNumber, 8, 8);
         case ZColumn::Ds:
-            return text(row.ds, 40, 40);
+            return text(row.signature, 40, 40);
         case ZColumn::Ds2:
-            return text(row.ds2, 40, 40);
+            return text(row.secondSignature, 40, 40);
         default:
             return number(countShownIn(row.counts, column), 3, 3);
     }

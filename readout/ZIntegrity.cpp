@@ -26,20 +26,20 @@ std::vector<IntegrityFinding> integrityFindings(const std::vector<ZRow>& rows) {
     DateTime latest = 0;  // the latest learnt date of the rows above
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ZRow& row = rows[i];
-        const auto add = [&](const QString& text) { findings.push_back({int(i), row.z, text}); };
-        if (row.zdate == 0)
+        const auto add = [&](const QString& text) { findings.push_back({int(i), row.number, text}); };
+        if (row.madeAt == 0)
             add(undatedText());
-        else if (row.zdate < latest)
+        else if (row.madeAt < latest)
             add(dateBeforeEarlierReportText());
-        latest = std::max(latest, row.zdate);
+        latest = std::max(latest, row.madeAt);
 
         if (i == 0) continue;
         // 64 bits: an edited cell may hold any 32-bit number.
-        const qint64 previous = rows[i - 1].z;
-        if (row.z == previous)
-            add(repeatedReportText(row.z));
-        else if (row.z > previous + 1)
-            add(missingReportsText(std::int32_t(previous + 1), row.z - 1));
+        const qint64 previous = rows[i - 1].number;
+        if (row.number == previous)
+            add(repeatedReportText(row.number));
+        else if (row.number > previous + 1)
+            add(missingReportsText(std::int32_t(previous + 1), row.number - 1));
     }
     return findings;
 }

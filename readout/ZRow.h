@@ -81,16 +81,14 @@ const ZColumnInfo& zColumnInfoOf(int column);
 
 // One row as the read and the export see it. An empty cell reads as 0 or as empty bytes.
 struct ZRow {
-    // The fields keep the names of the table's columns (ZDATE, Z, GPN, DS, DS2), which the
-    // export, the comparison and the grid's captions follow.
-    qint64 id = 0;
-    DateTime zdate = 0;  // when the Z report was made; 0 when the printer's stamp gave no date
-    std::int32_t z = 0;  // the Z report's number
+    qint64 id = 0;            // the table's row key
+    DateTime madeAt = 0;      // when the Z report was made; 0 when the printer's stamp gave no date
+    std::int32_t number = 0;  // the Z report's number
     // «Γεν. ΔΦΣΣ.», the record's 8-digit number: what it counts is not known (the emulator keeps
     // a running total of signed documents in it), so it is shown and exported as it comes.
-    std::int32_t gpn = 0;
-    QByteArray ds;   // the daily signature, as the printer's bytes
-    QByteArray ds2;  // the FP-700's second signature; empty for the FP-500/FP-600
+    std::int32_t generalNumber = 0;
+    QByteArray signature;        // the daily signature, as the printer's bytes
+    QByteArray secondSignature;  // the FP-700's second signature; empty for the FP-500/FP-600
     ZCounts counts;
 
     bool operator==(const ZRow&) const = default;

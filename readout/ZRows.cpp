@@ -10,7 +10,7 @@ namespace {
 
 std::optional<QString> refusalOf(const ZRow& row) {
     for (const auto& [column, number] :
-         {std::pair<int, long long>{ZColumn::Z, row.z}, {ZColumn::Gpn, row.gpn}})
+         {std::pair<int, long long>{ZColumn::Z, row.number}, {ZColumn::Gpn, row.generalNumber}})
         if (const auto refusal = zNumberRefusal(column, number)) return refusal;
     for (const ZCountColumn& c : ZCountColumns)
         if (const auto refusal = zNumberRefusal(c.column, row.counts.*c.count)) return refusal;
@@ -21,11 +21,11 @@ ZRow rowOf(const ZRecord& record, qint64 id) {
     ZRow row;
     row.id = id;
     // A date that is not a number is kept as no date, as an empty cell reads.
-    row.zdate = std::isnan(record.zDate) ? 0.0 : record.zDate;
-    row.z = record.zNo;
-    row.gpn = record.gpn;
-    row.ds = record.ds.left(ZSignatureLength);
-    row.ds2 = record.ds2.left(ZSignatureLength);
+    row.madeAt = std::isnan(record.zDate) ? 0.0 : record.zDate;
+    row.number = record.zNo;
+    row.generalNumber = record.gpn;
+    row.signature = record.ds.left(ZSignatureLength);
+    row.secondSignature = record.ds2.left(ZSignatureLength);
     row.counts.disconnections = record.disconnections;
     return row;
 }
@@ -33,7 +33,7 @@ ZRow rowOf(const ZRecord& record, qint64 id) {
 // The first row, in row order, of Z `z`.
 ZRow* firstRowOf(std::vector<ZRow>& rows, std::int32_t z) {
     const auto found =
-        std::find_if(rows.begin(), rows.end(), [z](const ZRow& row) { return row.z == z; });
+        std::find_if(rows.begin(), rows.end(), [z](const ZRow& row) { return row.number == z; });
     return found == rows.end() ? nullptr : &*found;
 }
 
@@ -53,7 +53,7 @@ Expected<std::vector<ZRow>, ZRowsRefusal> zRowsOf(const std::vector<ZRecord>& zR
         rows.push_back(row);
     }
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const ZRow& a, const ZRow& b) { return a.z < b.z; });
+                     [](const ZRow& a, const ZRow& b) { return a.number < b.number; });
     for (const HeaderChangeRecord& record : headerChanges) {
         ZRow* row = firstRowOf(rows, record.zNo);
         if (!row) continue;

@@ -58,11 +58,11 @@ bool sameValue(int column, const QVariant& now, const QVariant& printer) {
 ZRow rowOf(const StoredRow& values, qint64 id) {
     ZRow row;
     row.id = id;
-    row.zdate = values[ZColumn::ZDate].isNull() ? 0.0 : values[ZColumn::ZDate].toDouble();
-    row.z = intOf(values[ZColumn::Z]);
-    row.gpn = intOf(values[ZColumn::Gpn]);
-    row.ds = values[ZColumn::Ds].toByteArray();
-    row.ds2 = values[ZColumn::Ds2].toByteArray();
+    row.madeAt = values[ZColumn::ZDate].isNull() ? 0.0 : values[ZColumn::ZDate].toDouble();
+    row.number = intOf(values[ZColumn::Z]);
+    row.generalNumber = intOf(values[ZColumn::Gpn]);
+    row.signature = values[ZColumn::Ds].toByteArray();
+    row.secondSignature = values[ZColumn::Ds2].toByteArray();
     for (const ZCountColumn& c : ZCountColumns) row.counts.*c.count = intOf(values[c.column]);
     return row;
 }
@@ -222,12 +222,12 @@ std::vector<ZRow> ZTable::rows() const {
         fail(query.lastError().text());
     while (query.next()) {
         ZRow row;
-        row.zdate =
+        row.madeAt =
             query.value(ZColumn::ZDate).isNull() ? 0.0 : query.value(ZColumn::ZDate).toDouble();
-        row.z = intOf(query.value(ZColumn::Z));
-        row.gpn = intOf(query.value(ZColumn::Gpn));
-        row.ds = query.value(ZColumn::Ds).toByteArray();
-        row.ds2 = query.value(ZColumn::Ds2).toByteArray();
+        row.number = intOf(query.value(ZColumn::Z));
+        row.generalNumber = intOf(query.value(ZColumn::Gpn));
+        row.signature = query.value(ZColumn::Ds).toByteArray();
+        row.secondSignature = query.value(ZColumn::Ds2).toByteArray();
         for (const ZCountColumn& c : ZCountColumns)
             row.counts.*c.count = intOf(query.value(c.column));
         row.id = query.value(ZColumn::Id).toLongLong();
@@ -323,11 +323,11 @@ std::optional<QString> ZTable::checkValue(int column, const QVariant& value) {
 qint64 ZTable::insert(const ZRow& row) {
     requireOpen();
     const std::array<QVariant, ZFieldCount> values = {
-        QVariant(row.zdate),
-        QVariant(row.z),
-        QVariant(row.gpn),
-        QVariant(row.ds),
-        QVariant(row.ds2),
+        QVariant(row.madeAt),
+        QVariant(row.number),
+        QVariant(row.generalNumber),
+        QVariant(row.signature),
+        QVariant(row.secondSignature),
         QVariant(row.counts.disconnections),
         QVariant(row.counts.faults),
         QVariant(row.counts.headerChanges),

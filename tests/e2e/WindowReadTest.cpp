@@ -157,7 +157,7 @@ TEST(WindowRead, ALineThatCameBackIsReadAgainWithoutARestart) {
         clickReadAndWait(form);
         EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
         EXPECT_EQ(form.table().rowCount(), 200);
-        EXPECT_EQ(form.table().rows().back().z, 200);
+        EXPECT_EQ(form.table().rows().back().number, 200);
         EXPECT_TRUE(form.controls().portErrorLabel->isHidden());
     }
     qunsetenv("KORVALEN_COM4");

@@ -36,7 +36,7 @@ TEST_P(FillZTableCases, MergesAndCarriesForward) {
     const auto made = zRowsOf(c.z, c.m, c.n);
     ASSERT_TRUE(made) << made.error().reason.toStdString();
     std::vector<std::pair<std::int32_t, Counts>> rows;
-    for (const ZRow& row : *made) rows.emplace_back(row.z, row.counts);
+    for (const ZRow& row : *made) rows.emplace_back(row.number, row.counts);
     EXPECT_EQ(rows, c.expected);
 }
 
@@ -108,11 +108,11 @@ TEST(FillZTable, CopiesTheZRecordsFields) {
     const auto made = zRowsOf({record}, {}, {});
     ASSERT_TRUE(made);
     const ZRow row = made->at(0);
-    EXPECT_EQ(row.z, 12);
-    EXPECT_DOUBLE_EQ(row.zdate, 45347.884722);
-    EXPECT_EQ(row.ds, record.ds);
-    EXPECT_EQ(row.ds2, QByteArray("second"));
-    EXPECT_EQ(row.gpn, 98765432);
+    EXPECT_EQ(row.number, 12);
+    EXPECT_DOUBLE_EQ(row.madeAt, 45347.884722);
+    EXPECT_EQ(row.signature, record.ds);
+    EXPECT_EQ(row.secondSignature, QByteArray("second"));
+    EXPECT_EQ(row.generalNumber, 98765432);
     EXPECT_EQ(row.counts, (Counts{4, 0, 0, 0}));
 }
 
@@ -182,7 +182,7 @@ TEST(ZRows, ARefusalKeepsTheRowsMadeBeforeIt) {
                               {}, {{1, 0, 0, 4}});
     ASSERT_FALSE(made);
     std::vector<std::int32_t> zs;
-    for (const ZRow& row : made.error().rowsSoFar) zs.push_back(row.z);
+    for (const ZRow& row : made.error().rowsSoFar) zs.push_back(row.number);
     EXPECT_EQ(zs, (std::vector<std::int32_t>{2, 1}));
     EXPECT_EQ(made.error().rowsSoFar[1].counts.faults, 0);  // nothing merged after the refusal
 }
@@ -196,7 +196,7 @@ TEST(ZRows, SignaturesAreKeptToFortyBytesAndRowsKeyedInRecordOrder) {
     later.ds = QByteArray(50, 'a');
     const auto made = zRowsOf({later, zRecord(1, 0)}, {}, {});
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->at(1).ds, QByteArray(40, 'a'));
+    EXPECT_EQ(made->at(1).signature, QByteArray(40, 'a'));
     EXPECT_EQ(made->at(0).id, 2);  // Z 1 came second
     EXPECT_EQ(made->at(1).id, 1);
 }
@@ -205,7 +205,7 @@ TEST(ZRows, SignaturesAreKeptToFortyBytesAndRowsKeyedInRecordOrder) {
 
 std::vector<std::int32_t> zColumnOf(const std::vector<ZRow>& rows) {
     std::vector<std::int32_t> values;
-    for (const ZRow& row : rows) values.push_back(row.z);
+    for (const ZRow& row : rows) values.push_back(row.number);
     return values;
 }
 
@@ -362,7 +362,7 @@ TEST_F(ReadFiscalMemoryTest, AFP500ReadLeavesDS2Empty) {
         return DeviceResult<std::vector<ZRecord>>(zRecords(2));
     };
     ASSERT_EQ(readIntoTable(), ReadResult::Done);
-    for (const ZRow& row : rows_) EXPECT_TRUE(row.ds2.isEmpty());
+    for (const ZRow& row : rows_) EXPECT_TRUE(row.secondSignature.isEmpty());
 }
 
 // A line lost since the connection is opened again before the read; one that does not open

@@ -22,11 +22,11 @@ DateTime at(int day, int hour, int minute) {
 
 ZRow row(std::int32_t z, QByteArray ds, ZCounts counts = {}) {
     ZRow made;
-    made.z = z;
-    made.zdate = at(1 + z % 27, 21, z % 60);
-    made.gpn = 1000 + z;
-    made.ds = std::move(ds);
-    made.ds2 = QByteArray("DS2-") + QByteArray::number(z);
+    made.number = z;
+    made.madeAt = at(1 + z % 27, 21, z % 60);
+    made.generalNumber = 1000 + z;
+    made.signature = std::move(ds);
+    made.secondSignature = QByteArray("DS2-") + QByteArray::number(z);
     made.counts = counts;
     return made;
 }
@@ -47,15 +47,15 @@ std::vector<ZRow> fixtureRows(const QString& name) {
     if (!memory) return rows;
     for (const emu::ZReportRecord& record : memory->zReports) {
         ZRow made;
-        made.z = record.zNo;
+        made.number = record.zNo;
         const QDate date = record.stamp.date();
         const QTime time = record.stamp.time();
-        made.zdate = encodeDateTime(
+        made.madeAt = encodeDateTime(
                          {date.year(), date.month(), date.day(), time.hour(), time.minute(), 0, 0})
                          .value_or(0);
-        made.gpn = record.gpn;
-        made.ds = record.signature;
-        made.ds2 = record.signature2;
+        made.generalNumber = record.gpn;
+        made.signature = record.signature;
+        made.secondSignature = record.signature2;
         made.counts.disconnections = record.disconnections;
         rows.push_back(made);
     }
@@ -94,7 +94,7 @@ std::vector<RowSet> rowSets() {
     sets.push_back({QStringLiteral("odd bytes"), oddRows});
     sets.push_back({QStringLiteral("a date missing"), [] {
                         std::vector<ZRow> rows = plainRows(3);
-                        rows[1].zdate = 0;
+                        rows[1].madeAt = 0;
                         return rows;
                     }});
     return sets;
@@ -180,9 +180,9 @@ TEST_P(ExportRoundTrip, OneByteChangedInARowNamesThatRow) {
                                  << "row " << r << ", byte " << at - spans[r].first);
                     ASSERT_FALSE(comparison.differences.empty());
                     const std::int32_t claimed =
-                        r < file->rows.size() ? file->rows[r].z : rows[r].z;
+                        r < file->rows.size() ? file->rows[r].z : rows[r].number;
                     for (const ZDifference& difference : comparison.differences)
-                        EXPECT_TRUE(difference.z == rows[r].z || difference.z == claimed)
+                        EXPECT_TRUE(difference.z == rows[r].number || difference.z == claimed)
                             << differenceLine(difference).toStdString();
                 }
             }
@@ -201,7 +201,7 @@ TEST_P(ExportRoundTrip, OneByteChangedInARowNamesThatRow) {
             const ZComparison comparison =
                 compareWithEarlier({ExportFileKind::Image, changed}, rows);
             ASSERT_EQ(comparison.differences.size(), 1u);
-            EXPECT_EQ(comparison.differences[0].z, rows[r].z);
+            EXPECT_EQ(comparison.differences[0].z, rows[r].number);
             EXPECT_EQ(comparison.differences[0].column, changed[r].fields[f].column);
         }
     }
@@ -254,7 +254,7 @@ QString inLog(const QString& shown, int escapes = 0) {
 }
 
 std::vector<ZRow> withDs(std::vector<ZRow> rows, int z, QByteArray ds) {
-    rows[std::size_t(z - 1)].ds = std::move(ds);
+    rows[std::size_t(z - 1)].signature = std::move(ds);
     return rows;
 }
 
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"a GPN and a count changed",
                     [] {
                         std::vector<ZRow> rows = plainRows(3);
-                        rows[0].gpn = 12345;
+                        rows[0].generalNumber = 12345;
                         rows[2].counts.faults = -1;
                         return rows;
                     },

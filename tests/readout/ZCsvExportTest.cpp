@@ -15,11 +15,11 @@ QByteArray utf8(const char* text) {
 
 ZRow sample() {
     ZRow row;
-    row.zdate = *encodeDateTime({2024, 2, 6, 9, 5, 0, 0});
-    row.z = 12;
-    row.gpn = 1154;
-    row.ds = "EE8C63A206A7C912AE9B4F36B5BBAE5204EF5FEC";
-    row.ds2 = "FF54C54DD0EC01D866402C79CC65FB01DD3122CA";
+    row.madeAt = *encodeDateTime({2024, 2, 6, 9, 5, 0, 0});
+    row.number = 12;
+    row.generalNumber = 1154;
+    row.signature = "EE8C63A206A7C912AE9B4F36B5BBAE5204EF5FEC";
+    row.secondSignature = "FF54C54DD0EC01D866402C79CC65FB01DD3122CA";
     row.counts = {.faults = 1, .headerChanges = 22, .interventions = 3};
     return row;
 }
@@ -59,9 +59,9 @@ class CsvSignature : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(CsvSignature, IsShownAsTheGridShowsItQuotedWhereNeeded) {
     ZRow row = sample();
-    row.zdate = 0;
+    row.madeAt = 0;
     row.counts = {.disconnections = 1234567, .faults = -5};
-    row.ds = GetParam().ds;
+    row.signature = GetParam().ds;
     EXPECT_EQ(csvRows({row}, false).mid(Bom.size() + Fp500Captions.size()),
               ";12;1154;" + GetParam().field + ";1234567;-5;0;0\r\n")
         << GetParam().legend;

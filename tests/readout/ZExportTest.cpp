@@ -18,10 +18,10 @@ const QByteArray Signature("EE8C63A206A7C912AE9B4F36B5BBAE5204EF5FEC");  // 40 c
 
 ZRow fp500Row() {
     ZRow row;
-    row.zdate = stamp(2024, 2, 26, 21, 14);
-    row.z = 1;
-    row.gpn = 1154;
-    row.ds = Signature;
+    row.madeAt = stamp(2024, 2, 26, 21, 14);
+    row.number = 1;
+    row.generalNumber = 1154;
+    row.signature = Signature;
     row.counts = {.headerChanges = 1};
     return row;
 }
@@ -36,7 +36,7 @@ TEST(ZExport, AnFP500RowHasBlanksWhereDS2Stands) {
 
 TEST(ZExport, AnFP700RowCarriesBothSignatures) {
     ZRow row = fp500Row();
-    row.ds2 = QByteArray(40, 'B');
+    row.secondSignature = QByteArray(40, 'B');
     row.counts = {.disconnections = 2, .faults = 3, .headerChanges = 4, .interventions = 5};
     EXPECT_EQ(exportLine(row), "2402262114 0001 00001154 " + Signature + " " + QByteArray(40, 'B') +
                                    " 002 003 004 005\r\n");
@@ -61,14 +61,14 @@ TEST(ZExport, ARowWithOnlyZGivesDayZero) {
 
 TEST(ZExport, AShortSignatureIsPaddedOnTheLeft) {
     ZRow row = fp500Row();
-    row.ds = "ABC";
+    row.signature = "ABC";
     EXPECT_EQ(exportLine(row).mid(25, 40), QByteArray(37, ' ') + "ABC");
 }
 
 TEST(ZExport, SignatureBytesAreWrittenAsTheyAre) {
     ZRow row = fp500Row();
-    row.ds = QByteArray("\x81\xFF\xC1\x00\xE1", 5);
-    row.ds2 = QByteArray("\xFF", 1);
+    row.signature = QByteArray("\x81\xFF\xC1\x00\xE1", 5);
+    row.secondSignature = QByteArray("\xFF", 1);
     const QByteArray line = exportLine(row);
     EXPECT_EQ(line.mid(25, 40), QByteArray(35, ' ') + QByteArray("\x81\xFF\xC1\x00\xE1", 5));
     EXPECT_EQ(line.mid(66, 40), QByteArray(39, ' ') + QByteArray("\xFF", 1));
@@ -76,8 +76,8 @@ TEST(ZExport, SignatureBytesAreWrittenAsTheyAre) {
 
 TEST(ZExport, NumbersFollowTheFormattedOutputRules) {
     ZRow row = fp500Row();
-    row.z = -5;
-    row.gpn = 123456789;
+    row.number = -5;
+    row.generalNumber = 123456789;
     row.counts = {.disconnections = -1};
     EXPECT_EQ(exportLine(row).left(27), "2402262114 -0005 123456789 ");
     EXPECT_TRUE(exportLine(row).endsWith(" -001 000 000 000\r\n"));
@@ -87,7 +87,7 @@ TEST(ZExport, RowsInTableOrderEachEndedByCrLf) {
     ZTable table;
     table.open();
     ZRow second = fp500Row();
-    second.z = 2;
+    second.number = 2;
     table.insert(second);
     table.insert(fp500Row());
     EXPECT_EQ(exportZTable(table), exportLine(fp500Row()) + exportLine(second));
@@ -102,7 +102,7 @@ TEST(ZExport, AnEmptyTableGivesNoBytes) {
 
 TEST(ZExport, MinutesAreNotRoundedUp) {
     ZRow row = fp500Row();
-    row.zdate = stamp(2024, 12, 31, 23, 59) + 59.0 / 86400;  // 23:59:59
+    row.madeAt = stamp(2024, 12, 31, 23, 59) + 59.0 / 86400;  // 23:59:59
     EXPECT_EQ(exportLine(row).left(10), "2412312359");
 }
 

@@ -13,8 +13,8 @@ DateTime day(int d) {
 
 ZRow row(std::int32_t z, DateTime date) {
     ZRow r;
-    r.z = z;
-    r.zdate = date;
+    r.number = z;
+    r.madeAt = date;
     return r;
 }
 

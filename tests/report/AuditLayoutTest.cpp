@@ -22,8 +22,8 @@ struct LayoutCase {
 AuditReport caseReport(const LayoutCase& c) {
     std::vector<ZRow> rows = cleanRows(c.rows, c.fp700);
     for (int i = 1; c.longMarksEvery > 0 && i < c.rows; i += c.longMarksEvery) {
-        rows[std::size_t(i)].z = rows[std::size_t(i - 1)].z;
-        rows[std::size_t(i)].zdate = 0;
+        rows[std::size_t(i)].number = rows[std::size_t(i - 1)].number;
+        rows[std::size_t(i)].madeAt = 0;
     }
     return sampleReport(std::move(rows), c.fp700);
 }

@@ -51,7 +51,7 @@ TEST(AuditPdfStandsOnItsOwn, TellsTheEditsTheBusinessAndWhereItEnds) {
     report.businessLines = {QStringLiteral("ΚΑΦΕΤΕΡΙΑ Ο ΓΙΑΝΝΗΣ"), QStringLiteral("ΕΡΜΟΥ 12"),
                             QStringLiteral("ΑΘΗΝΑ"), QStringLiteral("ΑΦΜ 099887766")};
     const ZRow printer = report.rows[9];
-    report.rows[9].gpn = 12345;
+    report.rows[9].generalNumber = 12345;
     report.rows[9].counts.faults = 7;
     report.handEdits.rows = {{printer.id, printer, {ZColumn::Gpn, ZColumn::Faults}}};
     const QStringList pages = pdfPages(auditReportPdf(report));
@@ -113,7 +113,7 @@ class AuditPdf : public ::testing::TestWithParam<PdfCase> {};
 TEST_P(AuditPdf, ReadsBackWholeAndInGreek) {
     const PdfCase& c = GetParam();
     std::vector<ZRow> rows = cleanRows(c.rows, c.fp700);
-    for (int i = std::max(c.gapAt, 0); c.gapAt >= 0 && i < c.rows; ++i) ++rows[std::size_t(i)].z;
+    for (int i = std::max(c.gapAt, 0); c.gapAt >= 0 && i < c.rows; ++i) ++rows[std::size_t(i)].number;
     const AuditReport report = sampleReport(rows, c.fp700);
     const QByteArray pdf = auditReportPdf(report);
     ASSERT_TRUE(pdf.startsWith("%PDF-")) << c.legend;
@@ -155,13 +155,13 @@ TEST_P(AuditPdf, ReadsBackWholeAndInGreek) {
             const QRegularExpressionMatch match = rowLine.match(line);
             if (!match.hasMatch()) continue;
             zSeen.push_back(match.captured(1).toInt());
-            if (c.gapAt >= 0 && zSeen.back() == rows[std::size_t(c.gapAt)].z)
+            if (c.gapAt >= 0 && zSeen.back() == rows[std::size_t(c.gapAt)].number)
                 reasonBesideItsRow =
                     line.contains(QStringLiteral("Λείπει η αναφορά Ζ %1").arg(zSeen.back() - 1));
         }
     }
     std::vector<int> expected;
-    for (const ZRow& row : rows) expected.push_back(row.z);
+    for (const ZRow& row : rows) expected.push_back(row.number);
     EXPECT_EQ(zSeen, expected) << c.legend;
     EXPECT_TRUE(reasonBesideItsRow) << c.legend;
 

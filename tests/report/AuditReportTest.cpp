@@ -16,7 +16,7 @@ namespace {
 
 TEST(AuditReport, TheTitleBlockNamesThePrinterTheReadAndTheZRange) {
     std::vector<ZRow> rows = cleanRows(3, true);
-    rows[2].z = 5;  // Z 3 and 4 missing: one mark
+    rows[2].number = 5;  // Z 3 and 4 missing: one mark
     const AuditReport report = sampleReport(rows, true);
     EXPECT_EQ(auditTitleLines(report),
               (std::vector<AuditTitleLine>{
@@ -87,8 +87,8 @@ TEST(AuditReport, BeforeAnyReadAndWithoutRowsTheUnknownsAreDashes) {
 // the Z range too.
 TEST(AuditReport, MarksJoinEveryFindingOfARow) {
     std::vector<ZRow> rows = cleanRows(3, false);
-    rows[2].z = 2;
-    rows[2].zdate = 0;
+    rows[2].number = 2;
+    rows[2].madeAt = 0;
     EXPECT_EQ(auditRowMarks(rows),
               (std::vector<QString>{"", "", "Χωρίς ημερομηνία; Η αναφορά Ζ 2 υπάρχει ξανά"}));
     EXPECT_EQ(auditTitleLines(sampleReport(rows, false))[6].value,
@@ -114,11 +114,11 @@ TEST(AuditReport, ChangesByHandAreCountedAndTheirPrinterValuesListed) {
     AuditReport report = sampleReport(cleanRows(3, false), false);
     report.imageSha256 = QString(64, u'e');
     const std::size_t plainLines = auditTitleLines(report).size();
-    report.rows[0].gpn = 12345;
-    report.rows[0].zdate = 0;
+    report.rows[0].generalNumber = 12345;
+    report.rows[0].madeAt = 0;
     ZRow printer = cleanRows(3, false)[0];
     ZRow deleted = printer;
-    deleted.z = 4;
+    deleted.number = 4;
     report.handEdits.rows = {{report.rows[0].id, printer, {ZColumn::ZDate, ZColumn::Gpn}},
                              {report.rows[2].id, std::nullopt, {}}};
     report.handEdits.removedRows = {deleted};

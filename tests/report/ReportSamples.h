@@ -20,13 +20,13 @@ inline std::vector<ZRow> cleanRows(int count, bool secondSignature) {
     for (int i = 0; i < count; ++i) {
         ZRow row;
         row.id = i + 1;
-        row.zdate = at(2024, 3, 1, 21, 30) + i;
-        row.z = i + 1;
-        row.gpn = 1000 + 13 * i;
-        row.ds = QByteArray::number(0x9E3779B97F4A7C15ull * unsigned(i + 1), 16)
+        row.madeAt = at(2024, 3, 1, 21, 30) + i;
+        row.number = i + 1;
+        row.generalNumber = 1000 + 13 * i;
+        row.signature = QByteArray::number(0x9E3779B97F4A7C15ull * unsigned(i + 1), 16)
                      .toUpper()
                      .rightJustified(40, 'C');
-        if (secondSignature) row.ds2 = QByteArray(40, 'A' + char(i % 6));
+        if (secondSignature) row.secondSignature = QByteArray(40, 'A' + char(i % 6));
         row.counts = {.faults = i / 1000, .headerChanges = 1};
         rows.push_back(row);
     }

@@ -133,7 +133,7 @@ TEST_F(EmulatorReadTest, AFP700ReadKeepsTheSecondSignaturesBytes) {
     readAndWait(*form_);
     const std::vector<ZRow> rows = form_->table().rows();
     ASSERT_GE(rows.size(), 2u);
-    EXPECT_TRUE(rows[1].ds2.startsWith(QByteArray("\xFF\x81\xE1\xE2", 4)));
+    EXPECT_TRUE(rows[1].secondSignature.startsWith(QByteArray("\xFF\x81\xE1\xE2", 4)));
 }
 
 // The failures of the read against a printer that misbehaves after a good connection.
@@ -306,8 +306,8 @@ TEST_F(EmulatorReadTest, ThousandsOfZReportsWithProgress) {
     EXPECT_TRUE(shown_.empty());
     const std::vector<ZRow> rows = form_->table().rows();
     ASSERT_EQ(rows.size(), 2500u);
-    EXPECT_EQ(rows.front().z, 1);
-    EXPECT_EQ(rows.back().z, 2500);
+    EXPECT_EQ(rows.front().number, 1);
+    EXPECT_EQ(rows.back().number, 2500);
     EXPECT_GT(progressShown, 10);
     EXPECT_GT(lastReceived, 0);
     EXPECT_TRUE(form_->controls().readProgressBar->isHidden());
@@ -444,7 +444,7 @@ TEST_F(EmulatorReadTest, AZReportClosedAfterConnectingIsRead) {
     EXPECT_EQ(readAndWait(*form_), ReadResult::Done);
     EXPECT_TRUE(shown_.empty());
     ASSERT_EQ(form_->table().rowCount(), 8);
-    EXPECT_EQ(form_->table().rows().back().z, 8);
+    EXPECT_EQ(form_->table().rows().back().number, 8);
 }
 
 TEST_F(EmulatorReadTest, AStatusThatCannotBeReadAfterThePortCheckIsACommunicationProblem) {

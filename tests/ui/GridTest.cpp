@@ -46,9 +46,9 @@ class GridTest : public ::testing::Test {
 
     void insert(std::int32_t z, DateTime date = 45347.5) {
         ZRow row;
-        row.z = z;
-        row.zdate = date;
-        row.ds = QByteArray("\xC1\xE2\xE3", 3);
+        row.number = z;
+        row.madeAt = date;
+        row.signature = QByteArray("\xC1\xE2\xE3", 3);
         table_.insert(row);
     }
     QString shown(int row, int column) const {
@@ -93,7 +93,7 @@ TEST_F(GridTest, AMissingDateIsBlank) {
     insert(1, 0);
     EXPECT_EQ(shown(0, ZColumn::ZDate), QString());
     type(0, ZColumn::ZDate, QString());
-    EXPECT_EQ(table_.rows()[0].zdate, 0);
+    EXPECT_EQ(table_.rows()[0].madeAt, 0);
 }
 
 // A cell the user opens and leaves as it was shown keeps the printer's value to the last bit:
@@ -105,7 +105,7 @@ TEST_F(GridTest, TextLeftAsShownChangesNothing) {
     type(0, ZColumn::ZDate, shown(0, ZColumn::ZDate));
     // The signature's editor holds its bytes decoded, whatever the cell shows escaped.
     type(0, ZColumn::Ds, grid_.model()->index(0, ZColumn::Ds).data(Qt::EditRole).toString());
-    EXPECT_EQ(table_.rows()[0].zdate, withSeconds);
+    EXPECT_EQ(table_.rows()[0].madeAt, withSeconds);
     EXPECT_EQ(table_.handEdits().count(), 0);
 }
 
@@ -198,7 +198,7 @@ TEST_F(GridTest, TextThatIsNoNumberIsRefusedWithAMessage) {
     for (int i = 0; i < 20 && !answer.answered(); ++i) QTest::qWait(10);
     ASSERT_TRUE(answer.answered());
     EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("abc")));
-    EXPECT_EQ(table_.rows()[0].z, 5);
+    EXPECT_EQ(table_.rows()[0].number, 5);
 }
 
 TEST_F(GridTest, EditedSignaturesAndDatesAreStoredAsTheTableKeepsThem) {
@@ -206,11 +206,11 @@ TEST_F(GridTest, EditedSignaturesAndDatesAreStoredAsTheTableKeepsThem) {
     type(0, ZColumn::Ds, QStringLiteral("Ωμέγα"));
     type(0, ZColumn::ZDate, QStringLiteral("01/03/2024 08:05"));
     const ZRow row = table_.rows().at(0);
-    EXPECT_EQ(row.ds, QByteArray("\xD9\xEC\xDD\xE3\xE1", 5));
-    EXPECT_EQ(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.zdate),
+    EXPECT_EQ(row.signature, QByteArray("\xD9\xEC\xDD\xE3\xE1", 5));
+    EXPECT_EQ(formatDateTime(QStringLiteral("YYMMDDHHNN"), row.madeAt),
               QStringLiteral("2403010805"));
     type(0, ZColumn::Ds, QString());
-    EXPECT_TRUE(table_.rows().at(0).ds.isEmpty());
+    EXPECT_TRUE(table_.rows().at(0).signature.isEmpty());
 }
 
 TEST_F(GridTest, TheRowHeaderMarksTheCurrentRow) {
@@ -234,8 +234,8 @@ class SignatureShown : public GridTest, public ::testing::WithParamInterface<Sig
 // the reason in its tooltip.
 TEST_P(SignatureShown, AsHexDigitsOrEscapedAndMarked) {
     ZRow row;
-    row.z = 1;
-    row.ds = GetParam().bytes;
+    row.number = 1;
+    row.signature = GetParam().bytes;
     table_.insert(row);
     const QModelIndex cell = grid_.model()->index(0, ZColumn::Ds);
     EXPECT_EQ(cell.data().toString(), GetParam().shown);
@@ -268,9 +268,9 @@ INSTANTIATE_TEST_SUITE_P(Grid, SignatureShown,
 TEST_F(GridTest, SortingByAColumnNeverChangesTheExportsOrder) {
     for (const auto& [z, gpn] : std::vector<std::pair<int, int>>{{1, 900}, {2, 80}, {3, 1000}}) {
         ZRow row;
-        row.z = z;
-        row.gpn = gpn;
-        row.ds = "AB";
+        row.number = z;
+        row.generalNumber = gpn;
+        row.signature = "AB";
         table_.insert(row);
     }
     const QByteArray exportBefore = exportZTable(table_);

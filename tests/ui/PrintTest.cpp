@@ -104,7 +104,7 @@ TEST_F(PrintTest, TheReportKeepsTheReadsPrinterAndFollowsTheGrid) {
     EXPECT_EQ(printed_->printerType, "Casio FP700");
     EXPECT_EQ(printed_->port, "COM1:");
     EXPECT_FALSE(printed_->withSecondSignature);
-    EXPECT_EQ(printed_->rows.front().gpn, 777);
+    EXPECT_EQ(printed_->rows.front().generalNumber, 777);
 }
 
 // Who read and the business as the printer prints it, in the report of the window's read.
@@ -182,9 +182,9 @@ TEST(PrintPreview, ShowsEveryPageOfTheReport) {
     std::vector<ZRow> rows;
     for (int z = 1; z <= 120; ++z) {
         ZRow row;
-        row.z = z;
-        row.zdate = 45000 + z + 0.9;
-        row.ds = QByteArray(40, 'D');
+        row.number = z;
+        row.madeAt = 45000 + z + 0.9;
+        row.signature = QByteArray(40, 'D');
         rows.push_back(row);
     }
     const AuditReport report = makeAuditReport(PrinterType::CasioFp500, "CAS50000001",

@@ -106,11 +106,11 @@ class SaveButtonTest : public ::testing::Test {
             });
         selectAndWait(*form_);
         ZRow row;
-        row.z = 1;
-        row.zdate = 45347.5;
-        row.ds = "SIGNATURE";
+        row.number = 1;
+        row.madeAt = 45347.5;
+        row.signature = "SIGNATURE";
         form_->table().insert(row);
-        row.z = 2;
+        row.number = 2;
         form_->table().insert(row);
         // As a read leaves them: the rows are the printer's.
         form_->table().keepPrinterValues();
@@ -275,7 +275,7 @@ TEST_F(SaveButtonTest, AnEditNotYetPostedIsSavedAsTheGridShowsIt) {
     form_->saveToFile();
     EXPECT_EQ(questions_.size(), 1) << "the edit posted counts";
     ASSERT_EQ(form_->table().rows().size(), 2u);
-    EXPECT_EQ(form_->table().rows()[1].gpn, 4242);
+    EXPECT_EQ(form_->table().rows()[1].generalNumber, 4242);
     EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
 }
 
@@ -293,7 +293,7 @@ TEST_F(SaveButtonTest, ARowBeingAddedIsSavedToo) {
     form_->saveToFile();
     EXPECT_EQ(questions_.size(), 1) << "a row added by hand is a change by hand";
     ASSERT_EQ(form_->table().rows().size(), 3u);
-    EXPECT_EQ(form_->table().rows()[2].z, 7);
+    EXPECT_EQ(form_->table().rows()[2].number, 7);
     EXPECT_EQ(contents(answer_), exportZTable(form_->table()));
     EXPECT_EQ(contents(answer_).size(), 3 * 124);
 }

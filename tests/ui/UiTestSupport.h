@@ -127,6 +127,6 @@ class WindowTest : public ::testing::Test {
 
 inline std::vector<std::int32_t> zColumnOf(const ZTable& table) {
     std::vector<std::int32_t> values;
-    for (const ZRow& row : table.rows()) values.push_back(row.z);
+    for (const ZRow& row : table.rows()) values.push_back(row.number);
     return values;
 }

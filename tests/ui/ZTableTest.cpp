@@ -12,16 +12,16 @@ namespace {
 
 std::vector<std::int32_t> zColumnOf(const ZTable& table) {
     std::vector<std::int32_t> values;
-    for (const ZRow& row : table.rows()) values.push_back(row.z);
+    for (const ZRow& row : table.rows()) values.push_back(row.number);
     return values;
 }
 
 ZRow row(std::int32_t z) {
     ZRow row;
-    row.z = z;
-    row.zdate = 45000.25;
-    row.gpn = 123456;
-    row.ds = "DS";
+    row.number = z;
+    row.madeAt = 45000.25;
+    row.generalNumber = 123456;
+    row.signature = "DS";
     return row;
 }
 
@@ -114,7 +114,7 @@ TEST(ZTable, EmptyCellsReadAsZeroAndEmptyText) {
     ASSERT_EQ(rows.size(), 1u);
     ZRow expected;
     expected.id = id;
-    expected.z = 7;
+    expected.number = 7;
     EXPECT_EQ(rows[0], expected);
     EXPECT_TRUE(table.model()->data(table.model()->index(0, ZColumn::Gpn)).isNull());
 }
@@ -123,9 +123,9 @@ TEST(ZTable, SignaturesAreKeptToFortyBytes) {
     ZTable table;
     table.open();
     ZRow first = row(1);
-    first.ds = QByteArray(45, 'x');
+    first.signature = QByteArray(45, 'x');
     table.insert(first);
-    EXPECT_EQ(table.rows()[0].ds, QByteArray(40, 'x'));
+    EXPECT_EQ(table.rows()[0].signature, QByteArray(40, 'x'));
 }
 
 TEST(ZTable, SuspendedUpdatesReachTheModelOnceWhenTheLastSuspensionEnds) {
@@ -243,11 +243,11 @@ TEST_F(ZTableHandEdits, AChangedCellKeepsThePrintersValueBesideIt) {
     EXPECT_EQ(edits.rows[0].id, ids_[1]);
     EXPECT_EQ(edits.rows[0].columns, (std::vector<int>{ZColumn::Gpn, ZColumn::Ds}));
     ASSERT_TRUE(edits.rows[0].printerRow.has_value());
-    EXPECT_EQ(edits.rows[0].printerRow->gpn, 123456);
-    EXPECT_EQ(edits.rows[0].printerRow->ds, QByteArray("DS"));
+    EXPECT_EQ(edits.rows[0].printerRow->generalNumber, 123456);
+    EXPECT_EQ(edits.rows[0].printerRow->signature, QByteArray("DS"));
     EXPECT_EQ(edits.rows[1].columns, (std::vector<int>{ZColumn::ZDate}));
-    EXPECT_EQ(edits.rows[1].printerRow->zdate, 45000.25);
-    EXPECT_EQ(table_.rows()[1].gpn, 12345) << "the table shows the edit";
+    EXPECT_EQ(edits.rows[1].printerRow->madeAt, 45000.25);
+    EXPECT_EQ(table_.rows()[1].generalNumber, 12345) << "the table shows the edit";
 }
 
 TEST_F(ZTableHandEdits, ChangingACellBackToThePrintersValueIsNoChange) {
@@ -280,7 +280,7 @@ TEST_F(ZTableHandEdits, AddedAndDeletedRowsAreChangesToo) {
     EXPECT_TRUE(edits.rows[0].added());
     EXPECT_TRUE(edits.rows[0].changed(ZColumn::Ds));
     ASSERT_EQ(edits.removedRows.size(), 1u);
-    EXPECT_EQ(edits.removedRows[0].z, 2);
+    EXPECT_EQ(edits.removedRows[0].number, 2);
     EXPECT_EQ(edits.count(), 2);
 }
 
