@@ -20,19 +20,22 @@ QString newConnectionName() {
 
 // The SQLite file's own header, read before SQLite touches the file: anything else is refused
 // as it is, and a file shorter than its header says was cut short.
-std::optional<ArchiveFault> checkSqliteFile(const ArchiveLocation& location) {
+ArchiveResult<void> checkSqliteFile(const ArchiveLocation& location) {
     const QString where = location.shown();
     QFile file(location.filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return ArchiveFault{ArchiveFaultKind::ReadOnly, readOnlyText(where, file.errorString())};
+        return unexpected(
+            ArchiveFault{ArchiveFaultKind::ReadOnly, readOnlyText(where, file.errorString())});
     const QByteArray header = file.read(100);
     const QByteArray magic("SQLite format 3\0", 16);
     if (!header.startsWith(magic))
-        return ArchiveFault{ArchiveFaultKind::NotAnArchive,
-                            notAnArchiveText(where, QStringLiteral("δεν είναι αρχείο SQLite"))};
+        return unexpected(
+            ArchiveFault{ArchiveFaultKind::NotAnArchive,
+                         notAnArchiveText(where, QStringLiteral("δεν είναι αρχείο SQLite"))});
     if (header.size() < 100)
-        return ArchiveFault{ArchiveFaultKind::Damaged,
-                            damagedText(where, QStringLiteral("η κεφαλίδα του είναι κομμένη"))};
+        return unexpected(
+            ArchiveFault{ArchiveFaultKind::Damaged,
+                         damagedText(where, QStringLiteral("η κεφαλίδα του είναι κομμένη"))});
     const auto byte = [&](int at) { return quint32(quint8(header[at])); };
     const auto word = [&](int at) {
         return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
@@ -43,12 +46,13 @@ std::optional<ArchiveFault> checkSqliteFile(const ArchiveLocation& location) {
     if (word(24) == word(92)) {
         const qint64 expected = qint64(pageSize) * word(28);
         if (file.size() < expected)
-            return ArchiveFault{ArchiveFaultKind::Damaged,
-                                damagedText(where, QStringLiteral("είναι κομμένο: %1 από %2 bytes")
-                                                       .arg(file.size())
-                                                       .arg(expected))};
+            return unexpected(
+                ArchiveFault{ArchiveFaultKind::Damaged,
+                             damagedText(where, QStringLiteral("είναι κομμένο: %1 από %2 bytes")
+                                                    .arg(file.size())
+                                                    .arg(expected))});
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -75,7 +79,7 @@ QSqlDatabase Archive::database() const {
 ArchiveResult<std::unique_ptr<Archive>> Archive::open(const QString& locationText,
                                                       const ArchiveOpenOptions& options) {
     auto location = parseArchiveLocation(locationText);
-    if (!location) return location.fault();
+    if (!location) return unexpected(location.error());
     return open(*location, options);
 }
 
@@ -84,23 +88,24 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::open(const ArchiveLocation& loc
     const bool sqlite = location.kind == ArchiveLocation::Kind::SqliteFile;
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver))
-        return ArchiveFault{ArchiveFaultKind::NoDriver, noDriverText(driver)};
+        return unexpected(ArchiveFault{ArchiveFaultKind::NoDriver, noDriverText(driver)});
     bool fresh = false;
     if (sqlite) {
         const QFileInfo info(location.filePath);
         if (info.exists() && !info.isFile())
-            return ArchiveFault{
+            return unexpected(ArchiveFault{
                 ArchiveFaultKind::NotAnArchive,
-                notAnArchiveText(location.shown(), QStringLiteral("δεν είναι κανονικό αρχείο"))};
+                notAnArchiveText(location.shown(), QStringLiteral("δεν είναι κανονικό αρχείο"))});
         fresh = !info.exists() || info.size() == 0;
         if (!fresh) {
-            if (auto refused = checkSqliteFile(location)) return *refused;
+            if (auto checked = checkSqliteFile(location); !checked)
+                return unexpected(checked.error());
         } else if (!QDir().mkpath(info.absolutePath())) {
-            return ArchiveFault{
+            return unexpected(ArchiveFault{
                 ArchiveFaultKind::ReadOnly,
                 readOnlyText(
                     location.shown(),
-                    QStringLiteral("ο φάκελος %1 δεν δημιουργήθηκε").arg(info.absolutePath()))};
+                    QStringLiteral("ο φάκελος %1 δεν δημιουργήθηκε").arg(info.absolutePath()))});
         }
     }
     std::unique_ptr<Archive> archive(new Archive(location,
@@ -119,30 +124,31 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::open(const ArchiveLocation& loc
         // No password: libpq takes it from ~/.pgpass, PGPASSFILE or PGPASSWORD.
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=korvalen"));
     }
-    if (!db.open()) return connectionFault(db.lastError(), location);
-    if (auto prepared = archive->prepare(); !prepared) return prepared.fault();
+    if (!db.open()) return unexpected(connectionFault(db.lastError(), location));
+    if (auto prepared = archive->prepare(); !prepared) return unexpected(prepared.error());
     return archive;
 }
 
-ArchiveResult<ArchiveDone> Archive::prepare() {
+ArchiveResult<void> Archive::prepare() {
     int version = 0;
     bool empty = false;
-    if (auto identity = checkIdentity(&version, &empty); !identity) return identity.fault();
+    if (auto identity = checkIdentity(&version, &empty); !identity)
+        return unexpected(identity.error());
     if (dialect_ == SqlDialect::Sqlite) {
         // Only a file known to be ours gets WAL: the pragma writes to the file's header.
         QSqlQuery query(database());
         if (!run(query, QStringLiteral("PRAGMA journal_mode=WAL")))
-            return statementFault(query.lastError(), location_, readOnlyText);
+            return unexpected(statementFault(query.lastError(), location_, readOnlyText));
     }
     if (empty || version < ArchiveSchemaVersion) {
-        if (auto made = createOrMigrate(); !made) return made.fault();
+        if (auto made = createOrMigrate(); !made) return unexpected(made.error());
     }
     return checkWritable();
 }
 
 // What the database holds: nothing (a new archive), an archive of some version, or anything
 // else, refused.
-ArchiveResult<ArchiveDone> Archive::checkIdentity(int* version, bool* empty) {
+ArchiveResult<void> Archive::checkIdentity(int* version, bool* empty) {
     const QString where = location_.shown();
     const QStringList tables = database().tables(QSql::Tables);
     // QSqlDatabase::tables() hides a failure, and lists no view or index of another program's
@@ -155,16 +161,17 @@ ArchiveResult<ArchiveDone> Archive::checkIdentity(int* version, bool* empty) {
                   "SELECT count(*) FROM information_schema.tables WHERE table_schema "
                   "NOT IN ('pg_catalog', 'information_schema')");
     if (!run(probe, catalogue) || !probe.next())
-        return statementFault(probe.lastError(), location_, damagedText);
+        return unexpected(statementFault(probe.lastError(), location_, damagedText));
     *empty = probe.value(0).toLongLong() == 0;
     probe.finish();
-    if (*empty) return ArchiveDone{};
+    if (*empty) return {};
     if (!tables.contains(QStringLiteral("archive_meta")))
-        return ArchiveFault{ArchiveFaultKind::NotAnArchive,
-                            notAnArchiveText(where, QStringLiteral("έχει άλλους πίνακες"))};
+        return unexpected(
+            ArchiveFault{ArchiveFaultKind::NotAnArchive,
+                         notAnArchiveText(where, QStringLiteral("έχει άλλους πίνακες"))});
     QSqlQuery query(database());
     if (!run(query, QStringLiteral("SELECT name, value FROM archive_meta")))
-        return statementFault(query.lastError(), location_, damagedText);
+        return unexpected(statementFault(query.lastError(), location_, damagedText));
     QString format;
     QString versionText;
     while (query.next()) {
@@ -175,43 +182,47 @@ ArchiveResult<ArchiveDone> Archive::checkIdentity(int* version, bool* empty) {
     bool numeric = false;
     *version = versionText.toInt(&numeric);
     if (format != QLatin1String(ArchiveFormatName) || !numeric || *version < 1)
-        return ArchiveFault{ArchiveFaultKind::NotAnArchive,
-                            notAnArchiveText(where, QStringLiteral("άλλος πίνακας archive_meta"))};
+        return unexpected(
+            ArchiveFault{ArchiveFaultKind::NotAnArchive,
+                         notAnArchiveText(where, QStringLiteral("άλλος πίνακας archive_meta"))});
     if (*version > ArchiveSchemaVersion)
-        return ArchiveFault{ArchiveFaultKind::NewerSchema,
-                            newerSchemaText(where, *version, ArchiveSchemaVersion)};
-    return ArchiveDone{};
+        return unexpected(ArchiveFault{ArchiveFaultKind::NewerSchema,
+                                       newerSchemaText(where, *version, ArchiveSchemaVersion)});
+    return {};
 }
 
 // In one transaction: another program that opens the same empty or older archive at the same
 // moment waits, then finds it made.
-ArchiveResult<ArchiveDone> Archive::createOrMigrate() {
+ArchiveResult<void> Archive::createOrMigrate() {
     SqlTransaction transaction(database(), dialect_);
-    if (!transaction.begun()) return statementFault(transaction.error(), location_, readOnlyText);
+    if (!transaction.begun())
+        return unexpected(statementFault(transaction.error(), location_, readOnlyText));
     QSqlQuery query(database());
     if (dialect_ == SqlDialect::Postgres &&
         !run(query, QStringLiteral("SELECT pg_advisory_xact_lock(72720029)")))
-        return statementFault(query.lastError(), location_, archiveFailedText);
+        return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
     int version = 0;
     bool empty = false;
-    if (auto identity = checkIdentity(&version, &empty); !identity) return identity.fault();
+    if (auto identity = checkIdentity(&version, &empty); !identity)
+        return unexpected(identity.error());
     for (const QString& statement :
          schemaSteps(dialect_, empty ? 0 : version, ArchiveSchemaVersion)) {
         if (!run(query, statement))
-            return statementFault(query.lastError(), location_, archiveFailedText);
+            return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
     }
     if (!transaction.commit())
-        return statementFault(transaction.error(), location_, archiveFailedText);
-    return ArchiveDone{};
+        return unexpected(statementFault(transaction.error(), location_, archiveFailedText));
+    return {};
 }
 
 // A write that changes nothing, rolled back: a read-only file or folder, a lock held beyond the
 // busy timeout, or a server user who may only read, is found before a long read rather than
 // after it. On a server the lock a store takes on every table it writes asks for exactly the
 // rights a store needs.
-ArchiveResult<ArchiveDone> Archive::checkWritable() {
+ArchiveResult<void> Archive::checkWritable() {
     SqlTransaction transaction(database(), dialect_);
-    if (!transaction.begun()) return statementFault(transaction.error(), location_, readOnlyText);
+    if (!transaction.begun())
+        return unexpected(statementFault(transaction.error(), location_, readOnlyText));
     QSqlQuery query(database());
     const QString statement =
         dialect_ == SqlDialect::Sqlite
@@ -219,8 +230,9 @@ ArchiveResult<ArchiveDone> Archive::checkWritable() {
             : QStringLiteral(
                   "LOCK TABLE printers, reads, z_reports, header_changes, "
                   "fault_records IN ROW EXCLUSIVE MODE");
-    if (!run(query, statement)) return statementFault(query.lastError(), location_, readOnlyText);
-    return ArchiveDone{};
+    if (!run(query, statement))
+        return unexpected(statementFault(query.lastError(), location_, readOnlyText));
+    return {};
 }
 
 }  // namespace korvalen

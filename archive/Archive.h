@@ -65,10 +65,10 @@ class Archive {
   private:
     Archive(ArchiveLocation location, SqlDialect dialect, QString connectionName,
             ArchiveOpenOptions options);
-    ArchiveResult<ArchiveDone> prepare();
-    ArchiveResult<ArchiveDone> checkIdentity(int* version, bool* empty);
-    ArchiveResult<ArchiveDone> createOrMigrate();
-    ArchiveResult<ArchiveDone> checkWritable();
+    ArchiveResult<void> prepare();
+    ArchiveResult<void> checkIdentity(int* version, bool* empty);
+    ArchiveResult<void> createOrMigrate();
+    ArchiveResult<void> checkWritable();
     ArchiveResult<ReadSummary> storeOnce(const ReadToStore& read, bool* retry);
     ArchiveResult<std::vector<DamagedRead>> verifyPrinter(qint64 printerId, const QString& serial,
                                                           int reads, const QString& head,

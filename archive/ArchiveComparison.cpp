@@ -25,12 +25,12 @@ ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& arch
                                                                    const std::vector<ZRow>& now) {
     auto latest = archive.latestRead(serialNumber);
     if (!latest) {
-        if (latest.fault().kind == ArchiveFaultKind::NotFound)
+        if (latest.error().kind == ArchiveFaultKind::NotFound)
             return std::optional<ArchivedComparison>();
-        return latest.fault();
+        return unexpected(latest.error());
     }
     auto earlier = archive.loadRead(latest->id);
-    if (!earlier) return earlier.fault();
+    if (!earlier) return unexpected(earlier.error());
     return std::optional<ArchivedComparison>(
         ArchivedComparison{*latest, compareWithArchived(*earlier, now)});
 }

@@ -30,22 +30,24 @@ QString ArchiveLocation::shown() const {
 ArchiveResult<ArchiveLocation> parseArchiveLocation(const QString& text) {
     ArchiveLocation location;
     if (!text.startsWith(PostgresScheme, Qt::CaseInsensitive)) {
-        if (text.trimmed().isEmpty()) return badLocation(text);
+        if (text.trimmed().isEmpty()) return unexpected(badLocation(text));
         location.filePath = text;
         return location;
     }
     location.kind = ArchiveLocation::Kind::Postgres;
     const QString rest = text.mid(PostgresScheme.size());
     const qsizetype slash = rest.indexOf(u'/');
-    if (slash < 0) return badLocation(text);
+    if (slash < 0) return unexpected(badLocation(text));
     QString authority = rest.left(slash);
     const QString path = rest.mid(slash + 1);
-    if (path.isEmpty() || path.contains(u'/') || path.contains(u'?')) return badLocation(text);
+    if (path.isEmpty() || path.contains(u'/') || path.contains(u'?'))
+        return unexpected(badLocation(text));
     const qsizetype at = authority.lastIndexOf(u'@');
     if (at >= 0) {
         const QString userPart = authority.left(at);
         if (userPart.contains(u':'))
-            return ArchiveFault{ArchiveFaultKind::BadLocation, passwordInLocationText()};
+            return unexpected(
+                ArchiveFault{ArchiveFaultKind::BadLocation, passwordInLocationText()});
         location.user = QUrl::fromPercentEncoding(userPart.toUtf8());
         authority = authority.mid(at + 1);
     }
@@ -53,12 +55,14 @@ ArchiveResult<ArchiveLocation> parseArchiveLocation(const QString& text) {
     if (colon >= 0) {
         bool numeric = false;
         location.port = authority.mid(colon + 1).toInt(&numeric);
-        if (!numeric || location.port < 1 || location.port > 65535) return badLocation(text);
+        if (!numeric || location.port < 1 || location.port > 65535)
+            return unexpected(badLocation(text));
         authority = authority.left(colon);
     }
     location.host = QUrl::fromPercentEncoding(authority.toUtf8());
     location.databaseName = QUrl::fromPercentEncoding(path.toUtf8());
-    if (location.host.isEmpty() || location.databaseName.isEmpty()) return badLocation(text);
+    if (location.host.isEmpty() || location.databaseName.isEmpty())
+        return unexpected(badLocation(text));
     return location;
 }
 

@@ -39,7 +39,7 @@ ArchiveResult<std::vector<PrinterSummary>> Archive::printers() {
                         "SELECT p.serial, p.model, p.reads, r.last_z, r.ended_utc, r.ended_offset "
                         "FROM printers p LEFT JOIN reads r ON r.printer_id = p.id AND "
                         "r.sequence = p.reads ORDER BY p.serial")))
-        return statementFault(query.lastError(), location_, archiveFailedText);
+        return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
     std::vector<PrinterSummary> printers;
     while (query.next()) {
         PrinterSummary printer;
@@ -61,7 +61,7 @@ ArchiveResult<std::vector<ReadSummary>> Archive::readsOf(const QString& serialNu
                             "WHERE serial = ?) ORDER BY sequence")
                  .arg(SummaryColumns),
              {serialNumber.trimmed()}))
-        return statementFault(query.lastError(), location_, archiveFailedText);
+        return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
     std::vector<ReadSummary> reads;
     while (query.next()) reads.push_back(summaryOf(query));
     return reads;
@@ -70,19 +70,21 @@ ArchiveResult<std::vector<ReadSummary>> Archive::readsOf(const QString& serialNu
 ArchiveResult<ReadSummary> Archive::latestRead(const QString& serialNumber,
                                                std::optional<QDate> day) {
     auto reads = readsOf(serialNumber);
-    if (!reads) return reads.fault();
+    if (!reads) return unexpected(reads.error());
     for (auto read = reads->rbegin(); read != reads->rend(); ++read)
         if (!day || read->ended.date() <= *day) return *read;
     if (day)
-        return ArchiveFault{ArchiveFaultKind::NotFound,
-                            noReadOfOnOrBeforeText(serialNumber.trimmed(),
-                                                   day->toString(QStringLiteral("dd/MM/yyyy")))};
-    return ArchiveFault{ArchiveFaultKind::NotFound, noReadOfText(serialNumber.trimmed())};
+        return unexpected(
+            ArchiveFault{ArchiveFaultKind::NotFound,
+                         noReadOfOnOrBeforeText(serialNumber.trimmed(),
+                                                day->toString(QStringLiteral("dd/MM/yyyy")))});
+    return unexpected(
+        ArchiveFault{ArchiveFaultKind::NotFound, noReadOfText(serialNumber.trimmed())});
 }
 
 ArchiveResult<ArchivedRead> Archive::loadRead(qint64 readId) {
     const auto failed = [&](const QSqlQuery& query) -> ArchiveResult<ArchivedRead> {
-        return statementFault(query.lastError(), location_, archiveFailedText);
+        return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
     };
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -95,9 +97,9 @@ ArchiveResult<ArchivedRead> Archive::loadRead(qint64 readId) {
              {readId}))
         return failed(query);
     if (!query.next())
-        return ArchiveFault{
+        return unexpected(ArchiveFault{
             ArchiveFaultKind::NotFound,
-            archiveFailedText(location_.shown(), QStringLiteral("no read %1").arg(readId))};
+            archiveFailedText(location_.shown(), QStringLiteral("no read %1").arg(readId))});
     ArchivedRead read;
     read.id = readId;
     read.sequence = query.value(0).toInt();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <utility>
-#include <variant>
+
+#include "common/Expected.h"
 
 namespace korvalen {
 
@@ -30,27 +30,6 @@ struct ArchiveFault {
 
 // A value of the archive, or why there is none.
 template <class T>
-class ArchiveResult {
-  public:
-    ArchiveResult(T value) : content_(std::move(value)) {}
-    ArchiveResult(ArchiveFault fault) : content_(std::move(fault)) {}
-
-    bool ok() const { return std::holds_alternative<T>(content_); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return std::get<T>(content_); }
-    T& value() & { return std::get<T>(content_); }
-    T&& value() && { return std::get<T>(std::move(content_)); }
-    const T& operator*() const& { return value(); }
-    T& operator*() & { return value(); }
-    const T* operator->() const { return &value(); }
-    T* operator->() { return &value(); }
-    const ArchiveFault& fault() const { return std::get<ArchiveFault>(content_); }
-
-  private:
-    std::variant<T, ArchiveFault> content_;
-};
-
-// An operation that gives nothing but success.
-struct ArchiveDone {};
+using ArchiveResult = Expected<T, ArchiveFault>;
 
 }  // namespace korvalen

@@ -85,7 +85,7 @@ ArchiveResult<ReadSummary> Archive::storeOnce(const ReadToStore& read, bool* ret
     QSqlDatabase db = database();
     const auto failedWith = [&](const QSqlError& error) -> ArchiveResult<ReadSummary> {
         *retry = isRetryable(error, dialect_);
-        return statementFault(error, location_, storeFailedText);
+        return unexpected(statementFault(error, location_, storeFailedText));
     };
     SqlTransaction transaction(db, dialect_);
     if (!transaction.begun()) return failedWith(transaction.error());
@@ -104,8 +104,9 @@ ArchiveResult<ReadSummary> Archive::storeOnce(const ReadToStore& read, bool* ret
              {serial}))
         return failedWith(query.lastError());
     if (!query.next())
-        return ArchiveFault{ArchiveFaultKind::Failed,
-                            storeFailedText(location_.shown(), QStringLiteral("no printer row"))};
+        return unexpected(
+            ArchiveFault{ArchiveFaultKind::Failed,
+                         storeFailedText(location_.shown(), QStringLiteral("no printer row"))});
     const qint64 printerId = query.value(0).toLongLong();
     const int sequence = query.value(1).toInt() + 1;
     const QString previous = query.value(2).toString();

@@ -12,7 +12,7 @@ ArchiveResult<VerifyReport> Archive::verify() {
     query.setForwardOnly(true);
     if (!run(query, QStringLiteral("SELECT id, serial, reads, head_sha256 FROM printers "
                                    "ORDER BY serial")))
-        return statementFault(query.lastError(), location_, archiveFailedText);
+        return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
     struct Printer {
         qint64 id;
         QString serial;
@@ -27,7 +27,7 @@ ArchiveResult<VerifyReport> Archive::verify() {
     for (const Printer& printer : printers) {
         auto damaged = verifyPrinter(printer.id, printer.serial, printer.reads, printer.head,
                                      &report.readsChecked);
-        if (!damaged) return damaged.fault();
+        if (!damaged) return unexpected(damaged.error());
         for (DamagedRead& read : *damaged) report.damaged.push_back(std::move(read));
     }
     return report;
@@ -43,7 +43,7 @@ ArchiveResult<std::vector<DamagedRead>> Archive::verifyPrinter(qint64 printerId,
     query.setForwardOnly(true);
     if (!run(query, QStringLiteral("SELECT id FROM reads WHERE printer_id = ? ORDER BY sequence"),
              {printerId}))
-        return statementFault(query.lastError(), location_, archiveFailedText);
+        return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
     std::vector<qint64> ids;
     while (query.next()) ids.push_back(query.value(0).toLongLong());
 
@@ -52,7 +52,7 @@ ArchiveResult<std::vector<DamagedRead>> Archive::verifyPrinter(qint64 printerId,
     int expectedSequence = 1;
     for (const qint64 id : ids) {
         auto loaded = loadRead(id);
-        if (!loaded) return loaded.fault();
+        if (!loaded) return unexpected(loaded.error());
         const ArchivedRead& read = *loaded;
         ++*checked;
         DamagedRead found{serial, read.id, read.sequence, read.content.ended, {}};

@@ -18,8 +18,8 @@ ReadToStore makeRead(const QByteArray& serial, int zReports, int visit) {
     ReadToStore read;
     read.model = "fp700";
     read.serialNumber = serial;
-    read.started = QDateTime(QDate(2026, 1, 1).addDays(visit * 30), QTime(9, 0), Qt::OffsetFromUTC,
-                             7200);
+    read.started =
+        QDateTime(QDate(2026, 1, 1).addDays(visit * 30), QTime(9, 0), Qt::OffsetFromUTC, 7200);
     read.ended = read.started.addSecs(70);
     read.port = QStringLiteral("COM1");
     read.programVersion = QStringLiteral("bench");
@@ -40,7 +40,9 @@ ReadToStore makeRead(const QByteArray& serial, int zReports, int visit) {
     return read;
 }
 
-double secondsOf(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+double secondsOf(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e9;
+}
 
 }  // namespace
 
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
                                       : folder.filePath(QStringLiteral("archive.sqlite"));
     auto opened = Archive::open(location);
     if (!opened) {
-        std::fprintf(stderr, "%s\n", opened.fault().message.toUtf8().constData());
+        std::fprintf(stderr, "%s\n", opened.error().message.toUtf8().constData());
         return 1;
     }
     Archive& archive = **opened;
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
     timer.start();
     const auto report = archive.verify();
     if (!report) return 1;
-    std::printf("verify of %d reads: %.3f s, %zu damaged\n", report->readsChecked,
-                secondsOf(timer), report->damaged.size());
+    std::printf("verify of %d reads: %.3f s, %zu damaged\n", report->readsChecked, secondsOf(timer),
+                report->damaged.size());
     return 0;
 }

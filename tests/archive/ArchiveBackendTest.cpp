@@ -41,8 +41,9 @@ class ArchiveBackendTest : public ::testing::TestWithParam<Backend> {
     }
     std::unique_ptr<Archive> reopen() {
         auto opened = Archive::open(location_);
-        EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.fault().message.toStdString());
-        return opened.ok() ? std::move(opened).value() : nullptr;
+        EXPECT_TRUE(opened.hasValue())
+            << (opened.hasValue() ? "" : opened.error().message.toStdString());
+        return opened.hasValue() ? std::move(opened).value() : nullptr;
     }
 
     static void exec(Archive& archive, const QString& statement) {
@@ -52,8 +53,9 @@ class ArchiveBackendTest : public ::testing::TestWithParam<Backend> {
 
     static ReadSummary stored(Archive& archive, const ReadToStore& read) {
         auto summary = archive.store(read);
-        EXPECT_TRUE(summary.ok()) << (summary.ok() ? "" : summary.fault().message.toStdString());
-        return summary.ok() ? *summary : ReadSummary{};
+        EXPECT_TRUE(summary.hasValue())
+            << (summary.hasValue() ? "" : summary.error().message.toStdString());
+        return summary.hasValue() ? *summary : ReadSummary{};
     }
 
     QTemporaryDir folder_;
@@ -71,7 +73,7 @@ TEST_P(ArchiveBackendTest, AReadComesBackAsItWasStored) {
         EXPECT_EQ(summary.imageSha256, sha256Hex(read.image));
 
         auto loaded = archive->loadRead(summary.id);
-        ASSERT_TRUE(loaded.ok()) << loaded.fault().message.toStdString();
+        ASSERT_TRUE(loaded.hasValue()) << loaded.error().message.toStdString();
         EXPECT_EQ(loaded->content.zRecords, read.zRecords);
         EXPECT_EQ(loaded->content.headerChanges, read.headerChanges);
         EXPECT_EQ(loaded->content.faultRecords, read.faultRecords);
@@ -91,15 +93,15 @@ TEST_P(ArchiveBackendTest, EachReadChainsToThePrintersReadBefore) {
     const ReadSummary second = stored(*archive, makeRead("CAS1", 12, "fp700", 9));
 
     auto loaded = archive->loadRead(second.id);
-    ASSERT_TRUE(loaded.ok());
+    ASSERT_TRUE(loaded.hasValue());
     EXPECT_EQ(loaded->sequence, 2);
     EXPECT_EQ(loaded->previousSha256, first.readSha256);
     auto firstLoaded = archive->loadRead(first.id);
-    ASSERT_TRUE(firstLoaded.ok());
+    ASSERT_TRUE(firstLoaded.hasValue());
     EXPECT_EQ(firstLoaded->previousSha256, QString());
 
     auto report = archive->verify();
-    ASSERT_TRUE(report.ok()) << report.fault().message.toStdString();
+    ASSERT_TRUE(report.hasValue()) << report.error().message.toStdString();
     EXPECT_EQ(report->readsChecked, 3);
     EXPECT_TRUE(report->damaged.empty());
     EXPECT_EQ(verifySummaryLine(*report), QStringLiteral("archive: 3 reads checked, 0 damaged"));
@@ -113,7 +115,7 @@ TEST_P(ArchiveBackendTest, ListsPrintersAndFindsTheLatestReadOnOrBeforeADay) {
     stored(*archive, makeRead("CAS0", 3, "fp500", 5));
 
     auto printers = archive->printers();
-    ASSERT_TRUE(printers.ok());
+    ASSERT_TRUE(printers.hasValue());
     ASSERT_EQ(printers->size(), 2u);
     EXPECT_EQ(printerListLine((*printers)[0]),
               QStringLiteral("archive: CAS0 fp500 1 reads, last Z 3, last read 2026-03-05 10:16"));
@@ -121,17 +123,17 @@ TEST_P(ArchiveBackendTest, ListsPrintersAndFindsTheLatestReadOnOrBeforeADay) {
               QStringLiteral("archive: CAS1 fp700 2 reads, last Z 15, last read 2026-03-09 10:16"));
 
     auto latest = archive->latestRead(QStringLiteral("CAS1"));
-    ASSERT_TRUE(latest.ok());
+    ASSERT_TRUE(latest.hasValue());
     EXPECT_EQ(latest->lastZ, 15);
     auto onDay = archive->latestRead(QStringLiteral("CAS1"), QDate(2026, 3, 8));
-    ASSERT_TRUE(onDay.ok());
+    ASSERT_TRUE(onDay.hasValue());
     EXPECT_EQ(onDay->lastZ, 10);
-    EXPECT_EQ(archive->latestRead(QStringLiteral("CAS1"), QDate(2026, 3, 1)).fault().kind,
+    EXPECT_EQ(archive->latestRead(QStringLiteral("CAS1"), QDate(2026, 3, 1)).error().kind,
               ArchiveFaultKind::NotFound);
-    EXPECT_EQ(archive->latestRead(QStringLiteral("NOSUCH")).fault().kind,
+    EXPECT_EQ(archive->latestRead(QStringLiteral("NOSUCH")).error().kind,
               ArchiveFaultKind::NotFound);
     auto reads = archive->readsOf(QStringLiteral("CAS1"));
-    ASSERT_TRUE(reads.ok());
+    ASSERT_TRUE(reads.hasValue());
     ASSERT_EQ(reads->size(), 2u);
     EXPECT_EQ((*reads)[1].sequence, 2);
 }
@@ -141,14 +143,14 @@ TEST_P(ArchiveBackendTest, ComparesANewReadWithTheLatestArchivedOne) {
     ASSERT_TRUE(archive);
     const std::vector<ZRow> firstRows = rowsOfRead(makeRead("CAS1", 10));
     auto none = compareWithLatest(*archive, QStringLiteral("CAS1"), firstRows);
-    ASSERT_TRUE(none.ok());
+    ASSERT_TRUE(none.hasValue());
     EXPECT_FALSE(none->has_value());
     stored(*archive, makeRead("CAS1", 10));
 
     ReadToStore later = makeRead("CAS1", 14, "fp700", 9);
     later.zRecords[4].gpn += 1;  // Z 5 reads differently now
     auto compared = compareWithLatest(*archive, QStringLiteral("CAS1"), rowsOfRead(later));
-    ASSERT_TRUE(compared.ok());
+    ASSERT_TRUE(compared.hasValue());
     ASSERT_TRUE(compared->has_value());
     const ZComparison& comparison = (*compared)->comparison;
     ASSERT_EQ(comparison.differences.size(), 1u);
@@ -160,7 +162,7 @@ TEST_P(ArchiveBackendTest, ComparesANewReadWithTheLatestArchivedOne) {
 
     auto same = compareWithLatest(*archive, QStringLiteral("CAS1"),
                                   rowsOfRead(makeRead("CAS1", 10, "fp700", 9)));
-    ASSERT_TRUE(same.ok() && same->has_value());
+    ASSERT_TRUE(same.hasValue() && same->has_value());
     EXPECT_EQ(comparisonStripText(**same),
               QStringLiteral("Καμία διαφορά από την ανάγνωση της 02/03/2026 10:16"));
 }
@@ -207,7 +209,7 @@ TEST_P(ArchiveBackendTest, VerifyFindsEveryHandEditThroughTheChain) {
 
         // The edit made again with the read's hash recomputed over what it now holds.
         auto loaded = archive->loadRead(middle);
-        ASSERT_TRUE(loaded.ok());
+        ASSERT_TRUE(loaded.hasValue());
         ReadToStore edited = loaded->content;
         edited.lastZ = 99;
         const QString rehashed =
@@ -230,7 +232,7 @@ TEST_P(ArchiveBackendTest, VerifyFindsEveryHandEditThroughTheChain) {
         for (const QString& statement : statements.split(u';')) exec(*archive, statement.trimmed());
 
         auto report = archive->verify();
-        ASSERT_TRUE(report.ok()) << report.fault().message.toStdString();
+        ASSERT_TRUE(report.hasValue()) << report.error().message.toStdString();
         ASSERT_EQ(report->damaged.size(), 1u);
         const DamagedRead& damaged = report->damaged[0];
         EXPECT_EQ(damaged.sequence, edit.damagedSequence);
@@ -255,28 +257,28 @@ TEST_P(ArchiveBackendTest, AStoreThatFailsKeepsNothing) {
         query.finish();
         exec(*archive, QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
         auto full = archive->store(makeRead("CAS1", 3000, "fp700", 9));
-        ASSERT_FALSE(full.ok());
-        EXPECT_EQ(full.fault().kind, ArchiveFaultKind::Failed);
-        EXPECT_TRUE(full.fault().message.contains(QStringLiteral("Δεν κρατήθηκε τίποτα")))
-            << full.fault().message.toStdString();
+        ASSERT_FALSE(full.hasValue());
+        EXPECT_EQ(full.error().kind, ArchiveFaultKind::Failed);
+        EXPECT_TRUE(full.error().message.contains(QStringLiteral("Δεν κρατήθηκε τίποτα")))
+            << full.error().message.toStdString();
     } else {
         QSqlQuery query(archive->database());
         ASSERT_TRUE(query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next());
         const QString pid = query.value(0).toString();
         query.finish();
         auto other = Archive::open(location_);
-        ASSERT_TRUE(other.ok());
+        ASSERT_TRUE(other.hasValue());
         exec(**other, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
         auto lost = archive->store(makeRead("CAS1", 30, "fp700", 9));
-        ASSERT_FALSE(lost.ok());
-        EXPECT_EQ(lost.fault().kind, ArchiveFaultKind::ServerDown)
-            << lost.fault().message.toStdString();
+        ASSERT_FALSE(lost.hasValue());
+        EXPECT_EQ(lost.error().kind, ArchiveFaultKind::ServerDown)
+            << lost.error().message.toStdString();
     }
     archive.reset();
     archive = reopen();
     ASSERT_TRUE(archive);
     auto report = archive->verify();
-    ASSERT_TRUE(report.ok());
+    ASSERT_TRUE(report.hasValue());
     EXPECT_EQ(report->readsChecked, 1);
     EXPECT_TRUE(report->damaged.empty());
     const ReadSummary next = stored(*archive, makeRead("CAS1", 25, "fp700", 16));
@@ -308,7 +310,7 @@ TEST_P(ArchiveBackendTest, AnOlderArchiveIsMigratedWithItsReads) {
     const ReadSummary summary = stored(*archive, second);
     EXPECT_EQ(summary.buildsOnSha256, first.readSha256);
     auto report = archive->verify();
-    ASSERT_TRUE(report.ok());
+    ASSERT_TRUE(report.hasValue());
     EXPECT_EQ(report->readsChecked, 2);
     EXPECT_TRUE(report->damaged.empty());
 }
@@ -322,11 +324,11 @@ TEST_P(ArchiveBackendTest, ANewerArchiveIsRefusedNamingBothVersions) {
              QStringLiteral("UPDATE archive_meta SET value = '7' WHERE name = 'schema_version'"));
     }
     auto opened = Archive::open(location_);
-    ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.fault().kind, ArchiveFaultKind::NewerSchema);
-    EXPECT_TRUE(opened.fault().message.contains(
+    ASSERT_FALSE(opened.hasValue());
+    EXPECT_EQ(opened.error().kind, ArchiveFaultKind::NewerSchema);
+    EXPECT_TRUE(opened.error().message.contains(
         QStringLiteral("έκδοση σχήματος 7, νεότερη από την %1").arg(ArchiveSchemaVersion)))
-        << opened.fault().message.toStdString();
+        << opened.error().message.toStdString();
 }
 
 // Two programs store at the same moment, into the same printer and into one each: every read is
@@ -347,8 +349,10 @@ TEST_P(ArchiveBackendTest, TwoWritersAtOnceKeepEveryReadAndOneChain) {
         ++ready;
         while (ready.load() < 2) std::this_thread::yield();
         for (int n = 0; n < ReadsEach; ++n) {
-            if (!archive.store(makeRead("SHARED", 3 + n, "fp700", 1 + n, id)).ok()) ++failures;
-            if (!archive.store(makeRead("OWN" + QByteArray::number(id), 3 + n)).ok()) ++failures;
+            if (!archive.store(makeRead("SHARED", 3 + n, "fp700", 1 + n, id)).hasValue())
+                ++failures;
+            if (!archive.store(makeRead("OWN" + QByteArray::number(id), 3 + n)).hasValue())
+                ++failures;
         }
     };
     std::thread first(writer, 1);
@@ -360,12 +364,12 @@ TEST_P(ArchiveBackendTest, TwoWritersAtOnceKeepEveryReadAndOneChain) {
     auto archive = reopen();
     ASSERT_TRUE(archive);
     auto report = archive->verify();
-    ASSERT_TRUE(report.ok());
+    ASSERT_TRUE(report.hasValue());
     EXPECT_EQ(report->readsChecked, 4 * ReadsEach);
     for (const DamagedRead& damaged : report->damaged)
         ADD_FAILURE() << damagedReadLine(damaged).toStdString();
     auto shared = archive->readsOf(QStringLiteral("SHARED"));
-    ASSERT_TRUE(shared.ok());
+    ASSERT_TRUE(shared.hasValue());
     ASSERT_EQ(int(shared->size()), 2 * ReadsEach);
     for (int n = 0; n < int(shared->size()); ++n)
         EXPECT_EQ((*shared)[std::size_t(n)].sequence, n + 1);

@@ -33,9 +33,9 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 // An archive with a few reads, closed, so that its file holds everything (no WAL left).
 void makeArchive(const QString& path) {
     auto archive = Archive::open(path);
-    ASSERT_TRUE(archive.ok()) << archive.fault().message.toStdString();
+    ASSERT_TRUE(archive.hasValue()) << archive.error().message.toStdString();
     for (int day : {2, 9, 16})
-        ASSERT_TRUE((*archive)->store(test::makeRead("CAS1", 200, "fp700", day)).ok());
+        ASSERT_TRUE((*archive)->store(test::makeRead("CAS1", 200, "fp700", day)).hasValue());
 }
 
 void runSql(const QString& path, const QStringList& statements) {
@@ -111,10 +111,10 @@ TEST(ArchiveBadInputTest, RefusesFilesThatAreNoArchiveOfOursAndLeavesThemAsTheyW
         bad.make(path);
         const QByteArray before = contentsOf(path);
         auto opened = Archive::open(path);
-        ASSERT_FALSE(opened.ok());
-        EXPECT_EQ(opened.fault().kind, bad.expected) << opened.fault().message.toStdString();
-        EXPECT_TRUE(opened.fault().message.contains(QString::fromUtf8(bad.mentions)))
-            << opened.fault().message.toStdString();
+        ASSERT_FALSE(opened.hasValue());
+        EXPECT_EQ(opened.error().kind, bad.expected) << opened.error().message.toStdString();
+        EXPECT_TRUE(opened.error().message.contains(QString::fromUtf8(bad.mentions)))
+            << opened.error().message.toStdString();
         EXPECT_EQ(contentsOf(path), before);
     }
 }
@@ -122,8 +122,8 @@ TEST(ArchiveBadInputTest, RefusesFilesThatAreNoArchiveOfOursAndLeavesThemAsTheyW
 TEST(ArchiveBadInputTest, RefusesAFolder) {
     QTemporaryDir folder;
     auto opened = Archive::open(folder.path());
-    ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.fault().kind, ArchiveFaultKind::NotAnArchive);
+    ASSERT_FALSE(opened.hasValue());
+    EXPECT_EQ(opened.error().kind, ArchiveFaultKind::NotAnArchive);
 }
 
 // Another program holds the write lock longer than the busy timeout: a clear refusal at open,
@@ -142,14 +142,14 @@ TEST(ArchiveBadInputTest, AnArchiveLockedBeyondTheBusyTimeoutIsRefused) {
         ArchiveOpenOptions options;
         options.busyTimeout = std::chrono::milliseconds(100);
         auto opened = Archive::open(path, options);
-        ASSERT_FALSE(opened.ok());
-        EXPECT_EQ(opened.fault().kind, ArchiveFaultKind::Locked)
-            << opened.fault().message.toStdString();
+        ASSERT_FALSE(opened.hasValue());
+        EXPECT_EQ(opened.error().kind, ArchiveFaultKind::Locked)
+            << opened.error().message.toStdString();
         query.exec(QStringLiteral("ROLLBACK"));
         holder.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-    EXPECT_TRUE(Archive::open(path).ok());
+    EXPECT_TRUE(Archive::open(path).hasValue());
 }
 
 // Permissions do not hold for root: the probe runs as `nobody` then, on files handed to it.
@@ -224,7 +224,7 @@ TEST(ArchiveBadInputTest, ServerFaultsAreToldApart) {
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
     // A user who may read the archive but not write it.
     ASSERT_TRUE(server.createDatabase(QStringLiteral("read_only")).isEmpty());
-    ASSERT_TRUE(Archive::open(server.location(QStringLiteral("read_only"))).ok());
+    ASSERT_TRUE(Archive::open(server.location(QStringLiteral("read_only"))).hasValue());
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("grants"));
@@ -277,8 +277,8 @@ TEST(ArchiveBadInputTest, ServerFaultsAreToldApart) {
         qputenv("PGPASSWORD", bad.password);
         auto opened = Archive::open(bad.location);
         qputenv("PGPASSWORD", test::PostgresServer::Password);
-        ASSERT_FALSE(opened.ok());
-        EXPECT_EQ(opened.fault().kind, bad.expected) << opened.fault().message.toStdString();
+        ASSERT_FALSE(opened.hasValue());
+        EXPECT_EQ(opened.error().kind, bad.expected) << opened.error().message.toStdString();
     }
 }
 
@@ -296,7 +296,7 @@ TEST(ArchiveBadInputTest, ThePasswordComesFromPgpassfile) {
     auto opened = Archive::open(server.location(QStringLiteral("from_pgpass")));
     qunsetenv("PGPASSFILE");
     qputenv("PGPASSWORD", test::PostgresServer::Password);
-    EXPECT_TRUE(opened.ok()) << opened.fault().message.toStdString();
+    EXPECT_TRUE(opened.hasValue()) << opened.error().message.toStdString();
 }
 
 struct LocationCase {
@@ -328,9 +328,9 @@ TEST(ArchiveLocationTest, ReadsFilePathsAndServerAddresses) {
     for (const LocationCase& c : LocationCases) {
         SCOPED_TRACE(c.text);
         auto location = parseArchiveLocation(QString::fromUtf8(c.text));
-        ASSERT_EQ(location.ok(), c.valid);
+        ASSERT_EQ(location.hasValue(), c.valid);
         if (!c.valid) {
-            EXPECT_EQ(location.fault().kind, ArchiveFaultKind::BadLocation);
+            EXPECT_EQ(location.error().kind, ArchiveFaultKind::BadLocation);
             continue;
         }
         EXPECT_EQ(location->kind, c.kind);

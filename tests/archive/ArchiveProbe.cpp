@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     options.busyTimeout = std::chrono::milliseconds(200);
     auto opened = korvalen::Archive::open(QString::fromLocal8Bit(argv[1]), options);
     if (opened) return 0;
-    std::printf("%d\n%s\n", int(opened.fault().kind), opened.fault().message.toUtf8().constData());
+    std::printf("%d\n%s\n", int(opened.error().kind), opened.error().message.toUtf8().constData());
     return 1;
 }

@@ -33,12 +33,12 @@ TEST_P(ReadFromImage, TheArchivedImageReplaysToTheArchivedRecords) {
 
     QTemporaryDir folder;
     auto archive = Archive::open(folder.filePath(QStringLiteral("archive.sqlite")));
-    ASSERT_TRUE(archive.ok()) << archive.fault().message.toStdString();
+    ASSERT_TRUE(archive.hasValue()) << archive.error().message.toStdString();
     auto stored = (*archive)->store(read);
-    ASSERT_TRUE(stored.ok()) << stored.fault().message.toStdString();
+    ASSERT_TRUE(stored.hasValue()) << stored.error().message.toStdString();
     EXPECT_EQ(stored->lastZCovered, image->header.lastZ);
     auto loaded = (*archive)->loadRead(stored->id);
-    ASSERT_TRUE(loaded.ok());
+    ASSERT_TRUE(loaded.hasValue());
 
     const auto again = parseImage(loaded->content.image);
     ASSERT_TRUE(again) << again.error().toStdString();
