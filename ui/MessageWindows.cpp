@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
+#include <QEvent>
+#include <QMetaObject>
 #include <QWidget>
 #include <optional>
 #include <utility>
@@ -25,12 +26,43 @@ struct HeldNotice {
     MessageKind kind;
 };
 std::optional<HeldNotice> heldNotice;
-constexpr int HeldNoticeLookMs = 250;
+
+void showHeldNoticeWhenFree();
+
+// Watches the modal widget that holds a notice back and looks again once it hides.
+class ModalWatch final : public QObject {
+  public:
+    void watch(QWidget* modal) {
+        if (watched_ == modal) return;
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = modal;
+        modal->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == watched_ && event->type() == QEvent::Hide) {
+            watched_->removeEventFilter(this);
+            watched_ = nullptr;
+            // The next modal, if any, is known only once this one's hiding is done.
+            QMetaObject::invokeMethod(this, &showHeldNoticeWhenFree, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> watched_;
+};
+
+ModalWatch& modalWatch() {
+    static ModalWatch watch;
+    return watch;
+}
 
 void showHeldNoticeWhenFree() {
     if (!heldNotice || !theNoticeWindow) return;
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(HeldNoticeLookMs, theNoticeWindow.data(), &showHeldNoticeWhenFree);
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modalWatch().watch(modal);
         return;
     }
     const HeldNotice notice = *std::exchange(heldNotice, std::nullopt);
@@ -84,11 +116,9 @@ int showMessageDialog(const QString& text, MessageKind kind) {
 
 void showTransientMessage(const QString& text, MessageKind kind) {
     if (!theNoticeWindow) return;
-    if (QApplication::activeModalWidget()) {
-        const bool looking = heldNotice.has_value();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
         heldNotice = HeldNotice{text, kind};
-        if (!looking)
-            QTimer::singleShot(HeldNoticeLookMs, theNoticeWindow.data(), &showHeldNoticeWhenFree);
+        modalWatch().watch(modal);
         return;
     }
     theNoticeWindow->showMessage(text, kind);
