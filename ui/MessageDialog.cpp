@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/HelpWindow.h"
 #include "ui/KorvalenApplication.h"
@@ -32,16 +33,15 @@ MessageDialog::MessageDialog(KorvalenApplication::ErrorHookFunction errorHook, Q
     applyMessageWindowLook(*this);
     setFixedSize(308, 140);
 
-    buttonStrip->setGeometry(0, 57, 259, 41);
     buttonStrip->hide();
-    okButton->setGeometry(92, 9, 75, 24);
     okButton->setDefault(true);
     setModalResult(okButton, OkPressed);
     connect(okButton, &QPushButton::clicked, this, [this] { done(modalResult(okButton)); });
-    helpButton->setGeometry(172, 9, 84, 24);
     helpButton->setAutoDefault(false);
     helpButton->setToolTip(QStringLiteral("Ο οδηγός χρήσης σε αυτό το μήνυμα (F1)"));
     connect(helpButton, &QPushButton::clicked, this, &MessageDialog::openGuide);
+
+    arrangeButtons();
 
     // Tab is taken before focus moves: every control reports its keys to the dialog first.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -68,7 +68,9 @@ int MessageDialog::showMessage(const QString& text, MessageKind kind) {
 }
 
 int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
-    const int clientWidth = message.width() + 2 * MessagePanel::IconColumnWidth - 40;
+    arrangeButtons();
+    const int clientWidth = std::max(message.width() + 2 * MessagePanel::IconColumnWidth - 40,
+                                     buttonStrip->width());
     buttonStrip->show();
     const int buttonsTop = message.height() + 2 * parts.messageFrame->y();
     setFixedSize(clientWidth, buttonsTop + buttonStrip->height());
@@ -85,6 +87,23 @@ int MessageDialog::layOutAndShow(const QSize& message, int requestedResult) {
     running_ = false;
     buttonStrip->hide();
     return result;
+}
+
+void MessageDialog::arrangeButtons() {
+    // OK stays in the strip's middle with room for «Τι να κάνω;» on either side, and each
+    // button grows to its text, which a larger font or scaling would otherwise cut.
+    constexpr int top = 9, gap = 5, margin = 3, stripHeight = 41;
+    const auto widthFor = [](const QPushButton* button, int least) {
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        return std::max(least, button->fontMetrics().horizontalAdvance(text) + 16);
+    };
+    const int okWidth = widthFor(okButton, 75);
+    const int helpWidth = widthFor(helpButton, 84);
+    const int buttonHeight = std::max(24, okButton->fontMetrics().height() + 8);
+    const int side = gap + helpWidth + margin;
+    buttonStrip->resize(okWidth + 2 * side, std::max(stripHeight, top + buttonHeight + 8));
+    okButton->setGeometry(side, top, okWidth, buttonHeight);
+    helpButton->setGeometry(side + okWidth + gap, top, helpWidth, buttonHeight);
 }
 
 void MessageDialog::openGuide() {

@@ -55,6 +55,7 @@ class MessageDialog : public QDialog {
 
   private:
     int layOutAndShow(const QSize& message, int requestedResult);
+    void arrangeButtons();
 
     void openGuide();
 

@@ -68,6 +68,34 @@ TEST(MessageWindowsTest, OneWordGivesTheSmallestWindows) {
     EXPECT_EQ(transient.windowTitle(), applicationTitle());
 }
 
+// A larger font (or scaling) widens the buttons to their texts instead of cutting them, and
+// the dialog to its buttons.
+TEST(MessageWindowsTest, ALargeFontWidensTheButtonsToTheirTexts) {
+    MessageDialog dialog;
+    QFont large = dialog.font();
+    large.setPointSize(large.pointSize() * 2);
+    dialog.setFont(large);
+    bool helpFits = false;
+    bool stripFits = false;
+    {
+        ModalAnswer answer([&](MessageDialog& shown) {
+            QPushButton* help = nullptr;
+            for (auto* button : shown.findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Τι να κάνω;")) help = button;
+            helpFits = help && help->isVisible() &&
+                       help->width() >= help->fontMetrics().horizontalAdvance(help->text());
+            const QWidget* strip = help ? help->parentWidget() : nullptr;
+            stripFits = strip && strip->geometry().right() < shown.width() &&
+                        help->geometry().right() < strip->width();
+            pressOk(shown);
+        });
+        dialog.showMessage(QStringLiteral("Σφάλμα"), MessageKind::Error);
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_TRUE(helpFits);
+    EXPECT_TRUE(stripFits);
+}
+
 TEST(MessageWindowsTest, LineWiderThan400PixelsWrapsTo400) {
     MessageDialog dialog;
     const QFontMetrics metrics = labelMetrics(dialog.parts);
