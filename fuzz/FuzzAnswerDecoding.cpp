@@ -1,17 +1,17 @@
 // Printer answers through every answer decoder, reached by the driver's own operations with a
-// scripted transaction (as tests/casio_commands does): the status, serial number, Z record,
-// header, fault and signature decoders on both printer families, and the status field of a
-// whole answer frame. Short, malformed and oversized answers must decode to something without
-// touching memory they don't own.
+// scripted printer (as tests/casio_commands does): the status, serial number, Z record, header,
+// fault and signature decoders on both printer families, and the status of a whole answer frame.
+// The driver's state (last Z, slots) is what the earlier inputs' status answers left. Short,
+// malformed and oversized answers must decode to something without touching memory they don't own.
 //
 // Input: the operation, the family, two range bytes, then one record per transaction: a flags
 // byte (bit 0 unanswered, bits 1-2 the device error) and the answer text with a two-byte length.
 // Past the end of the input transactions go unanswered.
 #include <cstdint>
 
+#include "casio/AnswerStatus.h"
 #include "fuzz/FuzzFrames.h"
 #include "tests/casio_commands/ScriptedDriver.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -31,8 +31,6 @@ void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput
         const std::uint8_t error = errors[(flags >> 1) & 3];
         return {true, text, error};
     };
-    deviceState(driver).lastZ = 3;
-    driverState(driver).headerSlot = std::uint8_t(operation % 10);
     const std::int32_t fromZ = input.byte();
     const std::int32_t toZ = fromZ + input.byte() % 8;
 
@@ -65,10 +63,11 @@ void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput
             driver.refreshStatus();
             break;
         case 9: {
-            // The status field of a whole answer frame, as a transaction leaves it.
+            // The status of a whole answer frame, its text taken from anywhere in it.
             const QByteArray frame = input.record(true);
-            driverState(driver).lastFrame = frame;
-            CasioDriverTestSeam::parseResponseStatus(driver, 1, fromZ % 32, "F");
+            StatusBefore before;
+            before.lastZ = 3;
+            evaluateAnswer("F", frame.mid(fromZ % 32), before);
             break;
         }
     }
