@@ -87,7 +87,7 @@ TEST_P(RetryTest, AFrameIsSentAtMostEightTimes) {
     for (std::size_t i = 2; i < writes.size(); ++i) EXPECT_EQ(writes[i], writes[1]);
     EXPECT_EQ(sequenceOf(writes[8]), 2);
     // Every unanswered transmission waits its 18 ticks.
-    EXPECT_GE(ticksSince(start), 7 * CasioDriver::AnswerWaitTicks);
+    EXPECT_GE(ticksSince(start), 7 * CasioLine::AnswerWaitTicks);
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
 }
 
@@ -313,9 +313,9 @@ TEST_F(TransactionTest, BlockReadOfEmptyBlocksEndsWhenItsTimeIsUp) {
     };
     const std::uint32_t start = ms();
     EXPECT_FALSE(run("L", {}, {0, 512}).done);  // two blocks, four with the margin
-    const std::int64_t allowed = 4 * (CasioDriver::MaxRetries + 1) * CasioDriver::AnswerWaitTicks;
+    const std::int64_t allowed = 4 * (CasioLine::MaxRetries + 1) * CasioLine::AnswerWaitTicks;
     EXPECT_GE(ticksSince(start), allowed);
-    EXPECT_LE(ticksSince(start), allowed + CasioDriver::ReleaseWaitTicks + 40);
+    EXPECT_LE(ticksSince(start), allowed + CasioLine::ReleaseWaitTicks + 40);
     EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
 }
 
@@ -357,8 +357,8 @@ TEST_F(TransactionTest, CtsThatNeverRisesFailsAfterTheLineWait) {
     EXPECT_FALSE(run("S").done);
     EXPECT_TRUE(port_->writes().empty());
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
-    EXPECT_GE(ticksSince(start), 1 + CasioDriver::LineWaitTicks);
-    EXPECT_LE(ticksSince(start), 1 + CasioDriver::LineWaitTicks + 3);
+    EXPECT_GE(ticksSince(start), 1 + CasioLine::LineWaitTicks);
+    EXPECT_LE(ticksSince(start), 1 + CasioLine::LineWaitTicks + 3);
 }
 
 TEST_F(TransactionTest, CtsThatStaysOnKeepsTheResultAfterTheReleaseWait) {
@@ -369,7 +369,7 @@ TEST_F(TransactionTest, CtsThatStaysOnKeepsTheResultAfterTheReleaseWait) {
         if (!on) released = ms();
     };
     EXPECT_TRUE(run("S").done);
-    EXPECT_GE(ticksSince(released), CasioDriver::ReleaseWaitTicks);
+    EXPECT_GE(ticksSince(released), CasioLine::ReleaseWaitTicks);
 }
 
 TEST_F(TransactionTest, APortFailureDuringAWriteStillReleasesTheLine) {
@@ -382,7 +382,7 @@ TEST_F(TransactionTest, APortFailureDuringAWriteStillReleasesTheLine) {
     port_->failNextWrite("device unplugged");
     EXPECT_THROW(run("S"), SerialPortError);
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
-    EXPECT_GE(ticksSince(released), CasioDriver::ReleaseWaitTicks);
+    EXPECT_GE(ticksSince(released), CasioLine::ReleaseWaitTicks);
 }
 
 TEST_F(TransactionTest, AnEmptyCommandLeavesTheLineAlone) {
