@@ -14,10 +14,6 @@ namespace korvalen {
 
 namespace {
 
-// The frame cutter runs at the first timer event after the burst that completes a frame: a zero
-// interval fires as soon as the pending events are handled, without the millisecond a timer would
-// add to every answer.
-constexpr int ProcessTimerIntervalMs = 0;
 // A port the system refuses is tried twice, 9 ticks (about 0.5 s) apart, for one that was busy
 // only for a moment.
 constexpr int OpenAttempts = 2;
@@ -25,10 +21,6 @@ constexpr int OpenRetryWaitTicks = 9;
 // 36 ticks, about 2 s: the printer is given time to settle after its port opens (DTR raised)
 // before it is asked for its identity.
 constexpr int SettleWaitTicks = 36;
-
-// The data-available count is a 16-bit value to the handler; a larger burst is handed over in
-// pieces so that no byte stays behind unread.
-constexpr int MaxTriggerCount = 0xFFFF;
 
 }  // namespace
 
@@ -41,34 +33,36 @@ CasioDriver::CasioDriver(QObject* owner, DeviceMessages* messages, SerialPort* p
     state_.parity = "N";
     state_.dataBits = 8;
     state_.stopBits = 1;
-    cutTimer_ = new IntervalTimer(this, ProcessTimerIntervalMs);
-    QObject::connect(cutTimer_, &IntervalTimer::timeout, this, &CasioDriver::onCutTimer);
-
     if (port) {
         port->setParent(this);
         port_ = port;
     } else {
         port_ = createSerialPort(this);
     }
-    QObject::connect(port_, &SerialPort::dataAvailable, this, [this](int count) {
-        SerialPort* source = port_;
-        do {
-            const int piece = std::clamp(count, 0, MaxTriggerCount);
-            onBytesAvailable(source, static_cast<std::uint16_t>(piece));
-            count -= piece;
-        } while (count > 0);
-    });
+    line_ = new CasioLine(*port_, this);
+    QObject::connect(line_, &CasioLine::readProgress, this, &CasioDriver::readProgress);
 }
 
-// The port and the timer are children: freeing the driver frees them, which closes the port.
+// The port and the line are children: freeing the driver frees them, which closes the port. The
+// line goes first, while the port it listens to is still there.
 CasioDriver::~CasioDriver() {
-    if (cutTimer_) cutTimer_->setEnabled(false);
+    delete line_;
     if (port_) disconnect(port_, nullptr, this, nullptr);
 }
 
 void CasioDriver::setClock(TickSource& clock) {
     clock_ = &clock;
     port_->setClock(clock);
+    line_->setClock(clock);
+}
+
+void CasioDriver::setStopRequest(const StopRequest* stop) {
+    stop_ = stop;
+    line_->setStopRequest(stop);
+}
+
+void CasioDriver::setRecorder(ExchangeRecorder* recorder) {
+    line_->setRecorder(recorder);
 }
 
 bool CasioDriver::openPort() {
@@ -172,23 +166,6 @@ void CasioDriver::closePort() {
     } catch (const std::exception&) {
         // A port that fails to close is as good as closed to us.
     }
-}
-
-void CasioDriver::onBytesAvailable(SerialPort* source, std::uint16_t count) {
-    // A count larger than what waits would otherwise read bytes that never came.
-    for (int i = 0; i < count && source->bytesWaiting() > 0; ++i)
-        receiver_.append(char(source->readByte()));
-    // The line hands an answer on in pieces every few milliseconds; waking and running the
-    // cutter for a piece that cannot end the frame is work for nothing.
-    const qsizetype missing = receiver_.bytesMissing();
-    const qsizetype threshold = awaitingAnswer_ ? missing : 1;
-    source->setReadThreshold(int(std::clamp<qsizetype>(threshold, 1, MaxTriggerCount)));
-    if (missing == 0) cutTimer_->setEnabled(true);
-}
-
-void CasioDriver::onCutTimer() {
-    cutTimer_->setEnabled(false);
-    receiver_.cutFrames();
 }
 
 }  // namespace korvalen

@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "casio/CasioLine.h"
 #include "casio/CasioState.h"
-#include "casio/FrameReceiver.h"
 #include "casio/PrinterOperations.h"
 #include "casio/PrinterTypes.h"
 #include "common/CasioLink.h"
-#include "common/IntervalTimer.h"
 #include "common/TickSource.h"
 #include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
@@ -22,13 +21,15 @@ class StopRequest;
 
 // Driver of the CASIO FP-500, FP-600 and FP-700 fiscal printers with electronic signature, on a
 // serial line at 38400 bit/s; the models differ only by their CasioModel. Its components are the
-// serial port and the timer that cuts received bytes into frames.
+// serial port and the CasioLine that runs the link's transactions over it.
 //
 // Where its operations live: CasioDriver.cpp the port, connection and settings;
-// CasioTransaction.cpp executeCommand and the link's handshake; CasioStatus.cpp the answer's
-// status and the device messages; CasioStatusCommands.cpp the status and identity reads, the
-// port check and the status refresh; CasioRecords.cpp the fiscal-memory reads; CasioCommands.cpp header, signing, Z report and
-// reports; CasioFrames.cpp building and checking frames; FrameReceiver.cpp cutting them.
+// CasioTransaction.cpp executeCommand and the error policy; CasioLine.cpp the link's handshake,
+// frames and receive path; AnswerStatus.cpp what an answer's status says; CasioStatus.cpp that
+// status in the state, and the device messages; CasioStatusCommands.cpp the status and identity
+// reads, the port check and the status refresh; CasioRecords.cpp the fiscal-memory reads;
+// CasioCommands.cpp header, signing, Z report and reports; CasioFrames.cpp building frames;
+// FrameReceiver.cpp cutting them.
 class CasioDriver : public QObject {
     Q_OBJECT
 
@@ -39,26 +40,20 @@ class CasioDriver : public QObject {
                          SerialPort* port = nullptr, PrinterType type = PrinterType::CasioFp500);
     ~CasioDriver() override;
 
-    // A tick is 55 ms; a wait of n ticks runs out more than n and at most n + 1 ticks after it
-    // starts, on a tick boundary of the clock.
-    // Repeats of a frame that gets no good answer: 8 transmissions in all, so a printer that has
-    // gone silent holds the line about 8 s (8 x 18 ticks) per frame before the command fails.
-    static constexpr int MaxRetries = 7;
-    // 180 ticks, about 9.9 s: how long the printer may take to raise CTS after RTS; a printer that
-    // is off or unplugged costs this much (and the release wait) per command.
-    static constexpr int LineWaitTicks = 180;
-    // 18 ticks, about 1 s: the wait for the answer to each transmission of a frame. At 38400 bit/s
-    // even a 256-byte block is on the line in under 70 ms, so a second of silence means the frame
-    // or its answer was lost, and the frame is sent again.
-    static constexpr int AnswerWaitTicks = 18;
-    // 54 ticks, about 3 s: the longest wait for the printer to drop CTS once RTS is cleared;
-    // running out is no error.
-    static constexpr int ReleaseWaitTicks = 54;
+    // The link's waits and repeats (CasioLine has what each means).
+    static constexpr int MaxRetries = CasioLine::MaxRetries;
+    static constexpr int LineWaitTicks = CasioLine::LineWaitTicks;
+    static constexpr int AnswerWaitTicks = CasioLine::AnswerWaitTicks;
+    static constexpr int ReleaseWaitTicks = CasioLine::ReleaseWaitTicks;
 
     // --- The line.
     // Line settings the owner chooses before opening the port.
     void setComNumber(std::int32_t comNumber) { state_.comNumber = comNumber; }
     void setBaud(std::int32_t baud) { state_.baud = baud; }
+    void setDataBits(std::uint8_t dataBits) { state_.dataBits = dataBits; }
+    void setStopBits(std::uint8_t stopBits) { state_.stopBits = stopBits; }
+    // "E", "O" or "N" (either case); any other letter, or none, leaves the port's parity as it is.
+    void setParity(const QByteArray& parity) { state_.parity = parity.left(1); }
     // Opens the port with the line settings (a refused port is tried once more); false when it
     // did not open.
     bool openPort();
@@ -129,14 +124,14 @@ class CasioDriver : public QObject {
 
     // Looked at in every wait of a transaction: once it is requested, the transaction ends at
     // its next safe point and lets go of the line. Null for none; not owned.
-    void setStopRequest(const StopRequest* stop) { stop_ = stop; }
+    void setStopRequest(const StopRequest* stop);
     bool stopRequested() const;
 
     // The serial port the driver talks through (owned).
     SerialPort* port() const { return port_; }
 
     // Told of every transaction and every answered frame; null (the default) for none. Not owned.
-    void setRecorder(ExchangeRecorder* recorder) { recorder_ = recorder; }
+    void setRecorder(ExchangeRecorder* recorder);
 
     // Where the driver's messages go; never null.
     DeviceMessages& messages() const { return *messages_; }
@@ -158,19 +153,16 @@ class CasioDriver : public QObject {
     // Progress of a long block read: bytes received so far out of `expected` (0 when unknown).
     void readProgress(qint64 received, qint64 expected);
 
-  protected:
+  private:
     DeviceState state_;
 
     // What the driver keeps of the printer between transactions.
     struct PrinterState {
         DateTime lastZRecordDate = 0;
-        StatusFlags responseFlags{};
         // As the printer wrote it: a code past a byte's range is an error all the same.
         std::int32_t deviceError = 0;
         // The data part of the last answer, or the gathered blocks of a block read.
         QByteArray responseData;
-        // The answer frame the last transaction read.
-        QByteArray lastFrame;
         std::uint8_t signSlot = 0;
         std::uint8_t zSlot = 0;
         std::uint8_t headerSlot = 0;
@@ -182,13 +174,11 @@ class CasioDriver : public QObject {
         qint64 readLimit = 0;
     };
 
-    // Reads the status and error code of the last answer and announces what the printer reports.
-    void parseResponseStatus(std::int32_t kind, std::int32_t headLength, const QByteArray& command);
+    // Reads the status and error code of `answer`, the answer to `command` whose text starts
+    // after `headLength` bytes, and announces what the printer reports.
+    void readAnswerStatus(const QByteArray& command, const QByteArray& answer, int headLength);
 
     PrinterState casio_;
-
-  private:
-    friend struct CasioDriverTestSeam;
 
     // While it lives, a field of a fiscal-memory record that does not convert is noted rather
     // than shown: the read decides what the user hears of it.
@@ -213,19 +203,10 @@ class CasioDriver : public QObject {
     // Shows a conversion failure, or keeps it while record conversions run.
     void conversionFailed(const QString& text, MessageKind kind);
 
-    // One transaction with the printer: line claim, opening frame, the command's frames, release.
+    // One transaction with the printer over the line; its answer's status is read into the
+    // state. False when the line was not claimed, a frame went unanswered, the printer refused a
+    // block write or read, or a stop was requested.
     bool executeCommand(const QByteArray& cmd, const QByteArray& data);
-
-    // State of the transaction that executeCommand runs.
-    struct Transaction {
-        int sequence = 0;
-        int headLength = 0;
-    };
-    // Polls a block read's data until the end mark; false when a poll goes unanswered, an answer
-    // is too short to read, or the data outgrows the read's limit or its time.
-    bool pollBlocks(Transaction& transaction);
-    bool sendFrame(Transaction& transaction, const QByteArray& controlField,
-                   const QByteArray& commandText, const QByteArray& data, int& headLength);
 
     // Status and identity helpers run by readStatus. An error answer is no status; beyond that
     // the connection takes what the answer gives, and a read of the fiscal memory needs a last Z
@@ -235,27 +216,18 @@ class CasioDriver : public QObject {
     bool readLastZRecord();
     bool readDaySignatureCount();
 
-    // Received bytes go to the frame receiver; frames are cut at the first timer event after a
-    // burst, never inside the data-available handler.
-    void onBytesAvailable(SerialPort* source, std::uint16_t count);
-    void onCutTimer();
-
     const CasioModel* model_;
     SilentDeviceMessages silence_;
     DeviceMessages* messages_ = &silence_;
     TickSource* clock_ = &systemTickSource();
     QByteArray answeredModel_;
     SerialPort* port_ = nullptr;
-    ExchangeRecorder* recorder_ = nullptr;
+    // The line over port_: a child, freed before the port.
+    CasioLine* line_ = nullptr;
     const StopRequest* stop_ = nullptr;
     bool noteConversions_ = false;
     QString conversionPlace_;
     std::vector<DeviceNote> conversionNotes_;
-    IntervalTimer* cutTimer_ = nullptr;
-    FrameReceiver receiver_;
-    // True while a frame sent waits for its answer: only then may the port hold bytes back until
-    // the frame is whole. Outside, stray bytes must not hold back a modem-line report behind them.
-    bool awaitingAnswer_ = false;
 };
 
 }  // namespace korvalen

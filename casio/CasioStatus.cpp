@@ -1,6 +1,6 @@
-#include <limits>
 #include <optional>
 
+#include "casio/AnswerStatus.h"
 #include "casio/CasioDriver.h"
 #include "casio/CasioStatusTexts.h"
 #include "common/Cp1253.h"
@@ -23,28 +23,9 @@ const QString NoRoomForSignaturesText = QStringLiteral(
 const QString NumberErrorText = QStringLiteral("Σφάλμα στη μετατροπή του αριθμού");
 const QString DateErrorText = QStringLiteral("Σφάλμα στη μετατροπή της ημερομηνίας:");
 
-constexpr int SilentForSomeCommands = 123;
 constexpr char DateSeparator = '/';
 constexpr char TimeSeparator = ':';
 constexpr int CenturyWindowYears = 50;
-
-// A decimal number as the printer writes it: an optional sign and digits, nothing else.
-std::optional<std::int32_t> parseDecimal(const QByteArray& text) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
 
 // Puts `what` in front of the 1-based position `index`; past the end it is appended.
 void insertAt(QByteArray& text, char what, qsizetype index) {
@@ -126,64 +107,26 @@ QString risingFlagMessage(const StatusFlags& now, const StatusFlags& before) {
     return message;
 }
 
-void CasioDriver::parseResponseStatus(std::int32_t kind, std::int32_t headLength,
-                                           const QByteArray& command) {
-    casio_.responseFlags = {};
-    casio_.deviceError = 0;
-    casio_.responseData.clear();
-    QString message;
+void CasioDriver::readAnswerStatus(const QByteArray& command, const QByteArray& answer,
+                                   int headLength) {
+    StatusBefore before;
+    before.lastError = state_.lastError;
+    before.lastErrorText = state_.lastErrorText;
+    before.statusFlags = state_.statusFlags;
+    before.fiscalFlag = casio_.fiscalFlag;
+    before.lastZDate = state_.lastZDate;
+    before.lastZRecordDate = casio_.lastZRecordDate;
+    before.lastZ = state_.lastZ;
+    const AnswerStatus status = evaluateAnswer(command, answer.mid(qMax(headLength, 0)), before);
 
-    const char letter = command.isEmpty() ? '\0' : command[0];
-    // The identity and status answers carry no status field.
-    if (letter == 'K' || letter == 'S') kind = 0;
-
-    casio_.responseData = casio_.lastFrame.mid(qMax(headLength, 0));
-
-    // A field that is no number leaves the code as it is. The code is taken whole: cut to a byte,
-    // 256 would read as success and 999 as another error.
-    const auto readCode = [this](const QByteArray& field) {
-        if (const auto code = parseDecimal(field)) casio_.deviceError = *code;
-    };
-    const bool errorAnswer = casio_.responseData.startsWith('#');
-    if (errorAnswer) readCode(casio_.responseData.mid(1, 3));
-    if (kind == 1) {
-        readCode(errorAnswer ? casio_.responseData.mid(1, 3) : casio_.responseData.left(3));
-        casio_.responseData.remove(0, 3);
-    }
-
-    casio_.responseFlags[StatusFlag::CmosReset] = casio_.fiscalFlag;
-    casio_.responseFlags[StatusFlag::ZReportDue] =
-        casio_.deviceError == 10 ||
-        (state_.lastZDate - casio_.lastZRecordDate >= 1.0 && state_.lastZ != 0);
-
-    if (casio_.deviceError == NoRecordsInPeriod) casio_.deviceError = 0;
-    message = deviceErrorText(casio_.deviceError);
-
-    if (casio_.deviceError != 0) {
-        // A repeated error is neither announced nor recorded again.
-        if (casio_.deviceError != state_.lastError) {
-            const bool silent = casio_.deviceError == SilentForSomeCommands &&
-                                (letter == 'F' || letter == 'K' || letter == 'Z');
-            if (!silent)
-                messages().showTransientMessage(
-                    QStringLiteral("(%1) ").arg(int(casio_.deviceError)) +
-                        (message.isEmpty() ? unknownCodeText() : message),
-                    MessageKind::Warning);
-            state_.lastError = casio_.deviceError;
-            state_.lastErrorText = message;
-            state_.connectionState = ConnectionState::DeviceError;
-        }
-    } else {
-        state_.connectionState = ConnectionState::Ready;
-        if (casio_.responseFlags[StatusFlag::NoRoomForSignatures])
-            state_.connectionState = ConnectionState::DeviceError;
-        message = risingFlagMessage(casio_.responseFlags, state_.statusFlags);
-        state_.lastError = 0;
-        state_.lastErrorText = message;
-        if (!message.isEmpty()) messages().showTransientMessage(message, MessageKind::Warning);
-    }
-
-    state_.statusFlags = casio_.responseFlags;
+    casio_.deviceError = status.deviceError;
+    casio_.responseData = status.data;
+    state_.lastError = status.lastError;
+    state_.lastErrorText = status.lastErrorText;
+    if (status.connectionState) state_.connectionState = *status.connectionState;
+    state_.statusFlags = status.flags;
+    if (!status.message.isEmpty())
+        messages().showTransientMessage(status.message, MessageKind::Warning);
 }
 
 std::int32_t CasioDriver::toIntOrZero(const QByteArray& text) {
@@ -211,8 +154,7 @@ void CasioDriver::conversionFailed(const QString& text, MessageKind kind) {
         conversionNotes_.push_back({QStringLiteral("%1 (%2)").arg(text, conversionPlace_), kind});
 }
 
-CasioDriver::RecordConversions::RecordConversions(CasioDriver& driver)
-    : driver_(driver) {
+CasioDriver::RecordConversions::RecordConversions(CasioDriver& driver) : driver_(driver) {
     driver_.noteConversions_ = true;
     driver_.conversionNotes_.clear();
     driver_.conversionPlace_.clear();
@@ -235,8 +177,8 @@ DeviceFailure CasioDriver::lastFailure() const {
 }
 
 DateTime CasioDriver::decodeStamp(const QByteArray& day, const QByteArray& month,
-                                       const QByteArray& year, const QByteArray& hoursMinutes,
-                                       const QByteArray& oneHourFlag) {
+                                  const QByteArray& year, const QByteArray& hoursMinutes,
+                                  const QByteArray& oneHourFlag) {
     DateTime stamp = deviceDateTime(day + month + year + hoursMinutes + "00");
     // A stamp that did not convert stays 0, "not known", rather than becoming an hour past day 0.
     if (toIntOrZero(oneHourFlag) == 2 && stamp != 0) stamp += OneHour;

@@ -1,25 +1,44 @@
 // Printer answers through every answer decoder, reached by the driver's own operations with a
-// scripted transaction (as tests/casio_commands does): the status, serial number, Z record,
-// header, fault and signature decoders on both printer families, and the status field of a
-// whole answer frame. Short, malformed and oversized answers must decode to something without
-// touching memory they don't own.
+// scripted printer (as tests/casio_commands does): the status, serial number, Z record, header,
+// fault and signature decoders on both printer families, and the status of a whole answer frame.
+// Before each input the printer, not the input, answers a status read: the last Z is 3 and the
+// header slot 7, so that every input starts from the same state and the header decoder is
+// reached. Short,
+// malformed and oversized answers must decode to something without touching memory they don't own.
 //
 // Input: the operation, the family, two range bytes, then one record per transaction: a flags
 // byte (bit 0 unanswered, bits 1-2 the device error) and the answer text with a two-byte length.
 // Past the end of the input transactions go unanswered.
 #include <cstdint>
 
+#include "casio/AnswerStatus.h"
 #include "fuzz/FuzzFrames.h"
 #include "tests/casio_commands/ScriptedDriver.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
 namespace {
 
+// A status read answered by the harness: the serial number, then a status with the last Z 3 and
+// header slot 7.
+template <class Driver>
+void setUpStatus(Driver& driver) {
+    StatusFields status;
+    status.lastZ = 3;
+    status.slotDigits = seedingSlots(1, 1, 7);
+    const QByteArray statusText = statusAnswerText(status);
+    driver.responder = [statusText](const QByteArray& cmd, const QByteArray&) -> Answer {
+        if (cmd == "K") return {true, "CAS12345678"};
+        if (cmd == "S") return {true, statusText};
+        return NoAnswer;
+    };
+    driver.refreshStatus();
+}
+
 template <class Driver>
 void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput& input) {
     Driver& driver = *harness.device;
+    setUpStatus(driver);
     driver.sent.clear();
     driver.expectedSizes.clear();
     driver.responder = [&input](const QByteArray&, const QByteArray&) -> Answer {
@@ -31,8 +50,6 @@ void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput
         const std::uint8_t error = errors[(flags >> 1) & 3];
         return {true, text, error};
     };
-    deviceState(driver).lastZ = 3;
-    driverState(driver).headerSlot = std::uint8_t(operation % 10);
     const std::int32_t fromZ = input.byte();
     const std::int32_t toZ = fromZ + input.byte() % 8;
 
@@ -65,10 +82,11 @@ void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput
             driver.refreshStatus();
             break;
         case 9: {
-            // The status field of a whole answer frame, as a transaction leaves it.
+            // The status of a whole answer frame, its text taken from anywhere in it.
             const QByteArray frame = input.record(true);
-            driverState(driver).lastFrame = frame;
-            CasioDriverTestSeam::parseResponseStatus(driver, 1, fromZ % 32, "F");
+            StatusBefore before;
+            before.lastZ = 3;
+            evaluateAnswer("F", frame.mid(fromZ % 32), before);
             break;
         }
     }

@@ -1,5 +1,6 @@
-// A block read (I, L, N) through the driver's real transaction, against a scripted port that
-// answers every frame the driver writes with a frame built from the input, on the test clock.
+// A block read (I, L, N) through the driver's real transaction, its CasioLine, against a scripted
+// port that answers every frame the line writes with a frame built from the input, on the test
+// clock.
 // A model of the read follows along: the read must succeed exactly when every frame got a good
 // answer within its eight transmissions and no poll answer was too short, and a read that
 // succeeded must hold the data of the good poll answers in order, nothing else.
@@ -11,13 +12,12 @@
 // and every poll the end mark.
 #include <cstdint>
 
-#include "casio/CasioDriver.h"
+#include "casio/CasioLine.h"
 #include "common/CasioLink.h"
 #include "common/Wait.h"
 #include "fuzz/FuzzFrames.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/ScriptedSerialPort.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -61,7 +61,7 @@ QByteArray commandAnswer(const QByteArray& frame, qsizetype dataLength) {
     return fuzz::printerFrame(body);
 }
 
-// The sequence number of a frame the driver wrote, which the printer's answer carries.
+// The sequence number of a frame the line wrote, which the printer's answer carries.
 char sequenceOf(const QByteArray& frame) {
     return frame.size() > 7 ? frame[7] : char(0x01);
 }
@@ -71,21 +71,23 @@ char sequenceOf(const QByteArray& frame) {
 // reads than from a few long ones.
 constexpr int ScriptedFrames = 24;
 
+// The port and the clock outlive the inputs; each input has a line of its own, so that what one
+// input left in the receiver goes with it.
 struct Rig {
     Rig() {
-        driver->setClock(clock);
-        port->open();
-        port->setCtsFollowsRts(true);
+        port.open();
+        port.setCtsFollowsRts(true);
     }
     ManualTickSource clock;
-    ScriptedSerialPort* port = new ScriptedSerialPort;
-    CasioDriver* driver = new CasioDriver(nullptr, nullptr, port);
+    ScriptedSerialPort port;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Rig* rig = new Rig;
+    CasioLine line(rig->port);
+    line.setClock(rig->clock);
     fuzz::FuzzInput input(data, size);
     static const char* const commands[] = {"I", "L", "N"};
     const QByteArray command = commands[input.byte() % 3];
@@ -93,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Model model;
     int scripted = 0;
-    rig->port->onWrite = [&](const QByteArray& frame) {
+    rig->port.onWrite = [&](const QByteArray& frame) {
         if (model.failed) return;
         const bool poll = isPoll(frame);
         const bool scriptEnded = input.atEnd() || ++scripted > ScriptedFrames;
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         if (flags & (Spoiled | Unanswered)) {
             // Eight transmissions in all, then the transaction gives up.
-            if (++model.unansweredInARow > CasioDriver::MaxRetries) model.failed = true;
+            if (++model.unansweredInARow > CasioLine::MaxRetries) model.failed = true;
             if (flags & Unanswered) return;
             answer.back() = char(answer.back() ^ 0x5A);
         } else {
@@ -123,26 +125,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (flags & Noise) answer.prepend(QByteArray(1 + flags % 7, char(0x55)));
         if (flags & TwoBursts) {
             const qsizetype cut = 1 + flags % (answer.size() - 1);
-            rig->port->feed(answer.left(cut));
-            rig->port->feed(answer.mid(cut));
+            rig->port.feed(answer.left(cut));
+            rig->port.feed(answer.mid(cut));
         } else {
-            rig->port->feed(answer);
+            rig->port.feed(answer);
         }
     };
 
-    const bool read = CasioDriverTestSeam::executeCommand(*rig->driver, command, range);
-    rig->port->onWrite = {};
-    rig->port->clearEvents();
-    if (read == model.failed) fuzz::fail("the read's result is not the model's");
-    if (read && driverState(*rig->driver).responseData != model.data)
+    const TransactionResult result = line.run(command, range);
+    rig->port.onWrite = {};
+    rig->port.clearEvents();
+    if (result.done == model.failed) fuzz::fail("the read's result is not the model's");
+    if (result.done && result.readData != model.data)
         fuzz::fail("the read's data is not the good poll answers' data");
 
-    // What the input left on the line and in the driver goes with it, so that the next input
-    // starts afresh and every run frees what it took (a run that keeps memory is run again by
-    // the fuzzer's leak check).
+    // What the input left on the line goes with it and its line, so that the next input starts
+    // afresh and every run frees what it took (a run that keeps memory is run again by the
+    // fuzzer's leak check).
     processPendingEvents();
-    CasioDriverTestSeam::receiver(*rig->driver) = FrameReceiver();
-    driverState(*rig->driver).responseData = {};
-    driverState(*rig->driver).lastFrame = {};
     return 0;
 }

@@ -14,7 +14,6 @@
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
 #include "tests/support/ManualTickSource.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -40,11 +39,16 @@ const char* nameOf(SentKind kind) {
     }
 }
 
-// What the driver did on the line, and when: "poll 1021+0" is a poll frame written at the start
-// of tick 1021.
-class DriverClockTest : public CasioTest {
+// What the driver or the line did on the port, and when: "poll 1021+0" is a poll frame written at
+// the start of tick 1021.
+template <class Base>
+class ClockSteps : public Base {
   protected:
-    DriverClockTest() {
+    using Base::clock_;
+    using Base::ms;
+    using Base::port_;
+
+    ClockSteps() {
         clock_.set(StartMs);
         port_->setCtsFollowsRts(true);
         const auto answer = port_->onWrite;
@@ -64,6 +68,9 @@ class DriverClockTest : public CasioTest {
     std::vector<std::string> steps_;
 };
 
+using DriverClockTest = ClockSteps<CasioTest>;
+using LineClockTest = ClockSteps<LineTest>;
+
 struct TransactionCase {
     const char* name;
     QByteArray command;
@@ -76,7 +83,7 @@ struct TransactionCase {
     QByteArray readData;  // what a block read gathers
 };
 
-class DriverClockTransactionTest : public DriverClockTest,
+class DriverClockTransactionTest : public LineClockTest,
                                    public ::testing::WithParamInterface<TransactionCase> {};
 
 TEST_P(DriverClockTransactionTest, EveryWaitEndsOnItsTick) {
@@ -91,10 +98,11 @@ TEST_P(DriverClockTransactionTest, EveryWaitEndsOnItsTick) {
     };
     port_->open();
 
-    EXPECT_EQ(CasioDriverTestSeam::executeCommand(*device_, c.command, c.data), c.result);
+    const TransactionResult result = run(c.command, c.data);
+    EXPECT_EQ(result.done, c.result);
     EXPECT_EQ(steps_, c.steps);
     if (c.command == "I") {
-        EXPECT_EQ(driverState(*device_).responseData, c.readData);
+        EXPECT_EQ(result.readData, c.readData);
     }
 }
 
@@ -142,12 +150,13 @@ INSTANTIATE_TEST_SUITE_P(Transactions, DriverClockTransactionTest,
                          ::testing::ValuesIn(TransactionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DriverClockTest, AnsweredFramesNeverMoveTheClock) {
+TEST_F(LineClockTest, AnsweredFramesNeverMoveTheClock) {
     port_->open();
     for (int i = 0; i < 40; ++i) printer_.polls.push_back(pollAnswer("x"));
     const int jumpsBefore = clock_.jumps();
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "L", {}));
-    EXPECT_EQ(driverState(*device_).responseData, QByteArray(40, 'x'));
+    const TransactionResult result = run("L");
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(result.readData, QByteArray(40, 'x'));
     EXPECT_EQ(clock_.jumps() - jumpsBefore, 1) << "only the pause before the claim idles";
     EXPECT_EQ(ms(), 1002u * 55);
 }

@@ -1,10 +1,11 @@
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "serial/SerialPortFactory.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
 #include "tests/support/Fp700Driver.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -15,11 +16,6 @@ using Event = ScriptedSerialPort::EventKind;
 TEST_F(CasioTest, CreationGivesTheComponentsAndTheDefaults) {
     EXPECT_EQ(device_->port(), port_);
     EXPECT_EQ(port_->parent(), device_);
-    ASSERT_NE(CasioDriverTestSeam::cutTimer(*device_), nullptr);
-    EXPECT_EQ(CasioDriverTestSeam::cutTimer(*device_)->parent(), device_);
-    EXPECT_EQ(CasioDriverTestSeam::cutTimer(*device_)->interval(), 0)
-        << "cuts frames as soon as the burst is handled";
-    EXPECT_FALSE(CasioDriverTestSeam::cutTimer(*device_)->enabled());
     EXPECT_FALSE(port_->isOpen());
     EXPECT_EQ(device_->state().comNumber, 1);
     EXPECT_EQ(device_->state().baud, 38400);
@@ -44,8 +40,8 @@ TEST(CasioCreation, WithoutAPortTheDriverMakesOne) {
 TEST_F(CasioTest, OpenPortHandsTheSettingsToThePort) {
     device_->setComNumber(7);
     device_->setBaud(9600);
-    deviceState(*device_).dataBits = 7;
-    deviceState(*device_).stopBits = 2;
+    device_->setDataBits(7);
+    device_->setStopBits(2);
     EXPECT_TRUE(device_->openPort());
     EXPECT_EQ(port_->portNumber(), 7);
     EXPECT_EQ(port_->baudRate(), 9600);
@@ -65,7 +61,7 @@ class ParityTest : public CasioTest, public ::testing::WithParamInterface<Parity
 
 TEST_P(ParityTest, TheFirstLetterChoosesTheParity) {
     port_->setParity(GetParam().before);
-    deviceState(*device_).parity = GetParam().letter;
+    device_->setParity(GetParam().letter);
     EXPECT_TRUE(device_->openPort());
     EXPECT_EQ(port_->parity(), GetParam().after);
 }
@@ -141,5 +137,68 @@ TEST_F(CasioTest, ClosePortClosesAnOpenPortAndLeavesAClosedOne) {
     device_->closePort();
     EXPECT_FALSE(port_->isOpen());
 }
+
+// ---- What the printer answers, read into the state by the driver's own operations ----
+
+const QString NeedsInitialize = QStringLiteral("Απαιτείται Initialize");
+
+TEST_F(CasioTest, AnAnswersErrorIsReadIntoTheStateAndShownOnce) {
+    setNowSource([] { return at(2025, 3, 14, 10, 30); });
+    openLine();
+    ScriptedPrinter printer(*port_);
+    printer.commandDataLength = 3;
+    printer.commandText = "#021";
+    // Answered is done: the printer's error is the caller's to see in the state.
+    EXPECT_TRUE(device_->selectFunction(1));
+    EXPECT_EQ(device_->lastError(), 21);
+    EXPECT_EQ(device_->state().lastErrorText, NeedsInitialize);
+    EXPECT_EQ(device_->connectionState(), ConnectionState::DeviceError);
+    EXPECT_EQ(device_->state().lastCommTime, at(2025, 3, 14, 10, 30));
+    EXPECT_TRUE(device_->selectFunction(1));
+    EXPECT_EQ(
+        messages_.messages(),
+        (std::vector<MessageCapture::Message>{{"(21) " + NeedsInitialize, MessageKind::Warning}}));
+
+    printer.commandText = "000";
+    EXPECT_TRUE(device_->selectFunction(1));
+    EXPECT_EQ(device_->lastError(), 0);
+    EXPECT_EQ(device_->state().lastErrorText, QString());
+    EXPECT_EQ(device_->connectionState(), ConnectionState::Ready);
+    EXPECT_EQ(messages_.messages().size(), 1u);
+}
+
+struct RefusedReadCase {
+    const char* name;
+    std::function<DeviceFailure(CasioDriver&)> read;
+    int commandDataLength;
+};
+
+class RefusedReadTest : public CasioTest, public ::testing::WithParamInterface<RefusedReadCase> {};
+
+// A refused read has no data: polling it would find the end mark, the mark of an empty list.
+TEST_P(RefusedReadTest, FailsWithThePrintersErrorWithoutPolling) {
+    openLine();
+    ScriptedPrinter printer(*port_);
+    printer.commandDataLength = GetParam().commandDataLength;
+    printer.commandText = "#103";
+    printer.polls = {pollAnswer("AB")};
+    const DeviceFailure failure = GetParam().read(*device_);
+    EXPECT_EQ(failure.kind, DeviceFailure::Kind::PrinterError);
+    EXPECT_EQ(failure.printerCode, 103);
+    EXPECT_EQ(printer.kinds(), (std::vector<SentKind>{SentKind::Opening, SentKind::BlockCommand}));
+    EXPECT_EQ(device_->lastError(), 103);
+    ASSERT_EQ(messages_.messages().size(), 1u);
+    EXPECT_TRUE(messages_.messages()[0].text.startsWith("(103) "));
+    EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, RefusedReadTest,
+    ::testing::Values(
+        RefusedReadCase{"ZRange", [](CasioDriver& d) { return d.readZRange(1, 2).failure(); }, 8},
+        RefusedReadCase{"HeaderChanges",
+                        [](CasioDriver& d) { return d.readHeaderChangeList().failure(); }, 0},
+        RefusedReadCase{"Faults", [](CasioDriver& d) { return d.readFaultList().failure(); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "casio/FrameReceiver.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -168,7 +167,7 @@ struct ReceiveCase {
     QByteArray bufferAfter;
 };
 
-class ReceivePathTest : public CasioTest, public ::testing::WithParamInterface<ReceiveCase> {};
+class ReceivePathTest : public LineTest, public ::testing::WithParamInterface<ReceiveCase> {};
 
 TEST_P(ReceivePathTest, CutsWhatTheLineDelivers) {
     const ReceiveCase& c = GetParam();
@@ -178,11 +177,10 @@ TEST_P(ReceivePathTest, CutsWhatTheLineDelivers) {
         if (c.settleBetweenBursts) settle();
     }
     settle();
-    const FrameReceiver& receiver = CasioDriverTestSeam::receiver(*device_);
+    const FrameReceiver& receiver = line_.received();
     EXPECT_EQ(receiver.answerReceived(), c.frameReceived);
     EXPECT_EQ(receiver.lastFrame().toHex(' '), c.lastFrame.toHex(' '));
     EXPECT_EQ(receiver.pending().toHex(' '), c.bufferAfter.toHex(' '));
-    EXPECT_FALSE(CasioDriverTestSeam::cutTimer(*device_)->enabled());
 }
 
 const QByteArray Second = printerFrame("001second");
@@ -226,25 +224,23 @@ INSTANTIATE_TEST_SUITE_P(
             "NoiseGoesWithTheFrameAfterIt", {Noise, Good + Noise}, true, true, Good, Noise}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(CasioTest, DataAvailableOnlyCollectsAndArmsTheTimer) {
+TEST_F(LineTest, DataAvailableOnlyCollectsTheBytes) {
     openLine();
+    port_->feed("old");
+    settle();
     QByteArray seenBuffer;
     bool seenReceived = true;
-    bool seenTimer = false;
-    // Connected after the driver, so it runs right after the driver's handler.
-    QObject::connect(port_, &SerialPort::dataAvailable, device_, [&](int) {
-        seenBuffer = CasioDriverTestSeam::receiver(*device_).pending();
-        seenReceived = CasioDriverTestSeam::receiver(*device_).answerReceived();
-        seenTimer = CasioDriverTestSeam::cutTimer(*device_)->enabled();
+    // Connected after the line, so it runs right after the line's handler.
+    QObject::connect(port_.get(), &SerialPort::dataAvailable, &line_, [&](int) {
+        seenBuffer = line_.received().pending();
+        seenReceived = line_.received().answerReceived();
     });
-    CasioDriverTestSeam::receiver(*device_).append(QByteArray("old"));
     port_->feed(Good);
     settle();
     EXPECT_EQ(seenBuffer, "old" + Good);
     EXPECT_FALSE(seenReceived);
-    EXPECT_TRUE(seenTimer);
-    EXPECT_TRUE(CasioDriverTestSeam::receiver(*device_).answerReceived());
-    EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).pending(), QByteArray());
+    EXPECT_TRUE(line_.received().answerReceived());
+    EXPECT_EQ(line_.received().pending(), QByteArray());
 }
 
 // Bursts of one answer as a paced line hands them on, and after each the read threshold the
@@ -256,48 +252,71 @@ struct ThresholdCase {
     std::vector<bool> cut;
 };
 
-class ReadThresholdTest : public CasioTest, public ::testing::WithParamInterface<ThresholdCase> {};
+class ReadThresholdTest : public LineTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
+// The bursts answer the command frame of a transaction, each handed on once the line has taken
+// the one before it.
 TEST_P(ReadThresholdTest, AsksForWhatTheFrameStillLacksAndCutsOnlyWhenItIsWhole) {
     const ThresholdCase& c = GetParam();
     openLine();
-    CasioDriverTestSeam::setAwaitingAnswer(*device_, true);
-    for (std::size_t i = 0; i < c.bursts.size(); ++i) {
-        port_->feed(c.bursts[i]);
-        settle();
-        ASSERT_FALSE(port_->readThresholds().empty()) << "burst " << i;
-        EXPECT_EQ(port_->readThresholds().back(), c.thresholds[i]) << "burst " << i;
-        EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).answerReceived(), c.cut[i])
-            << "burst " << i;
-        EXPECT_FALSE(CasioDriverTestSeam::cutTimer(*device_)->enabled());
-    }
+    bool commandSent = false;
+    std::size_t next = 0;
+    std::vector<int> thresholds;
+    std::vector<bool> cutBefore;  // whether a frame was cut when each burst came
+    port_->onWrite = [&](const QByteArray& frame) {
+        if (kindOf(frame) == SentKind::Opening) port_->feed(withSequence(ack(), sequenceOf(frame)));
+        if (kindOf(frame) != SentKind::Single || commandSent) return;
+        commandSent = true;
+        port_->feed(c.bursts[next++]);
+    };
+    // Connected after the line, so it sees what the line's handler left.
+    QObject::connect(port_.get(), &SerialPort::dataAvailable, &line_, [&](int) {
+        if (!commandSent) return;
+        thresholds.push_back(port_->readThresholds().back());
+        cutBefore.push_back(line_.received().answerReceived());
+        if (next < c.bursts.size()) port_->feed(c.bursts[next++]);
+    });
+    const TransactionResult result = run("S");
+    EXPECT_EQ(thresholds, c.thresholds);
+    // The bursts before the last cut nothing; the last one is cut, and is the answer.
+    ASSERT_EQ(cutBefore.size(), c.cut.size());
+    for (std::size_t i = 1; i < c.cut.size(); ++i)
+        EXPECT_EQ(cutBefore[i], c.cut[i - 1]) << "burst " << i - 1;
+    EXPECT_EQ(result.done, c.cut.back());
+    QByteArray whole;
+    for (const QByteArray& burst : c.bursts) whole += burst;
+    EXPECT_TRUE(whole.endsWith(result.commandAnswer));
 }
+
+// The answers to the command frame, the second of its transaction.
+const QByteArray Answer = withSequence(Good, 2);
+const QByteArray SentOrderAnswer = withSequence(GoodSentOrder, 2);
 
 INSTANTIATE_TEST_SUITE_P(
     Bursts, ReadThresholdTest,
     ::testing::Values(
         ThresholdCase{"LengthUnknownYet",
-                      {Good.left(2), Good.left(4).mid(2), Good.mid(4)},
+                      {Answer.left(2), Answer.left(4).mid(2), Answer.mid(4)},
                       {1, 1, 1},
                       {false, false, true}},
         ThresholdCase{"LengthKnown",
-                      {Good.left(7), Good.mid(7, 3), Good.mid(10)},
-                      {int(Good.size() - 7), int(Good.size() - 10), 1},
+                      {Answer.left(7), Answer.mid(7, 3), Answer.mid(10)},
+                      {int(Answer.size() - 7), int(Answer.size() - 10), 1},
                       {false, false, true}},
         ThresholdCase{"NoiseBeforeTheFrame",
-                      {Noise + Good.left(6), Good.mid(6)},
-                      {int(Good.size() - 6), 1},
+                      {Noise + Answer.left(6), Answer.mid(6)},
+                      {int(Answer.size() - 6), 1},
                       {false, true}},
         // An answer-order frame arriving later would be cut first, so every byte counts.
         ThresholdCase{"SentOrderFrame",
-                      {GoodSentOrder.left(6), GoodSentOrder.mid(6)},
+                      {SentOrderAnswer.left(6), SentOrderAnswer.mid(6)},
                       {1, 1},
                       {false, true}}),
     [](const auto& info) { return info.param.name; });
 
 // Noise on the line while nothing is awaited (a printer switched off and on) must not hold back
 // the report of DSR rising behind it, which the next port check reads.
-TEST_F(CasioTest, BytesWhileNoAnswerIsAwaitedAreAllAnnounced) {
+TEST_F(LineTest, BytesWhileNoAnswerIsAwaitedAreAllAnnounced) {
     openLine();
     port_->feed(Good.left(7));
     settle();
@@ -305,34 +324,37 @@ TEST_F(CasioTest, BytesWhileNoAnswerIsAwaitedAreAllAnnounced) {
     EXPECT_EQ(port_->readThresholds().back(), 1);
 }
 
-TEST_F(CasioTest, EveryFrameSentAndTheLineClaimSeeEveryByteAgain) {
+// An answer cut short leaves the port asked for the rest; the repeat of the frame and the release
+// must see every byte again all the same.
+TEST_F(LineTest, EveryFrameSentAndTheReleaseSeeEveryByteAgain) {
     openLine();
-    CasioDriverTestSeam::setAwaitingAnswer(*device_, true);
-    port_->feed(Good.left(7));
-    settle();
-    CasioDriverTestSeam::setAwaitingAnswer(*device_, false);
-    ASSERT_GT(port_->readThresholds().back(), 1);
     std::vector<int> atWrites;
-    port_->onWrite = [&](const QByteArray&) { atWrites.push_back(port_->readThresholds().back()); };
+    port_->onWrite = [&](const QByteArray& frame) {
+        atWrites.push_back(port_->readThresholds().back());
+        port_->feed(withSequence(Good, sequenceOf(frame)).left(7));
+    };
     std::vector<int> atRts;
     port_->onRts = [&](bool) { atRts.push_back(port_->readThresholds().back()); };
-    device_->readStatus();
-    ASSERT_FALSE(atWrites.empty());
-    ASSERT_FALSE(atRts.empty());
-    for (const int threshold : atWrites) EXPECT_EQ(threshold, 1);
-    for (const int threshold : atRts) EXPECT_EQ(threshold, 1);
+    std::vector<int> afterBursts;
+    QObject::connect(port_.get(), &SerialPort::dataAvailable, &line_,
+                     [&](int) { afterBursts.push_back(port_->readThresholds().back()); });
+    EXPECT_FALSE(run("S").done);
+    ASSERT_EQ(afterBursts.size(), 8u);
+    for (const int threshold : afterBursts) EXPECT_GT(threshold, 1);
+    EXPECT_EQ(atWrites, std::vector<int>(8, 1));
+    EXPECT_EQ(atRts, (std::vector<int>{1, 1}));
 }
 
-TEST_F(CasioTest, TheReceiveBufferOutlivesClosingThePort) {
+TEST_F(LineTest, TheReceiveBufferOutlivesClosingThePort) {
     openLine();
     port_->feed(Good.left(6));
     settle();
-    device_->closePort();
-    device_->openPort();
+    port_->close();
+    port_->open();
     port_->feed(Good.mid(6));
     settle();
-    EXPECT_TRUE(CasioDriverTestSeam::receiver(*device_).answerReceived());
-    EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).answer(), Good);
+    EXPECT_TRUE(line_.received().answerReceived());
+    EXPECT_EQ(line_.received().answer(), Good);
 }
 
 }  // namespace
@@ -385,9 +407,8 @@ TEST(FrameReceiverTest, BadFramesBeyondAFramesWorthAreCutAtOnceAndTheGoodOneFoll
 
 // A false header in line noise claims a long frame; the answer behind it is lost for that
 // attempt only: the next attempt starts clean and gets its answer.
-TEST_F(CasioTest, AFalseHeaderInNoiseHoldsBackOneAnswerWaitAtMost) {
+TEST_F(LineTest, AFalseHeaderInNoiseHoldsBackOneAnswerWaitAtMost) {
     openLine();
-    port_->setCtsFollowsRts(true);
     ScriptedPrinter printer(*port_);
     int frames = 0;
     printer.stayQuiet = [&](const QByteArray&) {
@@ -395,7 +416,7 @@ TEST_F(CasioTest, AFalseHeaderInNoiseHoldsBackOneAnswerWaitAtMost) {
         if (++frames == 1) port_->feed(hex("AA 22 FD 60 EA") + printerFrame("000"));
         return frames == 1;
     };
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
+    EXPECT_TRUE(run("S").done);
 }
 
 }  // namespace

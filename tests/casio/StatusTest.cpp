@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "casio/AnswerStatus.h"
 #include "casio/CasioStatusTexts.h"
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -54,52 +54,55 @@ struct After {
 struct StatusCase {
     std::string name;
     QByteArray command;
-    int kind;
-    QByteArray text;  // the answer after its 15-byte head
+    QByteArray text;  // the answer after its head
     Before before;
     After after;
 };
 
-class ParseResponseStatusTest : public CasioTest,
-                                public ::testing::WithParamInterface<StatusCase> {};
+StatusBefore statusBefore(const Before& before) {
+    StatusBefore status;
+    status.lastError = before.lastError;
+    status.lastErrorText = before.lastErrorText;
+    status.statusFlags[StatusFlag::CmosReset] = before.flag8;
+    status.statusFlags[StatusFlag::ZReportDue] = before.flag10;
+    status.fiscalFlag = before.fiscalFlag;
+    status.lastZDate = before.lastZDate;
+    status.lastZRecordDate = before.lastZRecordDate;
+    status.lastZ = before.lastZ;
+    return status;
+}
 
-TEST_P(ParseResponseStatusTest, ReadsTheAnswer) {
+// The messages an evaluation has the driver show: its one warning, or none.
+Messages shownBy(const AnswerStatus& status) {
+    return status.message.isEmpty() ? Messages{} : Messages{warning(status.message)};
+}
+
+class EvaluateAnswerTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(EvaluateAnswerTest, ReadsTheAnswer) {
     const StatusCase& c = GetParam();
-    deviceState(*device_).lastError = c.before.lastError;
-    deviceState(*device_).lastErrorText = c.before.lastErrorText;
-    deviceState(*device_).connectionState = c.before.connectionState;
-    deviceState(*device_).statusFlags[StatusFlag::CmosReset] = c.before.flag8;
-    deviceState(*device_).statusFlags[StatusFlag::ZReportDue] = c.before.flag10;
-    driverState(*device_).fiscalFlag = c.before.fiscalFlag;
-    deviceState(*device_).lastZDate = c.before.lastZDate;
-    driverState(*device_).lastZRecordDate = c.before.lastZRecordDate;
-    deviceState(*device_).lastZ = c.before.lastZ;
-    driverState(*device_).responseFlags.fill(true);
-    driverState(*device_).lastFrame = QByteArray(15, 'h') + c.text;
+    const AnswerStatus status = evaluateAnswer(c.command, c.text, statusBefore(c.before));
 
-    CasioDriverTestSeam::parseResponseStatus(*device_, c.kind, 15, c.command);
-
-    EXPECT_EQ(driverState(*device_).deviceError, c.after.deviceError);
-    EXPECT_EQ(driverState(*device_).responseData, c.after.responseData);
-    EXPECT_EQ(device_->state().lastError, c.after.lastError);
-    EXPECT_EQ(device_->state().lastErrorText, c.after.lastErrorText);
-    EXPECT_EQ(device_->state().connectionState, c.after.connectionState);
+    EXPECT_EQ(status.deviceError, c.after.deviceError);
+    EXPECT_EQ(status.data, c.after.responseData);
+    EXPECT_EQ(status.lastError, c.after.lastError);
+    EXPECT_EQ(status.lastErrorText, c.after.lastErrorText);
+    EXPECT_EQ(status.connectionState.value_or(c.before.connectionState), c.after.connectionState);
     StatusFlags flags{};
     flags[StatusFlag::CmosReset] = c.after.flag8;
     flags[StatusFlag::ZReportDue] = c.after.flag10;
-    EXPECT_EQ(driverState(*device_).responseFlags, flags);
-    EXPECT_EQ(device_->state().statusFlags, flags);
-    EXPECT_EQ(messages_.messages(), c.after.shown);
+    EXPECT_EQ(status.flags, flags);
+    EXPECT_EQ(shownBy(status), c.after.shown);
+    EXPECT_EQ(answerErrorCode(c.command, c.text), c.after.deviceError);
 }
 
 const DateTime Day = at(2025, 5, 10, 12, 0);
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, ParseResponseStatusTest,
+    Answers, EvaluateAnswerTest,
     ::testing::Values(
         StatusCase{"ErrorAnswerIsShownAndRecorded",
                    "F001",
-                   1,
                    "#021",
                    {},
                    {21,
@@ -112,47 +115,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {warning("(21) " + NeedsInitialize)}}},
         StatusCase{"RepeatedErrorIsNeitherShownNorRecorded",
                    "F001",
-                   1,
                    "#021",
                    Before{21, "earlier", ConnectionState::NotInitialised},
                    {21, "1", 21, "earlier", ConnectionState::NotInitialised, false, false, {}}},
         StatusCase{"Code123IsSilentForF",
                    "F001",
-                   1,
                    "123",
                    {},
                    {123, "", 123, "", ConnectionState::DeviceError, false, false, {}}},
         StatusCase{"Code123IsSilentForZ",
                    "Z1",
-                   1,
                    "#123xyz",
                    {},
                    {123, "3xyz", 123, "", ConnectionState::DeviceError, false, false, {}}},
         StatusCase{"Code123IsSilentForK",
                    "K",
-                   1,
                    "#123",
                    {},
                    {123, "#123", 123, "", ConnectionState::DeviceError, false, false, {}}},
-        StatusCase{
-            "Code123IsShownWithItsPrefixForB",
-            "B0101",
-            1,
-            "123",
-            {},
-            {123,
-             "",
-             123,
-             "",
-             ConnectionState::DeviceError,
-             false,
-             false,
-             {warning("(123) άγνωστος κωδικός")}}},
+        StatusCase{"Code123IsShownWithItsPrefixForB",
+                   "B0101",
+                   "123",
+                   {},
+                   {123,
+                    "",
+                    123,
+                    "",
+                    ConnectionState::DeviceError,
+                    false,
+                    false,
+                    {warning("(123) άγνωστος κωδικός")}}},
         // The code as the printer wrote it: cut to a byte, 256 and 768 would read as no error
         // and 999 as the code 231.
         StatusCase{"ErrorAnswer256IsAnError",
                    "F001",
-                   1,
                    "#256",
                    {},
                    {256,
@@ -165,7 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {warning("(256) άγνωστος κωδικός")}}},
         StatusCase{"StatusField768IsAnError",
                    "F001",
-                   1,
                    "768ABC",
                    {},
                    {768,
@@ -178,7 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {warning("(768) άγνωστος κωδικός")}}},
         StatusCase{"IdentityAnswer999IsAnError",
                    "K",
-                   1,
                    "#999",
                    {},
                    {999,
@@ -191,7 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {warning("(999) άγνωστος κωδικός")}}},
         StatusCase{"ErrorAnswer270IsNotCode14",
                    "I",
-                   1,
                    "#270",
                    {},
                    {270,
@@ -204,37 +197,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {warning("(270) άγνωστος κωδικός")}}},
         StatusCase{"Code14IsNoError",
                    "I",
-                   1,
                    "014",
                    Before{21, "old", ConnectionState::DeviceError},
                    {0, "", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"ZeroStatusFieldIsCutOff",
                    "F001",
-                   1,
                    "000ABC",
                    Before{0, "old", ConnectionState::NotInitialised},
                    {0, "ABC", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"NonNumericStatusFieldIsNoErrorButIsCutOff",
                    "F001",
-                   1,
                    "1x3ABC",
                    {},
                    {0, "ABC", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"BlanksAreNoNumber",
                    "F001",
-                   1,
                    " 21ABC",
                    {},
                    {0, "ABC", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"StatusAnswerKeepsItsFirstCharacters",
                    "S",
-                   1,
                    "012345",
                    {},
                    {0, "012345", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"ErrorInAStatusAnswer",
                    "S",
-                   1,
                    "#092",
                    {},
                    {92,
@@ -247,7 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {warning(QStringLiteral("(92) Τέλος χαρτιού"))}}},
         StatusCase{"ShortErrorCode",
                    "S",
-                   0,
                    "#5",
                    {},
                    {5,
@@ -260,7 +246,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {warning("(5) άγνωστος κωδικός")}}},
         StatusCase{"Error10ShowsItsTextAndRaisesTheFlag",
                    "F001",
-                   1,
                    "010",
                    {},
                    {10,
@@ -273,45 +258,38 @@ INSTANTIATE_TEST_SUITE_P(
                     {warning("(10) " + ZDue)}}},
         StatusCase{"ADayAfterTheLastZRaisesFlag10",
                    "F001",
-                   1,
                    "000",
                    Before{0, "", ConnectionState::Ready, false, false, false, Day + 1.0, Day, 5},
                    {0, "", 0, ZDue, ConnectionState::Ready, false, true, {warning(ZDue)}}},
         StatusCase{"LessThanADayRaisesNothing",
                    "F001",
-                   1,
                    "000",
                    Before{0, "", ConnectionState::Ready, false, false, false, Day + 0.999, Day, 5},
                    {0, "", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"WithoutAZReportOnlyCode10RaisesFlag10",
                    "F001",
-                   1,
                    "000",
                    Before{0, "", ConnectionState::Ready, false, false, false, Day + 3.0, Day, 0},
                    {0, "", 0, "", ConnectionState::Ready, false, false, {}}},
         StatusCase{"FlagStillSetIsNotShownAgain",
                    "F001",
-                   1,
                    "000",
                    Before{0, "", ConnectionState::Ready, false, true, false, Day + 2.0, Day, 5},
                    {0, "", 0, "", ConnectionState::Ready, false, true, {}}},
         StatusCase{
             "CmosResetRises",
             "F001",
-            1,
             "000",
             Before{0, "", ConnectionState::Ready, false, false, true},
             {0, "", 0, CmosReset, ConnectionState::Ready, true, false, {warning(CmosReset)}}},
         StatusCase{"Flags8And10RiseTogether",
                    "F001",
-                   1,
                    "000",
                    Before{0, "", ConnectionState::Ready, false, false, true, Day + 1.5, Day, 5},
                    {0, "", 0, ZDue, ConnectionState::Ready, true, true, {warning(ZDue)}}},
         StatusCase{
             "ErrorHidesRisingFlagMessages",
             "F001",
-            1,
             "091",
             Before{0, "", ConnectionState::Ready, false, false, true},
             {91,
@@ -324,43 +302,52 @@ INSTANTIATE_TEST_SUITE_P(
              {warning(QStringLiteral("(91) Παρουσιάσθηκε πρόβλημα στην εκτυπωτική κεφαλή"))}}},
         StatusCase{"NothingAfterTheHead",
                    "F001",
-                   1,
                    "",
                    {},
                    {0, "", 0, "", ConnectionState::Ready, false, false, {}}}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(CasioTest, TheNeutralEvaluationClearsAnErrorAndKeepsTheFrame) {
-    driverState(*device_).lastFrame = printerFrame("#021");
-    deviceState(*device_).lastError = 21;
-    deviceState(*device_).connectionState = ConnectionState::DeviceError;
-    CasioDriverTestSeam::parseResponseStatus(*device_, 0, 0, "-");
-    EXPECT_EQ(driverState(*device_).deviceError, 0);
-    EXPECT_EQ(driverState(*device_).responseData, driverState(*device_).lastFrame);
-    EXPECT_EQ(device_->state().lastError, 0);
-    EXPECT_EQ(device_->state().connectionState, ConnectionState::Ready);
-    EXPECT_TRUE(messages_.messages().empty());
+// An answer without a status field and without an error answer's mark clears an earlier error and
+// keeps its text whole.
+TEST(EvaluateAnswer, AStatusAnswerWithoutAnErrorClearsAnEarlierOne) {
+    const QByteArray frame = printerFrame("#021");
+    StatusBefore before;
+    before.lastError = 21;
+    const AnswerStatus status = evaluateAnswer("S", frame, before);
+    EXPECT_EQ(status.deviceError, 0);
+    EXPECT_EQ(status.data, frame);
+    EXPECT_EQ(status.lastError, 0);
+    EXPECT_EQ(status.connectionState, ConnectionState::Ready);
+    EXPECT_TRUE(status.message.isEmpty());
 }
 
-TEST_F(CasioTest, AnErrorIsShownOnceAndAFlagOnceWhileItStaysSet) {
+// Answers one after another, each read against what the one before it left.
+TEST(EvaluateAnswer, AnErrorIsShownOnceAndAFlagOnceWhileItStaysSet) {
+    StatusBefore state;
+    Messages shown;
+    ConnectionState connection = ConnectionState::Ready;
     const auto answer = [&](const QByteArray& text) {
-        driverState(*device_).lastFrame = QByteArray(15, 'h') + text;
-        CasioDriverTestSeam::parseResponseStatus(*device_, 1, 15, "F001");
+        const AnswerStatus status = evaluateAnswer("F001", text, state);
+        state.lastError = status.lastError;
+        state.lastErrorText = status.lastErrorText;
+        state.statusFlags = status.flags;
+        connection = status.connectionState.value_or(connection);
+        for (const Message& message : shownBy(status)) shown.push_back(message);
     };
     answer("010");
     answer("010");
     // The flag was stored set with the error, so the next clean answer announces nothing.
-    deviceState(*device_).lastZDate = Day + 2;
-    driverState(*device_).lastZRecordDate = Day;
-    deviceState(*device_).lastZ = 3;
+    state.lastZDate = Day + 2;
+    state.lastZRecordDate = Day;
+    state.lastZ = 3;
     answer("000");
-    EXPECT_EQ(device_->state().connectionState, ConnectionState::Ready);
-    EXPECT_EQ(device_->state().lastErrorText, QString());
-    driverState(*device_).fiscalFlag = true;
+    EXPECT_EQ(connection, ConnectionState::Ready);
+    EXPECT_EQ(state.lastErrorText, QString());
+    state.fiscalFlag = true;
     answer("000");
     answer("000");
-    EXPECT_EQ(device_->state().lastErrorText, QString());
-    EXPECT_EQ(messages_.messages(), (Messages{warning("(10) " + ZDue), warning(CmosReset)}));
+    EXPECT_EQ(state.lastErrorText, QString());
+    EXPECT_EQ(shown, (Messages{warning("(10) " + ZDue), warning(CmosReset)}));
 }
 
 // ---- Messages of rising flags ----

@@ -5,7 +5,6 @@
 
 #include "tests/casio/CasioFixture.h"
 #include "tests/casio/PrinterFrames.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -19,7 +18,8 @@ std::vector<QByteArray> hexFrames(std::initializer_list<const char*> frames) {
     return result;
 }
 
-class TransactionTest : public CasioTest {
+// One transaction of the line against a scripted printer.
+class TransactionTest : public LineTest {
   protected:
     TransactionTest() {
         openLine();
@@ -29,36 +29,42 @@ class TransactionTest : public CasioTest {
     ScriptedPrinter printer_{*port_};
 };
 
+// The text of the command's answer after its mirrored head, checksum included.
+QByteArray answerText(const TransactionResult& result) {
+    return result.commandAnswer.mid(result.commandHeadLength);
+}
+
 TEST_F(TransactionTest, SingleFrameCommandSendsTheOpeningAndTheCommandFrame) {
     printer_.commandText = "0123456789";
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
+    const TransactionResult result = run("S");
+    EXPECT_TRUE(result.done);
     const auto writes = port_->writes();
     EXPECT_EQ(writes, hexFrames({"AA FD 22 04 00 04 00 01 74",
                                  "AA FD 22 0B 00 04 00 02 07 00 01 00 01 77 53 5B"}));
-    // The status answer has no status field: its text stays whole, up to the checksum.
-    EXPECT_EQ(driverState(*device_).responseData,
-              "0123456789" + driverState(*device_).lastFrame.right(1));
+    EXPECT_EQ(answerText(result), "0123456789" + result.commandAnswer.right(1));
+    EXPECT_TRUE(result.statusAnswered);
+    EXPECT_FALSE(result.readData);
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
-    EXPECT_EQ(device_->state().lastCommTime, at(2025, 3, 14, 10, 30));
+    EXPECT_EQ(result.lastAnsweredAt, at(2025, 3, 14, 10, 30));
 }
 
-TEST_F(TransactionTest, SingleFrameCommandAnswerLosesItsStatusField) {
+TEST_F(TransactionTest, SingleFrameCommandDataStaysOutOfTheAnswersHead) {
     printer_.commandDataLength = 3;
     printer_.commandText = "000ABC";
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "F", "001"));
+    const TransactionResult result = run("F", "001");
+    EXPECT_TRUE(result.done);
     EXPECT_EQ(port_->writes().at(1),
               hex("AA FD 22 0E 00 04 00 02 0A 00 01 00 01 77 46 30 30 31 77"));
-    EXPECT_EQ(driverState(*device_).deviceError, 0);
-    EXPECT_EQ(driverState(*device_).responseData, "ABC" + driverState(*device_).lastFrame.right(1));
+    EXPECT_EQ(answerText(result), "000ABC" + result.commandAnswer.right(1));
 }
 
 TEST_F(TransactionTest, ADeviceErrorStillCountsAsAnswered) {
     printer_.commandDataLength = 3;
     printer_.commandText = "#021";
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "F", "001"));
-    EXPECT_EQ(driverState(*device_).deviceError, 21);
-    EXPECT_EQ(device_->state().connectionState, ConnectionState::DeviceError);
-    EXPECT_EQ(messages_.messages().size(), 1u);
+    const TransactionResult result = run("F", "001");
+    EXPECT_TRUE(result.done);
+    EXPECT_TRUE(result.statusAnswered);
+    EXPECT_EQ(answerText(result).left(4), "#021");
 }
 
 struct RetryCase {
@@ -75,13 +81,13 @@ TEST_P(RetryTest, AFrameIsSentAtMostEightTimes) {
         return kindOf(frame) == SentKind::Single && quiet-- > 0;
     };
     const std::uint32_t start = ms();
-    EXPECT_EQ(CasioDriverTestSeam::executeCommand(*device_, "Y", {}), GetParam().result);
+    EXPECT_EQ(run("Y").done, GetParam().result);
     const auto writes = port_->writes();
     ASSERT_EQ(writes.size(), 9u);
     for (std::size_t i = 2; i < writes.size(); ++i) EXPECT_EQ(writes[i], writes[1]);
     EXPECT_EQ(sequenceOf(writes[8]), 2);
     // Every unanswered transmission waits its 18 ticks.
-    EXPECT_GE(ticksSince(start), 7 * CasioDriver::AnswerWaitTicks);
+    EXPECT_GE(ticksSince(start), 7 * CasioLine::AnswerWaitTicks);
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
 }
 
@@ -92,15 +98,16 @@ INSTANTIATE_TEST_SUITE_P(Transmissions, RetryTest,
 
 TEST_F(TransactionTest, AnUnansweredOpeningFrameEndsTheTransaction) {
     printer_.stayQuiet = [](const QByteArray&) { return true; };
-    const DateTime before = deviceState(*device_).lastCommTime;
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
+    const TransactionResult result = run("S");
+    EXPECT_FALSE(result.done);
     EXPECT_EQ(port_->writes().size(), 8u);
     EXPECT_EQ(printer_.kinds(), Kinds(8, SentKind::Opening));
-    EXPECT_EQ(device_->state().lastCommTime, before);
+    EXPECT_EQ(result.lastAnsweredAt, 0);
+    EXPECT_FALSE(result.statusAnswered);
 }
 
 TEST_F(TransactionTest, BlockWriteWithoutDataSendsNoBlockFrame) {
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "H1", {}));
+    EXPECT_TRUE(run("H1").done);
     EXPECT_EQ(port_->writes(), hexFrames({"AA FD 22 04 00 04 00 01 74",
                                           "AA FD 22 0C 00 04 00 02 08 00 02 00 81 77 48 31 FA",
                                           "AA FD 22 0A 00 04 00 03 04 00 03 00 80 77 88",
@@ -119,7 +126,7 @@ class BlockWriteTest : public TransactionTest,
 TEST_P(BlockWriteTest, SendsTheDataIn256ByteBlocksFilledWithZeros) {
     QByteArray data;
     for (int i = 0; i < GetParam().dataSize; ++i) data.append(char('a' + i % 26));
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "H1", data));
+    EXPECT_TRUE(run("H1", data).done);
     EXPECT_EQ(printer_.kinds(), GetParam().kinds);
 
     QByteArray sentData;
@@ -156,9 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransactionTest, BlockWriteStopsAtADeviceError) {
     printer_.commandText = "#093";
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "H1", QByteArray(300, 'x')));
+    const TransactionResult result = run("H1", QByteArray(300, 'x'));
+    EXPECT_FALSE(result.done);
+    EXPECT_TRUE(result.statusAnswered);
     EXPECT_EQ(printer_.kinds(), (Kinds{SentKind::Opening, SentKind::BlockCommand}));
-    EXPECT_EQ(driverState(*device_).deviceError, 93);
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
 }
 
@@ -166,15 +174,13 @@ TEST_F(TransactionTest, BlockWriteStopsAtAnUnansweredBlock) {
     printer_.stayQuiet = [](const QByteArray& frame) {
         return kindOf(frame) == SentKind::NextBlock;
     };
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "H1", QByteArray(600, 'x')));
+    EXPECT_FALSE(run("H1", QByteArray(600, 'x')).done);
     const Kinds kinds = printer_.kinds();
     ASSERT_EQ(kinds.size(), 11u);
     EXPECT_EQ(kinds.back(), SentKind::NextBlock);
 }
 
 TEST_F(TransactionTest, BlockReadGathersThePolledBlocks) {
-    driverState(*device_).deviceError = 7;
-    driverState(*device_).expectedReadSize = 40;
     printer_.commandDataLength = 8;
     printer_.polls = {pollAnswer("ABC"), pollAnswer({}),
                       printerFrame(hex("04 00 01 03 00 03 00")),     // 13 bytes, no end mark
@@ -182,17 +188,18 @@ TEST_F(TransactionTest, BlockReadGathersThePolledBlocks) {
                       pollAnswer("DE")};
     std::vector<std::pair<qint64, qint64>> progress;
     QObject::connect(
-        device_, &CasioDriver::readProgress, device_,
+        &line_, &CasioLine::readProgress, &line_,
         [&](qint64 received, qint64 expected) { progress.emplace_back(received, expected); });
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "I", "00010002"));
-    EXPECT_EQ(driverState(*device_).responseData, "ABCDE");
+    const TransactionResult result = run("I", "00010002", {40, 0});
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(result.readData, "ABCDE");
     EXPECT_EQ(printer_.kinds(), (Kinds{SentKind::Opening, SentKind::BlockCommand, SentKind::Poll,
                                        SentKind::Poll, SentKind::Poll, SentKind::Poll,
                                        SentKind::Poll, SentKind::Poll, SentKind::Closing}));
     EXPECT_EQ(port_->writes().at(1), hex("AA FD 22 13 00 04 00 02 0F 00 02 00 81 72 49 30 30 30 "
                                          "31 30 30 30 32 D4"));
     // An accepted block read leaves the last status evaluation alone.
-    EXPECT_EQ(driverState(*device_).deviceError, 7);
+    EXPECT_FALSE(result.statusAnswered);
     EXPECT_EQ(progress, (std::vector<std::pair<qint64, qint64>>{
                             {3, 40}, {3, 40}, {3, 40}, {3, 40}, {5, 40}}));
 }
@@ -202,8 +209,7 @@ TEST_F(TransactionTest, BlockReadGathersThePolledBlocks) {
 TEST_F(TransactionTest, BlockReadTakesTheGoodAnswerNotADamagedFrameBehindIt) {
     printer_.commandDataLength = 8;
     printer_.polls = {pollAnswer("ABC") + spoilChecksum(pollAnswer("XYZ")), pollAnswer("DE")};
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "I", "00010002"));
-    EXPECT_EQ(driverState(*device_).responseData, "ABCDE");
+    EXPECT_EQ(run("I", "00010002").readData, "ABCDE");
 }
 
 // The printer answers every transmission of a frame that was held up on its way; the copies
@@ -224,18 +230,20 @@ TEST_F(TransactionTest, ALateCopyOfAnEarlierAnswerIsDroppedAndCounted) {
         }
         answerAsScripted(frame);
     };
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "I", "00010002"));
-    EXPECT_EQ(driverState(*device_).responseData, "ABCD");
-    EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).staleAnswers(), 1);
+    const TransactionResult result = run("I", "00010002");
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(result.readData, "ABCD");
+    EXPECT_EQ(line_.received().staleAnswers(), 1);
 }
 
 TEST_F(TransactionTest, AnAnswerWithAnotherSequenceNumberLeavesTheFrameUnanswered) {
     printer_.mirrorSequence = false;
     printer_.polls.assign(8, withSequence(pollAnswer("AB"), 9));
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "L", {}));
-    EXPECT_EQ(driverState(*device_).responseData, QByteArray());
+    const TransactionResult result = run("L");
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(result.readData, QByteArray());
     EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
-    EXPECT_EQ(CasioDriverTestSeam::receiver(*device_).staleAnswers(), 8);
+    EXPECT_EQ(line_.received().staleAnswers(), 8);
 }
 
 class RefusedBlockReadTest : public TransactionTest,
@@ -245,12 +253,12 @@ class RefusedBlockReadTest : public TransactionTest,
 TEST_P(RefusedBlockReadTest, EndsAtTheCommandFrameWithThePrintersError) {
     printer_.commandText = "#103";
     printer_.polls = {pollAnswer("AB")};
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, GetParam(), {}));
+    const TransactionResult result = run(GetParam());
+    EXPECT_FALSE(result.done);
+    EXPECT_TRUE(result.statusAnswered);
+    EXPECT_FALSE(result.readData);
+    EXPECT_EQ(answerText(result).left(4), "#103");
     EXPECT_EQ(printer_.kinds(), (Kinds{SentKind::Opening, SentKind::BlockCommand}));
-    EXPECT_EQ(driverState(*device_).deviceError, 103);
-    EXPECT_EQ(device_->state().lastError, 103);
-    ASSERT_EQ(messages_.messages().size(), 1u);
-    EXPECT_TRUE(messages_.messages()[0].text.startsWith("(103) "));
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
 }
 
@@ -268,7 +276,7 @@ class BlockReadErrorCodeTest : public TransactionTest,
 // Only an empty period lets the read go on; a code that does not fit a byte is still a refusal.
 TEST_P(BlockReadErrorCodeTest, OnlyAnEmptyPeriodIsPolled) {
     printer_.commandText = GetParam().answer;
-    EXPECT_EQ(CasioDriverTestSeam::executeCommand(*device_, "L", {}), GetParam().polled);
+    EXPECT_EQ(run("L").done, GetParam().polled);
     EXPECT_EQ(printer_.kinds().size(), GetParam().polled ? 4u : 2u);
 }
 
@@ -281,9 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, BlockReadErrorCodeTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransactionTest, BlockReadThatOutgrowsItsLimitFails) {
-    driverState(*device_).readLimit = 500;
     printer_.polls.assign(50, pollAnswer(QByteArray(100, 'z')));
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "I", "00010002"));
+    EXPECT_FALSE(run("I", "00010002", {0, 500}).done);
     // The sixth block takes the data past 500 bytes; no closing frame follows.
     EXPECT_EQ(printer_.kinds().size(), 2u + 6u);
     EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
@@ -292,13 +299,12 @@ TEST_F(TransactionTest, BlockReadThatOutgrowsItsLimitFails) {
 
 TEST_F(TransactionTest, BlockReadWithoutALimitStopsAtTheDefaultOne) {
     printer_.polls.assign(5000, pollAnswer(QByteArray(250, 'z')));
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "N", {}));
+    EXPECT_FALSE(run("N").done);
     EXPECT_EQ(qint64(printer_.kinds().size()), 2 + DefaultReadLimit / 250 + 1);
 }
 
 // Blocks without data keep no memory, but they must not keep the read going for ever either.
 TEST_F(TransactionTest, BlockReadOfEmptyBlocksEndsWhenItsTimeIsUp) {
-    driverState(*device_).readLimit = 512;  // two blocks, four with the margin
     printer_.polls.assign(1000, pollAnswer({}));
     const auto answerAsScripted = port_->onWrite;
     port_->onWrite = [&](const QByteArray& frame) {
@@ -306,17 +312,17 @@ TEST_F(TransactionTest, BlockReadOfEmptyBlocksEndsWhenItsTimeIsUp) {
         answerAsScripted(frame);
     };
     const std::uint32_t start = ms();
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "L", {}));
-    const std::int64_t allowed = 4 * (CasioDriver::MaxRetries + 1) * CasioDriver::AnswerWaitTicks;
+    EXPECT_FALSE(run("L", {}, {0, 512}).done);  // two blocks, four with the margin
+    const std::int64_t allowed = 4 * (CasioLine::MaxRetries + 1) * CasioLine::AnswerWaitTicks;
     EXPECT_GE(ticksSince(start), allowed);
-    EXPECT_LE(ticksSince(start), allowed + CasioDriver::ReleaseWaitTicks + 40);
+    EXPECT_LE(ticksSince(start), allowed + CasioLine::ReleaseWaitTicks + 40);
     EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
 }
 
 TEST_F(TransactionTest, BlockReadEndMarkOnTheFirstPoll) {
-    driverState(*device_).responseData = "left over";
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "L", {}));
-    EXPECT_EQ(driverState(*device_).responseData, QByteArray());
+    const TransactionResult result = run("L");
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(result.readData, QByteArray());
     EXPECT_EQ(port_->writes(), hexFrames({"AA FD 22 04 00 04 00 01 74",
                                           "AA FD 22 0B 00 04 00 02 07 00 02 00 81 72 4C C2",
                                           "AA FD 22 09 00 04 00 03 03 00 03 00 81 FA",
@@ -325,16 +331,16 @@ TEST_F(TransactionTest, BlockReadEndMarkOnTheFirstPoll) {
 
 TEST_F(TransactionTest, BlockReadFailsOnAPollAnswerShorterThan13Bytes) {
     printer_.polls = {pollAnswer("AB"), printerFrame(hex("04 00 01 03 00 03"))};
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "N", {}));
+    const TransactionResult result = run("N");
+    EXPECT_FALSE(result.done);
     EXPECT_EQ(printer_.kinds().back(), SentKind::Poll);
-    EXPECT_EQ(driverState(*device_).responseData, "AB");
+    EXPECT_EQ(result.readData, "AB");
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(TransactionTest, TheFrameAfterSequence255CarriesTwo) {
     for (int i = 0; i < 253; ++i) printer_.polls.push_back(pollAnswer("x"));
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "I", {}));
-    EXPECT_EQ(driverState(*device_).responseData, QByteArray(253, 'x'));
+    EXPECT_EQ(run("I").readData, QByteArray(253, 'x'));
     std::vector<int> sequences;
     for (const QByteArray& frame : port_->writes()) sequences.push_back(sequenceOf(frame));
     std::vector<int> expected;
@@ -348,11 +354,11 @@ TEST_F(TransactionTest, CtsThatNeverRisesFailsAfterTheLineWait) {
     port_->setCtsFollowsRts(false);
     port_->setCts(false);
     const std::uint32_t start = ms();
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
+    EXPECT_FALSE(run("S").done);
     EXPECT_TRUE(port_->writes().empty());
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
-    EXPECT_GE(ticksSince(start), 1 + CasioDriver::LineWaitTicks);
-    EXPECT_LE(ticksSince(start), 1 + CasioDriver::LineWaitTicks + 3);
+    EXPECT_GE(ticksSince(start), 1 + CasioLine::LineWaitTicks);
+    EXPECT_LE(ticksSince(start), 1 + CasioLine::LineWaitTicks + 3);
 }
 
 TEST_F(TransactionTest, CtsThatStaysOnKeepsTheResultAfterTheReleaseWait) {
@@ -362,8 +368,8 @@ TEST_F(TransactionTest, CtsThatStaysOnKeepsTheResultAfterTheReleaseWait) {
     port_->onRts = [&](bool on) {
         if (!on) released = ms();
     };
-    EXPECT_TRUE(CasioDriverTestSeam::executeCommand(*device_, "S", {}));
-    EXPECT_GE(ticksSince(released), CasioDriver::ReleaseWaitTicks);
+    EXPECT_TRUE(run("S").done);
+    EXPECT_GE(ticksSince(released), CasioLine::ReleaseWaitTicks);
 }
 
 TEST_F(TransactionTest, APortFailureDuringAWriteStillReleasesTheLine) {
@@ -374,13 +380,13 @@ TEST_F(TransactionTest, APortFailureDuringAWriteStillReleasesTheLine) {
         if (!on) released = ms();
     };
     port_->failNextWrite("device unplugged");
-    EXPECT_THROW(CasioDriverTestSeam::executeCommand(*device_, "S", {}), SerialPortError);
+    EXPECT_THROW(run("S"), SerialPortError);
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
-    EXPECT_GE(ticksSince(released), CasioDriver::ReleaseWaitTicks);
+    EXPECT_GE(ticksSince(released), CasioLine::ReleaseWaitTicks);
 }
 
 TEST_F(TransactionTest, AnEmptyCommandLeavesTheLineAlone) {
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, {}, "data"));
+    EXPECT_FALSE(run({}, "data").done);
     EXPECT_TRUE(port_->events().empty());
 }
 
@@ -389,7 +395,7 @@ class UnclassifiedCommandTest : public TransactionTest,
 
 TEST_P(UnclassifiedCommandTest, SendsOnlyTheOpeningFrame) {
     EXPECT_EQ(commandClassOf(GetParam()), CommandClass::None);
-    EXPECT_FALSE(CasioDriverTestSeam::executeCommand(*device_, GetParam(), "1"));
+    EXPECT_FALSE(run(GetParam(), "1").done);
     EXPECT_EQ(port_->writes(), hexFrames({"AA FD 22 04 00 04 00 01 74"}));
     EXPECT_EQ(port_->rtsChanges(), (std::vector<bool>{true, false}));
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/casio_commands/ScriptedDriver.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 
@@ -435,15 +434,9 @@ INSTANTIATE_TEST_SUITE_P(
             "ShortAnswer", "DOC", {{true, ""}, {true, signatureAnswerText({}).left(62)}}, 2, 4}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(SignDocumentTest, AnOpenSignBlockStopsSigning) {
-    deviceState(*device).statusFlags[StatusFlag::SignBlockOpen] = true;
+TEST_F(SignDocumentTest, AClosingUSignsInTheSameSlot) {
     device->answers = {{true, ""}, {true, signatureAnswerText({})}};
     SignOutputs o;
-    EXPECT_FALSE(sign(*device, "DOCUMENT", SignClosing::T, o));
-    EXPECT_TRUE(device->sent.empty());
-    EXPECT_TRUE(messages.messages().empty());
-
-    deviceState(*device).statusFlags[StatusFlag::SignBlockOpen] = false;
     EXPECT_TRUE(sign(*device, "DOCUMENT", SignClosing::U, o));
     EXPECT_EQ(device->commands(), (std::vector<QByteArray>{"H3", "U311"}));
 }

@@ -4,6 +4,7 @@
 
 #include "casio/CasioDriver.h"
 #include "common/DateTime.h"
+#include "device/ExchangeRecorder.h"
 #include "emulator/CasioEmulator.h"
 #include "emulator/MemoryGenerator.h"
 #include "tests/support/EmulatorLink.h"
@@ -11,7 +12,6 @@
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
-#include "tests/support/TestSeams.h"
 
 using namespace korvalen;
 using namespace korvalen::emu;
@@ -156,13 +156,7 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     EXPECT_EQ(rig.device->state().serialNumber, memory.serialNumber);
     EXPECT_EQ(rig.device->state().lastZ, memory.lastZ());
     EXPECT_EQ(rig.device->state().nextZ, memory.lastZ() + 1);
-    EXPECT_NEAR(rig.device->state().lastZDate, shown(memory.clock, memory.clockHourFlag),
-                1e-8);
-    if (memory.lastZ() > 0) {
-        const ZReportRecord& last = memory.zReports.back();
-        EXPECT_NEAR(driverState(*rig.device).lastZRecordDate, shown(last.stamp, last.hourFlag),
-                    1e-8);
-    }
+    EXPECT_NEAR(rig.device->state().lastZDate, shown(memory.clock, memory.clockHourFlag), 1e-8);
 
     std::vector<ZRecord> z;
     std::vector<korvalen::HeaderChangeRecord> m;
@@ -191,6 +185,14 @@ TEST_P(WholeRead, ConnectsAndReadsTheFiscalMemoryAsItIs) {
     if (c.corruption > 0) {
         EXPECT_GT(rig.engine.stats().answersCorrupted, 0);
         EXPECT_GT(rig.engine.stats().retransmissions, 0);
+    }
+
+    if (memory.lastZ() > 0) {
+        // The last Z report's date, which the 24-hour rule reads against the printer's clock.
+        const ZReportRecord& last = memory.zReports.back();
+        const auto lastZ = rig.device->readZReport(0);
+        ASSERT_TRUE(lastZ);
+        EXPECT_NEAR(lastZ.value().zDateTime, shown(last.stamp, last.hourFlag), 1e-8);
     }
 
     // The slots seeded from the status: the ones a signing, a header write and a Z report use.
@@ -332,9 +334,19 @@ TEST_F(Failure, APrinterThatFallsSilentInTheMiddleOfAReadFailsIt) {
     EXPECT_FALSE(rig_.port->rts());
 }
 
+// Counts the frames that got their answer.
+class ExchangeCount : public ExchangeRecorder {
+  public:
+    void onTransaction(const QByteArray&, const QByteArray&) override {}
+    void onExchange(const QByteArray&, const QByteArray&, int) override { ++exchanges; }
+    int exchanges = 0;
+};
+
 // A poll held up on its way is sent again; the printer answers every copy once they come, and
 // the copies' answers must not pass for the answers to the polls after it.
 TEST_F(Failure, AFrameHeldUpOnItsWayGetsItsAnswerOnce) {
+    ExchangeCount count;
+    rig_.device->setRecorder(&count);
     rig_.engine.setReadChunkSize(50);
     const FiscalMemory memory = rig_.engine.memory();
     ASSERT_TRUE(rig_.device->connect().lineOpen);
@@ -350,7 +362,9 @@ TEST_F(Failure, AFrameHeldUpOnItsWayGetsItsAnswerOnce) {
     ASSERT_TRUE(rig_.readAll(z, m, n));
     expectSameZ(z, expectedZ(memory));
     EXPECT_EQ(rig_.engine.stats().retransmissions, 2);
-    EXPECT_EQ(CasioDriverTestSeam::receiver(*rig_.device).staleAnswers(), 2);
+    // Two of the printer's answers were no frame's answer: the late copies, dropped.
+    EXPECT_EQ(rig_.engine.stats().answersSent - count.exchanges, 2);
+    rig_.device->setRecorder(nullptr);
 }
 
 TEST(PrinterState, SigningAndAZReportChangeWhatTheDriverReadsBack) {
