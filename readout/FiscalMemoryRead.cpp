@@ -142,10 +142,15 @@ std::vector<std::int32_t> changedOverlap(const ReadBase& base, std::int32_t from
                                          const std::vector<ZRecord>& reread,
                                          std::int32_t printerLastZ) {
     std::vector<std::int32_t> changed;
+    // A printer that lost Z reports the base has: those are what differs, nothing was re-read.
+    if (printerLastZ < base.lastZ()) {
+        for (std::int32_t z = std::max(printerLastZ, 0) + 1; z <= base.lastZ(); ++z)
+            changed.push_back(z);
+        return changed;
+    }
     for (std::int32_t z = fromZ; z <= base.lastZ(); ++z) {
         const std::size_t inRead = std::size_t(z - fromZ);
-        if (z > printerLastZ || inRead >= reread.size() ||
-            reread[inRead] != base.zRecords[std::size_t(z - 1)])
+        if (inRead >= reread.size() || reread[inRead] != base.zRecords[std::size_t(z - 1)])
             changed.push_back(z);
     }
     return changed;
