@@ -24,9 +24,8 @@ namespace {
 
 const std::vector<SerialDeviceInfo> Reported{
     {"ttyUSB0", "/nonexistent/ttyUSB0", "FTDI", "FT232R USB UART"},
-    {"ttyS0", "/dev/ttyS0", "", ""},  // COM1: already
+    {"ttyS0", "/nonexistent/ttyS0", "", ""},  // a built-in port
     {"ttyACM0", "/nonexistent/ttyACM0", "", "USB serial"},
-    {"COM7", "\\\\.\\COM7", "Prolific", "USB-to-Serial"},  // COM7: already on Windows
 };
 
 // The window with the CASIO drivers and the program's own serial port, and a system that
@@ -44,13 +43,13 @@ class PortListTest : public ::testing::Test {
     void TearDown() override {
         form_.reset();
         destroyMessageWindows();
-        setSerialDeviceLister({});
+        reportNoSerialDevices();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void choose(const QString& item) {
         QComboBox* list = form_->controls().portList;
-        const int index = list->findText(item);
+        const int index = list->findData(item, PortList::NameRole);
         ASSERT_GE(index, 0) << item.toStdString();
         list->setCurrentIndex(index);
         selectAndWait(*form_);
@@ -72,12 +71,15 @@ class PortListTest : public ::testing::Test {
         EXPECT_TRUE(list->view()->isVisible());
         list->hidePopup();
     }
+    // What the list shows above its COM numbers.
     QStringList devices() const {
-        QStringList names;
+        QStringList shown;
         const QComboBox* list = form_->controls().portList;
-        for (int i = 255; i < list->count(); ++i) names << list->itemText(i);
-        return names;
+        for (int i = 0; i < list->count() - PortList::ComPortCount - 1; ++i)
+            shown << list->itemText(i);
+        return shown;
     }
+    PortList* list() const { return qobject_cast<PortList*>(form_->controls().portList); }
 
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
@@ -85,22 +87,48 @@ class PortListTest : public ::testing::Test {
     RecordedCasioDevices made_;
 };
 
-TEST_F(PortListTest, OffersTheReportedDevicesAfterTheComPorts) {
+TEST_F(PortListTest, OffersThePortsThatExistAboveTheComNumbers) {
     const QComboBox* list = form_->controls().portList;
-    ASSERT_EQ(list->count(), 255 + 2 + (isComPortName("COM7") ? 0 : 1));
-    EXPECT_EQ(list->itemText(0), QStringLiteral("COM1:"));
-    EXPECT_EQ(list->itemText(254), QStringLiteral("COM255:"));
-    QStringList devices;
-    for (int i = 255; i < list->count(); ++i) devices << list->itemText(i);
-    QStringList expected{"ttyACM0", "ttyUSB0"};
-    if (!isComPortName("COM7")) expected.prepend("COM7");
-    EXPECT_EQ(devices, expected);
-    const int usb = list->findText("ttyUSB0");
+    ASSERT_EQ(list->count(), 3 + 1 + 255);
+    EXPECT_EQ(devices(), (QStringList{"ttyACM0 — USB serial", "ttyUSB0 — FTDI FT232R USB UART",
+                                      "ttyS0"}))
+        << "the adapters with what the system says of them, then the other ports";
+    EXPECT_EQ(list->itemData(3, Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("separator"));
+    EXPECT_FALSE(list->model()->flags(list->model()->index(3, 0)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(list->itemData(4, PortList::NameRole).toString(), QStringLiteral("COM1:"));
+    EXPECT_EQ(list->itemData(258, PortList::NameRole).toString(), QStringLiteral("COM255:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyACM0")) << "the first port that exists";
+    const int usb = list->findData("ttyUSB0", PortList::NameRole);
     EXPECT_EQ(list->itemData(usb, Qt::ToolTipRole).toString(),
               QStringLiteral("FTDI\nFT232R USB UART"));
-    EXPECT_EQ(list->itemData(list->findText("ttyACM0"), Qt::ToolTipRole).toString(),
-              QStringLiteral("USB serial"));
-    EXPECT_FALSE(list->itemData(0, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("USB serial"));
+    EXPECT_EQ(list->itemData(4, Qt::ToolTipRole).toString(), resolvePortName(1))
+        << "a COM number tells where it leads";
+}
+
+// The COM numbers lead where the variables send them; one whose device is not there says so,
+// and is chosen all the same (its connection says why it fails).
+TEST_F(PortListTest, AComNumberWhoseDeviceIsMissingSaysSo) {
+    qputenv("KORVALEN_COM3", "/nonexistent/ttyKorvalen");
+    qputenv("KORVALEN_COM4", "rfc2217://localhost:1");
+    openList();
+    qunsetenv("KORVALEN_COM3");
+    qunsetenv("KORVALEN_COM4");
+    const int com3 = list()->entryOf(QStringLiteral("COM3:"));
+    const int com4 = list()->entryOf(QStringLiteral("COM4:"));
+    EXPECT_EQ(list()->itemText(com3), QStringLiteral("COM3: (δεν υπάρχει: /nonexistent/ttyKorvalen)"));
+    EXPECT_TRUE(list()->isMissing(com3));
+    EXPECT_EQ(list()->itemText(com4), QStringLiteral("COM4: (rfc2217://localhost:1)"));
+    EXPECT_FALSE(list()->isMissing(com4)) << "only connecting tells of a network port";
+    choose(QStringLiteral("COM3:"));
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM3:"));
+
+    openList();  // the variable gone: COM3 leads to the platform's port again
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM3:"));
+    EXPECT_FALSE(list()->currentText().contains(QStringLiteral("ttyKorvalen")));
+    EXPECT_EQ(list()->itemData(list()->currentIndex(), Qt::ToolTipRole).toString(),
+              resolvePortName(3));
 }
 
 TEST_F(PortListTest, AReportedDeviceOpensByItsOwnLocationAndTheComPortsStillByNumber) {
@@ -133,11 +161,10 @@ TEST_F(PortListTest, OpeningTheListFollowsAdaptersPluggedInAndPulledOut) {
     const std::size_t made = made_.size();
 
     openList();
-    EXPECT_EQ(devices(), (QStringList{"ttyUSB0", "ttyUSB1"}));
-    const QComboBox* list = form_->controls().portList;
-    EXPECT_EQ(list->itemData(list->findText("ttyUSB1"), Qt::ToolTipRole).toString(),
+    EXPECT_EQ(devices(), (QStringList{"ttyUSB0 — FTDI FT232R USB UART", "ttyUSB1 — Prolific PL2303"}));
+    EXPECT_EQ(list()->itemData(list()->entryOf("ttyUSB1"), Qt::ToolTipRole).toString(),
               QStringLiteral("Prolific\nPL2303"));
-    EXPECT_EQ(list->currentText(), QStringLiteral("COM2:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM2:"));
     EXPECT_EQ(made_.size(), made) << "no new device";
     EXPECT_EQ(activated.count(), 0);
 
@@ -155,8 +182,10 @@ TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
                  {"ttyUSB1", "/nonexistent/ttyUSB1", "", ""}};
     openList();
     const QComboBox* list = form_->controls().portList;
-    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}));
+    const QStringList goneShown{"ttyACM0 — USB serial", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"};
+    EXPECT_EQ(devices(), goneShown) << "in its place among the adapters";
     EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0 (αποσυνδέθηκε)"));
+    EXPECT_TRUE(this->list()->isGone(list->currentIndex()));
     EXPECT_EQ(list->itemData(list->currentIndex(), Qt::ToolTipRole).toString(),
               QStringLiteral("FTDI\nFT232R USB UART"))
         << "it keeps what it was reported as";
@@ -169,14 +198,14 @@ TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
         QStringLiteral("Η θύρα δεν άνοιξε: η συσκευή δεν υπάρχει (/nonexistent/ttyUSB0: ")))
         << form_->controls().connectionLabel->text().toStdString();
     openList();
-    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}))
-        << "marked once";
+    EXPECT_EQ(devices(), goneShown) << "marked once";
 
     // Back, on another path (another USB socket).
     reported_.push_back({"ttyUSB0", "/nonexistent/by-path/ttyUSB0", "FTDI", "FT232R USB UART"});
     openList();
-    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0", "ttyUSB1"}));
-    EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(devices(), (QStringList{"ttyACM0 — USB serial", "ttyUSB0 — FTDI FT232R USB UART",
+                                      "ttyUSB1"}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0 — FTDI FT232R USB UART"));
     selectAndWait(*form_);
     EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/by-path/ttyUSB0"));
     EXPECT_EQ(activated.count(), 0);
@@ -186,11 +215,11 @@ TEST_F(PortListTest, AGoneAdapterLeavesTheListOnceAnotherPortIsChosen) {
     choose(QStringLiteral("ttyUSB0"));
     reported_ = {{"ttyACM0", "/nonexistent/ttyACM0", "", ""}};
     openList();
-    ASSERT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)"}));
+    ASSERT_EQ(devices(), (QStringList{"ttyUSB0 (αποσυνδέθηκε)", "ttyACM0"}));
     choose(QStringLiteral("ttyACM0"));
     openList();
     EXPECT_EQ(devices(), (QStringList{"ttyACM0"}));
-    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("ttyACM0"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyACM0"));
 }
 
 // Where the system tells of a change in its devices, the list follows without being opened.
