@@ -130,8 +130,8 @@ TEST_F(MainWindowTest, MenusReachEveryAction) {
                                                  "&Σύγκριση με αρχείο…", "Εκ&τύπωση…", "Έξο&δος"}));
     EXPECT_EQ(ui.printerMenu->title(), QStringLiteral("&Φ/Μ"));
     EXPECT_EQ(entries(ui.printerMenu),
-              (QStringList{"&Ανάγνωση", "&Τύπος Φ/Μ…", "&Θύρα επικοινωνίας…",
-                           "Τα&χύτητα επικοινωνίας…"}));
+              (QStringList{"&Ανάγνωση", "&Τύπος Φ/Μ", "&Θύρα επικοινωνίας",
+                           "Τα&χύτητα επικοινωνίας"}));
     EXPECT_EQ(ui.helpMenu->title(), QStringLiteral("&Βοήθεια"));
     EXPECT_EQ(entries(ui.helpMenu),
               (QStringList{"&Οδηγός χρήσης", "&Σχετικά με το Korvalen"}));

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 
 #include "serial/ComPort.h"
@@ -15,6 +16,7 @@
 #include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ListMenu.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageWindows.h"
 
@@ -231,6 +233,60 @@ TEST_F(PortListTest, TheSystemsDeviceNoticeRefreshesTheClosedList) {
     emit watch->changed();
     EXPECT_EQ(devices(), (QStringList{"ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}));
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("ttyUSB0 (αποσυνδέθηκε)"));
+}
+
+// The «Φ/Μ» menu's type, port and speed are the lists' choices as radio items: the checked one
+// follows the list, and choosing one is choosing it in the list.
+TEST_F(PortListTest, TheMenusChoicesAreTheListsChoices) {
+    const MainWindowControls& ui = form_->controls();
+    const auto items = [](QMenu* menu) {
+        emit menu->aboutToShow();  // as opening it does
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << (action->isSeparator()
+                          ? QStringLiteral("—")
+                          : action->text() + (action->isChecked() ? QStringLiteral(" ✓") : ""));
+        return texts;
+    };
+    const auto choose = [](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text) return action->trigger();
+        ADD_FAILURE() << text.toStdString();
+    };
+    EXPECT_EQ(items(ui.typeMenu), (QStringList{"Casio FP500 / FP600 ✓", "Casio FP700"}));
+    EXPECT_EQ(items(ui.speedMenu).size(), 11);
+    EXPECT_TRUE(items(ui.speedMenu).contains(QStringLiteral("38400 ✓")));
+
+    // The ports that exist, the COM numbers whose device is there, and the whole list.
+    qputenv("KORVALEN_COM2", "rfc2217://localhost:1");
+    qputenv("KORVALEN_COM3", "/nonexistent/ttyKorvalen");
+    QStringList ports = items(ui.portMenu);
+    qunsetenv("KORVALEN_COM2");
+    qunsetenv("KORVALEN_COM3");
+    ASSERT_GE(ports.size(), 7);
+    EXPECT_EQ(ports.mid(0, 4), (QStringList{"ttyACM0 — USB serial ✓",
+                                            "ttyUSB0 — FTDI FT232R USB UART", "ttyS0", "—"}));
+    EXPECT_TRUE(ports.contains(QStringLiteral("COM2: (rfc2217://localhost:1)")));
+    EXPECT_FALSE(ports.filter(QStringLiteral("COM3:")).size()) << "its device is missing";
+    EXPECT_EQ(ports.mid(ports.size() - 2), (QStringList{"—", "Ό&λες οι θύρες…"}));
+
+    const std::size_t made = made_.size();
+    choose(ui.portMenu, QStringLiteral("ttyUSB0 — FTDI FT232R USB UART"));
+    selectAndWait(*form_);
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyUSB0"));
+    ASSERT_GT(made_.size(), made) << "a new connection, as a choice in the list makes";
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(items(ui.portMenu).mid(0, 2),
+              (QStringList{"ttyACM0 — USB serial", "ttyUSB0 — FTDI FT232R USB UART ✓"}));
+
+    choose(ui.typeMenu, QStringLiteral("Casio FP700"));
+    selectAndWait(*form_);
+    EXPECT_EQ(made_.last().choice.type, PrinterType::CasioFp700);
+    EXPECT_EQ(ui.printerTypeList->currentIndex(), int(PrinterType::CasioFp700));
+    choose(ui.speedMenu, QStringLiteral("9600"));
+    selectAndWait(*form_);
+    EXPECT_EQ(made_.last().choice.line.baud, 9600);
+    EXPECT_EQ(items(ui.speedMenu).filter(QStringLiteral("✓")), QStringList{"9600 ✓"});
 }
 
 TEST_F(PortListTest, TheWindowCarriesTheProgramsIcon) {
