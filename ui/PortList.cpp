@@ -1,6 +1,8 @@
 #include "ui/PortList.h"
 
 #include <QStringList>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <algorithm>
 
 namespace korvalen {
@@ -139,6 +141,17 @@ void PortList::choose(const QString& name) {
     show(entries);
     setCurrentIndex(entryOf(name));
     show(entries);
+}
+
+void PortList::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void PortList::showPopup() {

@@ -50,6 +50,10 @@ class PortList : public QComboBox {
 
     void showPopup() override;
 
+  protected:
+    // A text wider than the closed list ends in an ellipsis, not cut in the middle of a letter.
+    void paintEvent(QPaintEvent* event) override;
+
   signals:
     // The list is about to open; a handler may still change its items.
     void aboutToOpen();
