@@ -17,9 +17,7 @@ void ListMenu::follow(QComboBox* list, EntryFilter offered, std::function<void()
 
 void ListMenu::fill() {
     if (beforeFill_) beforeFill_();
-    for (QAction* action : actions())
-        if (!trailing_.contains(action) && action->parent() == this) delete action;
-    clear();
+    clear();  // deletes the items it made; the trailing ones are another's
     delete group_;
     group_ = nullptr;
     if (!list_) return;

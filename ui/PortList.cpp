@@ -24,13 +24,13 @@ PortList::PortList(QWidget* parent) : QComboBox(parent) {}
 void PortList::fill() {
     reported_ = reportedSerialDevices();
     comTargets_ = comTargets();
-    show(portEntries(reported_, std::nullopt, comTargets_));
+    showEntries(portEntries(reported_, std::nullopt, comTargets_));
 }
 
 void PortList::refresh() {
     reported_ = reportedSerialDevices();
     comTargets_ = comTargets();
-    show(portEntries(reported_, chosenDevice(), comTargets_));
+    showEntries(portEntries(reported_, chosenDevice(), comTargets_));
 }
 
 std::optional<SerialDeviceInfo> PortList::chosenDevice() const {
@@ -43,7 +43,7 @@ std::optional<SerialDeviceInfo> PortList::chosenDevice() const {
 
 // Turns the items into `entries` one by one. The chosen item is never removed, so the choice
 // never passes to another entry, not even for a moment.
-void PortList::show(const std::vector<PortEntry>& entries) {
+void PortList::showEntries(const std::vector<PortEntry>& entries) {
     const auto wanted = [&](const QString& name) {
         return std::any_of(entries.begin(), entries.end(),
                            [&](const PortEntry& entry) { return entry.name == name; });
@@ -138,9 +138,9 @@ void PortList::choose(const QString& name) {
     // until now leaves once it is no longer the choice.
     const std::vector<PortEntry> entries =
         portEntries(reported_, SerialDeviceInfo{name, {}, {}, {}}, comTargets_);
-    show(entries);
+    showEntries(entries);
     setCurrentIndex(entryOf(name));
-    show(entries);
+    showEntries(entries);
 }
 
 void PortList::paintEvent(QPaintEvent*) {

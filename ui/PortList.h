@@ -61,7 +61,7 @@ class PortList : public QComboBox {
   private:
     QString entryName(int index) const;
     std::optional<SerialDeviceInfo> chosenDevice() const;
-    void show(const std::vector<PortEntry>& entries);
+    void showEntries(const std::vector<PortEntry>& entries);
     void placeEntry(int index, const PortEntry& entry);
     void setEntry(int index, const PortEntry& entry);
 
