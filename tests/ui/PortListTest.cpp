@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -222,6 +223,28 @@ TEST_F(PortListTest, AGoneAdapterLeavesTheListOnceAnotherPortIsChosen) {
     openList();
     EXPECT_EQ(devices(), (QStringList{"ttyACM0"}));
     EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyACM0"));
+}
+
+// Entries move when what the system says of them changes; the chosen one is moved by moving the
+// others around it, so it stays the choice throughout.
+TEST_F(PortListTest, AChosenPortThatChangesGroupStaysTheChoice) {
+    choose(QStringLiteral("ttyS0"));
+    const std::size_t made = made_.size();
+    QSignalSpy activated(form_->controls().portList, &QComboBox::activated);
+    QSignalSpy chosenText(form_->controls().portList, &QComboBox::currentTextChanged);
+    reported_ = {{"ttyS0", "/nonexistent/ttyS0", "", "16550A UART"},
+                 {"ttyUSB0", "/nonexistent/ttyUSB0", "FTDI", "FT232R USB UART"},
+                 {"ttyAMA0", "/nonexistent/ttyAMA0", "", ""}};
+    openList();
+    EXPECT_EQ(devices(), (QStringList{"ttyS0 — 16550A UART", "ttyUSB0 — FTDI FT232R USB UART",
+                                      "ttyAMA0"}));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyS0"));
+    // Qt tells of the current text as the entry's row moves; it is the chosen entry's every time.
+    QStringList texts;
+    for (const QList<QVariant>& args : chosenText) texts << args.at(0).toString();
+    EXPECT_EQ(texts.filter(QRegularExpression("^ttyS0( |$)")), texts) << "never another entry";
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_EQ(made_.size(), made);
 }
 
 // Where the system tells of a change in its devices, the list follows without being opened.
