@@ -24,14 +24,19 @@ std::vector<SerialDeviceInfo> systemDevices() {
 
 }  // namespace
 
-std::vector<SerialDeviceInfo> serialDevices() {
+std::vector<SerialDeviceInfo> reportedSerialDevices() {
     std::vector<SerialDeviceInfo> devices =
         installedLister() ? installedLister()() : systemDevices();
-    std::erase_if(devices, [](const SerialDeviceInfo& device) {
-        return device.name.isEmpty() || isComPortName(device.name);
-    });
+    std::erase_if(devices, [](const SerialDeviceInfo& device) { return device.name.isEmpty(); });
     std::sort(devices.begin(), devices.end(),
               [](const SerialDeviceInfo& a, const SerialDeviceInfo& b) { return a.name < b.name; });
+    return devices;
+}
+
+std::vector<SerialDeviceInfo> serialDevices() {
+    std::vector<SerialDeviceInfo> devices = reportedSerialDevices();
+    std::erase_if(devices,
+                  [](const SerialDeviceInfo& device) { return isComPortName(device.name); });
     return devices;
 }
 

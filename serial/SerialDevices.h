@@ -21,6 +21,8 @@ using SerialDeviceLister = std::function<std::vector<SerialDeviceInfo>()>;
 // The devices the system reports now, by name, without those that COM<n> already names. Tests
 // install a lister of their own.
 std::vector<SerialDeviceInfo> serialDevices();
+// Every device the system reports now, by name, the built-in ports that COM<n> names among them.
+std::vector<SerialDeviceInfo> reportedSerialDevices();
 void setSerialDeviceLister(SerialDeviceLister lister);  // empty puts the system's back
 
 }  // namespace korvalen

@@ -33,6 +33,7 @@ class QToolBar;
 namespace korvalen {
 
 class ElidedLabel;
+class ListMenu;
 class WindowSettings;
 class ZGrid;
 
@@ -50,9 +51,13 @@ struct MainWindowControls {
     QAction* exitAction = nullptr;
     QAction* guideAction = nullptr;  // «Οδηγός χρήσης», F1
     QAction* aboutAction = nullptr;  // «Σχετικά με το Korvalen»
-    QAction* chooseTypeAction = nullptr;   // opens the type list
-    QAction* choosePortAction = nullptr;   // opens the port list
-    QAction* chooseSpeedAction = nullptr;  // opens the speed list
+    QAction* chooseTypeAction = nullptr;   // the type menu's own entry
+    QAction* choosePortAction = nullptr;   // the port menu's own entry
+    QAction* chooseSpeedAction = nullptr;  // the speed menu's own entry
+    ListMenu* typeMenu = nullptr;          // the lists' choices, in «Φ/Μ»
+    ListMenu* portMenu = nullptr;
+    ListMenu* speedMenu = nullptr;
+    QAction* allPortsAction = nullptr;     // opens the whole port list
     QToolBar* toolBar = nullptr;
     // The toolbar's buttons of the actions above.
     QAbstractButton* readButton = nullptr;

@@ -24,6 +24,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/HelpWindow.h"
 #include "ui/KorvalenApplication.h"
+#include "ui/ListMenu.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageWindowAnchor.h"
 #include "ui/ZGrid.h"
@@ -102,14 +103,21 @@ void MainWindow::buildMenus() {
                                   QStringLiteral("Σύγκριση…"));
     ui_.exitAction = newAction(this, "exitAction", QStringLiteral("Έξο&δος"),
                                QStringLiteral("Έξοδος"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    ui_.chooseTypeAction = newAction(this, "chooseTypeAction", QStringLiteral("&Τύπος Φ/Μ…"),
-                                     QStringLiteral("Τύπος Φ/Μ"));
-    ui_.choosePortAction =
-        newAction(this, "choosePortAction", QStringLiteral("&Θύρα επικοινωνίας…"),
-                  QStringLiteral("Θύρα επικοινωνίας"));
-    ui_.chooseSpeedAction =
-        newAction(this, "chooseSpeedAction", QStringLiteral("Τα&χύτητα επικοινωνίας…"),
-                  QStringLiteral("Ταχύτητα επικοινωνίας"));
+    // The lists' choices as menus of their own, kept in step with the lists.
+    const auto choices = [this](const char* name, const QString& title) {
+        auto* menu = new ListMenu(title, this);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    ui_.typeMenu = choices("typeMenu", QStringLiteral("&Τύπος Φ/Μ"));
+    ui_.portMenu = choices("portMenu", QStringLiteral("&Θύρα επικοινωνίας"));
+    ui_.speedMenu = choices("speedMenu", QStringLiteral("Τα&χύτητα επικοινωνίας"));
+    ui_.chooseTypeAction = ui_.typeMenu->menuAction();
+    ui_.choosePortAction = ui_.portMenu->menuAction();
+    ui_.chooseSpeedAction = ui_.speedMenu->menuAction();
+    ui_.allPortsAction = newAction(this, "allPortsAction", QStringLiteral("Ό&λες οι θύρες…"),
+                                   QStringLiteral("Όλες οι θύρες"));
+    ui_.portMenu->setTrailingActions({ui_.allPortsAction});
 
     ui_.fileMenu = menuBar()->addMenu(QStringLiteral("&Αρχείο"));
     ui_.fileMenu->setObjectName(QStringLiteral("fileMenu"));
@@ -303,15 +311,18 @@ void MainWindow::connectControls() {
     on(ui_.guideAction, &QAction::triggered, [this] { showGuide(this); });
     on(ui_.aboutAction, &QAction::triggered, [this] { showAbout(this); });
     on(ui_.exitAction, &QAction::triggered, [this] { close(); });
-    const auto opens = [this](QAction* action, QComboBox* list) {
-        KorvalenApplication::connectGuarded(action, &QAction::triggered, this, [list] {
-            list->setFocus();
-            list->showPopup();
-        });
-    };
-    opens(ui_.chooseTypeAction, ui_.printerTypeList);
-    opens(ui_.choosePortAction, ui_.portList);
-    opens(ui_.chooseSpeedAction, ui_.speedList);
+    ui_.typeMenu->follow(ui_.printerTypeList);
+    ui_.speedMenu->follow(ui_.speedList);
+    // The port menu offers the ports that exist and the COM numbers whose device is there; the
+    // whole list is one item further.
+    ui_.portMenu->follow(
+        ui_.portList,
+        [this](int index) { return portList_->isDevice(index) || !portList_->isMissing(index); },
+        [this] { refreshPortList(); });
+    KorvalenApplication::connectGuarded(ui_.allPortsAction, &QAction::triggered, this, [this] {
+        ui_.portList->setFocus();
+        ui_.portList->showPopup();
+    });
     on(ui_.operatorField, &QLineEdit::editingFinished, [this] { rememberOperatorName(); });
 }
 

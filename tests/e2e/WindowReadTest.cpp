@@ -71,7 +71,9 @@ TEST(WindowRead, ReadsAndSavesTheFixtureOverTheLine) {
             return out;
         });
         form.controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
-        form.controls().portList->setCurrentIndex(2);  // COM3:, which leads to the emulator
+        // COM3:, which leads to the emulator
+        form.controls().portList->setCurrentIndex(
+            form.controls().portList->findData(QStringLiteral("COM3:"), PortList::NameRole));
         std::optional<DeviceChoice> made;
         const DeviceSession::DeviceMaker casio = DeviceSession::casioDeviceMaker();
         form.setDeviceMaker([&made, casio](const DeviceChoice& choice, DeviceMessages* messages) {
@@ -105,7 +107,8 @@ TEST(WindowRead, ReadsThroughADeviceTheSystemReports) {
         CapturedWindow window;
         MainWindow& form = window.form;
         std::vector<QString>& dialogs = window.dialogs;
-        form.controls().portList->setCurrentIndex(form.controls().portList->findText("ttyUSB9"));
+        form.controls().portList->setCurrentIndex(
+            form.controls().portList->findData(QStringLiteral("ttyUSB9"), PortList::NameRole));
         form.applyDeviceSelection();
         ASSERT_TRUE(waitIdle(form));
         EXPECT_TRUE(form.controls().portErrorLabel->isHidden());
@@ -136,7 +139,8 @@ TEST(WindowRead, ALineThatCameBackIsReadAgainWithoutARestart) {
         CapturedWindow window;
         MainWindow& form = window.form;
         std::vector<QString>& dialogs = window.dialogs;
-        form.controls().portList->setCurrentIndex(3);  // COM4:
+        form.controls().portList->setCurrentIndex(
+            form.controls().portList->findData(QStringLiteral("COM4:"), PortList::NameRole));
         form.applyDeviceSelection();
         ASSERT_TRUE(waitIdle(form));
         ASSERT_TRUE(form.controls().portErrorLabel->isHidden());

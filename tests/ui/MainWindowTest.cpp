@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, StartsWithTheFirstDeviceConnected) {
     EXPECT_LE(form_->width(), MainWindow::FirstStartSize.width());
     EXPECT_EQ(form_->controls().printerTypeList->currentText(),
               QStringLiteral("Casio FP500 / FP600"));
-    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM1:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
 
     ASSERT_EQ(made_.size(), 1u);
@@ -83,7 +83,10 @@ TEST_F(MainWindowTest, StartsWithTheFirstDeviceConnected) {
 
 TEST_F(MainWindowTest, ListsAndControlsAsDesigned) {
     start();
-    const QStringList ports = items(form_->controls().portList);
+    // With no device reported: the COM numbers alone, known by their names.
+    QStringList ports;
+    for (int i = 0; i < form_->controls().portList->count(); ++i)
+        ports << form_->controls().portList->itemData(i, PortList::NameRole).toString();
     ASSERT_EQ(ports.size(), 255);
     EXPECT_EQ(ports.front(), QStringLiteral("COM1:"));
     EXPECT_EQ(ports[9], QStringLiteral("COM10:"));
@@ -127,8 +130,8 @@ TEST_F(MainWindowTest, MenusReachEveryAction) {
                                                  "&Σύγκριση με αρχείο…", "Εκ&τύπωση…", "Έξο&δος"}));
     EXPECT_EQ(ui.printerMenu->title(), QStringLiteral("&Φ/Μ"));
     EXPECT_EQ(entries(ui.printerMenu),
-              (QStringList{"&Ανάγνωση", "&Τύπος Φ/Μ…", "&Θύρα επικοινωνίας…",
-                           "Τα&χύτητα επικοινωνίας…"}));
+              (QStringList{"&Ανάγνωση", "&Τύπος Φ/Μ", "&Θύρα επικοινωνίας",
+                           "Τα&χύτητα επικοινωνίας"}));
     EXPECT_EQ(ui.helpMenu->title(), QStringLiteral("&Βοήθεια"));
     EXPECT_EQ(entries(ui.helpMenu),
               (QStringList{"&Οδηγός χρήσης", "&Σχετικά με το Korvalen"}));
@@ -227,7 +230,7 @@ TEST_F(MainWindowTest, ChoosingTheFP700MakesItsDriverAndShowsDS2) {
 TEST_F(MainWindowTest, ChoosingCOM255SetsPort255) {
     start();
     pick(form_->controls().portList, Qt::Key_End);
-    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM255:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM255:"));
     EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM255:"));
     EXPECT_EQ(comNumberOf(made_.last().choice.line), 255);
     EXPECT_EQ(printer_.lastPort()->portNumber(), 255);

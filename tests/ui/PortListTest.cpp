@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QMenu>
 #include <QSignalSpy>
 
 #include "serial/ComPort.h"
@@ -15,6 +17,7 @@
 #include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ListMenu.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageWindows.h"
 
@@ -24,9 +27,8 @@ namespace {
 
 const std::vector<SerialDeviceInfo> Reported{
     {"ttyUSB0", "/nonexistent/ttyUSB0", "FTDI", "FT232R USB UART"},
-    {"ttyS0", "/dev/ttyS0", "", ""},  // COM1: already
+    {"ttyS0", "/nonexistent/ttyS0", "", ""},  // a built-in port
     {"ttyACM0", "/nonexistent/ttyACM0", "", "USB serial"},
-    {"COM7", "\\\\.\\COM7", "Prolific", "USB-to-Serial"},  // COM7: already on Windows
 };
 
 // The window with the CASIO drivers and the program's own serial port, and a system that
@@ -44,13 +46,13 @@ class PortListTest : public ::testing::Test {
     void TearDown() override {
         form_.reset();
         destroyMessageWindows();
-        setSerialDeviceLister({});
+        reportNoSerialDevices();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void choose(const QString& item) {
         QComboBox* list = form_->controls().portList;
-        const int index = list->findText(item);
+        const int index = list->findData(item, PortList::NameRole);
         ASSERT_GE(index, 0) << item.toStdString();
         list->setCurrentIndex(index);
         selectAndWait(*form_);
@@ -72,12 +74,15 @@ class PortListTest : public ::testing::Test {
         EXPECT_TRUE(list->view()->isVisible());
         list->hidePopup();
     }
+    // What the list shows above its COM numbers.
     QStringList devices() const {
-        QStringList names;
+        QStringList shown;
         const QComboBox* list = form_->controls().portList;
-        for (int i = 255; i < list->count(); ++i) names << list->itemText(i);
-        return names;
+        for (int i = 0; i < list->count() - PortList::ComPortCount - 1; ++i)
+            shown << list->itemText(i);
+        return shown;
     }
+    PortList* list() const { return qobject_cast<PortList*>(form_->controls().portList); }
 
     MessageCapture deviceMessages_;
     std::unique_ptr<MainWindow> form_;
@@ -85,22 +90,48 @@ class PortListTest : public ::testing::Test {
     RecordedCasioDevices made_;
 };
 
-TEST_F(PortListTest, OffersTheReportedDevicesAfterTheComPorts) {
+TEST_F(PortListTest, OffersThePortsThatExistAboveTheComNumbers) {
     const QComboBox* list = form_->controls().portList;
-    ASSERT_EQ(list->count(), 255 + 2 + (isComPortName("COM7") ? 0 : 1));
-    EXPECT_EQ(list->itemText(0), QStringLiteral("COM1:"));
-    EXPECT_EQ(list->itemText(254), QStringLiteral("COM255:"));
-    QStringList devices;
-    for (int i = 255; i < list->count(); ++i) devices << list->itemText(i);
-    QStringList expected{"ttyACM0", "ttyUSB0"};
-    if (!isComPortName("COM7")) expected.prepend("COM7");
-    EXPECT_EQ(devices, expected);
-    const int usb = list->findText("ttyUSB0");
+    ASSERT_EQ(list->count(), 3 + 1 + 255);
+    EXPECT_EQ(devices(), (QStringList{"ttyACM0 — USB serial", "ttyUSB0 — FTDI FT232R USB UART",
+                                      "ttyS0"}))
+        << "the adapters with what the system says of them, then the other ports";
+    EXPECT_EQ(list->itemData(3, Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("separator"));
+    EXPECT_FALSE(list->model()->flags(list->model()->index(3, 0)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(list->itemData(4, PortList::NameRole).toString(), QStringLiteral("COM1:"));
+    EXPECT_EQ(list->itemData(258, PortList::NameRole).toString(), QStringLiteral("COM255:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyACM0")) << "the first port that exists";
+    const int usb = list->findData("ttyUSB0", PortList::NameRole);
     EXPECT_EQ(list->itemData(usb, Qt::ToolTipRole).toString(),
               QStringLiteral("FTDI\nFT232R USB UART"));
-    EXPECT_EQ(list->itemData(list->findText("ttyACM0"), Qt::ToolTipRole).toString(),
-              QStringLiteral("USB serial"));
-    EXPECT_FALSE(list->itemData(0, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("USB serial"));
+    EXPECT_EQ(list->itemData(4, Qt::ToolTipRole).toString(), resolvePortName(1))
+        << "a COM number tells where it leads";
+}
+
+// The COM numbers lead where the variables send them; one whose device is not there says so,
+// and is chosen all the same (its connection says why it fails).
+TEST_F(PortListTest, AComNumberWhoseDeviceIsMissingSaysSo) {
+    qputenv("KORVALEN_COM3", "/nonexistent/ttyKorvalen");
+    qputenv("KORVALEN_COM4", "rfc2217://localhost:1");
+    openList();
+    qunsetenv("KORVALEN_COM3");
+    qunsetenv("KORVALEN_COM4");
+    const int com3 = list()->entryOf(QStringLiteral("COM3:"));
+    const int com4 = list()->entryOf(QStringLiteral("COM4:"));
+    EXPECT_EQ(list()->itemText(com3), QStringLiteral("COM3: (δεν υπάρχει: /nonexistent/ttyKorvalen)"));
+    EXPECT_TRUE(list()->isMissing(com3));
+    EXPECT_EQ(list()->itemText(com4), QStringLiteral("COM4: (rfc2217://localhost:1)"));
+    EXPECT_FALSE(list()->isMissing(com4)) << "only connecting tells of a network port";
+    choose(QStringLiteral("COM3:"));
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM3:"));
+
+    openList();  // the variable gone: COM3 leads to the platform's port again
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM3:"));
+    EXPECT_FALSE(list()->currentText().contains(QStringLiteral("ttyKorvalen")));
+    EXPECT_EQ(list()->itemData(list()->currentIndex(), Qt::ToolTipRole).toString(),
+              resolvePortName(3));
 }
 
 TEST_F(PortListTest, AReportedDeviceOpensByItsOwnLocationAndTheComPortsStillByNumber) {
@@ -133,11 +164,10 @@ TEST_F(PortListTest, OpeningTheListFollowsAdaptersPluggedInAndPulledOut) {
     const std::size_t made = made_.size();
 
     openList();
-    EXPECT_EQ(devices(), (QStringList{"ttyUSB0", "ttyUSB1"}));
-    const QComboBox* list = form_->controls().portList;
-    EXPECT_EQ(list->itemData(list->findText("ttyUSB1"), Qt::ToolTipRole).toString(),
+    EXPECT_EQ(devices(), (QStringList{"ttyUSB0 — FTDI FT232R USB UART", "ttyUSB1 — Prolific PL2303"}));
+    EXPECT_EQ(list()->itemData(list()->entryOf("ttyUSB1"), Qt::ToolTipRole).toString(),
               QStringLiteral("Prolific\nPL2303"));
-    EXPECT_EQ(list->currentText(), QStringLiteral("COM2:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM2:"));
     EXPECT_EQ(made_.size(), made) << "no new device";
     EXPECT_EQ(activated.count(), 0);
 
@@ -155,8 +185,10 @@ TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
                  {"ttyUSB1", "/nonexistent/ttyUSB1", "", ""}};
     openList();
     const QComboBox* list = form_->controls().portList;
-    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}));
+    const QStringList goneShown{"ttyACM0 — USB serial", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"};
+    EXPECT_EQ(devices(), goneShown) << "in its place among the adapters";
     EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0 (αποσυνδέθηκε)"));
+    EXPECT_TRUE(this->list()->isGone(list->currentIndex()));
     EXPECT_EQ(list->itemData(list->currentIndex(), Qt::ToolTipRole).toString(),
               QStringLiteral("FTDI\nFT232R USB UART"))
         << "it keeps what it was reported as";
@@ -169,14 +201,14 @@ TEST_F(PortListTest, AChosenAdapterPulledOutShowsAsGoneUntilItComesBack) {
         QStringLiteral("Η θύρα δεν άνοιξε: η συσκευή δεν υπάρχει (/nonexistent/ttyUSB0: ")))
         << form_->controls().connectionLabel->text().toStdString();
     openList();
-    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}))
-        << "marked once";
+    EXPECT_EQ(devices(), goneShown) << "marked once";
 
     // Back, on another path (another USB socket).
     reported_.push_back({"ttyUSB0", "/nonexistent/by-path/ttyUSB0", "FTDI", "FT232R USB UART"});
     openList();
-    EXPECT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0", "ttyUSB1"}));
-    EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(devices(), (QStringList{"ttyACM0 — USB serial", "ttyUSB0 — FTDI FT232R USB UART",
+                                      "ttyUSB1"}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("ttyUSB0 — FTDI FT232R USB UART"));
     selectAndWait(*form_);
     EXPECT_EQ(openedName(), QStringLiteral("/nonexistent/by-path/ttyUSB0"));
     EXPECT_EQ(activated.count(), 0);
@@ -186,11 +218,33 @@ TEST_F(PortListTest, AGoneAdapterLeavesTheListOnceAnotherPortIsChosen) {
     choose(QStringLiteral("ttyUSB0"));
     reported_ = {{"ttyACM0", "/nonexistent/ttyACM0", "", ""}};
     openList();
-    ASSERT_EQ(devices(), (QStringList{"ttyACM0", "ttyUSB0 (αποσυνδέθηκε)"}));
+    ASSERT_EQ(devices(), (QStringList{"ttyUSB0 (αποσυνδέθηκε)", "ttyACM0"}));
     choose(QStringLiteral("ttyACM0"));
     openList();
     EXPECT_EQ(devices(), (QStringList{"ttyACM0"}));
-    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("ttyACM0"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyACM0"));
+}
+
+// Entries move when what the system says of them changes; the chosen one is moved by moving the
+// others around it, so it stays the choice throughout.
+TEST_F(PortListTest, AChosenPortThatChangesGroupStaysTheChoice) {
+    choose(QStringLiteral("ttyS0"));
+    const std::size_t made = made_.size();
+    QSignalSpy activated(form_->controls().portList, &QComboBox::activated);
+    QSignalSpy chosenText(form_->controls().portList, &QComboBox::currentTextChanged);
+    reported_ = {{"ttyS0", "/nonexistent/ttyS0", "", "16550A UART"},
+                 {"ttyUSB0", "/nonexistent/ttyUSB0", "FTDI", "FT232R USB UART"},
+                 {"ttyAMA0", "/nonexistent/ttyAMA0", "", ""}};
+    openList();
+    EXPECT_EQ(devices(), (QStringList{"ttyS0 — 16550A UART", "ttyUSB0 — FTDI FT232R USB UART",
+                                      "ttyAMA0"}));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyS0"));
+    // Qt tells of the current text as the entry's row moves; it is the chosen entry's every time.
+    QStringList texts;
+    for (const QList<QVariant>& args : chosenText) texts << args.at(0).toString();
+    EXPECT_EQ(texts.filter(QRegularExpression("^ttyS0( |$)")), texts) << "never another entry";
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_EQ(made_.size(), made);
 }
 
 // Where the system tells of a change in its devices, the list follows without being opened.
@@ -202,6 +256,60 @@ TEST_F(PortListTest, TheSystemsDeviceNoticeRefreshesTheClosedList) {
     emit watch->changed();
     EXPECT_EQ(devices(), (QStringList{"ttyUSB0 (αποσυνδέθηκε)", "ttyUSB1"}));
     EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("ttyUSB0 (αποσυνδέθηκε)"));
+}
+
+// The «Φ/Μ» menu's type, port and speed are the lists' choices as radio items: the checked one
+// follows the list, and choosing one is choosing it in the list.
+TEST_F(PortListTest, TheMenusChoicesAreTheListsChoices) {
+    const MainWindowControls& ui = form_->controls();
+    const auto items = [](QMenu* menu) {
+        emit menu->aboutToShow();  // as opening it does
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << (action->isSeparator()
+                          ? QStringLiteral("—")
+                          : action->text() + (action->isChecked() ? QStringLiteral(" ✓") : ""));
+        return texts;
+    };
+    const auto choose = [](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text) return action->trigger();
+        ADD_FAILURE() << text.toStdString();
+    };
+    EXPECT_EQ(items(ui.typeMenu), (QStringList{"Casio FP500 / FP600 ✓", "Casio FP700"}));
+    EXPECT_EQ(items(ui.speedMenu).size(), 11);
+    EXPECT_TRUE(items(ui.speedMenu).contains(QStringLiteral("38400 ✓")));
+
+    // The ports that exist, the COM numbers whose device is there, and the whole list.
+    qputenv("KORVALEN_COM2", "rfc2217://localhost:1");
+    qputenv("KORVALEN_COM3", "/nonexistent/ttyKorvalen");
+    QStringList ports = items(ui.portMenu);
+    qunsetenv("KORVALEN_COM2");
+    qunsetenv("KORVALEN_COM3");
+    ASSERT_GE(ports.size(), 7);
+    EXPECT_EQ(ports.mid(0, 4), (QStringList{"ttyACM0 — USB serial ✓",
+                                            "ttyUSB0 — FTDI FT232R USB UART", "ttyS0", "—"}));
+    EXPECT_TRUE(ports.contains(QStringLiteral("COM2: (rfc2217://localhost:1)")));
+    EXPECT_FALSE(ports.filter(QStringLiteral("COM3:")).size()) << "its device is missing";
+    EXPECT_EQ(ports.mid(ports.size() - 2), (QStringList{"—", "Ό&λες οι θύρες…"}));
+
+    const std::size_t made = made_.size();
+    choose(ui.portMenu, QStringLiteral("ttyUSB0 — FTDI FT232R USB UART"));
+    selectAndWait(*form_);
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("ttyUSB0"));
+    ASSERT_GT(made_.size(), made) << "a new connection, as a choice in the list makes";
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(items(ui.portMenu).mid(0, 2),
+              (QStringList{"ttyACM0 — USB serial", "ttyUSB0 — FTDI FT232R USB UART ✓"}));
+
+    choose(ui.typeMenu, QStringLiteral("Casio FP700"));
+    selectAndWait(*form_);
+    EXPECT_EQ(made_.last().choice.type, PrinterType::CasioFp700);
+    EXPECT_EQ(ui.printerTypeList->currentIndex(), int(PrinterType::CasioFp700));
+    choose(ui.speedMenu, QStringLiteral("9600"));
+    selectAndWait(*form_);
+    EXPECT_EQ(made_.last().choice.line.baud, 9600);
+    EXPECT_EQ(items(ui.speedMenu).filter(QStringLiteral("✓")), QStringList{"9600 ✓"});
 }
 
 TEST_F(PortListTest, TheWindowCarriesTheProgramsIcon) {

@@ -227,7 +227,7 @@ TEST_F(ReadActionTest, AChoiceDuringTheReadIsCarriedOutAfterItAndTheNewestWins) 
     QTest::keyClick(form_->controls().portList, Qt::Key_Down);
     QTest::keyClick(form_->controls().printerTypeList, Qt::Key_Down);
     QTest::keyClick(form_->controls().portList, Qt::Key_Down);
-    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM3:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM3:"));
     EXPECT_EQ(made_->size(), 1u);
     EXPECT_TRUE(*reading.alive);
     gate.open();
@@ -252,7 +252,7 @@ TEST_F(ReadActionTest, ThePortListRefreshIsHeldWhileTheReadRuns) {
     std::vector<SerialDeviceInfo> reported;
     setSerialDeviceLister([&] { return reported; });
     const struct ListerBack {
-        ~ListerBack() { setSerialDeviceLister({}); }
+        ~ListerBack() { reportNoSerialDevices(); }
     } listerBack;
     Gate gate;
     device().onReadZRecords = [&](std::int32_t, std::int32_t) {
@@ -272,9 +272,9 @@ TEST_F(ReadActionTest, ThePortListRefreshIsHeldWhileTheReadRuns) {
     gate.open();
     ASSERT_TRUE(ended.wait(DeviceWaitMs));
     ASSERT_TRUE(waitDeviceIdle(*form_));
-    ASSERT_EQ(list->count(), 256) << "brought up to date after the read";
-    EXPECT_EQ(list->itemText(255), QStringLiteral("ttyUSB0"));
-    EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
+    ASSERT_EQ(list->count(), 257) << "brought up to date after the read";
+    EXPECT_EQ(list->itemText(0), QStringLiteral("ttyUSB0")) << "above the COM numbers";
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM1:"));
     EXPECT_EQ(made_->size(), 1u);
 }
 

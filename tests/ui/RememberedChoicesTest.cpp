@@ -57,7 +57,7 @@ TEST_F(RememberedChoicesTest, TheSecondStartConnectsWithTheFirstStartsChoices) {
     // The first run ever: today's defaults, but for the type, which the FP-700's answer names.
     EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP700"));
     EXPECT_EQ(settings_->printerType(), QStringLiteral("Casio FP700")) << "remembered";
-    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM1:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("38400"));
     pick(form_->controls().printerTypeList, Qt::Key_Down);
     pick(form_->controls().portList, Qt::Key_Down);
@@ -70,7 +70,7 @@ TEST_F(RememberedChoicesTest, TheSecondStartConnectsWithTheFirstStartsChoices) {
     const std::size_t madeBefore = made_.size();
     start();
     EXPECT_EQ(form_->controls().printerTypeList->currentText(), QStringLiteral("Casio FP700"));
-    EXPECT_EQ(form_->controls().portList->currentText(), QStringLiteral("COM3:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM3:"));
     EXPECT_EQ(form_->controls().speedList->currentText(), QStringLiteral("19200"));
     ASSERT_EQ(printer.ports.size(), portsBefore + 1) << "one connection, made with the choices";
     ASSERT_EQ(made_.size(), madeBefore + 1);
@@ -172,7 +172,7 @@ TEST_P(RememberedComOutOfRange, FallsBackToTheFirstPort) {
     const auto windowFirst = qScopeGuard([this] { form_.reset(); });
     start();
     QComboBox* list = form_->controls().portList;
-    EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM1:"));
     EXPECT_EQ(list->findText(QString::fromLatin1(GetParam())), -1) << "not offered either";
     ASSERT_FALSE(printer.ports.empty());
     EXPECT_EQ(printer.lastPort()->portNumber(), 1);
@@ -247,7 +247,7 @@ TEST_P(RememberedPortNotSerial, IsNotOpenedAndTheStripSaysWhy) {
     const auto windowFirst = qScopeGuard([this] { form_.reset(); });
     start();
     QComboBox* list = form_->controls().portList;
-    EXPECT_EQ(list->currentText(), QStringLiteral("COM1:"));
+    EXPECT_EQ(chosenPortName(*form_), QStringLiteral("COM1:"));
     EXPECT_EQ(list->findText(port, Qt::MatchStartsWith), -1) << "not offered either";
     for (const auto& made : made_.all()) EXPECT_NE(made.choice.line.port, port) << "never opened";
     EXPECT_TRUE(form_->controls().connectionLabel->text().startsWith(notASerialDeviceText(port)))

@@ -15,10 +15,24 @@
 #include "tests/support/FakeFiscalMemoryDevice.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"
+#include "serial/SerialDevices.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageWindows.h"
+#include "ui/PortList.h"
 
 using namespace korvalen;
+
+// The system reports no serial device: what the window's tests see unless a test reports some
+// (the whole binary starts so, whatever the machine has).
+inline void reportNoSerialDevices() {
+    setSerialDeviceLister([] { return std::vector<SerialDeviceInfo>{}; });
+}
+
+// The name of the port chosen in the window's list ("COM3:", "ttyUSB0"), whatever its entry
+// says of it.
+inline QString chosenPortName(const MainWindow& form) {
+    return qobject_cast<const PortList*>(form.controls().portList)->chosenName();
+}
 
 // Generous: the device's thread shares two cores with whatever else runs.
 constexpr int DeviceWaitMs = 30000;
