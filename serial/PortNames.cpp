@@ -5,10 +5,23 @@
 
 namespace korvalen {
 
+namespace {
+
+QString configuredTarget(int portNumber) {
+    const QByteArray variable = "KORVALEN_COM" + QByteArray::number(portNumber);
+    return qEnvironmentVariable(variable.constData());
+}
+
+}  // namespace
+
+bool isComPortRedirected(int portNumber) {
+    if (portNumber < FirstComNumber || portNumber > LastComNumber) return false;
+    return !configuredTarget(portNumber).isEmpty();
+}
+
 QString resolvePortName(int portNumber) {
     if (portNumber < FirstComNumber || portNumber > LastComNumber) return {};
-    const QByteArray variable = "KORVALEN_COM" + QByteArray::number(portNumber);
-    const QString configured = qEnvironmentVariable(variable.constData());
+    const QString configured = configuredTarget(portNumber);
     if (!configured.isEmpty()) return configured;
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(portNumber);

@@ -13,6 +13,9 @@ inline constexpr int LastComNumber = 255;
 // an n outside 1 to 255, whatever the environment says: no such port exists.
 QString resolvePortName(int portNumber);
 
+// True when KORVALEN_COM<n> sends COM<n> elsewhere than the platform's own port.
+bool isComPortRedirected(int portNumber);
+
 // The n of a port named as the program names ports, "COM<n>" or "COM<n>:" (any case), n from 1
 // to 255; nullopt for any other name.
 std::optional<int> comNumberOfName(const QString& name);

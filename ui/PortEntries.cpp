@@ -117,9 +117,7 @@ std::vector<ComTarget> comTargets() {
         ComTarget com;
         com.number = number;
         com.target = resolvePortName(number);
-        // The variable resolvePortName looks at first.
-        com.mapped = !qEnvironmentVariableIsEmpty(
-            (QByteArrayLiteral("KORVALEN_COM") + QByteArray::number(number)).constData());
+        com.mapped = isComPortRedirected(number);
         // A network port is not looked at: only its connection tells whether it is there.
         com.missing = !isRfc2217Address(com.target) &&
                       portPathKind(devicePathOf(com.target)) == PortPathKind::Missing;
