@@ -138,6 +138,13 @@ QString noReadOfOnOrBeforeText(const QString& serial, const QString& day) {
         .arg(withControlsEscaped(serial), day);
 }
 
+QString firstReadOfText(const QString& serial) {
+    return QStringLiteral(
+               "Πρώτη ανάγνωση του εκτυπωτή %1 στο αρχείο αναγνώσεων· δεν υπάρχει προηγούμενη "
+               "για σύγκριση.")
+        .arg(withControlsEscaped(serial));
+}
+
 QString imageHashMismatchText() {
     return QStringLiteral("η εικόνα της δεν ταιριάζει με το SHA-256 της");
 }

@@ -42,6 +42,8 @@ QString storeFailedText(const QString& where, const QString& reason);
 QString archiveFailedText(const QString& where, const QString& reason);
 QString noReadOfText(const QString& serial);
 QString noReadOfOnOrBeforeText(const QString& serial, const QString& day);
+// After a read of a printer the archive did not know: nothing to compare it with.
+QString firstReadOfText(const QString& serial);
 
 // What verify says is wrong with one read (one clause each).
 QString imageHashMismatchText();
