@@ -100,6 +100,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--verify-image", "x.image", "--operator", "Maria"},
                     "--verify-image takes no --operator"}));
 
+// The archive's commands: each needs an archive, and takes nothing of a read it does not make.
+INSTANTIATE_TEST_SUITE_P(
+    KorvalenReadArchive, Refused,
+    ::testing::Values(
+        RefusedCase{"a list without an archive", Read, {"--archive-list"},
+                    "--archive-list needs --archive or KORVALEN_ARCHIVE"},
+        RefusedCase{"a check without an archive", Read, {"--archive-verify"},
+                    "--archive-verify needs --archive or KORVALEN_ARCHIVE"},
+        RefusedCase{"an archived read without an archive", Read, {"--from-archive", "CAS1"},
+                    "--from-archive needs --archive or KORVALEN_ARCHIVE"},
+        RefusedCase{"a list with a port", Read,
+                    {"--archive", "a.sqlite", "--archive-list", "--port", "COM1"},
+                    "--archive-list takes no --port"},
+        RefusedCase{"a check with a list", Read,
+                    {"--archive", "a.sqlite", "--archive-verify", "--archive-list"},
+                    "--archive-list takes no --archive-verify"},
+        RefusedCase{"an archived read with a port", Read,
+                    {"--archive", "a.sqlite", "--from-archive", "CAS1", "--port", "COM1"},
+                    "--from-archive takes no --port"},
+        RefusedCase{"an archived read kept as an image", Read,
+                    {"--archive", "a.sqlite", "--from-archive", "CAS1", "--image", "x.image"},
+                    "--from-archive takes no --image"},
+        RefusedCase{"a day without an archived read", Read, ReadBase + QStringList{"--at", "2026-01-31"},
+                    "--at needs --from-archive"},
+        RefusedCase{"a day that is none", Read,
+                    {"--archive", "a.sqlite", "--from-archive", "CAS1", "--at", "2026-02-30"},
+                    "--at takes a day as YYYY-MM-DD, not 2026-02-30"},
+        RefusedCase{"an empty archive", Read, ReadBase + QStringList{"--archive", " "},
+                    "--archive takes a file or a postgresql:// address"},
+        RefusedCase{"an image check with an archive", Read,
+                    {"--verify-image", "x.image", "--archive", "a.sqlite"},
+                    "--verify-image takes no --archive"}));
+
 INSTANTIATE_TEST_SUITE_P(
     KorvalenEmu, Refused,
     ::testing::Values(RefusedCase{"a speed that is no number",
@@ -247,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Read,
                  {"fp500 or fp600 for the FP-500/FP-600 family", "an FP-600 is read as an FP-500",
                   "--format <format>", "log", "csv", "pdf", "Default: log.",
-                  "Exit status: 0 done"},
+                  "Exit status: 0 done", "--archive <location>", "Default: KORVALEN_ARCHIVE",
+                  "8 the archive could not be opened", "--archive-list", "--archive-verify",
+                  "--from-archive <serial>", "--at <day>"},
                  {}},
         HelpCase{"korvalen-emu",
                  Emulator,
