@@ -191,6 +191,44 @@ TEST(ArchiveRead, AnArchiveLockedByAnotherProgramEndsTheRunWithExit8) {
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
+// The store fails after a good read (a trigger stands for a full disk or a lost server): exit 8,
+// no export or image written anywhere, and nothing of the read kept.
+TEST(ArchiveRead, AStoreThatFailsWritesNothingAnywhere) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("archive.sqlite"));
+    makeArchive(path);
+    runSql(path, {QStringLiteral("CREATE TRIGGER no_room BEFORE INSERT ON z_reports BEGIN "
+                                 "SELECT RAISE(ABORT, 'database or disk is full'); END")});
+    EmulatorProcess emulator({"--model", "fp700", "--seed", "5", "--baud", "0", "--generate", "12"});
+    for (const QStringList& outputs :
+         {QStringList{"--out", folder.filePath("export.log"), "--image", folder.filePath("read.image")},
+          QStringList{}}) {
+        const ProgramRun run =
+            runReader(QStringList{"--port", emulator.address(), "--archive", path} + outputs);
+        EXPECT_EQ(run.exitCode, 8) << run.err.constData();
+        EXPECT_TRUE(run.err.contains("Η ανάγνωση δεν αποθηκεύτηκε στο αρχείο αναγνώσεων"))
+            << run.err.constData();
+        EXPECT_TRUE(run.err.contains("database or disk is full")) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(folder.filePath("export.log")));
+        EXPECT_FALSE(QFile::exists(folder.filePath("read.image")));
+    }
+    const ProgramRun listed = runReader({"--archive", path, "--archive-list"});
+    EXPECT_EQ(listed.out.toStdString(),
+              "archive: CAS1 fp700 2 reads, last Z 20, last read 2026-03-09 10:16\n");
+}
+
+// A read that fails stores nothing; the archive was made before the port all the same.
+TEST(ArchiveRead, AFailedReadStoresNothing) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("new/archive.sqlite"));
+    const ProgramRun run = runReader({"--port", NoPort, "--archive", path});
+    EXPECT_EQ(run.exitCode, 2) << run.err.constData();
+    const ProgramRun verified = runReader({"--archive", path, "--archive-verify"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err.constData();
+    EXPECT_EQ(verified.out, "archive: 0 reads checked, 0 damaged\n");
+}
+
 // Visits to one emulated printer, each read stored in one archive.
 class ArchivedVisits : public ::testing::TestWithParam<const char*> {
   protected:
