@@ -161,6 +161,20 @@ QString firstReadOfText(const QString& serial) {
         .arg(withControlsEscaped(serial));
 }
 
+QString noBaseForNewOnlyText(const QString& serial) {
+    return QStringLiteral(
+               "Το αρχείο αναγνώσεων δεν έχει ανάγνωση του εκτυπωτή %1· γίνεται πλήρης "
+               "ανάγνωση.")
+        .arg(withControlsEscaped(serial));
+}
+
+QString overlapMismatchText(const QString& zNumbers) {
+    return QStringLiteral(
+               "Οι αναφορές Ζ %1 που διαβάστηκαν ξανά διαφέρουν από την ανάγνωση του αρχείου "
+               "αναγνώσεων· έγινε πλήρης ανάγνωση.")
+        .arg(zNumbers);
+}
+
 QString imageHashMismatchText() {
     return QStringLiteral("η εικόνα της δεν ταιριάζει με το SHA-256 της");
 }

@@ -12,6 +12,7 @@
 #include "archive/ArchiveComparison.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/ReadDigest.h"
+#include "archive/ReadBaseOf.h"
 #include "archive/ReadFromImage.h"
 #include "casio/CasioReader.h"
 #include "casio/PrinterTypes.h"
@@ -111,14 +112,16 @@ std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
     if (commandLine.isSet("new-key")) {
         for (const char* other :
              {"model", "port", "out", "format", "image", "from-image", "verify-image", "compare",
-              "sign", "archive", "archive-list", "archive-verify", "from-archive", "at"})
+              "sign", "archive", "archive-list", "archive-verify", "from-archive", "at",
+              "new-only"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--new-key takes no --%1").arg(QLatin1String(other));
     }
     if (commandLine.isSet("verify-image")) {
         for (const char* other :
              {"model", "port", "out", "format", "image", "from-image", "compare", "sign",
-              "operator", "archive", "archive-list", "archive-verify", "from-archive", "at"})
+              "operator", "archive", "archive-list", "archive-verify", "from-archive", "at",
+              "new-only"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
     }
@@ -145,7 +148,7 @@ std::optional<QString> archiveOptionRefusal(const CommandLine& commandLine) {
         for (const char* other :
              {"model", "port", "out", "format", "image", "from-image", "verify-image", "compare",
               "sign", "new-key", "operator", "archive-list", "archive-verify", "from-archive",
-              "at"})
+              "at", "new-only"})
             if (other != std::string_view(command) && commandLine.isSet(other))
                 return QStringLiteral("--%1 takes no --%2")
                     .arg(QLatin1String(command), QLatin1String(other));
@@ -156,6 +159,12 @@ std::optional<QString> archiveOptionRefusal(const CommandLine& commandLine) {
                 return QStringLiteral(
                            "--from-archive takes no --%1: the archived read says which printer "
                            "it read")
+                    .arg(QLatin1String(other));
+    }
+    if (commandLine.isSet("new-only")) {
+        for (const char* other : {"from-image", "from-archive"})
+            if (commandLine.isSet(other))
+                return QStringLiteral("--new-only takes no --%1: it reads a printer")
                     .arg(QLatin1String(other));
     }
     if (commandLine.isSet("at") && !commandLine.isSet("from-archive"))
@@ -288,9 +297,8 @@ class ReadRun {
             return ReadExitCode::WriteFailed;
         if (!options_.outFile.isEmpty() && !addOutput(options_.outFile, exportIndex_))
             return ReadExitCode::WriteFailed;
-        Expected<GoodRead, ReadExitCode> read = archivedRecords_ ? recordsRead(*archivedRecords_)
-                                                : inputs_.replayed ? replay(*inputs_.replayed)
-                                                                   : readPrinter();
+        Expected<GoodRead, ReadExitCode> read =
+            inputs_.replayed ? replay(*inputs_.replayed) : readPrinter();
         if (!read) return read.error();
         return exportRead(*read);
     }
@@ -303,9 +311,9 @@ class ReadRun {
                                       : verifyArchive(**archive, exportStream_, messages_);
     }
 
-    // --from-archive: the archived read's image is replayed as --from-image replays a file, so
-    // that its export is the one the live read gave. A read of the new Z reports only keeps the
-    // exchanges it made: its export is made of the records it was stored with.
+    // --from-archive: the archived read's image is replayed as --from-image replays a file (a
+    // read of the new Z reports on the read it built on), so that its export is the one the
+    // live read gave.
     ReadExitCode loadArchivedRead() {
         auto read = archivedReadOf(*archive_, options_.fromArchive, options_.archiveDay, messages_);
         if (!read) return read.error();
@@ -317,19 +325,8 @@ class ReadRun {
             return ReadExitCode::BadInput;
         }
         inputs_.replayed = std::move(*image);
-        if (!read->content.buildsOnSha256.isEmpty()) archivedRecords_ = std::move(read->content);
+        archivedRead_ = std::move(*read);
         return ReadExitCode::Done;
-    }
-
-    Expected<GoodRead, ReadExitCode> recordsRead(const ReadToStore& stored) {
-        GoodRead read;
-        read.records.printer.serialNumber = stored.serialNumber;
-        read.records.printer.lastZ = stored.lastZ;
-        read.records.zRecords = stored.zRecords;
-        read.records.headerChanges = stored.headerChanges;
-        read.records.faultRecords = stored.faultRecords;
-        read.rows = rowsOfRead(stored);
-        return read;
     }
 
     // A good read is stored (not one shown from the archive itself).
@@ -383,7 +380,9 @@ class ReadRun {
 
     // The image's one replay is its read: what it gives is the export.
     Expected<GoodRead, ReadExitCode> replay(const FiscalMemoryImage& image) {
-        ReplayReport report = replayImageRead(image, &sink_, &stop_);
+        ReplayReport report =
+            archivedRead_ ? replayArchivedRead(*archive_, *archivedRead_, &sink_, &stop_)
+                          : replayImageRead(image, &sink_, &stop_);
         if (stop_.requested()) return unexpected(stopped());
         if (report.result != ReadResult::Done) {
             printLine(messages_, MessageKind::Error,
@@ -432,8 +431,9 @@ class ReadRun {
     Expected<GoodRead, ReadExitCode> readPrinter() {
         SignalStop wake(stop_);
         std::unique_ptr<CasioReader> device = makeReader();
+        Connection connection;
         try {
-            const Connection connection = connectRecognising(device);
+            connection = connectRecognising(device);
             if (!connection.lineOpen) {
                 printLine(messages_, MessageKind::Error, portErrorText(connection.lineError));
                 return unexpected(ReadExitCode::PortNotOpened);
@@ -455,11 +455,17 @@ class ReadRun {
             request.signingKey = &*inputs_.signingKey;
             request.signingKeyFile = options_.signingKey;
         }
+        if (options_.newOnly) {
+            auto base = newOnlyBase(connection);
+            if (!base) return unexpected(base.error());
+            request.newOnlyBase = std::move(*base);
+        }
         PhaseWatch watched(*device, [this](ReadPhase phase, std::int32_t zCount) {
             if (showProgress_) sink_.startPhase(phase, zCount);
         });
         ReadReport report = performRead(watched, request);
         sink_.endProgressLine();
+        if (!report.overlapChangedZ.empty()) printOverlapMismatch(report.overlapChangedZ);
         if (!report.unexpectedError.isEmpty()) {
             printLine(messages_, MessageKind::Error,
                       communicationProblemText() + ": " + report.unexpectedError);
@@ -482,6 +488,27 @@ class ReadRun {
         printLine(messages_, message.kind, message.text);
         stopShown_ = outcome.result == ReadResult::Stopped;
         return unexpected(exitCodeOf(outcome.result));
+    }
+
+    // --new-only: the printer's latest archived read, once the connection has told its serial
+    // number; none (a full read, told) when the archive has no read of it.
+    Expected<std::optional<ReadBase>, ReadExitCode> newOnlyBase(const Connection& connection) {
+        const QString serial = serialKey(connection.printer.serialNumber);
+        auto base = connection.answered ? latestReadBase(*archive_, serial)
+                                        : ArchiveResult<std::optional<ReadBase>>(std::nullopt);
+        if (!base) {
+            printArchiveFault(messages_, base.error());
+            return unexpected(ReadExitCode::ArchiveFailed);
+        }
+        if (!*base) printLine(messages_, MessageKind::Information, noBaseForNewOnlyText(serial));
+        return std::move(*base);
+    }
+
+    void printOverlapMismatch(const std::vector<std::int32_t>& changedZ) {
+        QStringList numbers;
+        for (const std::int32_t z : changedZ) numbers << QString::number(z);
+        printLine(messages_, MessageKind::Warning,
+                  overlapMismatchText(numbers.join(QStringLiteral(", "))));
     }
 
     // The image this run vouches for: the one kept of its read, or the one it replayed.
@@ -636,7 +663,7 @@ class ReadRun {
     ReadInputs inputs_;
     std::unique_ptr<Archive> archive_;
     QString replayName_;  // the replayed image's file, or the archived read it came from
-    std::optional<ReadToStore> archivedRecords_;  // --from-archive of a read of new Z only
+    std::optional<ArchivedRead> archivedRead_;  // --from-archive: the read given out
     QString imageProblem_;
     ImageRecorder recorder_;  // the image of a live read, when one is asked for
     StagedOutputs outputs_;
@@ -745,6 +772,12 @@ QList<QCommandLineOption> readCommandOptions() {
         {"at",
          "With --from-archive: the printer's latest read on or before <YYYY-MM-DD>.",
          "day"},
+        {"new-only",
+         "Read only the Z reports after the printer's latest archived read (needs an archive): "
+         "a few before its last Z are read again and must match it, else a full read is made "
+         "and the difference told; the export is the one a full read gives. With no archived "
+         "read of the printer, a full read, told on standard error.",
+         ""},
     };
 }
 
@@ -760,7 +793,8 @@ CommandLineOutcome parseArchiveOptions(CommandLine& commandLine, ReadOptions& op
     options.archiveList = commandLine.isSet("archive-list");
     options.archiveVerify = commandLine.isSet("archive-verify");
     options.fromArchive = commandLine.value("from-archive");
-    for (const char* command : {"archive-list", "archive-verify", "from-archive"})
+    options.newOnly = commandLine.isSet("new-only");
+    for (const char* command : {"archive-list", "archive-verify", "from-archive", "new-only"})
         if (commandLine.isSet(command) && options.archive.trimmed().isEmpty())
             return commandLine.fail(QStringLiteral("--%1 needs --archive or %2")
                                         .arg(QLatin1String(command),

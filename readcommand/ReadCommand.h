@@ -50,6 +50,7 @@ struct ReadOptions {
     bool archiveVerify = false;  // --archive-verify: the archive's hashes and chains checked
     QString fromArchive;         // --from-archive: the serial number whose archived read is out
     std::optional<QDate> archiveDay;  // --at: its latest read on or before this day
+    bool newOnly = false;  // --new-only: the Z reports after the latest archived read
 };
 
 // The environment variable that names the archive when --archive does not.
