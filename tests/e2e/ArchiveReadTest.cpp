@@ -359,6 +359,72 @@ TEST_P(ArchivedVisits, AHandEditIsFoundByTheCheck) {
         << verified.out.constData();
 }
 
+// The archived reads' own columns, in chain order.
+QStringList readColumn(const QString& path, const QString& column) {
+    QStringList values;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("columns"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT %1 FROM reads ORDER BY sequence").arg(column)));
+        while (query.next()) values << query.value(0).toString();
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("columns"));
+    return values;
+}
+
+// --new-only: the first read of a printer is a full one, told; the next reads only what is new
+// on it, gives the full read's export, is stored naming its base, and comes back whole from the
+// archive.
+TEST_P(ArchivedVisits, ANewOnlyReadBuildsOnTheLatestAndGivesTheFullExport) {
+    const ProgramRun first = visit({"--generate", "30"}, {"--archive", archive_, "--new-only"});
+    ASSERT_EQ(first.exitCode, 0) << first.err.constData();
+    EXPECT_TRUE(first.err.contains(noBaseForNewOnlyText(serial()).toUtf8())) << first.err.constData();
+
+    const ProgramRun full = visit({"--generate", "40"}, {"--out", file("full.log")});
+    ASSERT_EQ(full.exitCode, 0) << full.err.constData();
+    const ProgramRun newOnly =
+        visit({"--generate", "40"}, {"--archive", archive_, "--new-only", "--out", file("new.log")});
+    ASSERT_EQ(newOnly.exitCode, 0) << newOnly.err.constData();
+    EXPECT_EQ(readFileBytes(file("new.log")), readFileBytes(file("full.log")));
+    EXPECT_EQ(linesStarting(newOnly.err, "compare:"),
+              QList<QByteArray>{"compare: 0 differences, 10 new Z reports"});
+    const QStringList shas = readColumn(archive_, QStringLiteral("read_sha256"));
+    const QStringList bases = readColumn(archive_, QStringLiteral("builds_on_sha256"));
+    ASSERT_EQ(shas.size(), 2);
+    EXPECT_EQ(bases, (QStringList{QString(), shas[0]}));
+
+    const ProgramRun fromArchive = archive({"--from-archive", serial()});
+    EXPECT_EQ(fromArchive.exitCode, 0) << fromArchive.err.constData();
+    EXPECT_EQ(fromArchive.out, readFileBytes(file("full.log")));
+    EXPECT_EQ(archive({"--archive-verify"}).out, "archive: 2 reads checked, 0 damaged\n");
+}
+
+// A report read again that is not the archived one: the read falls back to a full read, says
+// which reports differed, and is stored as a full read with the difference reported.
+TEST_P(ArchivedVisits, ANewOnlyReadWhoseOverlapDiffersIsAFullRead) {
+    ASSERT_EQ(visit({"--generate", "30"}, {"--archive", archive_}).exitCode, 0);
+    const QStringList tampered{"--generate", "35", "--tamper", "29:gpn:5"};
+    const ProgramRun full = visit(tampered, {"--out", file("full.log")});
+    ASSERT_EQ(full.exitCode, 0) << full.err.constData();
+    const ProgramRun newOnly =
+        visit(tampered, {"--archive", archive_, "--new-only", "--out", file("new.log")});
+    EXPECT_EQ(newOnly.exitCode, 6) << newOnly.err.constData();
+    EXPECT_TRUE(newOnly.err.contains(("warning: " + overlapMismatchText("29")).toUtf8()))
+        << newOnly.err.constData();
+    const QList<QByteArray> lines = linesStarting(newOnly.err, "compare:");
+    ASSERT_EQ(lines.size(), 2) << newOnly.err.constData();
+    EXPECT_TRUE(lines[0].startsWith("compare: Z 29: GPN ")) << lines[0].constData();
+    EXPECT_EQ(lines[1], "compare: 1 differences, 5 new Z reports");
+    EXPECT_EQ(readFileBytes(file("new.log")), readFileBytes(file("full.log")));
+    EXPECT_EQ(readColumn(archive_, QStringLiteral("builds_on_sha256")),
+              (QStringList{QString(), QString()}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, ArchivedVisits, ::testing::Values("fp500", "fp700"));
 
 // A read stored into the tests' own PostgreSQL server, and listed from it.
