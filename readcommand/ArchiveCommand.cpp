@@ -58,8 +58,7 @@ ReadExitCode verifyArchive(Archive& archive, std::FILE* out, std::FILE* messages
 }
 
 Expected<ArchivedRead, ReadExitCode> archivedReadOf(Archive& archive, const QString& serialNumber,
-                                                    std::optional<QDate> day,
-                                                    std::FILE* messages) {
+                                                    std::optional<QDate> day, std::FILE* messages) {
     const auto failed = [&](const ArchiveFault& fault) {
         printArchiveFault(messages, fault);
         return unexpected(fault.kind == ArchiveFaultKind::NotFound ? ReadExitCode::BadInput

@@ -33,7 +33,6 @@ ReadExitCode verifyArchive(Archive& archive, std::FILE* out, std::FILE* messages
 // --from-archive: the printer's latest read, or its latest on or before `day`; a printer or day
 // the archive has no read of is BadInput, any other fault ArchiveFailed.
 Expected<ArchivedRead, ReadExitCode> archivedReadOf(Archive& archive, const QString& serialNumber,
-                                                    std::optional<QDate> day,
-                                                    std::FILE* messages);
+                                                    std::optional<QDate> day, std::FILE* messages);
 
 }  // namespace korvalen

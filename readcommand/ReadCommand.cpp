@@ -789,7 +789,8 @@ CommandLineOutcome parseArchiveOptions(CommandLine& commandLine, ReadOptions& op
                           ? commandLine.value("archive")
                           : qEnvironmentVariable(ArchiveEnvironmentVariable);
     if (commandLine.isSet("archive") && options.archive.trimmed().isEmpty())
-        return commandLine.fail(QStringLiteral("--archive takes a file or a postgresql:// address"));
+        return commandLine.fail(
+            QStringLiteral("--archive takes a file or a postgresql:// address"));
     options.archiveList = commandLine.isSet("archive-list");
     options.archiveVerify = commandLine.isSet("archive-verify");
     options.fromArchive = commandLine.value("from-archive");

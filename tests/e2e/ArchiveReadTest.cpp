@@ -137,9 +137,9 @@ const BadArchive BadArchives[] = {
 // korvalen-read as `nobody` when the test runs as root, so that file permissions hold.
 ProgramRun runReaderAs(bool asNobody, const QStringList& arguments) {
     if (!asNobody || !test::runningAsRoot()) return runReader(arguments);
-    return runProgram(QStringLiteral("runuser"),
-                      QStringList{"-u", "nobody", "--", QStringLiteral(KORVALEN_READ_PATH)} +
-                          arguments);
+    return runProgram(
+        QStringLiteral("runuser"),
+        QStringList{"-u", "nobody", "--", QStringLiteral(KORVALEN_READ_PATH)} + arguments);
 }
 
 TEST(ArchiveRead, ABadArchiveEndsTheRunBeforeThePortWithExit8AndNothingWritten) {
@@ -199,10 +199,11 @@ TEST(ArchiveRead, AStoreThatFailsWritesNothingAnywhere) {
     makeArchive(path);
     runSql(path, {QStringLiteral("CREATE TRIGGER no_room BEFORE INSERT ON z_reports BEGIN "
                                  "SELECT RAISE(ABORT, 'database or disk is full'); END")});
-    EmulatorProcess emulator({"--model", "fp700", "--seed", "5", "--baud", "0", "--generate", "12"});
-    for (const QStringList& outputs :
-         {QStringList{"--out", folder.filePath("export.log"), "--image", folder.filePath("read.image")},
-          QStringList{}}) {
+    EmulatorProcess emulator(
+        {"--model", "fp700", "--seed", "5", "--baud", "0", "--generate", "12"});
+    for (const QStringList& outputs : {QStringList{"--out", folder.filePath("export.log"),
+                                                   "--image", folder.filePath("read.image")},
+                                       QStringList{}}) {
         const ProgramRun run =
             runReader(QStringList{"--port", emulator.address(), "--archive", path} + outputs);
         EXPECT_EQ(run.exitCode, 8) << run.err.constData();
@@ -257,9 +258,8 @@ const QString TimePattern = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d")
 
 TEST_P(ArchivedVisits, EachReadIsStoredAndComparedWithTheLatestOne) {
     // The first visit names the archive through the environment.
-    const ProgramRun first =
-        visit({"--generate", "30"}, {"--out", file("first.log")},
-              {QStringLiteral("KORVALEN_ARCHIVE=") + archive_});
+    const ProgramRun first = visit({"--generate", "30"}, {"--out", file("first.log")},
+                                   {QStringLiteral("KORVALEN_ARCHIVE=") + archive_});
     ASSERT_EQ(first.exitCode, 0) << first.err.constData();
     EXPECT_TRUE(linesStarting(first.err, "compare:").isEmpty()) << first.err.constData();
     const QString printer = serial();
@@ -368,7 +368,8 @@ QStringList readColumn(const QString& path, const QString& column) {
         db.setDatabaseName(path);
         EXPECT_TRUE(db.open());
         QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(QStringLiteral("SELECT %1 FROM reads ORDER BY sequence").arg(column)));
+        EXPECT_TRUE(
+            query.exec(QStringLiteral("SELECT %1 FROM reads ORDER BY sequence").arg(column)));
         while (query.next()) values << query.value(0).toString();
         query.finish();
         db.close();
@@ -383,12 +384,13 @@ QStringList readColumn(const QString& path, const QString& column) {
 TEST_P(ArchivedVisits, ANewOnlyReadBuildsOnTheLatestAndGivesTheFullExport) {
     const ProgramRun first = visit({"--generate", "30"}, {"--archive", archive_, "--new-only"});
     ASSERT_EQ(first.exitCode, 0) << first.err.constData();
-    EXPECT_TRUE(first.err.contains(noBaseForNewOnlyText(serial()).toUtf8())) << first.err.constData();
+    EXPECT_TRUE(first.err.contains(noBaseForNewOnlyText(serial()).toUtf8()))
+        << first.err.constData();
 
     const ProgramRun full = visit({"--generate", "40"}, {"--out", file("full.log")});
     ASSERT_EQ(full.exitCode, 0) << full.err.constData();
-    const ProgramRun newOnly =
-        visit({"--generate", "40"}, {"--archive", archive_, "--new-only", "--out", file("new.log")});
+    const ProgramRun newOnly = visit(
+        {"--generate", "40"}, {"--archive", archive_, "--new-only", "--out", file("new.log")});
     ASSERT_EQ(newOnly.exitCode, 0) << newOnly.err.constData();
     EXPECT_EQ(readFileBytes(file("new.log")), readFileBytes(file("full.log")));
     EXPECT_EQ(linesStarting(newOnly.err, "compare:"),
@@ -432,12 +434,14 @@ TEST(ArchiveRead, AReadIsStoredOnAPostgresServer) {
     test::PostgresServer& server = test::sharedPostgres();
     ASSERT_TRUE(server.createDatabase(QStringLiteral("office")).isEmpty());
     const QString location = server.location(QStringLiteral("office"));
-    EmulatorProcess emulator({"--model", "fp700", "--seed", "5", "--baud", "0", "--generate", "12"});
+    EmulatorProcess emulator(
+        {"--model", "fp700", "--seed", "5", "--baud", "0", "--generate", "12"});
     const ProgramRun read = runReader({"--port", emulator.address(), "--archive", location});
     ASSERT_EQ(read.exitCode, 0) << read.err.constData();
     const ProgramRun listed = runReader({"--archive", location, "--archive-list"});
     EXPECT_EQ(listed.exitCode, 0) << listed.err.constData();
-    EXPECT_TRUE(listed.out.contains(" fp700 1 reads, last Z 12, last read ")) << listed.out.constData();
+    EXPECT_TRUE(listed.out.contains(" fp700 1 reads, last Z 12, last read "))
+        << listed.out.constData();
 }
 
 }  // namespace
