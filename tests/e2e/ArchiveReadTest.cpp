@@ -2,16 +2,19 @@
 // writes nothing; good reads are stored, compared with the printer's latest one and listed,
 // checked and given back byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <functional>
 
@@ -227,6 +230,27 @@ TEST(ArchiveRead, AFailedReadStoresNothing) {
     EXPECT_EQ(run.exitCode, 2) << run.err.constData();
     const ProgramRun verified = runReader({"--archive", path, "--archive-verify"});
     EXPECT_EQ(verified.exitCode, 0) << verified.err.constData();
+    EXPECT_EQ(verified.out, "archive: 0 reads checked, 0 damaged\n");
+}
+
+// A read stopped by SIGINT in the middle stores nothing.
+TEST(ArchiveRead, AStoppedReadStoresNothing) {
+    // Paced at the line's speed, a memory this long takes minutes to read.
+    EmulatorProcess emulator({"--model", "fp700", "--generate", "3000"});
+    ASSERT_FALSE(emulator.address().isEmpty());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("archive.sqlite"));
+    QProcess reader;
+    reader.start(QStringLiteral(KORVALEN_READ_PATH),
+                 {"--port", emulator.address(), "--archive", path});
+    ASSERT_TRUE(reader.waitForStarted());
+    // Past the connection's settle, into the read.
+    QThread::msleep(4000);
+    ASSERT_EQ(reader.state(), QProcess::Running);
+    ::kill(pid_t(reader.processId()), SIGINT);
+    ASSERT_TRUE(reader.waitForFinished(30'000));
+    EXPECT_EQ(reader.exitCode(), 130) << reader.readAllStandardError().constData();
+    const ProgramRun verified = runReader({"--archive", path, "--archive-verify"});
     EXPECT_EQ(verified.out, "archive: 0 reads checked, 0 damaged\n");
 }
 
