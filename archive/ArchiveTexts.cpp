@@ -6,9 +6,21 @@
 
 namespace korvalen {
 
+namespace {
+
+QString twoDigits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+// The times are put together from their numbers: a format's letters are no text for the user.
 QString readTimeText(const QDateTime& when) {
-    return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                          : QStringLiteral("0000-00-00 00:00");
+    if (!when.isValid()) return QStringLiteral("0000-00-00 00:00");
+    return QStringLiteral("%1-%2-%3 %4:%5")
+        .arg(when.date().year(), 4, 10, QLatin1Char('0'))
+        .arg(twoDigits(when.date().month()), twoDigits(when.date().day()),
+             twoDigits(when.time().hour()), twoDigits(when.time().minute()));
 }
 
 QString printerListLine(const PrinterSummary& printer) {
@@ -35,7 +47,11 @@ QString verifySummaryLine(const VerifyReport& report) {
 }
 
 QString comparisonStripText(const ArchivedComparison& comparison) {
-    const QString when = comparison.earlier.ended.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QDateTime& ended = comparison.earlier.ended;
+    const QString when = QStringLiteral("%1/%2/%3 %4:%5")
+                             .arg(twoDigits(ended.date().day()), twoDigits(ended.date().month()))
+                             .arg(ended.date().year(), 4, 10, QLatin1Char('0'))
+                             .arg(twoDigits(ended.time().hour()), twoDigits(ended.time().minute()));
     const auto differences = comparison.comparison.differences.size();
     if (differences == 0) return QStringLiteral("Καμία διαφορά από την ανάγνωση της %1").arg(when);
     return QStringLiteral("Διαφορές από την ανάγνωση της %1: %2").arg(when).arg(differences);
@@ -136,6 +152,27 @@ QString noReadOfText(const QString& serial) {
 QString noReadOfOnOrBeforeText(const QString& serial, const QString& day) {
     return QStringLiteral("Το αρχείο αναγνώσεων δεν έχει ανάγνωση του εκτυπωτή %1 έως και τις %2.")
         .arg(withControlsEscaped(serial), day);
+}
+
+QString firstReadOfText(const QString& serial) {
+    return QStringLiteral(
+               "Πρώτη ανάγνωση του εκτυπωτή %1 στο αρχείο αναγνώσεων· δεν υπάρχει προηγούμενη "
+               "για σύγκριση.")
+        .arg(withControlsEscaped(serial));
+}
+
+QString noBaseForNewOnlyText(const QString& serial) {
+    return QStringLiteral(
+               "Το αρχείο αναγνώσεων δεν έχει ανάγνωση του εκτυπωτή %1· γίνεται πλήρης "
+               "ανάγνωση.")
+        .arg(withControlsEscaped(serial));
+}
+
+QString overlapMismatchText(const QString& zNumbers) {
+    return QStringLiteral(
+               "Οι αναφορές Ζ %1 που διαβάστηκαν ξανά διαφέρουν από την ανάγνωση του αρχείου "
+               "αναγνώσεων· έγινε πλήρης ανάγνωση.")
+        .arg(zNumbers);
 }
 
 QString imageHashMismatchText() {

@@ -42,6 +42,12 @@ QString storeFailedText(const QString& where, const QString& reason);
 QString archiveFailedText(const QString& where, const QString& reason);
 QString noReadOfText(const QString& serial);
 QString noReadOfOnOrBeforeText(const QString& serial, const QString& day);
+// After a read of a printer the archive did not know: nothing to compare it with.
+QString firstReadOfText(const QString& serial);
+// A read of the new Z reports of a printer the archive has no read of: it reads them all.
+QString noBaseForNewOnlyText(const QString& serial);
+// The Z reports read again did not match the archived read: the read was made in full.
+QString overlapMismatchText(const QString& zNumbers);
 
 // What verify says is wrong with one read (one clause each).
 QString imageHashMismatchText();

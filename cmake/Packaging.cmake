@@ -27,8 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Korvalen developers <korvalen@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The Qt libraries the programs link come from dpkg-shlibdeps. The plugins Qt loads at run time
-# are invisible to it: the SQLite driver that holds the Z table and the SVG plugin for the icon.
+# are invisible to it: the SQLite driver that holds the Z table and the archive of reads, the
+# PostgreSQL driver of an office's shared archive, and the SVG plugin for the icon.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, libqt6svg6")
 
 include(CPack)

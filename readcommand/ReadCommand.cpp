@@ -5,8 +5,15 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "archive/Archive.h"
+#include "archive/ArchiveComparison.h"
+#include "archive/ArchiveTexts.h"
+#include "archive/ReadDigest.h"
+#include "archive/ReadBaseOf.h"
+#include "archive/ReadFromImage.h"
 #include "casio/CasioReader.h"
 #include "casio/PrinterTypes.h"
 #include "common/PrintableText.h"
@@ -17,6 +24,7 @@
 #include "common/WriteTextFile.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImageRecorder.h"
+#include "readcommand/ArchiveCommand.h"
 #include "readcommand/ImageCommand.h"
 #include "readcommand/KeyCommand.h"
 #include "readout/AuditReport.h"
@@ -102,14 +110,18 @@ class StreamMessages final : public DeviceMessages {
 // Which options do not go together with the image and key options.
 std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
     if (commandLine.isSet("new-key")) {
-        for (const char* other : {"model", "port", "out", "format", "image", "from-image",
-                                  "verify-image", "compare", "sign"})
+        for (const char* other :
+             {"model", "port", "out", "format", "image", "from-image", "verify-image", "compare",
+              "sign", "archive", "archive-list", "archive-verify", "from-archive", "at",
+              "new-only"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--new-key takes no --%1").arg(QLatin1String(other));
     }
     if (commandLine.isSet("verify-image")) {
         for (const char* other :
-             {"model", "port", "out", "format", "image", "from-image", "compare", "sign", "operator"})
+             {"model", "port", "out", "format", "image", "from-image", "compare", "sign",
+              "operator", "archive", "archive-list", "archive-verify", "from-archive", "at",
+              "new-only"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
     }
@@ -126,6 +138,37 @@ std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
                            "it read")
                     .arg(QLatin1String(other));
     }
+    return std::nullopt;
+}
+
+// Which options do not go together with the archive's own.
+std::optional<QString> archiveOptionRefusal(const CommandLine& commandLine) {
+    for (const char* command : {"archive-list", "archive-verify"}) {
+        if (!commandLine.isSet(command)) continue;
+        for (const char* other :
+             {"model", "port", "out", "format", "image", "from-image", "verify-image", "compare",
+              "sign", "new-key", "operator", "archive-list", "archive-verify", "from-archive",
+              "at", "new-only"})
+            if (other != std::string_view(command) && commandLine.isSet(other))
+                return QStringLiteral("--%1 takes no --%2")
+                    .arg(QLatin1String(command), QLatin1String(other));
+    }
+    if (commandLine.isSet("from-archive")) {
+        for (const char* other : {"model", "port", "image", "from-image", "sign"})
+            if (commandLine.isSet(other))
+                return QStringLiteral(
+                           "--from-archive takes no --%1: the archived read says which printer "
+                           "it read")
+                    .arg(QLatin1String(other));
+    }
+    if (commandLine.isSet("new-only")) {
+        for (const char* other : {"from-image", "from-archive"})
+            if (commandLine.isSet(other))
+                return QStringLiteral("--new-only takes no --%1: it reads a printer")
+                    .arg(QLatin1String(other));
+    }
+    if (commandLine.isSet("at") && !commandLine.isSet("from-archive"))
+        return QStringLiteral("--at needs --from-archive");
     return std::nullopt;
 }
 
@@ -221,6 +264,7 @@ class ReadRun {
             return verifyImageFile(requested_.verifyImage, exportStream_, messages_);
         if (!requested_.newKeyFile.isEmpty())
             return makeKeyPair(requested_.newKeyFile, exportStream_, messages_);
+        if (requested_.archiveList || requested_.archiveVerify) return checkArchive();
         Expected<ReadInputs> inputs = loadReadInputs(requested_);
         if (!inputs) {
             printRefusal(messages_, inputs.error());
@@ -229,6 +273,19 @@ class ReadRun {
         inputs_ = std::move(*inputs);
         if (stop_.requested()) return stopped();
         options_ = requested_;
+        // The archive comes before the port and every file: a fault costs no read and writes
+        // nothing.
+        if (!options_.archive.isEmpty()) {
+            auto archive = openReadArchive(options_.archive, messages_);
+            if (!archive) return archive.error();
+            archive_ = std::move(*archive);
+        }
+        replayName_ = options_.fromImage;
+        if (!options_.fromArchive.isEmpty()) {
+            if (const ReadExitCode loaded = loadArchivedRead(); loaded != ReadExitCode::Done)
+                return loaded;
+        }
+        if (stop_.requested()) return stopped();
         // A replay reads the printer type and the port of the image.
         if (inputs_.replayed) {
             options_.model = imagePrinterType(*inputs_.replayed);
@@ -246,6 +303,73 @@ class ReadRun {
         return exportRead(*read);
     }
 
+    // --archive-list and --archive-verify: the archive alone, nothing read.
+    ReadExitCode checkArchive() {
+        auto archive = openReadArchive(requested_.archive, messages_);
+        if (!archive) return archive.error();
+        return requested_.archiveList ? listArchive(**archive, exportStream_, messages_)
+                                      : verifyArchive(**archive, exportStream_, messages_);
+    }
+
+    // --from-archive: the archived read's image is replayed as --from-image replays a file (a
+    // read of the new Z reports on the read it built on), so that its export is the one the
+    // live read gave.
+    ReadExitCode loadArchivedRead() {
+        auto read = archivedReadOf(*archive_, options_.fromArchive, options_.archiveDay, messages_);
+        if (!read) return read.error();
+        replayName_ = QStringLiteral("%1 read %2")
+                          .arg(options_.fromArchive.trimmed(), readTimeText(read->content.ended));
+        auto image = parseImage(read->content.image);
+        if (!image) {
+            printRefusal(messages_, QStringLiteral("%1: %2").arg(replayName_, image.error()));
+            return ReadExitCode::BadInput;
+        }
+        inputs_.replayed = std::move(*image);
+        archivedRead_ = std::move(*read);
+        return ReadExitCode::Done;
+    }
+
+    // A good read is stored (not one shown from the archive itself).
+    bool storesRead() const { return archive_ && options_.fromArchive.isEmpty(); }
+    // The archive keeps every read's image, asked for or not.
+    bool keepsImage() const { return !options_.imageFile.isEmpty() || storesRead(); }
+
+    // Compared with the printer's latest archived read, then stored in one transaction: a
+    // fault leaves the archive as it was, and nothing is written anywhere.
+    Expected<std::optional<ArchivedComparison>, ReadExitCode> storeRead(const GoodRead& read) {
+        const FiscalMemoryImage* image = evidenceImage(read);
+        if (!image) {
+            printLine(messages_, MessageKind::Error,
+                      QStringLiteral("no image of the read to store"));
+            return unexpected(ReadExitCode::ArchiveFailed);
+        }
+        auto compared = compareWithLatest(
+            *archive_, serialKey(read.records.printer.serialNumber), read.rows);
+        if (!compared) {
+            printArchiveFault(messages_, compared.error());
+            return unexpected(ReadExitCode::ArchiveFailed);
+        }
+        const auto stored = archive_->store(readToStore(*image, image->toJson(), read.records));
+        if (!stored) {
+            printArchiveFault(messages_, stored.error());
+            return unexpected(ReadExitCode::ArchiveFailed);
+        }
+        return std::move(*compared);
+    }
+
+    // The comparison with the latest archived read: what it was made with, then its lines.
+    bool printArchivedComparison(const std::optional<ArchivedComparison>& archived,
+                                 const QByteArray& serialNumber) {
+        if (!archived) {
+            printLine(messages_, MessageKind::Information,
+                      firstReadOfText(serialKey(serialNumber)));
+            return true;
+        }
+        printLine(messages_, MessageKind::Information, comparisonStripText(*archived));
+        printComparison(messages_, archived->comparison);
+        return archived->comparison.differences.empty();
+    }
+
     bool addOutput(const QString& fileName, int& index) {
         index = outputCount_++;
         const WriteOutcome added = outputs_.add(fileName);
@@ -256,11 +380,13 @@ class ReadRun {
 
     // The image's one replay is its read: what it gives is the export.
     Expected<GoodRead, ReadExitCode> replay(const FiscalMemoryImage& image) {
-        ReplayReport report = replayImageRead(image, &sink_, &stop_);
+        ReplayReport report =
+            archivedRead_ ? replayArchivedRead(*archive_, *archivedRead_, &sink_, &stop_)
+                          : replayImageRead(image, &sink_, &stop_);
         if (stop_.requested()) return unexpected(stopped());
         if (report.result != ReadResult::Done) {
             printLine(messages_, MessageKind::Error,
-                      QStringLiteral("%1: %2").arg(options_.fromImage, report.failure));
+                      QStringLiteral("%1: %2").arg(replayName_, report.failure));
             return unexpected(ReadExitCode::BadInput);
         }
         for (const DeviceNote& note : report.notes) printLine(messages_, note.kind, note.text);
@@ -277,7 +403,7 @@ class ReadRun {
                 sink_.showProgress(received, expected);
             });
         device->setStopRequest(&stop_);
-        if (!options_.imageFile.isEmpty()) {
+        if (keepsImage()) {
             recorder_.start();
             device->setRecorder(&recorder_);
         }
@@ -305,8 +431,9 @@ class ReadRun {
     Expected<GoodRead, ReadExitCode> readPrinter() {
         SignalStop wake(stop_);
         std::unique_ptr<CasioReader> device = makeReader();
+        Connection connection;
         try {
-            const Connection connection = connectRecognising(device);
+            connection = connectRecognising(device);
             if (!connection.lineOpen) {
                 printLine(messages_, MessageKind::Error, portErrorText(connection.lineError));
                 return unexpected(ReadExitCode::PortNotOpened);
@@ -320,7 +447,7 @@ class ReadRun {
         ReadRequest request;
         request.type = options_.model;
         request.port = options_.port;
-        if (!options_.imageFile.isEmpty()) {
+        if (keepsImage()) {
             request.recorder = &recorder_;
             request.connectionTransactions = recorder_.image().transactions;
         }
@@ -328,11 +455,17 @@ class ReadRun {
             request.signingKey = &*inputs_.signingKey;
             request.signingKeyFile = options_.signingKey;
         }
+        if (options_.newOnly) {
+            auto base = newOnlyBase(connection);
+            if (!base) return unexpected(base.error());
+            request.newOnlyBase = std::move(*base);
+        }
         PhaseWatch watched(*device, [this](ReadPhase phase, std::int32_t zCount) {
             if (showProgress_) sink_.startPhase(phase, zCount);
         });
         ReadReport report = performRead(watched, request);
         sink_.endProgressLine();
+        if (!report.overlapChangedZ.empty()) printOverlapMismatch(report.overlapChangedZ);
         if (!report.unexpectedError.isEmpty()) {
             printLine(messages_, MessageKind::Error,
                       communicationProblemText() + ": " + report.unexpectedError);
@@ -355,6 +488,27 @@ class ReadRun {
         printLine(messages_, message.kind, message.text);
         stopShown_ = outcome.result == ReadResult::Stopped;
         return unexpected(exitCodeOf(outcome.result));
+    }
+
+    // --new-only: the printer's latest archived read, once the connection has told its serial
+    // number; none (a full read, told) when the archive has no read of it.
+    Expected<std::optional<ReadBase>, ReadExitCode> newOnlyBase(const Connection& connection) {
+        const QString serial = serialKey(connection.printer.serialNumber);
+        auto base = connection.answered ? latestReadBase(*archive_, serial)
+                                        : ArchiveResult<std::optional<ReadBase>>(std::nullopt);
+        if (!base) {
+            printArchiveFault(messages_, base.error());
+            return unexpected(ReadExitCode::ArchiveFailed);
+        }
+        if (!*base) printLine(messages_, MessageKind::Information, noBaseForNewOnlyText(serial));
+        return std::move(*base);
+    }
+
+    void printOverlapMismatch(const std::vector<std::int32_t>& changedZ) {
+        QStringList numbers;
+        for (const std::int32_t z : changedZ) numbers << QString::number(z);
+        printLine(messages_, MessageKind::Warning,
+                  overlapMismatchText(numbers.join(QStringLiteral(", "))));
     }
 
     // The image this run vouches for: the one kept of its read, or the one it replayed.
@@ -421,14 +575,29 @@ class ReadRun {
             return ReadExitCode::WriteFailed;
         if (exportIndex_ >= 0 && !stage(exportIndex_, options_.outFile, bytes))
             return ReadExitCode::WriteFailed;
-        // The last moment a stop keeps every destination as it was.
+        // The last moment a stop keeps every destination (and the archive) as it was.
         if (stop_.requested()) return stopped();
+        // The read is stored before any output is handed over: a store that fails writes
+        // nothing anywhere.
+        std::optional<ArchivedComparison> archived;
+        if (storesRead()) {
+            auto stored = storeRead(read);
+            if (!stored) return stored.error();
+            archived = std::move(*stored);
+        }
         if (const ReadExitCode handed = handOver(bytes); handed != ReadExitCode::Done)
             return handed;
-        if (!inputs_.earlier) return ReadExitCode::Done;
-        const ZComparison comparison = compareWithEarlier(inputs_.earlier->contents, read.rows);
-        printComparison(messages_, comparison);
-        return comparison.differences.empty() ? ReadExitCode::Done : ReadExitCode::Differs;
+        bool same = true;
+        if (inputs_.earlier) {
+            const ZComparison comparison =
+                compareWithEarlier(inputs_.earlier->contents, read.rows);
+            printComparison(messages_, comparison);
+            same = comparison.differences.empty();
+        }
+        if (storesRead() &&
+            !printArchivedComparison(archived, read.records.printer.serialNumber))
+            same = false;
+        return same ? ReadExitCode::Done : ReadExitCode::Differs;
     }
 
     bool stage(int index, const QString& fileName, const QByteArray& bytes) {
@@ -492,6 +661,9 @@ class ReadRun {
     const PdfRenderer& renderPdf_;
     StreamMessages sink_;
     ReadInputs inputs_;
+    std::unique_ptr<Archive> archive_;
+    QString replayName_;  // the replayed image's file, or the archived read it came from
+    std::optional<ArchivedRead> archivedRead_;  // --from-archive: the read given out
     QString imageProblem_;
     ImageRecorder recorder_;  // the image of a live read, when one is asked for
     StagedOutputs outputs_;
@@ -513,10 +685,15 @@ QString readDescription() {
         "Exit status: 0 done, 1 usage, 2 port not opened, 3 wrong port wiring,\n"
         "4 communication problem, 5 export, image or key not written (--out is checked before\n"
         "the read), 6 --compare found differences, 7 an image, earlier file or key refused\n"
-        "(a signed image whose signature does not match is refused),\n"
+        "(a signed image whose signature does not match is refused; --archive-verify found a\n"
+        "damaged read; --from-archive names a printer or day the archive has no read of),\n"
+        "8 the archive could not be opened, migrated, read or written (with the reason),\n"
         "130 / 143 stopped by SIGINT / SIGTERM.\n"
         "Every output is made whole beside its file first and all are moved into place\n"
-        "together at the end: on a failure or a stop nothing is written.");
+        "together at the end: on a failure or a stop nothing is written.\n"
+        "With an archive (--archive or KORVALEN_ARCHIVE) every good read is compared with the\n"
+        "printer's latest archived read (compare: lines, exit 6 on a difference) and stored,\n"
+        "image included, before any output is written.");
 }
 
 QList<QCommandLineOption> readCommandOptions() {
@@ -571,10 +748,69 @@ QList<QCommandLineOption> readCommandOptions() {
          "The audit report's «Ανάγνωση από» (--format pdf): who made the read, up to 60 "
          "characters without control characters. Default: left blank.",
          "name"},
+        {"archive",
+         "The archive of reads (the window's «Αρχείο αναγνώσεων»): an SQLite file <location> "
+         "or postgresql://[user@]host[:port]/dbname (the password from ~/.pgpass, PGPASSFILE or "
+         "PGPASSWORD). Opened, made or migrated before the port; every good read is compared "
+         "with the printer's latest archived read (compare: lines, exit 6 on a difference) and "
+         "stored with its image before any output is written; exit 8 when it cannot be. "
+         "Default: KORVALEN_ARCHIVE; without either no archive is kept.",
+         "location"},
+        {"archive-list",
+         "Print one line per printer of the archive: archive: <serial> <model> <reads> reads, "
+         "last Z <n>, last read <YYYY-MM-DD HH:MM>. Nothing is read.",
+         ""},
+        {"archive-verify",
+         "Check every archived read's SHA-256 and every printer's chain: one line per damaged "
+         "read, archive: <serial> read <YYYY-MM-DD HH:MM>: <what is wrong>, then archive: <N> "
+         "reads checked, <K> damaged; exit 7 when any is damaged. Nothing is read.",
+         ""},
+        {"from-archive",
+         "Write the export (--out, --format) of the printer <serial>'s latest archived read, "
+         "the same bytes the live read gave; no port is opened.",
+         "serial"},
+        {"at",
+         "With --from-archive: the printer's latest read on or before <YYYY-MM-DD>.",
+         "day"},
+        {"new-only",
+         "Read only the Z reports after the printer's latest archived read (needs an archive): "
+         "a few before its last Z are read again and must match it, else a full read is made "
+         "and the difference told; the export is the one a full read gives. With no archived "
+         "read of the printer, a full read, told on standard error.",
+         ""},
     };
 }
 
 namespace {
+
+// The archive: --archive, else the environment's; the commands that need one refused without.
+CommandLineOutcome parseArchiveOptions(CommandLine& commandLine, ReadOptions& options) {
+    options.archive = commandLine.isSet("archive")
+                          ? commandLine.value("archive")
+                          : qEnvironmentVariable(ArchiveEnvironmentVariable);
+    if (commandLine.isSet("archive") && options.archive.trimmed().isEmpty())
+        return commandLine.fail(
+            QStringLiteral("--archive takes a file or a postgresql:// address"));
+    options.archiveList = commandLine.isSet("archive-list");
+    options.archiveVerify = commandLine.isSet("archive-verify");
+    options.fromArchive = commandLine.value("from-archive");
+    options.newOnly = commandLine.isSet("new-only");
+    for (const char* command : {"archive-list", "archive-verify", "from-archive", "new-only"})
+        if (commandLine.isSet(command) && options.archive.trimmed().isEmpty())
+            return commandLine.fail(QStringLiteral("--%1 needs --archive or %2")
+                                        .arg(QLatin1String(command),
+                                             QLatin1String(ArchiveEnvironmentVariable)));
+    if (commandLine.isSet("from-archive") && options.fromArchive.trimmed().isEmpty())
+        return commandLine.fail(QStringLiteral("--from-archive takes a serial number"));
+    if (commandLine.isSet("at")) {
+        const QDate day = QDate::fromString(commandLine.value("at"), QStringLiteral("yyyy-MM-dd"));
+        if (!day.isValid())
+            return commandLine.fail(QStringLiteral("--at takes a day as YYYY-MM-DD, not %1")
+                                        .arg(commandLine.value("at")));
+        options.archiveDay = day;
+    }
+    return CommandLineOutcome::Run;
+}
 
 CommandLineOutcome refuseSameFile(CommandLine& commandLine, const ReadOptions& options) {
     if (const auto refusal = samePathRefusal(options)) return commandLine.fail(*refusal);
@@ -601,6 +837,12 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
     if (!options.verifyImage.isEmpty() || !options.newKeyFile.isEmpty())
         return CommandLineOutcome::Run;
+    if (const auto refusal = archiveOptionRefusal(commandLine))
+        return commandLine.fail(*refusal);
+    if (const CommandLineOutcome archive = parseArchiveOptions(commandLine, options);
+        archive != CommandLineOutcome::Run)
+        return archive;
+    if (options.archiveList || options.archiveVerify) return CommandLineOutcome::Run;
     const QString format = commandLine.value("format").toLower();
     if (format != QLatin1String("log") && format != QLatin1String("csv") &&
         format != QLatin1String("pdf"))
@@ -610,7 +852,8 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
                      : format == QLatin1String("pdf") ? ExportFormat::Pdf
                                                       : ExportFormat::Log;
     options.outFile = commandLine.value("out");
-    if (!options.fromImage.isEmpty()) return refuseSameFile(commandLine, options);
+    if (!options.fromImage.isEmpty() || !options.fromArchive.isEmpty())
+        return refuseSameFile(commandLine, options);
     if (!commandLine.isSet("port")) return commandLine.fail(QStringLiteral("--port is required"));
     const QByteArray modelKey = commandLine.value("model").toLower().toLatin1();
     options.recogniseModel = modelKey == "auto";

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QCommandLineOption>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "casio/PrinterTypes.h"
 #include "common/CommandLine.h"
@@ -21,7 +23,8 @@ enum class ReadExitCode : int {
     Communication = 4,
     WriteFailed = 5,
     Differs = 6,        // --compare: an earlier Z report differs or is missing
-    BadInput = 7,       // an image, an earlier file or a signing key refused
+    BadInput = 7,       // an image, an earlier file or a signing key refused; a damaged archive
+    ArchiveFailed = 8,  // the archive could not be opened, migrated, read or written
     Interrupted = 130,  // stopped by SIGINT, nothing written
     Terminated = 143,   // stopped by SIGTERM, nothing written
 };
@@ -41,7 +44,17 @@ struct ReadOptions {
     QString signingKey;   // --sign: the private key that signs the --image
     QString newKeyFile;   // --new-key: where a new signing key pair goes, nothing read
     QString operatorName;  // --operator: «Ανάγνωση από» of the audit report
+    // --archive, else KORVALEN_ARCHIVE: where good reads are kept and compared; empty: nowhere.
+    QString archive;
+    bool archiveList = false;    // --archive-list: the archive's printers, nothing read
+    bool archiveVerify = false;  // --archive-verify: the archive's hashes and chains checked
+    QString fromArchive;         // --from-archive: the serial number whose archived read is out
+    std::optional<QDate> archiveDay;  // --at: its latest read on or before this day
+    bool newOnly = false;  // --new-only: the Z reports after the latest archived read
 };
+
+// The environment variable that names the archive when --archive does not.
+inline constexpr const char* ArchiveEnvironmentVariable = "KORVALEN_ARCHIVE";
 
 // korvalen-read's help description and options, for a CommandLine.
 QString readDescription();

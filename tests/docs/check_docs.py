@@ -14,10 +14,11 @@ Fails, one line per finding, when:
 The texts come from the code itself, never from a list kept by hand, so a text rewritten in the
 code fails here until the guide says it too. Which texts:
 - every string literal with a letter in a file of texts: a file named *Texts.cpp, or one beside
-  a header of its name and "Texts.h" (casio/CasioStatus.cpp beside casio/CasioStatusTexts.h);
+  a header of its name and "Texts.h" that has no source of its own (casio/CasioStatus.cpp beside
+  casio/CasioStatusTexts.h);
 - every string literal whose first letter is Greek in the product's other source files and in
   the window's file of texts (ui/), every top folder with a CMakeLists.txt but tests/, bench/,
-  fuzz/, emulator/ and archive/.
+  fuzz/ and emulator/.
 Of these, the texts of the files of texts and the sentences (a line break, or three words or
 more with a full stop at the end or before a space) must stand in one row of the messages table; the rest (captions,
 tooltips, the strip's words) anywhere in the guide. A text is cut at its placeholders (%1) and
@@ -33,8 +34,7 @@ import unicodedata
 
 # Folders that are no part of the programs a user runs: tests, benchmarks, fuzz targets and the
 # emulated printer (a tool whose own texts are English).
-# archive/: no program uses the archive yet; its texts join the guide when the programs show them.
-NOT_PRODUCT_DIRS = {"tests", "bench", "fuzz", "emulator", "archive"}
+NOT_PRODUCT_DIRS = {"tests", "bench", "fuzz", "emulator"}
 NOT_MESSAGES = {"readout/AuditReport.cpp", "readout/AuditReport.h"}
 GUIDE = "docs/el/odigos.md"
 PROGRAMS = ["korvalen", "korvalen-read", "korvalen-emu"]
@@ -150,7 +150,11 @@ def is_sentence(text):
 
 
 def is_texts_file(path):
-    return path.name.endswith("Texts.cpp") or path.with_name(path.stem + "Texts.h").exists()
+    # A header of texts with a source of its own (archive/ArchiveTexts.cpp) leaves the file of
+    # its stem (archive/Archive.cpp) an ordinary source.
+    return path.name.endswith("Texts.cpp") or (
+        path.with_name(path.stem + "Texts.h").exists()
+        and not path.with_name(path.stem + "Texts.cpp").exists())
 
 
 def product_dirs(root):
