@@ -20,9 +20,9 @@ ZComparison compareWithArchived(const ArchivedRead& earlier, const std::vector<Z
     return compareWithEarlier(file, now);
 }
 
-ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& archive,
-                                                                   const QString& serialNumber,
-                                                                   const std::vector<ZRow>& now) {
+ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(
+    Archive& archive, const QString& serialNumber, const std::vector<ZRow>& now,
+    std::int32_t comparedFromZ) {
     auto latest = archive.latestRead(serialNumber);
     if (!latest) {
         if (latest.error().kind == ArchiveFaultKind::NotFound)
@@ -32,7 +32,7 @@ ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& arch
     auto earlier = archive.loadRead(latest->id);
     if (!earlier) return unexpected(earlier.error());
     return std::optional<ArchivedComparison>(
-        ArchivedComparison{*latest, compareWithArchived(*earlier, now)});
+        ArchivedComparison{*latest, compareWithArchived(*earlier, now), comparedFromZ});
 }
 
 }  // namespace korvalen

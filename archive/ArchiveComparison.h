@@ -16,6 +16,9 @@ class Archive;
 struct ArchivedComparison {
     ReadSummary earlier;
     ZComparison comparison;
+    // The first Z report the read took from the printer: 1 for a full read; for a read of the new
+    // Z reports the earlier ones came from the archive, so they prove nothing about the printer.
+    std::int32_t comparedFromZ = 1;
 };
 
 // The rows a read's records make, as the Z table shows them after the read.
@@ -26,9 +29,10 @@ std::vector<ZRow> rowsOfRead(const ReadToStore& read);
 ZComparison compareWithArchived(const ArchivedRead& earlier, const std::vector<ZRow>& now);
 
 // The rows read now against the latest archived read of `serialNumber`; nothing when the
-// archive has no read of it yet. Run before the new read is stored.
-ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& archive,
-                                                                   const QString& serialNumber,
-                                                                   const std::vector<ZRow>& now);
+// archive has no read of it yet. Run before the new read is stored. `comparedFromZ`: the first Z
+// report read from the printer (see ArchivedComparison).
+ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(
+    Archive& archive, const QString& serialNumber, const std::vector<ZRow>& now,
+    std::int32_t comparedFromZ = 1);
 
 }  // namespace korvalen

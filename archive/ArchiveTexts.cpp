@@ -53,8 +53,17 @@ QString comparisonStripText(const ArchivedComparison& comparison) {
                              .arg(ended.date().year(), 4, 10, QLatin1Char('0'))
                              .arg(twoDigits(ended.time().hour()), twoDigits(ended.time().minute()));
     const auto differences = comparison.comparison.differences.size();
-    if (differences == 0) return QStringLiteral("Καμία διαφορά από την ανάγνωση της %1").arg(when);
-    return QStringLiteral("Διαφορές από την ανάγνωση της %1: %2").arg(when).arg(differences);
+    const QString compared =
+        differences == 0 ? QStringLiteral("Καμία διαφορά από την ανάγνωση της %1").arg(when)
+                         : QStringLiteral("Διαφορές από την ανάγνωση της %1: %2")
+                               .arg(when)
+                               .arg(differences);
+    if (comparison.comparedFromZ <= 1) return compared;
+    // The earlier reports of a read of the new Z reports are that read's own: no evidence.
+    return QStringLiteral("%1 (στις αναφορές Ζ από %2 που διαβάστηκαν ξανά· οι προηγούμενες "
+                          "πάρθηκαν από εκείνη την ανάγνωση)")
+        .arg(compared)
+        .arg(comparison.comparedFromZ);
 }
 
 QString badLocationText(const QString& text) {

@@ -225,6 +225,9 @@ struct GoodRead {
     FiscalMemoryRecords records;
     std::vector<ZRow> rows;
     std::optional<FiscalMemoryImage> keptImage;  // --image: the image of this read, sealed
+    // The first Z report taken from the printer; those before it came from the archived read a
+    // read of the new Z reports built on.
+    std::int32_t firstZFromPrinter = 1;
 };
 
 // One run of korvalen-read: the read (or the image's replay) makes every output's bytes first;
@@ -339,12 +342,16 @@ class ReadRun {
     Expected<std::optional<ArchivedComparison>, ReadExitCode> storeRead(const GoodRead& read) {
         const FiscalMemoryImage* image = evidenceImage(read);
         if (!image) {
+            // Only an image that could not be sealed leaves none; the archive keeps none without.
+            const QString why = imageProblem_.isEmpty()
+                                    ? QStringLiteral("δεν κρατήθηκε εικόνα της ανάγνωσης")
+                                    : imageProblem_;
             printLine(messages_, MessageKind::Error,
-                      QStringLiteral("no image of the read to store"));
+                      storeFailedText(archive_->location().shown(), why));
             return unexpected(ReadExitCode::ArchiveFailed);
         }
-        auto compared = compareWithLatest(
-            *archive_, serialKey(read.records.printer.serialNumber), read.rows);
+        auto compared = compareWithLatest(*archive_, serialKey(read.records.printer.serialNumber),
+                                          read.rows, read.firstZFromPrinter);
         if (!compared) {
             printArchiveFault(messages_, compared.error());
             return unexpected(ReadExitCode::ArchiveFailed);
@@ -477,8 +484,10 @@ class ReadRun {
         if (stop_.requested()) return unexpected(stopped());
         if (outcome.result == ReadResult::Done) {
             imageProblem_ = report.imageProblem;
+            const std::int32_t firstZFromPrinter =
+                report.buildsOnSha256.isEmpty() ? 1 : firstZReadAgain(*request.newOnlyBase);
             return GoodRead{std::move(report.outcome.records), std::move(report.rows),
-                            std::move(report.image)};
+                            std::move(report.image), firstZFromPrinter};
         }
         ReadMessage message = readFailureMessage(outcome);
         // The window's words name its type list; here the option is what the user changes.

@@ -181,7 +181,7 @@ NewReportsRead readNewFiscalMemory(FiscalMemoryDevice& device, const ReadBase& b
         return read;
     }
     // A printer that lost Z reports the base has cannot be built on: nothing is read.
-    const std::int32_t fromZ = std::max<std::int32_t>(1, base.lastZ() - NewOnlyOverlap + 1);
+    const std::int32_t fromZ = firstZReadAgain(base);
     std::vector<ZRecord> reread;
     if (lastZ >= base.lastZ()) {
         auto range = readZRange(device, fromZ, lastZ);

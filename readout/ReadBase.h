@@ -30,4 +30,9 @@ struct ReadBase {
 // again, to see that the printer still holds what the base says.
 inline constexpr std::int32_t NewOnlyOverlap = 4;
 
+// The first Z report a read built on `base` takes from the printer; those before it are the base's.
+inline std::int32_t firstZReadAgain(const ReadBase& base) {
+    return base.lastZ() - NewOnlyOverlap + 1 > 1 ? base.lastZ() - NewOnlyOverlap + 1 : 1;
+}
+
 }  // namespace korvalen

@@ -419,6 +419,12 @@ TEST_P(ArchivedVisits, ANewOnlyReadBuildsOnTheLatestAndGivesTheFullExport) {
     EXPECT_EQ(readFileBytes(file("new.log")), readFileBytes(file("full.log")));
     EXPECT_EQ(linesStarting(newOnly.err, "compare:"),
               QList<QByteArray>{"compare: 0 differences, 10 new Z reports"});
+    // Z 1 to 26 came from the archive, not the printer: the comparison says it proves nothing
+    // about them.
+    EXPECT_TRUE(newOnly.err.contains(
+        "(στις αναφορές Ζ από 27 που διαβάστηκαν ξανά· οι προηγούμενες πάρθηκαν από εκείνη την "
+        "ανάγνωση)"))
+        << newOnly.err.constData();
     const QStringList shas = readColumn(archive_, QStringLiteral("read_sha256"));
     const QStringList bases = readColumn(archive_, QStringLiteral("builds_on_sha256"));
     ASSERT_EQ(shas.size(), 2);
