@@ -25,6 +25,7 @@ ReadToStore readToStore(const FiscalMemoryImage& image, const QByteArray& imageB
     read.programVersion = header.programVersion;
     read.lastZ = records.printer.lastZ;
     read.image = imageBytes;
+    read.buildsOnSha256 = header.buildsOnSha256;
     read.zRecords = records.zRecords;
     read.headerChanges = records.headerChanges;
     read.faultRecords = records.faultRecords;

@@ -38,7 +38,7 @@ QString serialNumberText(const QByteArray& serialNumber, int version) {
 }
 
 QJsonObject headerObject(const ImageHeader& header, int version) {
-    return {
+    QJsonObject object{
         {"programVersion", header.programVersion},
         {"printerType", QString::fromLatin1(header.printerType)},
         {"serialNumber", serialNumberText(header.serialNumber, version)},
@@ -50,6 +50,17 @@ QJsonObject headerObject(const ImageHeader& header, int version) {
         {"endUtc", header.endUtc},
         {"retransmissions", header.retransmissions},
     };
+    // Only when set: the image of a full read keeps the bytes, and so the hash, it always had.
+    if (!header.buildsOnSha256.isEmpty())
+        object.insert(QStringLiteral("buildsOn"), header.buildsOnSha256);
+    return object;
+}
+
+bool isSha256Hex(const QString& text) {
+    if (text.size() != 64) return false;
+    for (QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+    return true;
 }
 
 QJsonArray transactionsArray(const std::vector<ImageTransaction>& transactions) {
@@ -286,7 +297,8 @@ bool readHeader(const QJsonValue& value, int version, Reader& read, ImageHeader&
     };
     if (!read.onlyMembers(header,
                           {"programVersion", "printerType", "serialNumber", "lastZ", "port",
-                           "startLocal", "startUtc", "endLocal", "endUtc", "retransmissions"},
+                           "startLocal", "startUtc", "endLocal", "endUtc", "retransmissions",
+                           "buildsOn"},
                           QStringLiteral("the header")) ||
         !read.headerText(header, "programVersion", where, h.programVersion) ||
         !read.latin1(header, "printerType", where, h.printerType) || !readSerialNumber() ||
@@ -299,6 +311,16 @@ bool readHeader(const QJsonValue& value, int version, Reader& read, ImageHeader&
         !read.integer(header, "retransmissions", where, 0, MaxJsonInteger, h.retransmissions))
         return false;
     h.lastZ = std::int32_t(lastZ);
+    if (header.contains(QStringLiteral("buildsOn"))) {
+        // Version 1 had no such member; a set one names a read by its SHA-256.
+        if (version == 1)
+            return read.fail(QStringLiteral("the header has an unknown member \"buildsOn\""));
+        if (!read.string(header, "buildsOn", where, h.buildsOnSha256)) return false;
+        if (!isSha256Hex(h.buildsOnSha256))
+            return read.fail(
+                QStringLiteral("the header's \"buildsOn\" is not a SHA-256 in 64 lower-case hex "
+                               "digits"));
+    }
     if (h.printerType != "fp500" && h.printerType != "fp700")
         return read.fail(QStringLiteral("the header's printer type \"%1\" is unknown")
                              .arg(QString::fromLatin1(h.printerType)));

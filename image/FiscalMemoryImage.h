@@ -39,6 +39,11 @@ struct ImageHeader {
     QString endLocal;
     QString endUtc;
     qint64 retransmissions = 0;
+    // The SHA-256 of the archived read this image's read built on (a read of the new Z reports
+    // only: the image holds its own exchanges, not the earlier read's); empty for a full read.
+    // On file as "buildsOn", only when set, so that the hash covers it and a program that does
+    // not know it refuses the image rather than show a part as the whole.
+    QString buildsOnSha256;
     bool operator==(const ImageHeader&) const = default;
 };
 

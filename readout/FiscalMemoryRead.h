@@ -6,6 +6,7 @@
 #include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
 #include "device/Records.h"
+#include "readout/ReadBase.h"
 
 namespace korvalen {
 
@@ -39,6 +40,26 @@ struct ReadOutcome {
 // again, checks that the line leads to the fiscal-memory port, refreshes the status and reads the
 // Z records, the header changes and the fault records. The first step that fails ends it.
 ReadOutcome readFiscalMemory(FiscalMemoryDevice& device);
+
+// What a read of the new Z reports came to.
+struct NewReportsRead {
+    enum class Basis {
+        Built,          // on the base: its Z reports before the re-read range, the read's after
+        OtherPrinter,   // the printer's serial number is not the base's: read in full
+        Unusable,       // the base holds no Z report: read in full
+        Mismatch,       // the re-read range is not the base's: nothing kept, a full read needed
+    };
+    Basis basis = Basis::Built;
+    ReadOutcome outcome;  // Built, OtherPrinter, Unusable: the read's; Mismatch: the status only
+    // Mismatch: the Z reports of the re-read range whose records are not the base's, and the
+    // base's Z reports the printer no longer has.
+    std::vector<std::int32_t> changedZ;
+};
+
+// The read of the new Z reports on `base`: the steps of readFiscalMemory, but the Z range from
+// NewOnlyOverlap reports before the base's last Z to the printer's last. The re-read range is
+// compared with the base record by record as the driver decoded them, before the lists are read.
+NewReportsRead readNewFiscalMemory(FiscalMemoryDevice& device, const ReadBase& base);
 
 // The user hears of the notes as of the device's messages, and of a failure in one message.
 // What the user is told of a read that did not end in Done: the text (its lines separated by

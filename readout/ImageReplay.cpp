@@ -33,21 +33,58 @@ std::optional<int> imageReadUtcOffset(const FiscalMemoryImage& image) {
     return end.offsetFromUtc();
 }
 
+QString partialImageRefusal(const QString& buildsOnSha256) {
+    return QStringLiteral(
+               "Η εικόνα κρατά μόνο τις νέες αναφορές Ζ μιας ανάγνωσης που στηρίζεται σε "
+               "προηγούμενη ανάγνωση (SHA-256 %1): μόνη της δεν είναι ολόκληρη η φορολογική "
+               "μνήμη. Ανοίξτε την ανάγνωση από το αρχείο αναγνώσεων.")
+        .arg(buildsOnSha256);
+}
+
+namespace {
+
+ReplayReport refused(const QString& failure, const QString& buildsOnSha256 = {}) {
+    ReplayReport report;
+    report.result = ReadResult::CommunicationProblem;
+    report.failure = failure;
+    report.buildsOnSha256 = buildsOnSha256;
+    return report;
+}
+
+ReplayReport replayBounded(const FiscalMemoryImage& image, const ReadBase* base,
+                           DeviceMessages* messages, const StopRequest* stop) {
+    if (const auto problem = imageBoundsProblem(image)) return refused(*problem);
+    JumpingTickSource clock;
+    return replayImageReadOn(image, messages, stop, clock, base);
+}
+
+}  // namespace
+
 ReplayReport replayImageRead(const FiscalMemoryImage& image, DeviceMessages* messages,
                              const StopRequest* stop) {
-    if (const auto problem = imageBoundsProblem(image)) {
-        ReplayReport report;
-        report.result = ReadResult::CommunicationProblem;
-        report.failure = *problem;
-        return report;
-    }
-    JumpingTickSource clock;
-    return replayImageReadOn(image, messages, stop, clock);
+    // Such an image holds the new Z reports only: shown alone it would pass for the whole memory.
+    if (!image.header.buildsOnSha256.isEmpty())
+        return refused(partialImageRefusal(image.header.buildsOnSha256),
+                       image.header.buildsOnSha256);
+    return replayBounded(image, nullptr, messages, stop);
+}
+
+ReplayReport replayImageReadOnBase(const FiscalMemoryImage& image, const ReadBase& base,
+                                   DeviceMessages* messages, const StopRequest* stop) {
+    const QString& buildsOn = image.header.buildsOnSha256;
+    if (buildsOn.isEmpty())
+        return refused(QStringLiteral("the image is of a full read: it builds on no earlier read"));
+    if (buildsOn != base.readSha256)
+        return refused(QStringLiteral("the image builds on the read %1, not on %2")
+                           .arg(buildsOn, base.readSha256),
+                       buildsOn);
+    return replayBounded(image, &base, messages, stop);
 }
 
 ReplayReport replayImageReadOn(const FiscalMemoryImage& image, DeviceMessages* messages,
-                               const StopRequest* stop, TickSource& clock) {
+                               const StopRequest* stop, TickSource& clock, const ReadBase* base) {
     ReplayReport report;
+    report.buildsOnSha256 = image.header.buildsOnSha256;
     const auto fail = [&report](ReadResult result, const QString& text) {
         report.result = result;
         report.failure = text;
@@ -76,6 +113,7 @@ ReplayReport replayImageReadOn(const FiscalMemoryImage& image, DeviceMessages* m
     ReadRequest request;
     request.type = imagePrinterType(image);
     request.port = image.header.port;
+    if (base) request.newOnlyBase = *base;
     ReadReport read = performRead(device, request);
     ReadOutcome& outcome = read.outcome;
     report.notes = outcome.notes;
@@ -109,6 +147,11 @@ ReplayReport replayImageReadOn(const FiscalMemoryImage& image, DeviceMessages* m
                                        "(%1 frames without a recorded answer)")
                             .arg(port->unknownFrames()));
     }
+    // The image's answers must make the read it recorded: one built on its base, not a full one.
+    if (read.buildsOnSha256 != image.header.buildsOnSha256)
+        return fail(ReadResult::CommunicationProblem,
+                    QStringLiteral("the image's answers do not make the read its header names: "
+                                   "its Z reports do not follow on from the read it builds on"));
     const PrinterStatus& printer = outcome.records.printer;
     if (printer.serialNumber != image.header.serialNumber || printer.lastZ != image.header.lastZ)
         return fail(ReadResult::CommunicationProblem,

@@ -7,6 +7,8 @@
 #include "casio/PrinterTypes.h"
 #include "image/FiscalMemoryImage.h"
 #include "readout/FiscalMemoryRead.h"
+#include "readout/ReadBase.h"
+#include "readout/ZCompare.h"
 #include "readout/ZRow.h"
 
 namespace korvalen {
@@ -27,6 +29,11 @@ struct ReadRequest {
     // Signs the image when set; the key's file is named when it cannot.
     const SigningKey* signingKey = nullptr;
     QString signingKeyFile;
+    // Reads only the new Z reports when set: the Z range from a few reports before the base's last
+    // Z to the printer's last, and the header-change and fault lists in full; the records before
+    // the range come from the base. A printer with another serial number, a base that cannot be
+    // built on, or a re-read range that is not the base's byte for byte makes it a full read.
+    std::optional<ReadBase> newOnlyBase;
 };
 
 // What a read came to: its outcome (the result, the failure, the records, the notes), the rows
@@ -45,6 +52,17 @@ struct ReadReport {
     // says which, `rows` holds the rows made up to it and no image is kept. The read counts as
     // failed; only the window shows those rows, as it always has.
     bool rowsRefused = false;
+    // The base's readSha256 when the read built on it (its records are then the base's before
+    // the re-read range and the read's from it on, as a full read would have them); empty for a
+    // full read.
+    QString buildsOnSha256;
+    // When the re-read range did not match the base byte for byte: the read fell back to a full
+    // read, and this is the full read's rows compared with the base's (as a comparison with an
+    // earlier read shows them). None otherwise.
+    std::optional<ZComparison> baseDifferences;
+    // The Z reports of the re-read range whose records differ from the base's (also in what no
+    // row shows), in ascending order; empty unless the read fell back.
+    std::vector<std::int32_t> overlapChangedZ;
 };
 
 // The read of both programs: opens a lost line again, reads the fiscal memory

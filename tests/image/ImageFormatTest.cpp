@@ -115,7 +115,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"port\" is longer than 256 characters"},
         HeaderCase{"a read time of 257 characters",
                    [](ImageHeader& h) { h.endLocal = QString(257, u'1'); },
-                   "\"endLocal\" is longer than 256 characters"}));
+                   "\"endLocal\" is longer than 256 characters"},
+        HeaderCase{"the read it builds on",
+                   [](ImageHeader& h) { h.buildsOnSha256 = QString(64, u'c'); }, nullptr},
+        HeaderCase{"a read it builds on named in upper-case hex",
+                   [](ImageHeader& h) { h.buildsOnSha256 = QString(64, u'C'); },
+                   "\"buildsOn\" is not a SHA-256"},
+        HeaderCase{"a read it builds on named by a short hash",
+                   [](ImageHeader& h) { h.buildsOnSha256 = QString(63, u'c'); },
+                   "\"buildsOn\" is not a SHA-256"}));
+
+// The read an image builds on is part of what its hash and signature cover; a full read's image
+// names none and keeps the bytes it always had.
+TEST(ImageBuildsOn, IsCoveredByTheHashAndAbsentFromAFullRead) {
+    FiscalMemoryImage image = recordedImage();
+    EXPECT_FALSE(image.toJson().contains("buildsOn"));
+    const QString fullHash = image.sha256();
+    image.header.buildsOnSha256 = QString(64, u'c');
+    EXPECT_NE(image.sha256(), fullHash);
+
+    // Taking the name out, or changing it, without the hash made right again is found.
+    QJsonObject file = QJsonDocument::fromJson(image.toJson()).object();
+    QJsonObject header = file["header"].toObject();
+    header.remove("buildsOn");
+    file["header"] = header;
+    QString error;
+    EXPECT_FALSE(keepingError(parseImage(QJsonDocument(file).toJson()), error));
+    EXPECT_TRUE(error.contains("SHA-256 does not match")) << qPrintable(error);
+}
 
 // ---- Version 1.
 
@@ -190,6 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
                      });
                  },
                  "not a hex digit"},
+        FormCase{"the read it builds on in version 1",
+                 [] {
+                     return rehashed(fileBytes(Version1Fixture), [](QJsonObject& f) {
+                         changeHeader(f, "buildsOn", QString(64, u'c'));
+                     });
+                 },
+                 "the header has an unknown member \"buildsOn\""},
+        FormCase{"the read it builds on named by an empty text",
+                 [] {
+                     return version2With([](QJsonObject& f) { changeHeader(f, "buildsOn", ""); });
+                 },
+                 "\"buildsOn\" is not a SHA-256"},
         FormCase{"a signature in version 1",
                  [] {
                      return rehashed(fileBytes(Version1Fixture),
