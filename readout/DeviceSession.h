@@ -33,10 +33,12 @@ struct DeviceChoice {
 
 // What a read is asked for besides its rows, by value: the key that signs its image (loaded by
 // the asker, so that the device's thread reads no settings) and the key's file, named when the
-// image cannot be signed with it.
+// image cannot be signed with it; and the archived read it builds on, for a read of the new Z
+// reports only.
 struct ReadAsked {
     std::optional<SigningKey> signingKey;
     QString signingKeyFile;
+    std::optional<ReadBase> newOnlyBase;
 };
 
 // What a connection came to. A printer found of the other type than the one chosen is connected

@@ -107,6 +107,7 @@ ReadReport DeviceWorker::runRead(const ReadAsked& asked) {
     request.connectionTransactions = connectionTransactions_;
     if (asked.signingKey) request.signingKey = &*asked.signingKey;
     request.signingKeyFile = asked.signingKeyFile;
+    request.newOnlyBase = asked.newOnlyBase;
     PhaseWatch watched(*device_, [this](ReadPhase phase, std::int32_t zCount) {
         tell([phase, zCount](DeviceSession& session) { emit session.readPhase(phase, zCount); });
     });

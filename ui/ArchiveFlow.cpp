@@ -16,6 +16,7 @@
 
 #include "archive/ArchiveComparison.h"
 #include "archive/ArchiveTexts.h"
+#include "archive/ReadBaseOf.h"
 #include "archive/ReadDigest.h"
 #include "archive/ReadFromImage.h"
 #include "common/WriteTextFile.h"
@@ -38,10 +39,6 @@ QString archiveNotStoredText(const QString& reason) {
                "κρατά και μπορείτε να την αποθηκεύσετε σε αρχείο.\r\n%1")
         .arg(reason);
 }
-
-// The read of the new Z reports only needs the pipeline's base of a read; until the pipeline
-// takes one, «Ανάγνωση νέων» stays disabled.
-constexpr bool ReadNewSupported = false;
 
 QAction* newArchiveAction(QObject* parent, const char* name, const QString& menuText,
                           const QString& buttonText, QKeySequence shortcut) {
@@ -166,6 +163,13 @@ void MainWindow::showArchiveStored(quint64 shownRead, const ArchiveStoreReport& 
     }
     lookUpConnectedPrinter();
     if (shownRead != shownRead_) return;  // the grid shows another read by now
+    if (report.alreadyArchived) {
+        ui_.archiveLabel->setText(
+            QStringLiteral("Η εικόνα είναι ήδη στο αρχείο αναγνώσεων: η ανάγνωση της %1.")
+                .arg(report.alreadyArchived->ended.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+        ui_.archiveLabel->show();
+        return;
+    }
     if (report.earlierRead)
         markAgainstArchived(*report.earlierRead);
     else {
@@ -327,11 +331,27 @@ void MainWindow::refreshArchiveActions() {
     ui_.archiveAction->setEnabled(archive_->on());
     ui_.archiveLocationAction->setEnabled(settings_ != nullptr);
     const bool idle = !session_->busy() && !session_->fileWorkAhead();
-    ui_.readNewAction->setEnabled(ReadNewSupported && idle && !archivedSerial_.isEmpty());
+    ui_.readNewAction->setEnabled(idle && !archivedSerial_.isEmpty());
 }
 
 void MainWindow::readNewReports() {
     if (!ui_.readNewAction->isEnabled()) return;
+    const QString serialNumber = archivedSerial_;
+    archive_->loadLatestRead(
+        serialNumber, this, [this, serialNumber](const ArchiveResult<ArchivedRead>& latest) {
+            if (!latest) {
+                emit archiveAnswered();
+                messageDialog_(
+                    QStringLiteral("Η ανάγνωση νέων δεν έγινε.\r\n%1").arg(latest.error().message),
+                    MessageKind::Error);
+                return;
+            }
+            // Whatever started or changed in the meantime wins: the action is asked again.
+            if (!ui_.readNewAction->isEnabled() || archivedSerial_ != serialNumber) return;
+            ReadAsked asked = readAsked();
+            asked.newOnlyBase = readBaseOf(*latest);
+            session_->read(std::move(asked));
+        });
 }
 
 }  // namespace korvalen

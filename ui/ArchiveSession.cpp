@@ -42,6 +42,17 @@ class ArchiveWorker : public QObject {
         }
         // The latest read before this one is looked at first: once stored, this one is the latest.
         const QString serialNumber = serialKey(read.serialNumber);
+        auto reads = (*archive)->readsOf(serialNumber);
+        if (!reads) {
+            report.fault = reads.error();
+            return report;
+        }
+        const QString imageSha256 = sha256Hex(read.image);
+        for (const ReadSummary& archived : *reads)
+            if (archived.imageSha256 == imageSha256) {
+                report.alreadyArchived = archived;
+                return report;
+            }
         auto latest = (*archive)->latestRead(serialNumber);
         if (latest) {
             auto earlier = (*archive)->loadRead(latest->id);
@@ -122,7 +133,9 @@ ArchiveSession::ArchiveSession(QObject* parent)
 }
 
 ArchiveSession::~ArchiveSession() {
-    thread_->quit();
+    // Queued behind the requests asked before: a read on its way to the archive is stored.
+    QMetaObject::invokeMethod(
+        worker_, [thread = thread_] { thread->quit(); }, Qt::QueuedConnection);
     thread_->wait();
     delete worker_;
     delete thread_;

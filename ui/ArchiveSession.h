@@ -17,11 +17,15 @@ namespace korvalen {
 class ArchiveWorker;
 
 // What storing a read came to: the latest read the archive held of its printer before it (with
-// its content, which the grid's rows are compared with), and the stored read or why not.
+// its content, which the grid's rows are compared with), and the stored read, the read that
+// holds its image already, or why neither.
 struct ArchiveStoreReport {
     std::optional<ReadSummary> earlier;
     std::optional<ArchivedRead> earlierRead;
     std::optional<ReadSummary> stored;
+    // The read whose image it is, when the archive holds that image already (an image saved
+    // from a read and opened again): nothing is stored twice.
+    std::optional<ReadSummary> alreadyArchived;
     std::optional<ArchiveFault> fault;  // the archive's own message; the read was not stored
 };
 
@@ -46,7 +50,8 @@ class ArchiveSession : public QObject {
     using Answer = std::function<void(const ArchiveResult<T>&)>;
 
     explicit ArchiveSession(QObject* parent = nullptr);
-    // Lets the last request end and closes the archive on its thread.
+    // Lets every request asked so far end (a read asked to be stored is stored) and closes the
+    // archive on its thread.
     ~ArchiveSession() override;
 
     // The archive at `locationText` (a file path or a postgresql:// address) from the next
@@ -55,7 +60,8 @@ class ArchiveSession : public QObject {
     const QString& location() const { return location_; }
     bool on() const { return !location_.isEmpty(); }
 
-    // Compares nothing itself: finds the printer's latest read, then stores `read`.
+    // Compares nothing itself: finds the printer's latest read, then stores `read` unless one of
+    // the printer's reads holds its image already.
     void storeRead(const ReadToStore& read, QObject* context,
                    std::function<void(const ArchiveStoreReport&)> answer);
     void listPrinters(QObject* context, Answer<std::vector<PrinterSummary>> answer);

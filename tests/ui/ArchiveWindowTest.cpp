@@ -13,6 +13,7 @@
 
 #include "archive/Archive.h"
 #include "emulator/MemoryTamper.h"
+#include "readout/ZExport.h"
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
@@ -148,6 +149,55 @@ TEST_F(ArchiveReads, TheDialogListsPrintersAndReadsAndOpensAReadInTheGrid) {
     EXPECT_EQ(form_->table().rowCount(), rows);
     ASSERT_TRUE(form_->lastImage().has_value());
     EXPECT_TRUE(form_->windowTitle().contains(QStringLiteral("αρχείο αναγνώσεων")));
+}
+
+TEST_F(ArchiveReads, ReadingTheNewReportsBuildsOnTheLatestReadAndGivesTheSameRows) {
+    start(archivePath());
+    EXPECT_FALSE(form_->controls().readNewAction->isEnabled()) << "the archive knows no printer";
+    readAndStore();
+    const QByteArray full = exportZTable(form_->table());
+    // The connected printer's serial number is in the archive now.
+    QTRY_VERIFY_WITH_TIMEOUT(form_->controls().readNewAction->isEnabled(), DeviceWaitMs);
+
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+    QSignalSpy answered(form_.get(), &MainWindow::archiveAnswered);
+    form_->controls().readNewAction->trigger();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs)) << "the read did not end";
+    ASSERT_EQ(ended.first().first().value<ReadResult>(), ReadResult::Done);
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(DeviceWaitMs)) << "no answer";
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+
+    EXPECT_EQ(exportZTable(form_->table()), full);
+    const auto reads = archivedReads();
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_TRUE(reads[0].buildsOnSha256.isEmpty());
+    EXPECT_EQ(reads[1].buildsOnSha256, reads[0].readSha256);
+    EXPECT_TRUE(strip().startsWith(QStringLiteral("Καμία διαφορά από την ανάγνωση της ")))
+        << qPrintable(strip());
+}
+
+// An image of a read the archive holds, saved and opened again, is not stored twice.
+TEST_F(ArchiveReads, AnImageTheArchiveHoldsIsNotStoredAgain) {
+    start(archivePath());
+    readAndStore();
+    const QString path = dir_.filePath("read.image");
+    form_->setSaveDialog([path](QWidget*, const QString&, const SaveProposal&) { return path; });
+    form_->saveToFile();
+    ASSERT_TRUE(QFile::exists(path));
+
+    form_->setOpenDialog(
+        [path](QWidget*, const QString&, const QString&, const QStringList&) { return path; });
+    QSignalSpy ended(form_.get(), &MainWindow::readEnded);
+    QSignalSpy answered(form_.get(), &MainWindow::archiveAnswered);
+    form_->openImage();
+    ASSERT_TRUE(ended.wait(DeviceWaitMs)) << "the image did not open";
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(DeviceWaitMs)) << "no answer";
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+    const auto reads = archivedReads();
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(strip(),
+              QStringLiteral("Η εικόνα είναι ήδη στο αρχείο αναγνώσεων: η ανάγνωση της %1.")
+                  .arg(reads[0].ended.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
 }
 
 struct BadArchive {
