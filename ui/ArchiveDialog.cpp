@@ -1,9 +1,11 @@
 #include "ui/ArchiveDialog.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,7 +44,13 @@ QTreeWidget* newList(QWidget* parent, const char* name, const QStringList& title
 QString locationShown(const QString& text) {
     if (text.isEmpty()) return QStringLiteral("κλειστό από τις ρυθμίσεις");
     const auto location = parseArchiveLocation(text);
-    return location ? location->shown() : text;
+    QString shown = location ? location->shown() : text;
+#ifndef Q_OS_WIN
+    // A file in the user's home folder as a shell writes it.
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    if (shown.startsWith(home)) shown = QStringLiteral("~/") + shown.mid(home.size());
+#endif
+    return QDir::toNativeSeparators(shown);
 }
 
 }  // namespace
@@ -109,7 +117,11 @@ ArchiveDialog::ArchiveDialog(ArchiveSession& archive, QWidget* parent)
             emit saveImageAsked(chosen.front(), chosenSerial_, printer->data(1, IdRole).toString());
     });
     connect(&archive_, &ArchiveSession::readStored, this, &ArchiveDialog::refresh);
-    resize(760, 520);
+    // Within a small screen, with room for the window's frame.
+    QSize size(760, 520);
+    if (const QScreen* screen = parent ? parent->screen() : nullptr)
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    resize(size);
     refreshButtons();
     refresh();
 }
