@@ -112,6 +112,26 @@ TEST_F(ArchiveReads, ATamperedOldZReportShowsTheDifferenceInTheStripAndTheGrid) 
                            .arg(reads[0].ended.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
     EXPECT_GT(form_->controls().grid->display()->comparisonMarkCount(), 0);
     EXPECT_TRUE(counts().contains(QStringLiteral("σύγκριση: 1 διαφέρει"))) << qPrintable(counts());
+
+    // The dialog counts the difference, and «Σύγκριση» of the two reads marks it again, with the
+    // later read in the grid whatever order they were chosen in.
+    form_->showArchive();
+    ArchiveDialog* dialog = form_->archiveDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->readList()->topLevelItemCount(), 2, DeviceWaitMs);
+    EXPECT_EQ(dialog->readList()->topLevelItem(1)->text(3), QStringLiteral("1"));
+    form_->table().close();
+    form_->table().open();
+    dialog->readList()->selectAll();
+    ASSERT_TRUE(dialog->compareButton()->isEnabled());
+    QSignalSpy answered(form_.get(), &MainWindow::archiveAnswered);
+    dialog->compareButton()->click();
+    ASSERT_TRUE(answered.wait(DeviceWaitMs));
+    ASSERT_TRUE(shown_.empty()) << qPrintable(shown_.front().text);
+    EXPECT_GT(form_->table().rowCount(), 0);
+    EXPECT_EQ(strip(), QStringLiteral("Διαφορές από την ανάγνωση της %1: 1")
+                           .arg(reads[0].ended.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+    EXPECT_GT(form_->controls().grid->display()->comparisonMarkCount(), 0);
 }
 
 TEST_F(ArchiveReads, TheDialogListsPrintersAndReadsAndOpensAReadInTheGrid) {
