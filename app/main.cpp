@@ -16,6 +16,7 @@
 
 #include "common/CommandLine.h"
 #include "ui/AboutBox.h"
+#include "ui/ArchiveDialog.h"
 #include "ui/HelpWindow.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
@@ -45,8 +46,9 @@ struct ScreenshotRequest {
     QString dialog;
 };
 
-const QStringList DialogNames{"save",  "print-preview",  "print", "page-setup",
-                              "guide", "guide-messages", "about", "what-to-do"};
+const QStringList DialogNames{"save",       "print-preview", "print",
+                              "page-setup", "guide",         "guide-messages",
+                              "about",      "what-to-do",    "archive"};
 
 void openDialog(MainWindow& mainWindow, const QString& name) {
     if (name == QLatin1String("save")) {
@@ -55,6 +57,8 @@ void openDialog(MainWindow& mainWindow, const QString& name) {
         mainWindow.printReport();
     } else if (name == QLatin1String("about")) {
         showAbout(&mainWindow);
+    } else if (name == QLatin1String("archive")) {
+        mainWindow.showArchive();
     } else if (name.startsWith(QLatin1String("guide"))) {
         showGuide(&mainWindow,
                   name == QLatin1String("guide-messages") ? QStringLiteral("minimata") : QString());
@@ -89,7 +93,9 @@ bool saveScreenshot(MainWindow& mainWindow, const ScreenshotRequest& request) {
     const bool helpWindow = request.dialog.startsWith(QLatin1String("guide")) ||
                             request.dialog == QLatin1String("what-to-do");
     QWidget* modal = helpWindow ? mainWindow.findChild<QWidget*>(QStringLiteral("helpWindow"))
-                                : QApplication::activeModalWidget();
+                     : request.dialog == QLatin1String("archive")
+                         ? static_cast<QWidget*>(mainWindow.archiveDialog())
+                         : QApplication::activeModalWidget();
     const QPixmap picture = request.wholeScreen && screen        ? screen->grabWindow(0)
                             : !request.dialog.isEmpty() && modal ? modal->grab()
                                                                  : mainWindow.grab();
@@ -133,8 +139,10 @@ void takeScreenshot(MainWindow& mainWindow, const ScreenshotRequest& request) {
             if (request.dialog == QLatin1String("what-to-do")) return;  // the modal watch's
             if (!request.dialog.isEmpty()) {
                 openDialog(mainWindow, request.dialog);  // pictured by the modal watch
-                // The help window is no modal dialog: pictured once it has laid out its page.
-                if (request.dialog.startsWith(QLatin1String("guide")))
+                // The help window and the archive's are no modal dialogs: pictured once they
+                // have laid out their pages (the archive's lists come from its thread).
+                if (request.dialog.startsWith(QLatin1String("guide")) ||
+                    request.dialog == QLatin1String("archive"))
                     QTimer::singleShot(1500, &mainWindow, [&mainWindow, request] {
                         std::quick_exit(saveScreenshot(mainWindow, request) ? 0 : 1);
                     });

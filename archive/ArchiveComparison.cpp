@@ -2,6 +2,7 @@
 
 #include "archive/Archive.h"
 #include "readout/ExportFile.h"
+#include "readout/ReadBase.h"
 #include "readout/ZRows.h"
 
 namespace korvalen {
@@ -20,9 +21,16 @@ ZComparison compareWithArchived(const ArchivedRead& earlier, const std::vector<Z
     return compareWithEarlier(file, now);
 }
 
-ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(
-    Archive& archive, const QString& serialNumber, const std::vector<ZRow>& now,
-    std::int32_t comparedFromZ) {
+std::int32_t firstZNotTakenFrom(const ArchivedRead& read, const ArchivedRead& earlier) {
+    if (read.content.buildsOnSha256.isEmpty() || read.content.buildsOnSha256 != earlier.readSha256)
+        return 1;
+    return firstZReadAgain(std::int32_t(earlier.content.zRecords.size()));
+}
+
+ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& archive,
+                                                                   const QString& serialNumber,
+                                                                   const std::vector<ZRow>& now,
+                                                                   std::int32_t comparedFromZ) {
     auto latest = archive.latestRead(serialNumber);
     if (!latest) {
         if (latest.error().kind == ArchiveFaultKind::NotFound)

@@ -28,11 +28,16 @@ std::vector<ZRow> rowsOfRead(const ReadToStore& read);
 // a Z report changed or missing now is a difference, one after the archived read's last Z new.
 ZComparison compareWithArchived(const ArchivedRead& earlier, const std::vector<ZRow>& now);
 
+// The first Z report of `read` that was not taken from `earlier`: past the re-read overlap when
+// `read` was a read of the new Z reports built on `earlier`, else 1.
+std::int32_t firstZNotTakenFrom(const ArchivedRead& read, const ArchivedRead& earlier);
+
 // The rows read now against the latest archived read of `serialNumber`; nothing when the
 // archive has no read of it yet. Run before the new read is stored. `comparedFromZ`: the first Z
 // report read from the printer (see ArchivedComparison).
-ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(
-    Archive& archive, const QString& serialNumber, const std::vector<ZRow>& now,
-    std::int32_t comparedFromZ = 1);
+ArchiveResult<std::optional<ArchivedComparison>> compareWithLatest(Archive& archive,
+                                                                   const QString& serialNumber,
+                                                                   const std::vector<ZRow>& now,
+                                                                   std::int32_t comparedFromZ = 1);
 
 }  // namespace korvalen

@@ -154,25 +154,25 @@ QString archiveFailedText(const QString& where, const QString& reason) {
 }
 
 QString noReadOfText(const QString& serial) {
-    return QStringLiteral("Το αρχείο αναγνώσεων δεν έχει καμία ανάγνωση του εκτυπωτή %1.")
+    return QStringLiteral("Το αρχείο αναγνώσεων δεν έχει καμία ανάγνωση του Φ/Μ %1.")
         .arg(withControlsEscaped(serial));
 }
 
 QString noReadOfOnOrBeforeText(const QString& serial, const QString& day) {
-    return QStringLiteral("Το αρχείο αναγνώσεων δεν έχει ανάγνωση του εκτυπωτή %1 έως και τις %2.")
+    return QStringLiteral("Το αρχείο αναγνώσεων δεν έχει ανάγνωση του Φ/Μ %1 έως και τις %2.")
         .arg(withControlsEscaped(serial), day);
 }
 
 QString firstReadOfText(const QString& serial) {
     return QStringLiteral(
-               "Πρώτη ανάγνωση του εκτυπωτή %1 στο αρχείο αναγνώσεων· δεν υπάρχει προηγούμενη "
+               "Πρώτη ανάγνωση του Φ/Μ %1 στο αρχείο αναγνώσεων· δεν υπάρχει προηγούμενη "
                "για σύγκριση.")
         .arg(withControlsEscaped(serial));
 }
 
 QString noBaseForNewOnlyText(const QString& serial) {
     return QStringLiteral(
-               "Το αρχείο αναγνώσεων δεν έχει ανάγνωση του εκτυπωτή %1· γίνεται πλήρης "
+               "Το αρχείο αναγνώσεων δεν έχει ανάγνωση του Φ/Μ %1· γίνεται πλήρης "
                "ανάγνωση.")
         .arg(withControlsEscaped(serial));
 }
@@ -208,7 +208,7 @@ QString readsMissingBeforeText(int firstMissing, int lastMissing) {
 
 QString chainEndMismatchText() {
     return QStringLiteral(
-        "η αλυσίδα του εκτυπωτή δεν τελειώνει σε αυτήν (νεότερες αναγνώσεις λείπουν ή άλλαξαν)");
+        "η αλυσίδα του Φ/Μ δεν τελειώνει σε αυτήν (νεότερες αναγνώσεις λείπουν ή άλλαξαν)");
 }
 
 }  // namespace korvalen

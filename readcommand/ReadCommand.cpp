@@ -11,8 +11,8 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveComparison.h"
 #include "archive/ArchiveTexts.h"
-#include "archive/ReadDigest.h"
 #include "archive/ReadBaseOf.h"
+#include "archive/ReadDigest.h"
 #include "archive/ReadFromImage.h"
 #include "casio/CasioReader.h"
 #include "casio/PrinterTypes.h"
@@ -110,18 +110,16 @@ class StreamMessages final : public DeviceMessages {
 // Which options do not go together with the image and key options.
 std::optional<QString> imageOptionRefusal(const CommandLine& commandLine) {
     if (commandLine.isSet("new-key")) {
-        for (const char* other :
-             {"model", "port", "out", "format", "image", "from-image", "verify-image", "compare",
-              "sign", "archive", "archive-list", "archive-verify", "from-archive", "at",
-              "new-only"})
+        for (const char* other : {"model", "port", "out", "format", "image", "from-image",
+                                  "verify-image", "compare", "sign", "archive", "archive-list",
+                                  "archive-verify", "from-archive", "at", "new-only"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--new-key takes no --%1").arg(QLatin1String(other));
     }
     if (commandLine.isSet("verify-image")) {
-        for (const char* other :
-             {"model", "port", "out", "format", "image", "from-image", "compare", "sign",
-              "operator", "archive", "archive-list", "archive-verify", "from-archive", "at",
-              "new-only"})
+        for (const char* other : {"model", "port", "out", "format", "image", "from-image",
+                                  "compare", "sign", "operator", "archive", "archive-list",
+                                  "archive-verify", "from-archive", "at", "new-only"})
             if (commandLine.isSet(other))
                 return QStringLiteral("--verify-image takes no --%1").arg(QLatin1String(other));
     }
@@ -147,8 +145,8 @@ std::optional<QString> archiveOptionRefusal(const CommandLine& commandLine) {
         if (!commandLine.isSet(command)) continue;
         for (const char* other :
              {"model", "port", "out", "format", "image", "from-image", "verify-image", "compare",
-              "sign", "new-key", "operator", "archive-list", "archive-verify", "from-archive",
-              "at", "new-only"})
+              "sign", "new-key", "operator", "archive-list", "archive-verify", "from-archive", "at",
+              "new-only"})
             if (other != std::string_view(command) && commandLine.isSet(other))
                 return QStringLiteral("--%1 takes no --%2")
                     .arg(QLatin1String(command), QLatin1String(other));
@@ -257,8 +255,7 @@ class ReadRun {
         sink_.endProgressLine();
         if (!stopShown_) printLine(messages_, MessageKind::Information, readStoppedText());
         stopShown_ = true;
-        return caughtStopSignal() == SIGTERM ? ReadExitCode::Terminated
-                                             : ReadExitCode::Interrupted;
+        return caughtStopSignal() == SIGTERM ? ReadExitCode::Terminated : ReadExitCode::Interrupted;
     }
 
     ReadExitCode runSteps() {
@@ -387,9 +384,9 @@ class ReadRun {
 
     // The image's one replay is its read: what it gives is the export.
     Expected<GoodRead, ReadExitCode> replay(const FiscalMemoryImage& image) {
-        ReplayReport report =
-            archivedRead_ ? replayArchivedRead(*archive_, *archivedRead_, &sink_, &stop_)
-                          : replayImageRead(image, &sink_, &stop_);
+        ReplayReport report = archivedRead_
+                                  ? replayArchivedRead(*archive_, *archivedRead_, &sink_, &stop_)
+                                  : replayImageRead(image, &sink_, &stop_);
         if (stop_.requested()) return unexpected(stopped());
         if (report.result != ReadResult::Done) {
             printLine(messages_, MessageKind::Error,
@@ -484,10 +481,8 @@ class ReadRun {
         if (stop_.requested()) return unexpected(stopped());
         if (outcome.result == ReadResult::Done) {
             imageProblem_ = report.imageProblem;
-            const std::int32_t firstZFromPrinter =
-                report.buildsOnSha256.isEmpty() ? 1 : firstZReadAgain(*request.newOnlyBase);
             return GoodRead{std::move(report.outcome.records), std::move(report.rows),
-                            std::move(report.image), firstZFromPrinter};
+                            std::move(report.image), report.firstZFromPrinter};
         }
         ReadMessage message = readFailureMessage(outcome);
         // The window's words name its type list; here the option is what the user changes.
@@ -549,8 +544,8 @@ class ReadRun {
         if (inputs_.earlier)
             report.comparison = makeAuditComparison(
                 *inputs_.earlier, compareWithEarlier(inputs_.earlier->contents, report.rows));
-        report.readUtcOffset = replayed ? imageReadUtcOffset(*replayed)
-                                        : QDateTime::currentDateTime().offsetFromUtc();
+        report.readUtcOffset =
+            replayed ? imageReadUtcOffset(*replayed) : QDateTime::currentDateTime().offsetFromUtc();
         report.operatorName = options_.operatorName;
         report.businessLines = auditBusinessLines(read.records.headerChanges);
         return renderPdf_(report);
@@ -578,9 +573,8 @@ class ReadRun {
             printLine(messages_, MessageKind::Error, QStringLiteral("cannot make the PDF"));
             return ReadExitCode::WriteFailed;
         }
-        if (imageIndex_ >= 0 &&
-            !stage(imageIndex_, options_.imageFile,
-                   read.keptImage ? read.keptImage->toJson() : QByteArray()))
+        if (imageIndex_ >= 0 && !stage(imageIndex_, options_.imageFile,
+                                       read.keptImage ? read.keptImage->toJson() : QByteArray()))
             return ReadExitCode::WriteFailed;
         if (exportIndex_ >= 0 && !stage(exportIndex_, options_.outFile, bytes))
             return ReadExitCode::WriteFailed;
@@ -598,13 +592,11 @@ class ReadRun {
             return handed;
         bool same = true;
         if (inputs_.earlier) {
-            const ZComparison comparison =
-                compareWithEarlier(inputs_.earlier->contents, read.rows);
+            const ZComparison comparison = compareWithEarlier(inputs_.earlier->contents, read.rows);
             printComparison(messages_, comparison);
             same = comparison.differences.empty();
         }
-        if (storesRead() &&
-            !printArchivedComparison(archived, read.records.printer.serialNumber))
+        if (storesRead() && !printArchivedComparison(archived, read.records.printer.serialNumber))
             same = false;
         return same ? ReadExitCode::Done : ReadExitCode::Differs;
     }
@@ -625,8 +617,7 @@ class ReadRun {
                                  std::fflush(exportStream_) == 0;
             if (!written) {
                 committed_ = false;
-                printLine(messages_, MessageKind::Error,
-                          QStringLiteral("cannot write the export"));
+                printLine(messages_, MessageKind::Error, QStringLiteral("cannot write the export"));
                 return ReadExitCode::WriteFailed;
             }
         }
@@ -778,9 +769,7 @@ QList<QCommandLineOption> readCommandOptions() {
          "Write the export (--out, --format) of the printer <serial>'s latest archived read, "
          "the same bytes the live read gave; no port is opened.",
          "serial"},
-        {"at",
-         "With --from-archive: the printer's latest read on or before <YYYY-MM-DD>.",
-         "day"},
+        {"at", "With --from-archive: the printer's latest read on or before <YYYY-MM-DD>.", "day"},
         {"new-only",
          "Read only the Z reports after the printer's latest archived read (needs an archive): "
          "a few before its last Z are read again and must match it, else a full read is made "
@@ -806,9 +795,9 @@ CommandLineOutcome parseArchiveOptions(CommandLine& commandLine, ReadOptions& op
     options.newOnly = commandLine.isSet("new-only");
     for (const char* command : {"archive-list", "archive-verify", "from-archive", "new-only"})
         if (commandLine.isSet(command) && options.archive.trimmed().isEmpty())
-            return commandLine.fail(QStringLiteral("--%1 needs --archive or %2")
-                                        .arg(QLatin1String(command),
-                                             QLatin1String(ArchiveEnvironmentVariable)));
+            return commandLine.fail(
+                QStringLiteral("--%1 needs --archive or %2")
+                    .arg(QLatin1String(command), QLatin1String(ArchiveEnvironmentVariable)));
     if (commandLine.isSet("from-archive") && options.fromArchive.trimmed().isEmpty())
         return commandLine.fail(QStringLiteral("--from-archive takes a serial number"));
     if (commandLine.isSet("at")) {
@@ -846,8 +835,7 @@ CommandLineOutcome parseReadArguments(CommandLine& commandLine, const QStringLis
     if (const auto refusal = imageOptionRefusal(commandLine)) return commandLine.fail(*refusal);
     if (!options.verifyImage.isEmpty() || !options.newKeyFile.isEmpty())
         return CommandLineOutcome::Run;
-    if (const auto refusal = archiveOptionRefusal(commandLine))
-        return commandLine.fail(*refusal);
+    if (const auto refusal = archiveOptionRefusal(commandLine)) return commandLine.fail(*refusal);
     if (const CommandLineOutcome archive = parseArchiveOptions(commandLine, options);
         archive != CommandLineOutcome::Run)
         return archive;

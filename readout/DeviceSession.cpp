@@ -45,8 +45,8 @@ void DeviceSession::choose(const DeviceChoice& choice) {
     dispatch();
 }
 
-void DeviceSession::read() {
-    readPending_ = true;
+void DeviceSession::read(ReadAsked asked) {
+    pendingRead_ = std::move(asked);
     dispatch();
 }
 
@@ -61,7 +61,7 @@ void DeviceSession::loadEarlierFile(const QString& fileName) {
 }
 
 void DeviceSession::stop() {
-    readPending_ = false;
+    pendingRead_.reset();
     pendingImage_.reset();
     pendingEarlier_.reset();
     if (busy()) {
@@ -82,12 +82,12 @@ void DeviceSession::dispatch() {
         post([choice, maker = maker_](DeviceWorker& worker) { worker.choose(choice, maker); });
         return;
     }
-    if (readPending_) {
-        readPending_ = false;
+    if (pendingRead_) {
+        ReadAsked asked = *std::exchange(pendingRead_, std::nullopt);
         running_ = Request::Read;
         stop_.clear();
         emit readStarted();
-        post([](DeviceWorker& worker) { worker.read(); });
+        post([asked = std::move(asked)](DeviceWorker& worker) { worker.read(asked); });
         return;
     }
     if (pendingImage_) {

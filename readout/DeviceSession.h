@@ -11,6 +11,7 @@
 #include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
 #include "image/FiscalMemoryImage.h"
+#include "image/SigningKey.h"
 #include "readout/ExportFile.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ImageReplay.h"
@@ -28,6 +29,16 @@ class DeviceWorker;
 struct DeviceChoice {
     PrinterType type = PrinterType::CasioFp500;
     LineChoice line;
+};
+
+// What a read is asked for besides its rows, by value: the key that signs its image (loaded by
+// the asker, so that the device's thread reads no settings) and the key's file, named when the
+// image cannot be signed with it; and the archived read it builds on, for a read of the new Z
+// reports only.
+struct ReadAsked {
+    std::optional<SigningKey> signingKey;
+    QString signingKeyFile;
+    std::optional<ReadBase> newOnlyBase;
 };
 
 // What a connection came to. A printer found of the other type than the one chosen is connected
@@ -86,7 +97,7 @@ class DeviceSession : public QObject {
     // Replaces the device with one for `choice` and connects it.
     void choose(const DeviceChoice& choice);
     // Reads the fiscal memory, after the connection when one runs.
-    void read();
+    void read(ReadAsked asked = {});
     // Loads the image in `fileName` and replays its read.
     void openImage(const QString& fileName);
     // Loads the earlier file in `fileName` for a comparison.
@@ -103,7 +114,7 @@ class DeviceSession : public QObject {
     // A read, an image's opening or an earlier file's load runs or waits.
     bool fileWorkAhead() const {
         return running_ == Request::Read || running_ == Request::OpenImage ||
-               running_ == Request::LoadEarlier || readPending_ || pendingImage_ || pendingEarlier_;
+               running_ == Request::LoadEarlier || pendingRead_ || pendingImage_ || pendingEarlier_;
     }
     // An earlier file's load runs or waits.
     bool loadingEarlierFile() const {
@@ -148,7 +159,7 @@ class DeviceSession : public QObject {
     std::optional<DeviceChoice> pendingChoice_;
     std::optional<QString> pendingImage_;
     std::optional<QString> pendingEarlier_;
-    bool readPending_ = false;
+    std::optional<ReadAsked> pendingRead_;
 };
 
 }  // namespace korvalen

@@ -84,15 +84,15 @@ Connection DeviceWorker::connectDevice(const DeviceChoice& choice,
     return connection;
 }
 
-void DeviceWorker::read() {
-    const ReadReport report = runRead();
+void DeviceWorker::read(const ReadAsked& asked) {
+    const ReadReport report = runRead(asked);
     tell([report](DeviceSession& session) {
         emit session.readFinished(report);
         session.finished();
     });
 }
 
-ReadReport DeviceWorker::runRead() {
+ReadReport DeviceWorker::runRead(const ReadAsked& asked) {
     if (!device_) {
         ReadReport report;
         report.outcome.result = ReadResult::WrongPort;
@@ -105,6 +105,9 @@ ReadReport DeviceWorker::runRead() {
     request.port = choice_.line.port;
     request.recorder = recorder_.get();
     request.connectionTransactions = connectionTransactions_;
+    if (asked.signingKey) request.signingKey = &*asked.signingKey;
+    request.signingKeyFile = asked.signingKeyFile;
+    request.newOnlyBase = asked.newOnlyBase;
     PhaseWatch watched(*device_, [this](ReadPhase phase, std::int32_t zCount) {
         tell([phase, zCount](DeviceSession& session) { emit session.readPhase(phase, zCount); });
     });

@@ -21,7 +21,7 @@ class DeviceWorker : public QObject {
     ~DeviceWorker() override;
 
     void choose(const DeviceChoice& choice, const DeviceSession::DeviceMaker& maker);
-    void read();
+    void read(const ReadAsked& asked);
     void openImage(const QString& fileName, const DeviceSession::ImageReplayer& replayer);
     void loadEarlier(const QString& fileName, const DeviceSession::EarlierFileLoader& loader);
     // Frees the device on its own thread; the thread is about to end.
@@ -34,7 +34,7 @@ class DeviceWorker : public QObject {
     void tell(std::function<void(DeviceSession&)> report);
     // Makes the device of `choice`, keeps it and connects it.
     Connection connectDevice(const DeviceChoice& choice, const DeviceSession::DeviceMaker& maker);
-    ReadReport runRead();
+    ReadReport runRead(const ReadAsked& asked);
     ImageOpenReport openedImage(const QString& fileName,
                                 const DeviceSession::ImageReplayer& replayer);
 

@@ -14,8 +14,8 @@ namespace korvalen {
 // takes its Z reports before the re-read overlap from here; the lists it reads again in full, and
 // those of the base only make the base's rows when the two differ.
 struct ReadBase {
-    QByteArray serialNumber;  // as the printer sent it
-    QString readSha256;       // the archived read's own SHA-256 (64 lower-case hex digits)
+    QByteArray serialNumber;        // as the printer sent it
+    QString readSha256;             // the archived read's own SHA-256 (64 lower-case hex digits)
     std::vector<ZRecord> zRecords;  // Z reports 1 to the base's last, in block order
     std::vector<HeaderChangeRecord> headerChanges;
     std::vector<FaultRecord> faultRecords;
@@ -30,9 +30,13 @@ struct ReadBase {
 // again, to see that the printer still holds what the base says.
 inline constexpr std::int32_t NewOnlyOverlap = 4;
 
-// The first Z report a read built on `base` takes from the printer; those before it are the base's.
+// The first Z report a read built on a base with `baseLastZ` takes from the printer; those before
+// it are the base's.
+inline std::int32_t firstZReadAgain(std::int32_t baseLastZ) {
+    return baseLastZ - NewOnlyOverlap + 1 > 1 ? baseLastZ - NewOnlyOverlap + 1 : 1;
+}
 inline std::int32_t firstZReadAgain(const ReadBase& base) {
-    return base.lastZ() - NewOnlyOverlap + 1 > 1 ? base.lastZ() - NewOnlyOverlap + 1 : 1;
+    return firstZReadAgain(base.lastZ());
 }
 
 }  // namespace korvalen

@@ -66,8 +66,10 @@ void readNewReports(FiscalMemoryDevice& device, const ReadRequest& request, Read
     if (read.basis != NewReportsRead::Basis::Mismatch) {
         report.outcome = std::move(read.outcome);
         if (read.basis == NewReportsRead::Basis::Built &&
-            report.outcome.result == ReadResult::Done)
+            report.outcome.result == ReadResult::Done) {
             report.buildsOnSha256 = base.readSha256;
+            report.firstZFromPrinter = firstZReadAgain(base);
+        }
         return;
     }
     if (recorder) {
@@ -112,12 +114,14 @@ ReadReport performRead(FiscalMemoryDevice& device, const ReadRequest& request) {
     } catch (const SerialPortError& error) {
         // The port refused a write: its line went away in the middle of the read.
         report.buildsOnSha256.clear();
+        report.firstZFromPrinter = 1;
         report.outcome = {};
         report.outcome.result = ReadResult::CommunicationProblem;
         report.outcome.failure.kind = DeviceFailure::Kind::LineLost;
         report.outcome.failure.reason = QString::fromUtf8(error.what());
     } catch (const std::exception& error) {
         report.buildsOnSha256.clear();
+        report.firstZFromPrinter = 1;
         report.outcome = {};
         report.outcome.result = ReadResult::CommunicationProblem;
         report.unexpectedError = QString::fromUtf8(error.what());

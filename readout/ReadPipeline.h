@@ -56,6 +56,9 @@ struct ReadReport {
     // the re-read range and the read's from it on, as a full read would have them); empty for a
     // full read.
     QString buildsOnSha256;
+    // The first Z report taken from the printer: 1 unless the read built on a base, whose
+    // reports before this one it took as they were.
+    std::int32_t firstZFromPrinter = 1;
     // When the re-read range did not match the base byte for byte: the read fell back to a full
     // read, and this is the full read's rows compared with the base's (as a comparison with an
     // earlier read shows them). None otherwise.

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QSet>
 
+#include "archive/ArchiveComparison.h"
+#include "archive/ArchiveTexts.h"
 #include "common/PrintableText.h"
 #include "readout/ExportFile.h"
 #include "readout/ZCompare.h"
@@ -70,9 +72,18 @@ void MainWindow::dropComparisonOfAnotherPrinter() {
 void MainWindow::refreshComparison() {
     ZTableDisplay::CellMarks marks;
     comparisonCounts_ = {};
-    if (earlier_) {
+    std::optional<ArchivedComparison> archived;
+    if (earlier_ || archivedEarlier_) {
         const std::vector<ZRow> rows = zTable_->rows();
-        const ZComparison comparison = compareWithEarlier(earlier_->contents, rows);
+        // A file the user chose goes before the archive's latest read.
+        const ZComparison comparison = earlier_
+                                           ? compareWithEarlier(earlier_->contents, rows)
+                                           : korvalen::compareWithArchived(*archivedEarlier_, rows);
+        if (!earlier_) {
+            ReadSummary earlierRead;
+            earlierRead.ended = archivedEarlier_->content.ended;
+            archived = ArchivedComparison{earlierRead, comparison, archivedFromZ_};
+        }
         QSet<qint64> differing;  // the rows with a field of another value
         for (const ZDifference& difference : comparison.differences) {
             const AuditDifference shown = auditDifference(difference);
@@ -106,6 +117,8 @@ void MainWindow::refreshComparison() {
         comparisonCounts_.differing = int(differing.size());
     }
     ui_.grid->display()->setComparisonMarks(std::move(marks));
+    if (archived) ui_.archiveLabel->setText(comparisonStripText(*archived));
+    ui_.archiveLabel->setVisible(archived || (!earlier_ && !ui_.archiveLabel->text().isEmpty()));
 }
 
 }  // namespace korvalen

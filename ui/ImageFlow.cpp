@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include "archive/ReadFromImage.h"
 #include "readout/ImageReplay.h"
 #include "readout/ReadTexts.h"
 #include "ui/ZTable.h"
@@ -53,6 +54,7 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
 
 void MainWindow::takeOpenedImage(const ImageOpenReport& report) {
     const FiscalMemoryImage& image = *report.image;
+    forgetArchivedComparison();
     showReadRecords(report.replay.rows);
     const PrinterType type = imagePrinterType(image);
     ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
@@ -67,6 +69,7 @@ void MainWindow::takeOpenedImage(const ImageOpenReport& report) {
     lastImage_ = image;
     openedImageName_ = QFileInfo(report.fileName).fileName();
     refreshTitle();
+    storeInArchive(readToStore(image, image.toJson(), report.replay.records));
 }
 
 }  // namespace korvalen

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include "ui/ArchiveSession.h"
 #include "ui/CursorStack.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FailureTexts.h"
@@ -38,6 +39,7 @@ MainWindow::MainWindow(QWidget* parent)
       printPreview_(&runPrintPreview),
       openDialog_(&runOpenDialog),
       questionDialog_(&runQuestionDialog) {
+    archive_ = new ArchiveSession(this);
     buildControls();
     fillLists();
     createTable();
@@ -110,6 +112,7 @@ void MainWindow::rememberOperatorName() {
 void MainWindow::setSettings(WindowSettings* settings) {
     settings_ = settings;
     restoreSettings();
+    applyArchiveSetting();
 }
 
 void MainWindow::restoreSettings() {
@@ -254,6 +257,7 @@ void MainWindow::showConnected(const ConnectionReport& report) {
     connection_ = report;
     showPortState(report.connection.lineOpen, report.connection.lineError);
     showConnection();
+    lookUpConnectedPrinter();
 }
 
 void MainWindow::showLineLost(const QString& reason) {
@@ -312,6 +316,7 @@ void MainWindow::refreshActions() {
     const bool rowsShown = zTable_ && zTable_->rowCount() > 0 && !zTable_->updatesSuspended();
     ui_.saveAction->setEnabled(rowsShown && !stoppable);
     ui_.printAction->setEnabled(rowsShown && !stoppable);
+    refreshArchiveActions();
 }
 
 void MainWindow::refreshPortList() {
@@ -347,7 +352,8 @@ void MainWindow::refreshIntegrity() {
     refreshComparison();
     ui_.grid->display()->setHandEdits(zTable_->handEdits());
     QString text = integrityText(int(rows.size()), ui_.grid->display()->markCount());
-    if (earlier_) text += QStringLiteral("; ") + comparisonText(comparisonCounts_);
+    if (earlier_ || archivedEarlier_)
+        text += QStringLiteral("; ") + comparisonText(comparisonCounts_);
     if (const int edits = ui_.grid->display()->handEdits().count(); edits > 0)
         text += QStringLiteral("; ") + handEditsText(edits);
     ui_.integrityLabel->setText(text);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "archive/ArchivedRead.h"
 #include "casio/PrinterTypes.h"
 #include "device/DeviceMessages.h"
 #include "image/FiscalMemoryImage.h"
@@ -32,6 +33,9 @@ class QToolBar;
 
 namespace korvalen {
 
+class ArchiveDialog;
+class ArchiveSession;
+struct ArchiveStoreReport;
 class ElidedLabel;
 class ListMenu;
 class WindowSettings;
@@ -45,19 +49,22 @@ struct MainWindowControls {
     QMenu* helpMenu = nullptr;      // «Βοήθεια»
     QAction* readAction = nullptr;  // «Ανάγνωση», «Διακοπή» while a read runs
     QAction* saveAction = nullptr;
-    QAction* printAction = nullptr;      // the audit report's print preview
-    QAction* openImageAction = nullptr;  // «Άνοιγμα εικόνας…»
-    QAction* compareAction = nullptr;    // «Σύγκριση με αρχείο…»
+    QAction* printAction = nullptr;            // the audit report's print preview
+    QAction* openImageAction = nullptr;        // «Άνοιγμα εικόνας…»
+    QAction* compareAction = nullptr;          // «Σύγκριση με αρχείο…»
+    QAction* archiveAction = nullptr;          // «Αρχείο αναγνώσεων…», Ctrl+H
+    QAction* archiveLocationAction = nullptr;  // «Θέση αρχείου αναγνώσεων…»
+    QAction* readNewAction = nullptr;          // «Ανάγνωση νέων», Ctrl+Shift+R
     QAction* exitAction = nullptr;
-    QAction* guideAction = nullptr;  // «Οδηγός χρήσης», F1
-    QAction* aboutAction = nullptr;  // «Σχετικά με το Korvalen»
+    QAction* guideAction = nullptr;        // «Οδηγός χρήσης», F1
+    QAction* aboutAction = nullptr;        // «Σχετικά με το Korvalen»
     QAction* chooseTypeAction = nullptr;   // the type menu's own entry
     QAction* choosePortAction = nullptr;   // the port menu's own entry
     QAction* chooseSpeedAction = nullptr;  // the speed menu's own entry
     ListMenu* typeMenu = nullptr;          // the lists' choices, in «Φ/Μ»
     ListMenu* portMenu = nullptr;
     ListMenu* speedMenu = nullptr;
-    QAction* allPortsAction = nullptr;     // opens the whole port list
+    QAction* allPortsAction = nullptr;  // opens the whole port list
     QToolBar* toolBar = nullptr;
     // The toolbar's buttons of the actions above.
     QAbstractButton* readButton = nullptr;
@@ -80,6 +87,7 @@ struct MainWindowControls {
     ElidedLabel* connectionLabel = nullptr;  // what answered at the last connection or read
     QProgressBar* readProgressBar = nullptr;
     QLabel* integrityLabel = nullptr;  // how many Z reports and how many marks
+    QLabel* archiveLabel = nullptr;    // the read against the archive's latest of its printer
     ZGrid* grid = nullptr;
 };
 
@@ -94,8 +102,12 @@ struct MainWindowControls {
 // an image or an earlier file runs or waits, the actions that cannot start are disabled, and
 // saving and printing wait for rows in the grid.
 //
+// Every good read and every image opened is kept in the archive of reads (on a thread of its own,
+// ArchiveSession) after it is compared with the printer's latest archived read; a fault of the
+// archive is said and the grid keeps the read.
+//
 // Each flow has a file of its own: ReadFlow.cpp, SaveFlow.cpp, ImageFlow.cpp, CompareFlow.cpp,
-// PrintFlow.cpp; the controls are built in MainWindowControls.cpp.
+// ArchiveFlow.cpp, PrintFlow.cpp; the controls are built in MainWindowControls.cpp.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -131,6 +143,20 @@ class MainWindow : public QMainWindow {
     // «Σύγκριση με αρχείο…»: the grid's rows compared with an earlier export or image, loaded
     // on the device's thread.
     void compareWithFile();
+    // «Αρχείο αναγνώσεων…»: the archive's printers and reads, in a dialog that stays open.
+    void showArchive();
+    // «Θέση αρχείου αναγνώσεων…»: asks where the archive is, or whether there is one.
+    void chooseArchiveLocation();
+    // The archive at `location` (empty: the program's own), or none when `off`; remembered.
+    void setArchiveLocation(const QString& location, bool off);
+    // The archive dialog's buttons: a read shown in the grid as an opened image is; the later of
+    // two reads shown and marked against the earlier; a read's image written to a file.
+    void openArchivedRead(qint64 readId);
+    void compareArchivedReads(qint64 earlierId, qint64 laterId);
+    void saveArchivedImage(qint64 readId, const QString& serialNumber, const QString& model);
+    // «Ανάγνωση νέων»: reads the Z reports after the archive's latest read of the connected
+    // printer, building on that read.
+    void readNewReports();
 
     // What the handlers use; the defaults are the CASIO drivers, the transient message window,
     // the platform's save dialog and the modal message dialog.
@@ -153,6 +179,11 @@ class MainWindow : public QMainWindow {
     // True while a connection or a read runs on the device's thread.
     bool deviceBusy() const { return session_->busy(); }
     bool reading() const { return session_->reading(); }
+
+    // The archive of reads on its thread; off until settings name one (or the program's own).
+    ArchiveSession& archive() const { return *archive_; }
+    // The archive dialog once it was opened.
+    ArchiveDialog* archiveDialog() const { return archiveDialog_; }
 
     // The image of the last good read or of the image opened; none before one.
     const std::optional<FiscalMemoryImage>& lastImage() const { return lastImage_; }
@@ -184,6 +215,8 @@ class MainWindow : public QMainWindow {
     void deviceIdle();
     // A read, or an image's replay, ended and the window shows its outcome.
     void readEnded(ReadResult result);
+    // The archive answered a store, or a read asked from it is shown (or why not said).
+    void archiveAnswered();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -244,9 +277,26 @@ class MainWindow : public QMainWindow {
     QString takeGoodRead(const ReadReport& report);
     void dropFailedRead();
     void deviceReadProgress(qint64 received, qint64 expected);
-    // Signs the image of the last read with the key the settings name, when they name one.
-    // Why it could not, in a sentence; empty when it was signed or no key is named.
-    QString signImageOfRead();
+    // What the read is asked for: the key the settings name signs its image, when they name one
+    // and it loads (else keyProblem_ says why, and the read's image stays unsigned).
+    ReadAsked readAsked();
+
+    // ArchiveFlow.cpp
+    void buildArchiveActions();
+    QWidget* buildArchiveStrip();
+    void applyArchiveSetting();
+    // The read just shown kept in the archive, compared first with its printer's latest read.
+    // `firstZFromPrinter`: see ArchivedComparison::comparedFromZ.
+    void storeInArchive(const ReadToStore& read, std::int32_t firstZFromPrinter = 1);
+    void showArchiveStored(quint64 shownRead, const ArchiveStoreReport& report,
+                           std::int32_t firstZFromPrinter);
+    void showArchivedRead(const ArchivedRead& read);
+    // The grid's rows marked against `earlier`; the strip says what differs.
+    void markAgainstArchived(const ArchivedRead& earlier, std::int32_t firstZFromPrinter);
+    void forgetArchivedComparison();
+    // Whether the archive knows the connected printer: «Ανάγνωση νέων» follows.
+    void lookUpConnectedPrinter();
+    void refreshArchiveActions();
 
     // SaveFlow.cpp
     bool saveAsked(const QString& fileName);
@@ -278,7 +328,7 @@ class MainWindow : public QMainWindow {
     QString saveFolder_ = QStringLiteral(".");
     PrinterType deviceType_ = PrinterType::CasioFp500;  // what the last choice was made for
     QString devicePort_;                                // and the port entry it connects to
-    ReadProgressText readProgress_;  // the running read's progress in Z reports
+    ReadProgressText readProgress_;                     // the running read's progress in Z reports
     std::optional<ConnectionReport> connection_;        // the last connection's, once it ended
     std::optional<QString> lineLost_;  // the reason, once the line went away after it
     SaveDialogRunner saveDialog_;
@@ -287,11 +337,21 @@ class MainWindow : public QMainWindow {
     OpenDialogRunner openDialog_;
     QuestionRunner questionDialog_;
     std::optional<FiscalMemoryImage> lastImage_;
+    QString keyProblem_;       // why the running read's image is not signed with the settings' key
     QString openedImageName_;  // the file of the image the grid shows; empty after a read
     // The earlier file the grid is compared with, and what the comparison found missing.
     std::optional<EarlierFile> earlier_;
     ComparisonCounts comparisonCounts_;
     std::optional<AuditReport> lastRead_;  // the last good read, without its rows
+    ArchiveSession* archive_ = nullptr;
+    ArchiveDialog* archiveDialog_ = nullptr;
+    // The archived read the grid is compared with, and when it ended.
+    std::optional<ArchivedRead> archivedEarlier_;
+    std::int32_t archivedFromZ_ = 1;  // the first Z the shown read took from the printer
+    // What the grid shows, counted up at every read, image or archived read shown, so that a
+    // late answer of the archive is not taken for what the grid shows now.
+    quint64 shownRead_ = 0;
+    QString archivedSerial_;  // the connected printer's serial number, when the archive knows it
     QString saveFileName_;
     QString refusedPortNote_;  // the remembered port that was not opened, and why
     bool portListHeld_ = false;

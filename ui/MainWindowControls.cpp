@@ -81,6 +81,7 @@ void MainWindow::buildControls() {
     layout->setSpacing(0);
     layout->addWidget(buildSelectionStrip());
     layout->addWidget(buildDataStrip());
+    layout->addWidget(buildArchiveStrip());
     buildGrid();
     layout->addWidget(ui_.grid, 1);
     setCentralWidget(central);
@@ -141,6 +142,7 @@ void MainWindow::buildMenus() {
     ui_.aboutAction = newAction(this, "aboutAction", QStringLiteral("&Σχετικά με το Korvalen"),
                                 QStringLiteral("Σχετικά με το Korvalen"));
     ui_.helpMenu->addActions({ui_.guideAction, ui_.aboutAction});
+    buildArchiveActions();
 
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stop, &QShortcut::activated, this, &MainWindow::stopRead);

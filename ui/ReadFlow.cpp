@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "archive/ReadFromImage.h"
 #include "common/DateTime.h"
 #include "image/SigningKey.h"
 #include "readout/ConnectionTexts.h"
@@ -28,7 +29,20 @@ void MainWindow::readFiscalMemory() {
         return;
     }
     if (!ui_.readAction->isEnabled()) return;
-    session_->read();
+    session_->read(readAsked());
+}
+
+ReadAsked MainWindow::readAsked() {
+    ReadAsked asked;
+    keyProblem_.clear();
+    if (!settings_ || settings_->signingKey().isEmpty()) return asked;
+    asked.signingKeyFile = settings_->signingKey();
+    Expected<SigningKey> key = SigningKey::load(asked.signingKeyFile);
+    if (key)
+        asked.signingKey = std::move(*key);
+    else
+        keyProblem_ = key.error();  // the read runs unsigned and says why at its end
+    return asked;
 }
 
 void MainWindow::stopRead() {
@@ -94,6 +108,7 @@ void MainWindow::showReadEnded(const ReadReport& report) {
 
 QString MainWindow::takeGoodRead(const ReadReport& report) {
     const ReadOutcome& outcome = report.outcome;
+    forgetArchivedComparison();
     showReadRecords(report.rows);
     openedImageName_.clear();
     if (report.rowsRefused) {
@@ -104,7 +119,8 @@ QString MainWindow::takeGoodRead(const ReadReport& report) {
         return {};
     }
     lastImage_ = report.image;
-    const QString signingProblem = signImageOfRead();
+    const QString signingProblem =
+        !report.imageProblem.isEmpty() ? report.imageProblem : keyProblem_;
     lastRead_ =
         makeAuditReport(deviceType_, outcome.records.printer.serialNumber, devicePort_, now(), {});
     lastRead_->readUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
@@ -118,6 +134,9 @@ QString MainWindow::takeGoodRead(const ReadReport& report) {
         connection_->connection.answered = true;
         connection_->connection.printer = outcome.records.printer;
     }
+    if (lastImage_)
+        storeInArchive(readToStore(*lastImage_, lastImage_->toJson(), outcome.records),
+                       report.firstZFromPrinter);
     return signingProblem;
 }
 
@@ -127,15 +146,7 @@ void MainWindow::dropFailedRead() {
     zTable_->open();
     lastImage_.reset();
     openedImageName_.clear();
-}
-
-QString MainWindow::signImageOfRead() {
-    if (!lastImage_ || !settings_ || settings_->signingKey().isEmpty()) return {};
-    const Expected<SigningKey> key = SigningKey::load(settings_->signingKey());
-    if (!key) return key.error();
-    if (!lastImage_->sign(*key))
-        return QStringLiteral("cannot sign with %1").arg(settings_->signingKey());
-    return {};
+    forgetArchivedComparison();
 }
 
 void MainWindow::deviceReadProgress(qint64 received, qint64 expected) {

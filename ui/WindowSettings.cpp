@@ -1,6 +1,10 @@
 #include "ui/WindowSettings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+
+#include "archive/ArchiveLocation.h"
 
 namespace korvalen {
 
@@ -13,15 +17,20 @@ constexpr char SaveFolderKey[] = "files/saveFolder";
 constexpr char GeometryKey[] = "window/geometry";
 constexpr char SigningKeyKey[] = "image/signingKey";
 constexpr char OperatorNameKey[] = "report/operatorName";
+constexpr char ArchiveLocationKey[] = "archive/location";
+constexpr char ArchiveOffKey[] = "archive/off";
 
 }  // namespace
 
 WindowSettings::WindowSettings()
     : settings_(
-          std::make_unique<QSettings>(QStringLiteral("Korvalen"), QStringLiteral("korvalen"))) {}
+          std::make_unique<QSettings>(QStringLiteral("Korvalen"), QStringLiteral("korvalen"))),
+      defaultArchive_(defaultArchivePath()) {}
 
 WindowSettings::WindowSettings(const QString& fileName)
-    : settings_(std::make_unique<QSettings>(fileName, QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(fileName, QSettings::IniFormat)),
+      defaultArchive_(
+          QFileInfo(fileName).absoluteDir().filePath(QStringLiteral("archive.sqlite"))) {}
 
 WindowSettings::~WindowSettings() = default;
 
@@ -77,6 +86,20 @@ QString WindowSettings::signingKey() const {
 }
 void WindowSettings::setSigningKey(const QString& fileName) {
     setText(SigningKeyKey, fileName);
+}
+
+QString WindowSettings::archiveLocation() const {
+    const QString named = text(ArchiveLocationKey);
+    return named.isEmpty() ? defaultArchive_ : named;
+}
+bool WindowSettings::archiveOff() const {
+    return settings_->value(QLatin1String(ArchiveOffKey), false).toBool();
+}
+void WindowSettings::setArchiveLocation(const QString& location) {
+    setText(ArchiveLocationKey, location.trimmed());
+}
+void WindowSettings::setArchiveOff(bool off) {
+    settings_->setValue(QLatin1String(ArchiveOffKey), off);
 }
 
 void WindowSettings::sync() {

@@ -17,7 +17,8 @@ class WindowSettings {
   public:
     // The user's own settings, in the platform's usual place.
     WindowSettings();
-    // Settings kept in the INI file `fileName` alone (tests use a temporary one).
+    // Settings kept in the INI file `fileName` alone (tests use a temporary one); the archive,
+    // until one is named, beside it.
     explicit WindowSettings(const QString& fileName);
     ~WindowSettings();
     WindowSettings(const WindowSettings&) = delete;
@@ -38,6 +39,15 @@ class WindowSettings {
     void setGeometry(const QByteArray& geometry);
     QString signingKey() const;
     void setSigningKey(const QString& fileName);
+    // The archive of reads: a file path or a postgresql:// address; the program's own
+    // archive.sqlite in its data folder until the user names another, none once turned off.
+    QString archiveLocation() const;
+    bool archiveOff() const;
+    // The archive used until one is named.
+    const QString& defaultArchiveLocation() const { return defaultArchive_; }
+    // A location named (empty: the program's own again), or the archive turned off or on.
+    void setArchiveLocation(const QString& location);
+    void setArchiveOff(bool off);
 
     // Writes what was set to its place; the settings write themselves in time anyway.
     void sync();
@@ -47,6 +57,7 @@ class WindowSettings {
     void setText(const char* key, const QString& value);
 
     std::unique_ptr<QSettings> settings_;
+    QString defaultArchive_;
 };
 
 }  // namespace korvalen

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Window,
                     {"--screenshot", "/tmp/korvalen-never.png", "--dialog", "settings"},
                     "--dialog takes save, print-preview, print, page-setup, guide, "
-                    "guide-messages, about, what-to-do, with --screenshot"},
+                    "guide-messages, about, what-to-do, archive, with --screenshot"},
         RefusedCase{
             "an empty picture name", Window, {"--screenshot="}, "--screenshot needs a value"},
         RefusedCase{"two pictures",

@@ -126,11 +126,13 @@ TEST_F(MainWindowTest, MenusReachEveryAction) {
     };
     const MainWindowControls& ui = form_->controls();
     EXPECT_EQ(ui.fileMenu->title(), QStringLiteral("&Αρχείο"));
-    EXPECT_EQ(entries(ui.fileMenu), (QStringList{"Άνοιγμα &εικόνας…", "&Αποθήκευση σε αρχείο…",
-                                                 "&Σύγκριση με αρχείο…", "Εκ&τύπωση…", "Έξο&δος"}));
+    EXPECT_EQ(
+        entries(ui.fileMenu),
+        (QStringList{"Άνοιγμα &εικόνας…", "&Αποθήκευση σε αρχείο…", "&Σύγκριση με αρχείο…",
+                     "Αρχείο ανα&γνώσεων…", "&Θέση αρχείου αναγνώσεων…", "Εκ&τύπωση…", "Έξο&δος"}));
     EXPECT_EQ(ui.printerMenu->title(), QStringLiteral("&Φ/Μ"));
     EXPECT_EQ(entries(ui.printerMenu),
-              (QStringList{"&Ανάγνωση", "&Τύπος Φ/Μ", "&Θύρα επικοινωνίας",
+              (QStringList{"&Ανάγνωση", "Ανάγνωση &νέων", "&Τύπος Φ/Μ", "&Θύρα επικοινωνίας",
                            "Τα&χύτητα επικοινωνίας"}));
     EXPECT_EQ(ui.helpMenu->title(), QStringLiteral("&Βοήθεια"));
     EXPECT_EQ(entries(ui.helpMenu),

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "archive/ArchiveResult.h"
+#include "archive/ArchivedRead.h"
+
+class QThread;
+
+namespace korvalen {
+
+class ArchiveWorker;
+
+// What storing a read came to: the latest read the archive held of its printer before it (with
+// its content, which the grid's rows are compared with), and the stored read, the read that
+// holds its image already, or why neither.
+struct ArchiveStoreReport {
+    std::optional<ReadSummary> earlier;
+    std::optional<ArchivedRead> earlierRead;
+    std::optional<ReadSummary> stored;
+    // The read whose image it is, when the archive holds that image already (an image saved
+    // from a read and opened again): nothing is stored twice.
+    std::optional<ReadSummary> alreadyArchived;
+    std::optional<ArchiveFault> fault;  // the archive's own message; the read was not stored
+};
+
+// One line of a printer's reads as the archive dialog lists them: the read, the Z reports that
+// were new since the read before it, and how many of the Z reports both read differ.
+struct ArchiveReadLine {
+    ReadSummary read;
+    int newZ = 0;
+    std::optional<int> differences;  // none for the printer's first read
+};
+
+// The archive of reads on a thread of its own. Its database connection is made, used and closed
+// on that thread; its owner asks by values and hears back by values on its own thread, through
+// the answer it gave with each request, so the window never waits on a disk or a server. An
+// answer whose context object is gone by then is dropped. The archive opens at its first use
+// and again after a failed open, so a fault that went away (a server back up) is not remembered.
+class ArchiveSession : public QObject {
+    Q_OBJECT
+
+  public:
+    template <class T>
+    using Answer = std::function<void(const ArchiveResult<T>&)>;
+
+    explicit ArchiveSession(QObject* parent = nullptr);
+    // Lets every request asked so far end (a read asked to be stored is stored) and closes the
+    // archive on its thread.
+    ~ArchiveSession() override;
+
+    // The archive at `locationText` (a file path or a postgresql:// address) from the next
+    // request on; empty: none, every request then answers nothing to do.
+    void setLocation(const QString& locationText);
+    const QString& location() const { return location_; }
+    bool on() const { return !location_.isEmpty(); }
+
+    // Compares nothing itself: finds the printer's latest read, then stores `read` unless one of
+    // the printer's reads holds its image already.
+    void storeRead(const ReadToStore& read, QObject* context,
+                   std::function<void(const ArchiveStoreReport&)> answer);
+    void listPrinters(QObject* context, Answer<std::vector<PrinterSummary>> answer);
+    void listReads(const QString& serialNumber, QObject* context,
+                   Answer<std::vector<ArchiveReadLine>> answer);
+    void loadRead(qint64 readId, QObject* context, Answer<ArchivedRead> answer);
+    // The printer's latest read; NotFound when the archive has none of it.
+    void latestRead(const QString& serialNumber, QObject* context, Answer<ReadSummary> answer);
+    // The printer's latest read whole; NotFound when the archive has none of it.
+    void loadLatestRead(const QString& serialNumber, QObject* context, Answer<ArchivedRead> answer);
+
+  signals:
+    // A read was stored: the archive's lists changed.
+    void readStored();
+
+  private:
+    // Runs `job` on the archive's thread, then `deliver` with its value on this one.
+    template <class T>
+    void ask(QObject* context, std::function<T(ArchiveWorker&)> job,
+             std::function<void(const T&)> deliver);
+
+    QString location_;
+    QThread* thread_ = nullptr;
+    ArchiveWorker* worker_ = nullptr;
+};
+
+// Off: the fault every request of a session without an archive answers.
+ArchiveFault archiveOffFault();
+
+}  // namespace korvalen
