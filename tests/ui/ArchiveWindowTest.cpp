@@ -194,6 +194,9 @@ TEST_F(ArchiveReads, ReadingTheNewReportsBuildsOnTheLatestReadAndGivesTheSameRow
     EXPECT_EQ(reads[1].buildsOnSha256, reads[0].readSha256);
     EXPECT_TRUE(strip().startsWith(QStringLiteral("Καμία διαφορά από την ανάγνωση της ")))
         << qPrintable(strip());
+    // The reports before the overlap came from the archive: the strip claims nothing of them.
+    EXPECT_TRUE(strip().contains(QStringLiteral("που διαβάστηκαν ξανά")))
+        << qPrintable(strip());
 }
 
 // An image of a read the archive holds, saved and opened again, is not stored twice.
