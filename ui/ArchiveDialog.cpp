@@ -195,9 +195,10 @@ void ArchiveDialog::showReads(const QString& serialNumber,
     reads_->clear();
     for (const ArchiveReadLine& line : *found) {
         const ReadSummary& read = line.read;
-        const QString range = read.firstZ == 0
-                                  ? QStringLiteral("—")
-                                  : QStringLiteral("%1–%2").arg(read.firstZ).arg(read.lastZCovered);
+        const QString range =
+            line.firstZRead == 0
+                ? QStringLiteral("—")
+                : QStringLiteral("%1–%2").arg(line.firstZRead).arg(read.lastZCovered);
         auto* item = new QTreeWidgetItem(
             reads_, {shownTime(read.ended), range, QString::number(line.newZ),
                      line.differences ? QString::number(*line.differences) : QStringLiteral("—"),

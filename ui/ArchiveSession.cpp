@@ -82,10 +82,12 @@ class ArchiveWorker : public QObject {
         std::vector<ArchiveReadLine> lines;
         std::optional<ArchivedRead> before;
         for (const ReadSummary& read : *reads) {
-            ArchiveReadLine line{read, read.lastZCovered - read.firstZ + (read.firstZ > 0), {}};
+            ArchiveReadLine line{
+                read, read.lastZCovered - read.firstZ + (read.firstZ > 0), {}, read.firstZ};
             auto whole = (*archive)->loadRead(read.id);
             if (!whole) return unexpected(whole.error());
             if (before) {
+                line.firstZRead = std::max(read.firstZ, firstZNotTakenFrom(*whole, *before));
                 line.newZ = std::max(0, read.lastZCovered - before->content.lastZCovered());
                 line.differences = differencesFrom(*before, *whole);
             }

@@ -35,6 +35,9 @@ struct ArchiveReadLine {
     ReadSummary read;
     int newZ = 0;
     std::optional<int> differences;  // none for the printer's first read
+    // The first Z report the read took from the printer: past the re-read overlap for a read of
+    // the new Z reports built on the read before it, whose earlier reports it copied.
+    std::int32_t firstZRead = 0;
 };
 
 // The archive of reads on a thread of its own. Its database connection is made, used and closed

@@ -17,6 +17,7 @@
 #include "tests/ui/PrinterTestSupport.h"
 #include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
+#include "readout/ReadBase.h"
 #include "ui/ArchiveDialog.h"
 #include "ui/ArchiveSession.h"
 #include "ui/WindowSettings.h"
@@ -194,9 +195,19 @@ TEST_F(ArchiveReads, ReadingTheNewReportsBuildsOnTheLatestReadAndGivesTheSameRow
     EXPECT_EQ(reads[1].buildsOnSha256, reads[0].readSha256);
     EXPECT_TRUE(strip().startsWith(QStringLiteral("Καμία διαφορά από την ανάγνωση της ")))
         << qPrintable(strip());
-    // The reports before the overlap came from the archive: the strip claims nothing of them.
+    // The reports before the overlap came from the archive: the strip claims nothing of them,
+    // and the archive's list gives the read the range it took from the printer.
     EXPECT_TRUE(strip().contains(QStringLiteral("που διαβάστηκαν ξανά")))
         << qPrintable(strip());
+    const int rows = form_->table().rowCount();
+    ASSERT_GT(rows, NewOnlyOverlap);
+    form_->showArchive();
+    ArchiveDialog* dialog = form_->archiveDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->readList()->topLevelItemCount(), 2, DeviceWaitMs);
+    EXPECT_EQ(dialog->readList()->topLevelItem(0)->text(1), QStringLiteral("1–%1").arg(rows));
+    EXPECT_EQ(dialog->readList()->topLevelItem(1)->text(1),
+              QStringLiteral("%1–%2").arg(rows - NewOnlyOverlap + 1).arg(rows));
 }
 
 // An image of a read the archive holds, saved and opened again, is not stored twice.
