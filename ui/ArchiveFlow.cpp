@@ -25,6 +25,7 @@
 #include "ui/ArchiveSession.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MainWindow.h"
+#include "ui/NewAction.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTable.h"
@@ -40,31 +41,18 @@ QString archiveNotStoredText(const QString& reason) {
         .arg(reason);
 }
 
-QAction* newArchiveAction(QObject* parent, const char* name, const QString& menuText,
-                          const QString& buttonText, QKeySequence shortcut) {
-    auto* action = new QAction(menuText, parent);
-    action->setObjectName(QLatin1String(name));
-    action->setIconText(buttonText);
-    action->setShortcut(shortcut);
-    action->setToolTip(shortcut.isEmpty()
-                           ? buttonText
-                           : QStringLiteral("%1 (%2)").arg(
-                                 buttonText, shortcut.toString(QKeySequence::NativeText)));
-    return action;
-}
-
 }  // namespace
 
 void MainWindow::buildArchiveActions() {
     ui_.archiveAction =
-        newArchiveAction(this, "archiveAction", QStringLiteral("Αρχείο ανα&γνώσεων…"),
-                         QStringLiteral("Αρχείο αναγνώσεων…"), QKeySequence(Qt::CTRL | Qt::Key_H));
+        newAction(this, "archiveAction", QStringLiteral("Αρχείο ανα&γνώσεων…"),
+                  QStringLiteral("Αρχείο αναγνώσεων…"), QKeySequence(Qt::CTRL | Qt::Key_H));
     ui_.archiveLocationAction =
-        newArchiveAction(this, "archiveLocationAction", QStringLiteral("&Θέση αρχείου αναγνώσεων…"),
-                         QStringLiteral("Θέση αρχείου αναγνώσεων…"), {});
-    ui_.readNewAction = newArchiveAction(this, "readNewAction", QStringLiteral("Ανάγνωση &νέων"),
-                                         QStringLiteral("Ανάγνωση νέων"),
-                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+        newAction(this, "archiveLocationAction", QStringLiteral("&Θέση αρχείου αναγνώσεων…"),
+                  QStringLiteral("Θέση αρχείου αναγνώσεων…"), {});
+    ui_.readNewAction =
+        newAction(this, "readNewAction", QStringLiteral("Ανάγνωση &νέων"),
+                  QStringLiteral("Ανάγνωση νέων"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     ui_.readNewAction->setStatusTip(
         QStringLiteral("Διαβάζει μόνο τα Ζ μετά την τελευταία ανάγνωση του αρχείου"));
     // Beside the comparison with a file, and under the read.
@@ -204,7 +192,6 @@ void MainWindow::showArchive() {
         connect(archiveDialog_, &ArchiveDialog::saveImageAsked, this,
                 &MainWindow::saveArchivedImage);
         connect(archiveDialog_, &QDialog::finished, archiveDialog_, &QObject::deleteLater);
-        connect(archiveDialog_, &QObject::destroyed, this, [this] { archiveDialog_ = nullptr; });
     } else {
         archiveDialog_->refresh();
     }

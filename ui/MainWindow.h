@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -344,7 +345,9 @@ class MainWindow : public QMainWindow {
     ComparisonCounts comparisonCounts_;
     std::optional<AuditReport> lastRead_;  // the last good read, without its rows
     ArchiveSession* archive_ = nullptr;
-    ArchiveDialog* archiveDialog_ = nullptr;
+    // A QPointer: the dialog goes when it closes, and with the window, after the window's own
+    // members are gone.
+    QPointer<ArchiveDialog> archiveDialog_;
     // The archived read the grid is compared with, and when it ended.
     std::optional<ArchivedRead> archivedEarlier_;
     std::int32_t archivedFromZ_ = 1;  // the first Z the shown read took from the printer

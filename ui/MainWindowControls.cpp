@@ -27,6 +27,7 @@
 #include "ui/ListMenu.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageWindowAnchor.h"
+#include "ui/NewAction.h"
 #include "ui/ZGrid.h"
 
 namespace korvalen {
@@ -34,21 +35,6 @@ namespace korvalen {
 namespace {
 
 const QColor FixedCellColour(0, 128, 192);  // the grid's titles, as the first version had them
-
-// An action with its menu text (with the access key after &), the shorter text of its toolbar
-// button, and the shortcut named in its tooltip as the menu shows it.
-QAction* newAction(QObject* parent, const char* name, const QString& menuText,
-                   const QString& buttonText, QKeySequence shortcut = {}) {
-    auto* action = new QAction(menuText, parent);
-    action->setObjectName(QLatin1String(name));
-    action->setIconText(buttonText);
-    action->setShortcut(shortcut);
-    action->setToolTip(shortcut.isEmpty()
-                           ? buttonText
-                           : QStringLiteral("%1 (%2)").arg(
-                                 buttonText, shortcut.toString(QKeySequence::NativeText)));
-    return action;
-}
 
 QLabel* caption(QWidget* parent, const char* name, const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text, parent);

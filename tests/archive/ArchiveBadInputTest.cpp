@@ -38,21 +38,6 @@ void makeArchive(const QString& path) {
         ASSERT_TRUE((*archive)->store(test::makeRead("CAS1", 200, "fp700", day)).hasValue());
 }
 
-void runSql(const QString& path, const QStringList& statements) {
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hand"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const QString& statement : statements)
-            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
-        query.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("hand"));
-}
-
 struct FileCase {
     const char* name;
     std::function<void(const QString& path)> make;
@@ -64,15 +49,17 @@ const FileCase FileCases[] = {
     {"a text file", [](const QString& p) { writeFile(p, "Z;ΗΜΕΡΟΜΗΝΙΑ\r\n1;2026\r\n"); },
      ArchiveFaultKind::NotAnArchive, "δεν είναι αρχείο SQLite"},
     {"an SQLite file of another program",
-     [](const QString& p) { runSql(p, {QStringLiteral("CREATE TABLE customers (name TEXT)")}); },
+     [](const QString& p) {
+         test::runSql(p, {QStringLiteral("CREATE TABLE customers (name TEXT)")});
+     },
      ArchiveFaultKind::NotAnArchive, "άλλους πίνακες"},
     {"an SQLite file with a view only",
-     [](const QString& p) { runSql(p, {QStringLiteral("CREATE VIEW answer AS SELECT 42")}); },
+     [](const QString& p) { test::runSql(p, {QStringLiteral("CREATE VIEW answer AS SELECT 42")}); },
      ArchiveFaultKind::NotAnArchive, "άλλους πίνακες"},
     {"an SQLite file with another meta table",
      [](const QString& p) {
-         runSql(p, {QStringLiteral("CREATE TABLE archive_meta (name TEXT, value TEXT)"),
-                    QStringLiteral("INSERT INTO archive_meta VALUES ('format', 'other')")});
+         test::runSql(p, {QStringLiteral("CREATE TABLE archive_meta (name TEXT, value TEXT)"),
+                          QStringLiteral("INSERT INTO archive_meta VALUES ('format', 'other')")});
      },
      ArchiveFaultKind::NotAnArchive, "archive_meta"},
     {"a header cut short",
@@ -96,7 +83,7 @@ const FileCase FileCases[] = {
     {"an archive of a newer schema",
      [](const QString& p) {
          makeArchive(p);
-         runSql(
+         test::runSql(
              p,
              {QStringLiteral("UPDATE archive_meta SET value = '3' WHERE name = 'schema_version'")});
      },

@@ -1,6 +1,11 @@
 #include "ArchiveTestData.h"
 
+#include <gtest/gtest.h>
+
 #include <QCryptographicHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimeZone>
 
 namespace korvalen::test {
@@ -47,6 +52,21 @@ ReadToStore makeRead(const QByteArray& serial, int zReports, const QByteArray& m
     read.image = "{\"image of\": \"" + serial + "\", \"z\": " + QByteArray::number(zReports) +
                  ", \"day\": " + QByteArray::number(day) + "}\n" + QByteArray(300, '\x01');
     return read;
+}
+
+void runSql(const QString& path, const QStringList& statements) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("by-hand"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const QString& statement : statements)
+            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("by-hand"));
 }
 
 }  // namespace korvalen::test

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "archive/ArchivedRead.h"
 
@@ -12,5 +13,9 @@ namespace korvalen::test {
 // 2026-03-`day` at 10:15 +02:00. `variant` changes every signature, for reads of other printers.
 ReadToStore makeRead(const QByteArray& serial, int zReports, const QByteArray& model = "fp700",
                      int day = 2, int variant = 0);
+
+// Runs `statements` on the SQLite file at `path` by hand, as someone editing an archive would;
+// a statement that fails fails the test.
+void runSql(const QString& path, const QStringList& statements);
 
 }  // namespace korvalen::test

@@ -55,21 +55,6 @@ void makeArchive(const QString& path) {
         ASSERT_TRUE((*archive)->store(test::makeRead("CAS1", 20, "fp700", day)).hasValue());
 }
 
-void runSql(const QString& path, const QStringList& statements) {
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("by-hand"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const QString& statement : statements)
-            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
-        query.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("by-hand"));
-}
-
 // One bad archive: how it is made in `folder` (the location korvalen-read is given), and what
 // the message names.
 struct BadArchive {
@@ -102,8 +87,8 @@ const BadArchive BadArchives[] = {
     {"an archive of a newer schema",
      [](const QString& folder) {
          makeArchive(sqliteIn(folder));
-         runSql(sqliteIn(folder), {QStringLiteral("UPDATE archive_meta SET value = '3' WHERE "
-                                                  "name = 'schema_version'")});
+         test::runSql(sqliteIn(folder), {QStringLiteral("UPDATE archive_meta SET value = '3' WHERE "
+                                                        "name = 'schema_version'")});
          return sqliteIn(folder);
      },
      "έκδοση σχήματος 3, νεότερη από την 2"},
@@ -200,8 +185,8 @@ TEST(ArchiveRead, AStoreThatFailsWritesNothingAnywhere) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("archive.sqlite"));
     makeArchive(path);
-    runSql(path, {QStringLiteral("CREATE TRIGGER no_room BEFORE INSERT ON z_reports BEGIN "
-                                 "SELECT RAISE(ABORT, 'database or disk is full'); END")});
+    test::runSql(path, {QStringLiteral("CREATE TRIGGER no_room BEFORE INSERT ON z_reports BEGIN "
+                                       "SELECT RAISE(ABORT, 'database or disk is full'); END")});
     EmulatorProcess emulator(
         {"--model", "fp700", "--seed", "5", "--baud", "0", "--generate", "12"});
     for (const QStringList& outputs : {QStringList{"--out", folder.filePath("export.log"),
@@ -370,8 +355,8 @@ TEST_P(ArchivedVisits, TheArchivedReadGivesTheLiveExportByteForByte) {
 TEST_P(ArchivedVisits, AHandEditIsFoundByTheCheck) {
     for (const char* count : {"20", "22"})
         ASSERT_EQ(visit({"--generate", count}, {"--archive", archive_}).exitCode, 0);
-    runSql(archive_, {QStringLiteral("UPDATE z_reports SET gpn = gpn + 1 WHERE z = 5 AND "
-                                     "read_id = (SELECT min(id) FROM reads)")});
+    test::runSql(archive_, {QStringLiteral("UPDATE z_reports SET gpn = gpn + 1 WHERE z = 5 AND "
+                                           "read_id = (SELECT min(id) FROM reads)")});
     const ProgramRun verified = archive({"--archive-verify"});
     EXPECT_EQ(verified.exitCode, 7) << verified.err.constData();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^archive: %1 read %2: %3\narchive: 2 reads "
