@@ -17,6 +17,7 @@
 #include "readout/ExportFile.h"
 #include "readout/ReadProgressText.h"
 #include "readout/ZRow.h"
+#include "ui/ArchiveDialog.h"
 #include "ui/FileDialogs.h"
 #include "ui/PortList.h"
 #include "ui/WindowTexts.h"
@@ -34,7 +35,6 @@ class QToolBar;
 
 namespace korvalen {
 
-class ArchiveDialog;
 class ArchiveSession;
 struct ArchiveStoreReport;
 class ElidedLabel;
