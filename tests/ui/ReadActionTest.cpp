@@ -347,8 +347,9 @@ TEST_F(ReadActionTest, ShowsTheProgressOfABlockReadUntilTheReadEnds) {
     QSignalSpy ended(form_.get(), &MainWindow::readEnded);
     form_->readFiscalMemory();
     QTRY_VERIFY_WITH_TIMEOUT(form_->controls().readProgressBar->isVisible(), DeviceWaitMs);
+    // The bar shows when the phase starts; the block's progress comes in its own message.
+    QTRY_COMPARE_WITH_TIMEOUT(form_->controls().readProgressBar->maximum(), 400, DeviceWaitMs);
     EXPECT_EQ(form_->controls().readProgressBar->value(), 100);
-    EXPECT_EQ(form_->controls().readProgressBar->maximum(), 400);
     gate.open();
     ASSERT_TRUE(ended.wait(DeviceWaitMs));
     EXPECT_FALSE(form_->controls().readProgressBar->isVisible());
