@@ -9,10 +9,11 @@
 
 namespace korvalen {
 
-DeviceSession::DeviceMaker DeviceSession::casioDeviceMaker() {
-    return [](const DeviceChoice& choice, DeviceMessages* messages) {
-        return std::unique_ptr<FiscalMemoryDevice>(
-            std::make_unique<CasioReader>(choice.type, choice.line, messages));
+DeviceSession::DeviceMaker DeviceSession::casioDeviceMaker(TickSource& clock) {
+    return [&clock](const DeviceChoice& choice, DeviceMessages* messages) {
+        auto reader = std::make_unique<CasioReader>(choice.type, choice.line, messages);
+        reader->setClock(clock);
+        return std::unique_ptr<FiscalMemoryDevice>(std::move(reader));
     };
 }
 

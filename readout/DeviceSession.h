@@ -8,6 +8,7 @@
 
 #include "casio/PrinterTypes.h"
 #include "common/StopRequest.h"
+#include "common/TickSource.h"
 #include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
 #include "image/FiscalMemoryImage.h"
@@ -77,7 +78,9 @@ class DeviceSession : public QObject {
     // Makes the device of a choice on the device's thread; its messages go to `messages`.
     using DeviceMaker = std::function<std::unique_ptr<FiscalMemoryDevice>(
         const DeviceChoice& choice, DeviceMessages* messages)>;
-    static DeviceMaker casioDeviceMaker();
+    // The program's CASIO devices; every wait of theirs runs on `clock` (not owned: a test's
+    // clock must outlive the devices).
+    static DeviceMaker casioDeviceMaker(TickSource& clock = systemTickSource());
     // Replays an opened image on the device's thread, stopping at `stop`.
     using ImageReplayer = std::function<ReplayReport(
         const FiscalMemoryImage& image, DeviceMessages* messages, const StopRequest* stop)>;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -24,9 +25,11 @@ using namespace korvalen;
 
 namespace {
 
-// The help window is shown and laid out before a place can be scrolled to.
+// The help window is shown and laid out before a place can be scrolled to; the place it was
+// opened at is gone to by a call queued after the showing.
 void waitForPlace(HelpWindow* window) {
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(window->isVisible());
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/ui/PrinterTestSupport.h"
+#include "tests/ui/RecordedCasioDevices.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MessageWindows.h"
@@ -33,6 +34,7 @@ class ConnectionStripTest : public WindowTest {
     void start(PrinterType type = PrinterType::CasioFp500) {
         newWindow();
         captureModalMessages();
+        form_->setDeviceMaker(made_.maker());
         form_->controls().printerTypeList->setCurrentIndex(int(type));
         selectAndWait(*form_);
     }
@@ -47,6 +49,7 @@ class ConnectionStripTest : public WindowTest {
     QString strip() const { return form_->controls().connectionLabel->text(); }
 
     EmulatedPrinter printer_{QStringLiteral("fp500-small")};
+    RecordedCasioDevices made_;  // outlives the window
 };
 
 TEST_F(ConnectionStripTest, NamesThePrinterThatAnsweredAfterEachConnection) {

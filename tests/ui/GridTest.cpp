@@ -184,8 +184,7 @@ TEST_F(GridTest, AValueOutsideTheColumnsRangeIsRefusedWithAMessage) {
     insert(5);
     ModalAnswer answer(pressOk);
     type(0, ZColumn::Faults, QStringLiteral("40000"));
-    for (int i = 0; i < 20 && !answer.answered(); ++i) QTest::qWait(10);
-    ASSERT_TRUE(answer.answered());
+    ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.answered(); }, 5000));
     EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("40000")));
     EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("32767")));
     EXPECT_EQ(table_.rows()[0].counts.faults, 0);
@@ -195,8 +194,7 @@ TEST_F(GridTest, TextThatIsNoNumberIsRefusedWithAMessage) {
     insert(5);
     ModalAnswer answer(pressOk);
     type(0, ZColumn::Z, QStringLiteral("abc"));
-    for (int i = 0; i < 20 && !answer.answered(); ++i) QTest::qWait(10);
-    ASSERT_TRUE(answer.answered());
+    ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.answered(); }, 5000));
     EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("abc")));
     EXPECT_EQ(table_.rows()[0].number, 5);
 }

@@ -25,6 +25,7 @@
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"
 #include "tests/support/KeepingError.h"
+#include "tests/support/ManualTickSource.h"
 
 using namespace korvalen;
 
@@ -65,14 +66,16 @@ std::vector<std::pair<QByteArray, QByteArray>> framesOf(const FiscalMemoryImage&
 
 class ImageWindowTest : public WindowTest {
   protected:
-    // A window whose every port leads to the recorded printer.
+    // A window whose every port leads to the recorded printer, its waits on the test clock.
     void startOnImage() {
         newWindow();
         captureModalMessages();
         const FiscalMemoryImage image = fixtureImage();
-        form_->setDeviceMaker([image](const DeviceChoice& choice, DeviceMessages* messages) {
-            return std::unique_ptr<FiscalMemoryDevice>(std::make_unique<CasioReader>(
-                choice.type, choice.line, messages, new ImagePort(image)));
+        form_->setDeviceMaker([this, image](const DeviceChoice& choice, DeviceMessages* messages) {
+            auto reader = std::make_unique<CasioReader>(choice.type, choice.line, messages,
+                                                        new ImagePort(image));
+            reader->setClock(clock_);
+            return std::unique_ptr<FiscalMemoryDevice>(std::move(reader));
         });
         form_->controls().printerTypeList->setCurrentIndex(int(PrinterType::CasioFp700));
         selectAndWait(*form_);
@@ -123,6 +126,7 @@ class ImageWindowTest : public WindowTest {
 
     QTemporaryDir dir_;
     std::unique_ptr<WindowSettings> settings_;
+    ManualTickSource clock_;  // the device thread's alone
 };
 
 TEST_F(ImageWindowTest, KeepsTheImageOfItsReadAndSavesItAsTheThirdFileType) {

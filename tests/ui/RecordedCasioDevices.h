@@ -7,12 +7,15 @@
 
 #include "readout/DeviceSession.h"
 #include "tests/support/FakeFiscalMemoryDevice.h"
+#include "tests/support/ManualTickSource.h"
 
 using namespace korvalen;
 
 // The window's real CASIO devices, each wrapped so that the test learns the choice it was made
 // for and whether it still lives, and can hold the device's thread in the middle of a block
-// read (some of it came, not all) until the gate opens or the read is stopped.
+// read (some of it came, not all) until the gate opens or the read is stopped. Their waits run on
+// the test clock, which the device's thread alone uses: the settle, pauses and answer waits cost
+// no real time.
 class RecordedCasioDevices {
   public:
     struct Made {
@@ -98,7 +101,8 @@ class RecordedCasioDevices {
         const StopRequest* stop_ = nullptr;
     };
 
-    const DeviceSession::DeviceMaker casio_ = DeviceSession::casioDeviceMaker();
+    ManualTickSource clock_;
+    const DeviceSession::DeviceMaker casio_ = DeviceSession::casioDeviceMaker(clock_);
     mutable std::mutex mutex_;
     std::vector<Made> made_;
 };
