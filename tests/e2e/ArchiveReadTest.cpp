@@ -14,7 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 #include <functional>
 
@@ -221,7 +220,7 @@ TEST(ArchiveRead, AFailedReadStoresNothing) {
 // A read stopped by SIGINT in the middle stores nothing.
 TEST(ArchiveRead, AStoppedReadStoresNothing) {
     // Paced at the line's speed, a memory this long takes minutes to read.
-    EmulatorProcess emulator({"--model", "fp700", "--generate", "3000"});
+    EmulatorProcess emulator({"--model", "fp700", "--generate", "3000", "--frame-log", "-"});
     ASSERT_FALSE(emulator.address().isEmpty());
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("archive.sqlite"));
@@ -229,8 +228,8 @@ TEST(ArchiveRead, AStoppedReadStoresNothing) {
     reader.start(QStringLiteral(KORVALEN_READ_PATH),
                  {"--port", emulator.address(), "--archive", path});
     ASSERT_TRUE(reader.waitForStarted());
-    // Past the connection's settle, into the read.
-    QThread::msleep(4000);
+    // Into the read: the range's first block read, after the connection's read of the last Z.
+    ASSERT_TRUE(emulator.awaitHostFrame("rI", 2, 60'000));
     ASSERT_EQ(reader.state(), QProcess::Running);
     ::kill(pid_t(reader.processId()), SIGINT);
     ASSERT_TRUE(reader.waitForFinished(30'000));

@@ -112,7 +112,7 @@ TEST_P(RecordAndReplay, TheReplayAndTheServedImageGiveTheLiveReadsExportByteForB
                                                      .toLatin1()));
 
     // Serve: a live read of the image's printer.
-    EmulatorProcess served({"--image", image});
+    EmulatorProcess served({"--image", image, "--baud", "0"});
     ASSERT_FALSE(served.address().isEmpty()) << c.legend;
     const QString again = dir.filePath("again.log");
     const ProgramRun read =

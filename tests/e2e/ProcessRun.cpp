@@ -1,6 +1,8 @@
 #include "tests/e2e/ProcessRun.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QList>
 #include <QProcessEnvironment>
 
 EmulatorProcess::EmulatorProcess(const QStringList& arguments) {
@@ -12,6 +14,27 @@ EmulatorProcess::EmulatorProcess(const QStringList& arguments) {
     while (!process_.canReadLine() && process_.waitForReadyRead(10'000)) {
     }
     address_ = QString::fromUtf8(process_.readLine()).trimmed();
+}
+
+bool EmulatorProcess::awaitHostFrame(const QByteArray& command, int count, int ms) {
+    process_.setReadChannel(QProcess::StandardError);
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        frameLog_ += process_.readAllStandardError();
+        // A line: seconds, direction, length, the frame in hex, then its command when it has one.
+        QList<QByteArray> lines = frameLog_.split('\n');
+        lines.removeLast();  // not yet a whole line
+        int seen = 0;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() >= 5 && fields[1] == "host" && fields[4].startsWith(command) &&
+                ++seen == count)
+                return true;
+        }
+        if (process_.state() != QProcess::Running ||
+            !process_.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
 }
 
 EmulatorProcess::~EmulatorProcess() {

@@ -16,9 +16,15 @@ class EmulatorProcess {
     // rfc2217://127.0.0.1:PORT, empty when the program did not start.
     const QString& address() const { return address_; }
 
+    // Waits until the frame log (the program started with "--frame-log -") shows the `count`th
+    // host frame whose command, as the log prints it ("rI000100" for a block read), starts with
+    // `command`; false when the program ended or `ms` passed first.
+    bool awaitHostFrame(const QByteArray& command, int count, int ms);
+
   private:
     QProcess process_;
     QString address_;
+    QByteArray frameLog_;
 };
 
 struct ProgramRun {

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "tests/e2e/ProcessRun.h"
 
@@ -26,7 +25,7 @@ class StopRead : public ::testing::TestWithParam<StopCase> {};
 TEST_P(StopRead, ExitsWithTheSignalsStatusAndWritesNothing) {
     const StopCase& c = GetParam();
     // Paced at the line's speed, a memory this long takes minutes to read.
-    EmulatorProcess emulator({"--model", "fp700", "--generate", "3000"});
+    EmulatorProcess emulator({"--model", "fp700", "--generate", "3000", "--frame-log", "-"});
     ASSERT_FALSE(emulator.address().isEmpty());
     QTemporaryDir dir;
     const QString out = dir.filePath("export.log");
@@ -41,8 +40,8 @@ TEST_P(StopRead, ExitsWithTheSignalsStatusAndWritesNothing) {
                  {"--model", "fp700", "--port", emulator.address(), "--out", out, "--image",
                   image});
     ASSERT_TRUE(reader.waitForStarted());
-    // Past the connection's settle, into the read.
-    QThread::msleep(4000);
+    // Into the read: the range's first block read, after the connection's read of the last Z.
+    ASSERT_TRUE(emulator.awaitHostFrame("rI", 2, 60'000));
     ASSERT_EQ(reader.state(), QProcess::Running);
     ::kill(pid_t(reader.processId()), c.signalNumber);
     ASSERT_TRUE(reader.waitForFinished(30'000));
