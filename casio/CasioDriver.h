@@ -77,6 +77,11 @@ class CasioDriver : public QObject {
     // that the connection's status read adds; a last Z in digits is required. A printer that did
     // not tell its serial number at the connection is asked again first.
     DeviceResult<PrinterStatus> refreshStatus();
+    // Takes `statusText`, a status answer's text, as the printer's status now, as refreshStatus
+    // takes the one it reads: the last Z, its date, the slots the next commands use. False, with
+    // nothing taken, for an error answer or a last Z that is no number. Starts a driver from a
+    // known state without a transaction.
+    bool takeStatus(const QByteArray& statusText);
     // The three fiscal-memory reads, as values: the records, or what failed.
     DeviceResult<std::vector<ZRecord>> readZRange(std::int32_t fromZ, std::int32_t toZ);
     DeviceResult<std::vector<HeaderChangeRecord>> readHeaderChangeList();
@@ -213,6 +218,7 @@ class CasioDriver : public QObject {
     // in digits.
     enum class StatusCheck { AnyAnswer, RequireLastZ };
     std::optional<QByteArray> readStatusAnswer(StatusCheck check);
+    bool takeStatusAnswer(const QByteArray& status, StatusCheck check);
     bool readLastZRecord();
     bool readDaySignatureCount();
 

@@ -66,14 +66,24 @@ DeviceResult<Done> CasioDriver::readStatus() {
 
 std::optional<QByteArray> CasioDriver::readStatusAnswer(StatusCheck check) {
     if (!executeCommand(QByteArray("S"), {})) return std::nullopt;
+    if (casio_.deviceError != 0) return std::nullopt;
     // Reading a new last Z record replaces the response data, so the status answer is kept apart.
     const QByteArray status = casio_.responseData;
+    if (!takeStatusAnswer(status, check)) return std::nullopt;
+    return status;
+}
+
+bool CasioDriver::takeStatus(const QByteArray& statusText) {
+    return takeStatusAnswer(statusText, StatusCheck::RequireLastZ);
+}
+
+bool CasioDriver::takeStatusAnswer(const QByteArray& status, StatusCheck check) {
     const StatusLayout& f = StatusAnswer;
     // An error answer holds none of the status fields: read as them it would give a last Z of
     // 0, an empty fiscal memory.
-    if (casio_.deviceError != 0 || status.startsWith(ErrorMark)) return std::nullopt;
+    if (status.startsWith(ErrorMark)) return false;
     if (check == StatusCheck::RequireLastZ && !isDigits(fieldText(status, f.lastZ), f.lastZ.len))
-        return std::nullopt;
+        return false;
 
     casio_.fiscalFlag = fieldText(status, f.fiscalFlag) == "1";
     state_.lastZ = toIntOrZero(fieldText(status, f.lastZ));
@@ -84,7 +94,7 @@ std::optional<QByteArray> CasioDriver::readStatusAnswer(StatusCheck check) {
     casio_.signSlot = seedSlot(toIntOrZero(fieldText(status, f.signSlot)));
     casio_.zSlot = seedSlot(toIntOrZero(fieldText(status, f.zSlot)));
     casio_.headerSlot = seedSlot(toIntOrZero(fieldText(status, f.headerSlot)));
-    return status;
+    return true;
 }
 
 bool CasioDriver::readLastZRecord() {

@@ -1,9 +1,8 @@
 // Printer answers through every answer decoder, reached by the driver's own operations with a
 // scripted printer (as tests/casio_commands does): the status, serial number, Z record, header,
 // fault and signature decoders on both printer families, and the status of a whole answer frame.
-// Before each input the printer, not the input, answers a status read: the last Z is 3 and the
-// header slot 7, so that every input starts from the same state and the header decoder is
-// reached. Short,
+// Every input starts from the same state, taken from a status answer the harness makes (the last
+// Z 3, the header slot 7, so that the header decoder is reached) without a transaction. Short,
 // malformed and oversized answers must decode to something without touching memory they don't own.
 //
 // Input: the operation, the family, two range bytes, then one record per transaction: a flags
@@ -19,26 +18,21 @@ using namespace korvalen;
 
 namespace {
 
-// A status read answered by the harness: the serial number, then a status with the last Z 3 and
-// header slot 7.
-template <class Driver>
-void setUpStatus(Driver& driver) {
-    StatusFields status;
-    status.lastZ = 3;
-    status.slotDigits = seedingSlots(1, 1, 7);
-    const QByteArray statusText = statusAnswerText(status);
-    driver.responder = [statusText](const QByteArray& cmd, const QByteArray&) -> Answer {
-        if (cmd == "K") return {true, "CAS12345678"};
-        if (cmd == "S") return {true, statusText};
-        return NoAnswer;
-    };
-    driver.refreshStatus();
+// The status every input starts from: the last Z 3 and header slot 7.
+const QByteArray& startingStatus() {
+    static const QByteArray text = [] {
+        StatusFields status;
+        status.lastZ = 3;
+        status.slotDigits = seedingSlots(1, 1, 7);
+        return statusAnswerText(status);
+    }();
+    return text;
 }
 
 template <class Driver>
 void run(DriverHarness<Driver>& harness, std::uint8_t operation, fuzz::FuzzInput& input) {
     Driver& driver = *harness.device;
-    setUpStatus(driver);
+    driver.takeStatus(startingStatus());
     driver.sent.clear();
     driver.expectedSizes.clear();
     driver.responder = [&input](const QByteArray&, const QByteArray&) -> Answer {

@@ -44,6 +44,30 @@ TEST_F(StatusCommandsTest, ReadStatusDecodesTheStatusAnswer) {
     EXPECT_EQ(zSlotAfterStatus(*device, statusAnswerText(s)), 1);
 }
 
+// A status taken as a value leaves the driver as a status read with the same answer does, with
+// no frame on the line; an answer with no last Z in digits leaves it as it was.
+TEST_F(StatusCommandsTest, ATakenStatusIsWhatAReadOfItLeaves) {
+    StatusFields s;
+    s.fiscal = "1";
+    s.lastZ = 42;
+    s.slotDigits = "357";
+    DriverHarness<Fp500> read;
+    connectTo(*read.device, read.messages, s);
+    read.device->answers = {{true, statusAnswerText(s)}};
+    ASSERT_TRUE(read.device->refreshStatus());
+    connectTo(*device, messages, StatusFields{});
+
+    EXPECT_TRUE(device->takeStatus(statusAnswerText(s)));
+    EXPECT_TRUE(device->sent.empty());
+    EXPECT_FALSE(device->takeStatus("1ABCD357240307120010000000000"));
+    EXPECT_EQ(device->state().lastZ, read.device->state().lastZ);
+    EXPECT_EQ(device->state().nextZ, 43);
+    EXPECT_EQ(device->state().lastZDate, read.device->state().lastZDate);
+    EXPECT_EQ(headerSlotNow(*device), headerSlotNow(*read.device));
+    EXPECT_EQ(signSlotNow(*device), signSlotNow(*read.device));
+    EXPECT_EQ(fiscalFlagNow(*device), fiscalFlagNow(*read.device));
+}
+
 struct SlotSeedCase {
     const char* name;
     QByteArray digits;
