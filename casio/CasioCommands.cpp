@@ -1,6 +1,6 @@
 #include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
-#include "common/Wait.h"
+#include "clock/Wait.h"
 
 namespace korvalen {
 

@@ -8,10 +8,10 @@
 #include "casio/CasioState.h"
 #include "casio/PrinterOperations.h"
 #include "casio/PrinterTypes.h"
-#include "common/CasioLink.h"
-#include "common/TickSource.h"
+#include "clock/TickSource.h"
 #include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
+#include "link/CasioLink.h"
 
 namespace korvalen {
 
