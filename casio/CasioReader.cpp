@@ -40,9 +40,9 @@ QString CasioReader::lineError() const {
 
 template <class T>
 DeviceResult<T> CasioReader::withLine(DeviceResult<T> result) const {
-    if (result.ok() || result.failure().kind != DeviceFailure::Kind::NoAnswer || !lost_)
+    if (result.hasValue() || result.error().kind != DeviceFailure::Kind::NoAnswer || !lost_)
         return result;
-    DeviceFailure lineLost = result.failure();
+    DeviceFailure lineLost = result.error();
     lineLost.kind = DeviceFailure::Kind::LineLost;
     lineLost.reason = lostReason_;
     return lineLost;

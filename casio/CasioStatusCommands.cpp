@@ -88,7 +88,7 @@ std::optional<QByteArray> CasioDriver::readStatusAnswer(StatusCheck check) {
 }
 
 bool CasioDriver::readLastZRecord() {
-    return readZReport(0).ok();
+    return readZReport(0).hasValue();
 }
 
 bool CasioDriver::readDaySignatureCount() {
