@@ -5,11 +5,18 @@
 
 namespace korvalen {
 
+std::unique_ptr<CasioDriver> createDriver(PrinterType type, const LineChoice& line,
+                                          DeviceMessages* messages, SerialPort* port) {
+    auto driver =
+        std::make_unique<CasioDriver>(nullptr, messages, port ? port : makeChosenPort(line), type);
+    driver->setComNumber(comNumberOf(line));
+    driver->setBaud(line.baud);
+    return driver;
+}
+
 CasioReader::CasioReader(PrinterType type, const LineChoice& line, DeviceMessages* messages,
                          SerialPort* port)
-    : driver_(createDriver(type, nullptr, messages, port ? port : makeChosenPort(line))) {
-    driver_->setComNumber(comNumberOf(line));
-    driver_->setBaud(line.baud);
+    : driver_(createDriver(type, line, messages, port)) {
     QObject::connect(driver_.get(), &CasioDriver::readProgress, driver_.get(),
                      [this](qint64 received, qint64 expected) {
                          if (progress_) progress_(received, expected);
