@@ -130,17 +130,15 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::open(const ArchiveLocation& loc
 }
 
 ArchiveResult<void> Archive::prepare() {
-    int version = 0;
-    bool empty = false;
-    if (auto identity = checkIdentity(&version, &empty); !identity)
-        return unexpected(identity.error());
+    const auto identity = checkIdentity();
+    if (!identity) return unexpected(identity.error());
     if (dialect_ == SqlDialect::Sqlite) {
         // Only a file known to be ours gets WAL: the pragma writes to the file's header.
         QSqlQuery query(database());
         if (!run(query, QStringLiteral("PRAGMA journal_mode=WAL")))
             return unexpected(statementFault(query.lastError(), location_, readOnlyText));
     }
-    if (empty || version < ArchiveSchemaVersion) {
+    if (identity->empty || identity->version < ArchiveSchemaVersion) {
         if (auto made = createOrMigrate(); !made) return unexpected(made.error());
     }
     return checkWritable();
@@ -148,7 +146,7 @@ ArchiveResult<void> Archive::prepare() {
 
 // What the database holds: nothing (a new archive), an archive of some version, or anything
 // else, refused.
-ArchiveResult<void> Archive::checkIdentity(int* version, bool* empty) {
+ArchiveResult<Archive::Identity> Archive::checkIdentity() {
     const QString where = location_.shown();
     const QStringList tables = database().tables(QSql::Tables);
     // QSqlDatabase::tables() hides a failure, and lists no view or index of another program's
@@ -162,9 +160,10 @@ ArchiveResult<void> Archive::checkIdentity(int* version, bool* empty) {
                   "NOT IN ('pg_catalog', 'information_schema')");
     if (!run(probe, catalogue) || !probe.next())
         return unexpected(statementFault(probe.lastError(), location_, damagedText));
-    *empty = probe.value(0).toLongLong() == 0;
+    Identity identity;
+    identity.empty = probe.value(0).toLongLong() == 0;
     probe.finish();
-    if (*empty) return {};
+    if (identity.empty) return identity;
     if (!tables.contains(QStringLiteral("archive_meta")))
         return unexpected(
             ArchiveFault{ArchiveFaultKind::NotAnArchive,
@@ -180,15 +179,16 @@ ArchiveResult<void> Archive::checkIdentity(int* version, bool* empty) {
         if (name == QLatin1String("schema_version")) versionText = query.value(1).toString();
     }
     bool numeric = false;
-    *version = versionText.toInt(&numeric);
-    if (format != QLatin1String(ArchiveFormatName) || !numeric || *version < 1)
+    identity.version = versionText.toInt(&numeric);
+    if (format != QLatin1String(ArchiveFormatName) || !numeric || identity.version < 1)
         return unexpected(
             ArchiveFault{ArchiveFaultKind::NotAnArchive,
                          notAnArchiveText(where, QStringLiteral("άλλος πίνακας archive_meta"))});
-    if (*version > ArchiveSchemaVersion)
-        return unexpected(ArchiveFault{ArchiveFaultKind::NewerSchema,
-                                       newerSchemaText(where, *version, ArchiveSchemaVersion)});
-    return {};
+    if (identity.version > ArchiveSchemaVersion)
+        return unexpected(
+            ArchiveFault{ArchiveFaultKind::NewerSchema,
+                         newerSchemaText(where, identity.version, ArchiveSchemaVersion)});
+    return identity;
 }
 
 // In one transaction: another program that opens the same empty or older archive at the same
@@ -201,12 +201,10 @@ ArchiveResult<void> Archive::createOrMigrate() {
     if (dialect_ == SqlDialect::Postgres &&
         !run(query, QStringLiteral("SELECT pg_advisory_xact_lock(72720029)")))
         return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
-    int version = 0;
-    bool empty = false;
-    if (auto identity = checkIdentity(&version, &empty); !identity)
-        return unexpected(identity.error());
+    const auto identity = checkIdentity();
+    if (!identity) return unexpected(identity.error());
     for (const QString& statement :
-         schemaSteps(dialect_, empty ? 0 : version, ArchiveSchemaVersion)) {
+         schemaSteps(dialect_, identity->empty ? 0 : identity->version, ArchiveSchemaVersion)) {
         if (!run(query, statement))
             return unexpected(statementFault(query.lastError(), location_, archiveFailedText));
     }

@@ -65,14 +65,29 @@ class Archive {
   private:
     Archive(ArchiveLocation location, SqlDialect dialect, QString connectionName,
             ArchiveOpenOptions options);
+    // What the database holds: nothing yet, or an archive of `version`.
+    struct Identity {
+        bool empty = false;
+        int version = 0;
+    };
+    // Why one attempt to store failed, and whether another may succeed (a lock, a conflict).
+    struct StoreFailure {
+        ArchiveFault fault;
+        bool retryable = false;
+    };
+    // One printer's chain looked at: its damaged reads and how many reads it has.
+    struct PrinterCheck {
+        std::vector<DamagedRead> damaged;
+        int checked = 0;
+    };
+
     ArchiveResult<void> prepare();
-    ArchiveResult<void> checkIdentity(int* version, bool* empty);
+    ArchiveResult<Identity> checkIdentity();
     ArchiveResult<void> createOrMigrate();
     ArchiveResult<void> checkWritable();
-    ArchiveResult<ReadSummary> storeOnce(const ReadToStore& read, bool* retry);
-    ArchiveResult<std::vector<DamagedRead>> verifyPrinter(qint64 printerId, const QString& serial,
-                                                          int reads, const QString& head,
-                                                          int* checked);
+    Expected<ReadSummary, StoreFailure> storeOnce(const ReadToStore& read);
+    ArchiveResult<PrinterCheck> verifyPrinter(qint64 printerId, const QString& serial, int reads,
+                                              const QString& head);
 
     ArchiveLocation location_;
     SqlDialect dialect_;

@@ -73,19 +73,20 @@ std::optional<QSqlError> insertRecords(QSqlDatabase db, qint64 readId, const Rea
 
 ArchiveResult<ReadSummary> Archive::store(const ReadToStore& read) {
     for (int attempt = 1;; ++attempt) {
-        bool retry = false;
-        auto stored = storeOnce(read, &retry);
-        if (stored || !retry || attempt >= options_.storeAttempts) return stored;
+        auto stored = storeOnce(read);
+        if (stored) return std::move(*stored);
+        if (!stored.error().retryable || attempt >= options_.storeAttempts)
+            return unexpected(stored.error().fault);
     }
 }
 
 // The printer's row is locked (SQLite: the whole file, by BEGIN IMMEDIATE) from the moment its
 // chain's end is read until the new read is its end: a second writer waits, then chains to it.
-ArchiveResult<ReadSummary> Archive::storeOnce(const ReadToStore& read, bool* retry) {
+Expected<ReadSummary, Archive::StoreFailure> Archive::storeOnce(const ReadToStore& read) {
     QSqlDatabase db = database();
-    const auto failedWith = [&](const QSqlError& error) -> ArchiveResult<ReadSummary> {
-        *retry = isRetryable(error, dialect_);
-        return unexpected(statementFault(error, location_, storeFailedText));
+    const auto failedWith = [&](const QSqlError& error) {
+        return unexpected(StoreFailure{statementFault(error, location_, storeFailedText),
+                                       isRetryable(error, dialect_)});
     };
     SqlTransaction transaction(db, dialect_);
     if (!transaction.begun()) return failedWith(transaction.error());
@@ -104,9 +105,10 @@ ArchiveResult<ReadSummary> Archive::storeOnce(const ReadToStore& read, bool* ret
              {serial}))
         return failedWith(query.lastError());
     if (!query.next())
-        return unexpected(
+        return unexpected(StoreFailure{
             ArchiveFault{ArchiveFaultKind::Failed,
-                         storeFailedText(location_.shown(), QStringLiteral("no printer row"))});
+                         storeFailedText(location_.shown(), QStringLiteral("no printer row"))},
+            false});
     const qint64 printerId = query.value(0).toLongLong();
     const int sequence = query.value(1).toInt() + 1;
     const QString previous = query.value(2).toString();

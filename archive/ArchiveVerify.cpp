@@ -25,10 +25,10 @@ ArchiveResult<VerifyReport> Archive::verify() {
                             query.value(2).toInt(), query.value(3).toString()});
     VerifyReport report;
     for (const Printer& printer : printers) {
-        auto damaged = verifyPrinter(printer.id, printer.serial, printer.reads, printer.head,
-                                     &report.readsChecked);
-        if (!damaged) return unexpected(damaged.error());
-        for (DamagedRead& read : *damaged) report.damaged.push_back(std::move(read));
+        auto checked = verifyPrinter(printer.id, printer.serial, printer.reads, printer.head);
+        if (!checked) return unexpected(checked.error());
+        report.readsChecked += checked->checked;
+        for (DamagedRead& read : checked->damaged) report.damaged.push_back(std::move(read));
     }
     return report;
 }
@@ -36,9 +36,8 @@ ArchiveResult<VerifyReport> Archive::verify() {
 // Each read against its own hashes, then against the read before it: a read edited and rehashed
 // breaks the next read's link, a read deleted leaves a gap in the sequence, and the printer's
 // row says where the chain ended at the last store.
-ArchiveResult<std::vector<DamagedRead>> Archive::verifyPrinter(qint64 printerId,
-                                                               const QString& serial, int reads,
-                                                               const QString& head, int* checked) {
+ArchiveResult<Archive::PrinterCheck> Archive::verifyPrinter(qint64 printerId, const QString& serial,
+                                                            int reads, const QString& head) {
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!run(query, QStringLiteral("SELECT id FROM reads WHERE printer_id = ? ORDER BY sequence"),
@@ -47,14 +46,15 @@ ArchiveResult<std::vector<DamagedRead>> Archive::verifyPrinter(qint64 printerId,
     std::vector<qint64> ids;
     while (query.next()) ids.push_back(query.value(0).toLongLong());
 
-    std::vector<DamagedRead> damaged;
+    PrinterCheck check;
+    std::vector<DamagedRead>& damaged = check.damaged;
     QString previous;
     int expectedSequence = 1;
     for (const qint64 id : ids) {
         auto loaded = loadRead(id);
         if (!loaded) return unexpected(loaded.error());
         const ArchivedRead& read = *loaded;
-        ++*checked;
+        ++check.checked;
         DamagedRead found{serial, read.id, read.sequence, read.content.ended, {}};
         if (sha256Hex(read.content.image) != read.imageSha256)
             found.faults.push_back(imageHashMismatchText());
@@ -73,7 +73,7 @@ ArchiveResult<std::vector<DamagedRead>> Archive::verifyPrinter(qint64 printerId,
     }
     if (ids.empty() && reads > 0)
         damaged.push_back({serial, 0, 0, QDateTime(), {chainEndMismatchText()}});
-    return damaged;
+    return check;
 }
 
 }  // namespace korvalen

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "common/TickSource.h"
-#include "common/TickTimer.h"
-#include "common/Wait.h"
+#include "clock/TickSource.h"
+#include "clock/TickTimer.h"
+#include "clock/Wait.h"
 #include "emulator/Rfc2217Server.h"
 #include "serial/ComPort.h"
 #include "serial/Rfc2217Line.h"

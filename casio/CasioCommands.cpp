@@ -1,6 +1,6 @@
 #include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
-#include "common/Wait.h"
+#include "clock/Wait.h"
 
 namespace korvalen {
 
@@ -143,7 +143,8 @@ DeviceResult<ZReportIssue> CasioDriver::issueZReport(ZReportGap gap) {
         if (!issued) {
             const std::int32_t old = state_.lastZ;
             ok = executeCommand("Z" + slotDigits(casio_.zSlot), {});
-            if (ok) ok = readStatus().ok();  // takes the Z slot again from the printer's status
+            if (ok)
+                ok = readStatus().hasValue();  // takes the Z slot again from the printer's status
             if (state_.lastZ == old) ok = false;
             issued = ok;
         } else {
@@ -151,7 +152,7 @@ DeviceResult<ZReportIssue> CasioDriver::issueZReport(ZReportGap gap) {
         }
         if (ok) {
             DeviceResult<ZReportFields> report = readZReport(0);
-            ok = report.ok();
+            ok = report.hasValue();
             if (ok) issue.report = report.value();
         }
         processPendingEvents();

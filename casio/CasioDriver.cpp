@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "clock/TickTimer.h"
+#include "clock/Wait.h"
 #include "common/StopRequest.h"
-#include "common/TickTimer.h"
-#include "common/Wait.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialPortFactory.h"
 

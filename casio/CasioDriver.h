@@ -8,10 +8,10 @@
 #include "casio/CasioState.h"
 #include "casio/PrinterOperations.h"
 #include "casio/PrinterTypes.h"
-#include "common/CasioLink.h"
-#include "common/TickSource.h"
+#include "clock/TickSource.h"
 #include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
+#include "link/CasioLink.h"
 
 namespace korvalen {
 
@@ -24,7 +24,7 @@ class StopRequest;
 // serial port and the CasioLine that runs the link's transactions over it.
 //
 // Where its operations live: CasioDriver.cpp the port, connection and settings;
-// CasioTransaction.cpp executeCommand and the error policy; CasioLine.cpp the link's handshake,
+// CasioTransaction.cpp executeCommand; CasioLine.cpp the link's handshake,
 // frames and receive path; AnswerStatus.cpp what an answer's status says; CasioStatus.cpp that
 // status in the state, and the device messages; CasioStatusCommands.cpp the status and identity
 // reads, the port check and the status refresh; CasioRecords.cpp the fiscal-memory reads;

@@ -7,12 +7,12 @@
 #include "casio/AnswerStatus.h"
 #include "casio/CasioFrames.h"
 #include "casio/CasioStatusTexts.h"
-#include "common/CasioLink.h"
-#include "common/IntervalTimer.h"
+#include "clock/IntervalTimer.h"
+#include "clock/TickTimer.h"
+#include "clock/Wait.h"
 #include "common/StopRequest.h"
-#include "common/TickTimer.h"
-#include "common/Wait.h"
 #include "device/ExchangeRecorder.h"
+#include "link/CasioLink.h"
 #include "serial/SerialPort.h"
 
 namespace korvalen {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "casio/FrameReceiver.h"
+#include "clock/TickSource.h"
 #include "common/DateTime.h"
-#include "common/TickSource.h"
 
 namespace korvalen {
 

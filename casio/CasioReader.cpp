@@ -5,11 +5,18 @@
 
 namespace korvalen {
 
+std::unique_ptr<CasioDriver> createDriver(PrinterType type, const LineChoice& line,
+                                          DeviceMessages* messages, SerialPort* port) {
+    auto driver =
+        std::make_unique<CasioDriver>(nullptr, messages, port ? port : makeChosenPort(line), type);
+    driver->setComNumber(comNumberOf(line));
+    driver->setBaud(line.baud);
+    return driver;
+}
+
 CasioReader::CasioReader(PrinterType type, const LineChoice& line, DeviceMessages* messages,
                          SerialPort* port)
-    : driver_(createDriver(type, nullptr, messages, port ? port : makeChosenPort(line))) {
-    driver_->setComNumber(comNumberOf(line));
-    driver_->setBaud(line.baud);
+    : driver_(createDriver(type, line, messages, port)) {
     QObject::connect(driver_.get(), &CasioDriver::readProgress, driver_.get(),
                      [this](qint64 received, qint64 expected) {
                          if (progress_) progress_(received, expected);
@@ -40,9 +47,9 @@ QString CasioReader::lineError() const {
 
 template <class T>
 DeviceResult<T> CasioReader::withLine(DeviceResult<T> result) const {
-    if (result.ok() || result.failure().kind != DeviceFailure::Kind::NoAnswer || !lost_)
+    if (result.hasValue() || result.error().kind != DeviceFailure::Kind::NoAnswer || !lost_)
         return result;
-    DeviceFailure lineLost = result.failure();
+    DeviceFailure lineLost = result.error();
     lineLost.kind = DeviceFailure::Kind::LineLost;
     lineLost.reason = lostReason_;
     return lineLost;

@@ -13,6 +13,11 @@ class DeviceMessages;
 class SerialPort;
 class TickSource;
 
+// Makes the driver of `type`, which owns `port` (the line's port when `port` is null). Its
+// messages go to `messages` (not owned; null for none).
+std::unique_ptr<CasioDriver> createDriver(PrinterType type, const LineChoice& line,
+                                          DeviceMessages* messages, SerialPort* port = nullptr);
+
 // A CASIO printer's fiscal memory as the window and korvalen-read read it, over the driver it
 // owns: the driver's values, a failure to answer named a line loss when the line went away
 // under it, and the driver's progress and line loss handed on.

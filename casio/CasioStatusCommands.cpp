@@ -98,7 +98,7 @@ bool CasioDriver::takeStatusAnswer(const QByteArray& status, StatusCheck check) 
 }
 
 bool CasioDriver::readLastZRecord() {
-    return readZReport(0).ok();
+    return readZReport(0).hasValue();
 }
 
 bool CasioDriver::readDaySignatureCount() {

@@ -1,18 +1,9 @@
-// How errors travel through the driver and the read:
-// - Results. A transaction returns false when the line was not claimed, a frame went unanswered,
-//   the printer refused a block write or read, or a stop was requested; the printer's own answer
-//   (its status and error code) stays in the device state. The fiscal-memory reads turn both into a
-//   value: the records, or a DeviceFailure (lastFailure: stopped, the printer's error, or no
-//   readable answer).
-// - Device messages. What the printer reports of itself (paper end, a Z report due, a status
-//   flag that rose) is shown through DeviceMessages as its answer is read.
-// - Notes. A field of a fiscal-memory record that does not convert reads as 0 and comes back as a
-//   note with the records; it is never shown from here.
-// - What the user is told of a read is decided once, by readFailureMessage, for the window and
-//   korvalen-read alike.
-// - Exceptions. Only the port throws: SerialPortError once a write is refused because its line
-//   is gone. The transaction lets go of the line and passes it on; the device's thread and
-//   korvalen-read catch it at their edge and report the line as lost. Nothing else here throws.
+// The error shapes are listed once, at the top of common/Expected.h. In the driver: a transaction
+// returns false when the line was not claimed, a frame went unanswered, the printer refused a
+// block write or read, or a stop was requested; the printer's own answer (its status and error
+// code) stays in the device state, and each operation turns both into its DeviceResult (stopped,
+// the printer's error, or no readable answer). What the user is told of a read is decided once,
+// by readFailureMessage, for the window and korvalen-read alike.
 #include "casio/CasioDriver.h"
 
 namespace korvalen {

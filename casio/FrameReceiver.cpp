@@ -1,6 +1,6 @@
 #include "casio/FrameReceiver.h"
 
-#include "common/CasioLink.h"
+#include "link/CasioLink.h"
 
 namespace korvalen {
 

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "common/LinkFrame.h"
+#include "link/LinkFrame.h"
 
 namespace korvalen {
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "casio/CasioDriver.h"
 #include "casio/RecordLayout.h"
 
 namespace korvalen {
@@ -34,11 +33,6 @@ std::optional<PrinterType> printerTypeFromKey(const QByteArray& key) {
     for (const CasioModel& model : Models)
         if (key == model.key || (model.aliasKey && key == model.aliasKey)) return model.type;
     return std::nullopt;
-}
-
-CasioDriver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
-                          SerialPort* port) {
-    return new CasioDriver(owner, messages, port, type);
 }
 
 }  // namespace korvalen

@@ -4,13 +4,8 @@
 #include <QString>
 #include <optional>
 
-class QObject;
-
 namespace korvalen {
 
-class DeviceMessages;
-class SerialPort;
-class CasioDriver;
 struct ZBlockLayout;
 
 // The printer types the program reads, in the order of the window's type list.
@@ -41,10 +36,5 @@ QString printerTypeName(PrinterType type);
 // The key korvalen-read takes for a type ("fp500", "fp700"), and back; FP-600 is read as FP-500.
 QByteArray printerTypeKey(PrinterType type);
 std::optional<PrinterType> printerTypeFromKey(const QByteArray& key);
-
-// Makes the driver of `type`. The driver owns `port` when given;
-// otherwise it makes the program's serial port.
-CasioDriver* createDriver(PrinterType type, QObject* owner, DeviceMessages* messages,
-                          SerialPort* port = nullptr);
 
 }  // namespace korvalen

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
-#include "common/CasioLink.h"
 #include "device/Records.h"
+#include "link/CasioLink.h"
 
 namespace korvalen {
 

@@ -35,6 +35,11 @@ constexpr std::array<char16_t, 128> HighHalf = {
     0x03C8, 0x03C9, 0x03CA, 0x03CB, 0x03CC, 0x03CD, 0x03CE, 0xF8FB,  //
 };
 
+// The stand-ins of the undefined bytes: C1 control codes and the private-use ones.
+bool isStandIn(char16_t unit) {
+    return (unit >= 0x80 && unit < 0xA0) || (unit >= 0xE000 && unit < 0xF900);
+}
+
 char encodeOne(char16_t unit) {
     if (unit < 0x80) return char(unit);
     for (std::size_t i = 0; i < HighHalf.size(); ++i)
@@ -59,6 +64,15 @@ QByteArray encodeCp1253(const QString& text) {
     bytes.reserve(text.size());
     for (const QChar c : text) bytes.append(encodeOne(c.unicode()));
     return bytes;
+}
+
+bool isPlainCp1253(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+        if (byte >= 0x80 && isStandIn(HighHalf[byte - 0x80])) return false;
+    }
+    return true;
 }
 
 }  // namespace korvalen

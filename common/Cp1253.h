@@ -13,4 +13,8 @@ QString decodeCp1253(const QByteArray& bytes);
 // Characters without a byte in the code page become '?'.
 QByteArray encodeCp1253(const QString& text);
 
+// True when every byte is a printable character the code page defines: no control byte, no
+// undefined one. Such bytes read as the same text everywhere, so a fixture may keep them as text.
+bool isPlainCp1253(const QByteArray& bytes);
+
 }  // namespace korvalen

@@ -1,5 +1,22 @@
 #pragma once
 
+// The program's error shapes, the one list of them; other files point here.
+// - Expected<T, E> (below): a value, or why there is none. E is a sentence for the user by
+//   default, or a fault a caller chooses by: DeviceFailure (the device's operations, as
+//   DeviceResult, which carries the notes an operation made on the way), ArchiveFault (the
+//   archive's, as ArchiveResult), WriteFailure (a file written, as WriteOutcome). Every operation
+//   that can fail returns one: no bool beside a failure to ask for afterwards, no out-parameter.
+// - A ...Report struct, only where a result has several outcomes, each with data of its own
+//   (ReadReport, ReplayReport, VerifyReport, ...): its fields say which outcome it was.
+// - Exceptions, only inside the serial layer: a port throws SerialPortError once its line is
+//   gone. The link's transaction lets go of the line and passes it on; where a read starts
+//   (performRead, the image's replay, the device's thread, korvalen-read's run) it is caught and
+//   becomes the report. Nothing else throws but the window's Z table, whose refusals the guard
+//   every handler of the window runs in catches; no exception unwinds through Qt.
+// Beside the errors: what a printer says of itself (paper end, a Z report due) goes out through
+// DeviceMessages as its answer is read; a record field that did not convert reads as 0 and comes
+// back as a DeviceNote. Exit codes are korvalen-read's only, chosen from the reports at its edge.
+
 #include <QString>
 #include <utility>
 #include <variant>
@@ -21,8 +38,7 @@ inline Unexpected<QString> unexpected(const char16_t* text) {
     return {QString::fromUtf16(text)};
 }
 
-// A value, or why there is none (by default a sentence for the user or the log). Above the
-// driver every operation that can fail returns one of these instead of filling an out-parameter.
+// A value, or why there is none (by default a sentence for the user or the log).
 template <class T, class E = QString>
 class [[nodiscard]] Expected {
   public:

@@ -4,9 +4,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <variant>
 #include <vector>
 
+#include "common/Expected.h"
 #include "device/DeviceMessages.h"
 #include "device/Records.h"
 
@@ -44,23 +44,17 @@ struct DeviceNote {
     bool operator==(const DeviceNote&) const = default;
 };
 
-// The value of a device operation, or why there is none, with the notes it made on the way.
+// The value of a device operation, or why there is none (common/Expected.h), with the notes it
+// made on the way whichever it came to: a read that failed after some records keeps theirs.
+// A DeviceFailure is never a value, so it converts without unexpected().
 template <class T>
-class DeviceResult {
+class DeviceResult : public Expected<T, DeviceFailure> {
   public:
-    DeviceResult(T value) : content_(std::move(value)) {}
-    DeviceResult(DeviceFailure failure) : content_(std::move(failure)) {}
+    using Expected<T, DeviceFailure>::Expected;
+    DeviceResult(DeviceFailure failure)
+        : Expected<T, DeviceFailure>(unexpected(std::move(failure))) {}
 
     std::vector<DeviceNote> notes;
-
-    bool ok() const { return std::holds_alternative<T>(content_); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const { return std::get<T>(content_); }
-    T& value() { return std::get<T>(content_); }
-    const DeviceFailure& failure() const { return std::get<DeviceFailure>(content_); }
-
-  private:
-    std::variant<T, DeviceFailure> content_;
 };
 
 // An operation that gives nothing but success.

@@ -1,5 +1,5 @@
 // The emulator answers from a printer model of its own, apart from casio/: only the link's
-// format and meaning (common/CasioLink.h) are shared with the driver.
+// format and meaning (link/CasioLink.h) are shared with the driver.
 #pragma once
 
 #include <QByteArray>

@@ -10,29 +10,11 @@
 #include <cmath>
 #include <limits>
 
+#include "common/Cp1253.h"
+
 namespace korvalen::emu {
 
 namespace {
-
-// Code page 1253, bytes 0x80-0xFF; 0 marks a byte without a character.
-constexpr char16_t Cp1253High[128] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0,      0x2030, 0,      0x2039, 0,      0,      0,      0,       // 88
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0,      0x2122, 0,      0x203A, 0,      0,      0,      0,       // 98
-    0x00A0, 0x0385, 0x0386, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0
-    0x00A8, 0x00A9, 0,      0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x2015,  // A8
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x0384, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0388, 0x0389, 0x038A, 0x00BB, 0x038C, 0x00BD, 0x038E, 0x038F,  // B8
-    0x0390, 0x0391, 0x0392, 0x0393, 0x0394, 0x0395, 0x0396, 0x0397,  // C0
-    0x0398, 0x0399, 0x039A, 0x039B, 0x039C, 0x039D, 0x039E, 0x039F,  // C8
-    0x03A0, 0x03A1, 0,      0x03A3, 0x03A4, 0x03A5, 0x03A6, 0x03A7,  // D0
-    0x03A8, 0x03A9, 0x03AA, 0x03AB, 0x03AC, 0x03AD, 0x03AE, 0x03AF,  // D8
-    0x03B0, 0x03B1, 0x03B2, 0x03B3, 0x03B4, 0x03B5, 0x03B6, 0x03B7,  // E0
-    0x03B8, 0x03B9, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BE, 0x03BF,  // E8
-    0x03C0, 0x03C1, 0x03C2, 0x03C3, 0x03C4, 0x03C5, 0x03C6, 0x03C7,  // F0
-    0x03C8, 0x03C9, 0x03CA, 0x03CB, 0x03CC, 0x03CD, 0x03CE, 0,       // F8
-};
 
 QByteArray digits(qint64 value, int width) {
     return QByteArray::number(value).rightJustified(width, '0');
@@ -66,7 +48,7 @@ void writeBytes(QJsonObject& object, const QString& name, const QByteArray& byte
 }
 
 QJsonValue writeLine(const QByteArray& line) {
-    if (isPlainCp1253(line)) return fromCp1253(line);
+    if (isPlainCp1253(line)) return decodeCp1253(line);
     return QJsonObject{{u"hex"_qs, QString::fromLatin1(line.toHex().toUpper())}};
 }
 
@@ -175,7 +157,7 @@ class Fields {
             return QByteArray::fromHex(hex.text(QStringLiteral("hex")).toLatin1());
         }
         if (!value.isString()) fail(QStringLiteral("%1 is not a text").arg(path));
-        return toCp1253(value.toString());
+        return encodeCp1253(value.toString());
     }
 
   private:
@@ -212,47 +194,6 @@ QDateTime parseStamp(const QString& text) {
 
 QString stampText(const QDateTime& stamp) {
     return stamp.toString(u"yyyy-MM-dd HH:mm");
-}
-
-QByteArray toCp1253(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            bytes.append(char(u));
-            continue;
-        }
-        char out = '?';
-        for (int i = 0; i < 128; ++i)
-            if (Cp1253High[i] == u) {
-                out = char(0x80 + i);
-                break;
-            }
-        bytes.append(out);
-    }
-    return bytes;
-}
-
-QString fromCp1253(const QByteArray& bytes) {
-    QString text;
-    text.reserve(bytes.size());
-    for (char b : bytes) {
-        const uchar u = uchar(b);
-        if (u < 0x80)
-            text.append(QChar(u));
-        else
-            text.append(Cp1253High[u - 0x80] ? QChar(Cp1253High[u - 0x80]) : QChar(0xFFFD));
-    }
-    return text;
-}
-
-bool isPlainCp1253(const QByteArray& bytes) {
-    for (char b : bytes) {
-        const uchar u = uchar(b);
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && Cp1253High[u - 0x80] == 0)) return false;
-    }
-    return true;
 }
 
 const ZReportRecord* FiscalMemory::findZ(int zNo) const {

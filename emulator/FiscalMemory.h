@@ -149,10 +149,4 @@ struct FiscalMemory {
     bool operator==(const FiscalMemory&) const = default;
 };
 
-// Greek text to and from code page 1253 (letters, ASCII; anything else becomes '?').
-QByteArray toCp1253(const QString& text);
-QString fromCp1253(const QByteArray& bytes);
-// True when every byte decodes to a character that encodes back to the same byte.
-bool isPlainCp1253(const QByteArray& bytes);
-
 }  // namespace korvalen::emu

@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "common/Cp1253.h"
 #include "emulator/SeededRandom.h"
 
 namespace korvalen::emu {
@@ -40,13 +41,13 @@ QString pick(SeededRandom& random, const char16_t* const (&list)[N]) {
 std::array<QByteArray, 6> headerLines(SeededRandom& random) {
     const QString taxNumber = QString::number(random.between(10'000'000, 99'999'999)) +
                               QString::number(random.between(0, 9));
-    return {toCp1253(pick(random, Businesses)),
-            toCp1253(pick(random, Streets)),
-            toCp1253(pick(random, Towns)),
-            toCp1253(QStringLiteral("ΑΦΜ ") + taxNumber),
-            toCp1253(QStringLiteral("ΔΟΥ ") + pick(random, Towns)),
-            toCp1253(QStringLiteral("ΤΗΛ 210") +
-                     QString::number(random.between(1'000'000, 9'999'999)))};
+    return {encodeCp1253(pick(random, Businesses)),
+            encodeCp1253(pick(random, Streets)),
+            encodeCp1253(pick(random, Towns)),
+            encodeCp1253(QStringLiteral("ΑΦΜ ") + taxNumber),
+            encodeCp1253(QStringLiteral("ΔΟΥ ") + pick(random, Towns)),
+            encodeCp1253(QStringLiteral("ΤΗΛ 210") +
+                         QString::number(random.between(1'000'000, 9'999'999)))};
 }
 
 }  // namespace

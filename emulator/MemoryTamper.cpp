@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/Cp1253.h"
+
 namespace korvalen::emu {
 
 namespace {
@@ -26,11 +28,11 @@ QString setField(ZReportRecord& record, const ZTamper& tamper) {
         return {};
     }
     if (tamper.field == QLatin1String("signature")) {
-        record.signature = toCp1253(tamper.value);
+        record.signature = encodeCp1253(tamper.value);
         return {};
     }
     if (tamper.field == QLatin1String("signature2")) {
-        record.signature2 = toCp1253(tamper.value);
+        record.signature2 = encodeCp1253(tamper.value);
         return {};
     }
     int* number = numberField(record, tamper.field);

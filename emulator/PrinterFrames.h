@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/CasioLink.h"
+#include "link/CasioLink.h"
 
 namespace korvalen::emu {
 
-// The printer's end of the link, in the frame format of common/LinkFrame.h that the driver
+// The printer's end of the link, in the frame format of link/LinkFrame.h that the driver
 // uses too.
 
 // The header order the printer answers in: AA22FD, or AAFD22 as the host sends.

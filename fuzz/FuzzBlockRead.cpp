@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "casio/CasioLine.h"
-#include "common/CasioLink.h"
-#include "common/Wait.h"
+#include "clock/Wait.h"
 #include "fuzz/FuzzFrames.h"
+#include "link/CasioLink.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/ScriptedSerialPort.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/CasioLink.h"
+#include "link/CasioLink.h"
 
 namespace korvalen::fuzz {
 

@@ -32,7 +32,7 @@ class FuzzInput {
 // The same record as FuzzInput::record reads it, for the corpus writer.
 QByteArray lengthPrefixed(const QByteArray& bytes, bool wide = false);
 
-// A frame as the printer sends it around `body` (common/LinkFrame.h).
+// A frame as the printer sends it around `body` (link/LinkFrame.h).
 QByteArray printerFrame(const QByteArray& body);
 // The answer to a poll: a next data block, or the end mark (then without the data); `sequence`
 // is the number of the frame it answers.

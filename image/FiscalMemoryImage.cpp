@@ -9,9 +9,9 @@
 #include <QJsonValue>
 #include <utility>
 
-#include "common/LinkFrame.h"
 #include "common/PrintableText.h"
 #include "image/SigningKey.h"
+#include "link/LinkFrame.h"
 
 namespace korvalen {
 
@@ -20,7 +20,7 @@ namespace {
 // JSON numbers are doubles: integers beyond 2^53 would not come back exact.
 constexpr qint64 MaxJsonInteger = qint64(1) << 53;
 
-// A link frame (common/LinkFrame.h) whose length counts exactly the bytes after it and whose
+// A link frame (link/LinkFrame.h) whose length counts exactly the bytes after it and whose
 // checksum holds; its two header bytes after AA are taken as recorded.
 bool isWholeFrame(const QByteArray& frame) {
     if (frame.size() < ShortestFrame || frame[0] != char(0xAA)) return false;
@@ -295,11 +295,11 @@ bool readHeader(const QJsonValue& value, int version, Reader& read, ImageHeader&
         return version == 1 ? read.latin1(header, "serialNumber", where, h.serialNumber)
                             : read.escaped(header, "serialNumber", where, h.serialNumber);
     };
-    if (!read.onlyMembers(header,
-                          {"programVersion", "printerType", "serialNumber", "lastZ", "port",
-                           "startLocal", "startUtc", "endLocal", "endUtc", "retransmissions",
-                           "buildsOn"},
-                          QStringLiteral("the header")) ||
+    if (!read.onlyMembers(
+            header,
+            {"programVersion", "printerType", "serialNumber", "lastZ", "port", "startLocal",
+             "startUtc", "endLocal", "endUtc", "retransmissions", "buildsOn"},
+            QStringLiteral("the header")) ||
         !read.headerText(header, "programVersion", where, h.programVersion) ||
         !read.latin1(header, "printerType", where, h.printerType) || !readSerialNumber() ||
         !read.integer(header, "lastZ", where, 0, 99999, lastZ) ||

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/CasioLink.h"
+#include "link/CasioLink.h"
 
 namespace korvalen {
 

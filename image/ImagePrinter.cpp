@@ -1,6 +1,6 @@
 #include "image/ImagePrinter.h"
 
-#include "common/CasioLink.h"
+#include "link/CasioLink.h"
 
 namespace korvalen {
 

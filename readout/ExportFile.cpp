@@ -30,11 +30,6 @@ bool isWrittenNumber(const QByteArray& text, qsizetype digits) {
            value <= std::numeric_limits<std::int32_t>::max();
 }
 
-bool fail(QString* error, const QString& text) {
-    if (error) *error = text;
-    return false;
-}
-
 // Reads the log file's lines one after another from a cursor: a line is the date (10 bytes),
 // then, each after one blank, the Z and the GPN (at least 4 and 8 digits), the two signatures
 // (40 bytes each, whatever bytes they are: a line feed in one is a byte of it) and the four counts
@@ -42,99 +37,101 @@ bool fail(QString* error, const QString& text) {
 // shifts the rest of its line.
 class LogReader {
   public:
-    LogReader(const QByteArray& bytes, QString* error) : bytes_(bytes), error_(error) {}
+    explicit LogReader(const QByteArray& bytes) : bytes_(bytes) {}
 
-    std::optional<ExportFile> read() {
+    Expected<ExportFile> read() {
         ExportFile file;
         file.kind = ExportFileKind::Log;
         while (at_ < bytes_.size()) {
             ++line_;
             lineStart_ = at_;
-            EarlierRow row;
-            if (!readLine(row)) return std::nullopt;
-            file.rows.push_back(std::move(row));
+            auto row = readLine();
+            if (!row) return unexpected(row.error());
+            file.rows.push_back(std::move(*row));
         }
         return file;
     }
 
   private:
-    bool readLine(EarlierRow& row) {
-        QByteArray date;
-        if (!take(10, date)) return tooShort();
-        row.fields.push_back({ZColumn::ZDate, date});
-        QByteArray z;
-        if (!blank() || !number(4, z)) return missing(QStringLiteral("no Z number"));
-        row.z = z.toInt();
-        QByteArray gpn;
-        if (!blank() || !number(8, gpn)) return missing(QStringLiteral("no GPN"));
-        row.fields.push_back({ZColumn::Gpn, gpn});
+    Expected<EarlierRow> readLine() {
+        EarlierRow row;
+        const auto date = take(10);
+        if (!date) return tooShort();
+        row.fields.push_back({ZColumn::ZDate, *date});
+        const auto z = blank() ? number(4) : std::nullopt;
+        if (!z) return missing(QStringLiteral("no Z number"));
+        row.z = z->toInt();
+        const auto gpn = blank() ? number(8) : std::nullopt;
+        if (!gpn) return missing(QStringLiteral("no GPN"));
+        row.fields.push_back({ZColumn::Gpn, *gpn});
         for (const int column : {int(ZColumn::Ds), int(ZColumn::Ds2)}) {
-            QByteArray signature;
-            if (!blank() || !take(40, signature)) return tooShort();
-            row.fields.push_back({column, signature});
+            const auto signature = blank() ? take(40) : std::nullopt;
+            if (!signature) return tooShort();
+            row.fields.push_back({column, *signature});
         }
         for (const ZCountColumn& count : ZCountColumns) {
-            QByteArray value;
-            if (!blank() || !number(3, value))
+            const auto value = blank() ? number(3) : std::nullopt;
+            if (!value)
                 return missing(QStringLiteral("no count %1")
                                    .arg(QLatin1String(zColumnInfoOf(count.column).name)));
-            row.fields.push_back({count.column, value});
+            row.fields.push_back({count.column, *value});
         }
-        return lineEnd();
+        if (auto ended = lineEnd(); !ended) return unexpected(ended.error());
+        return row;
     }
 
-    bool take(qsizetype width, QByteArray& out) {
-        if (at_ + width > bytes_.size()) return false;
-        out = bytes_.mid(at_, width);
+    // The next `width` bytes; nothing when the file ends before them.
+    std::optional<QByteArray> take(qsizetype width) {
+        if (at_ + width > bytes_.size()) return std::nullopt;
+        const QByteArray taken = bytes_.mid(at_, width);
         at_ += width;
-        return true;
+        return taken;
     }
 
     bool blank() { return at_ < bytes_.size() && bytes_[at_++] == ' '; }
 
-    bool number(qsizetype digits, QByteArray& out) {
+    // The bytes up to the next blank or line end, when they are a number of `digits` digits.
+    std::optional<QByteArray> number(qsizetype digits) {
         const qsizetype start = at_;
         while (at_ < bytes_.size() && !QByteArrayView(" \r\n").contains(bytes_[at_])) ++at_;
-        out = bytes_.mid(start, at_ - start);
-        return isWrittenNumber(out, digits);
+        const QByteArray text = bytes_.mid(start, at_ - start);
+        if (!isWrittenNumber(text, digits)) return std::nullopt;
+        return text;
     }
 
     // CR LF, or a lone LF as an editor may have left it.
-    bool lineEnd() {
+    Expected<void> lineEnd() {
         if (bytes_.mid(at_, 2) == "\r\n") {
             at_ += 2;
-            return true;
+            return {};
         }
         if (at_ < bytes_.size() && bytes_[at_] == '\n') {
             ++at_;
-            return true;
+            return {};
         }
         if (at_ >= bytes_.size())
-            return fail(error_, QStringLiteral("line %1 does not end with CR LF").arg(line_));
-        return fail(error_, QStringLiteral("line %1 is longer than an export line").arg(line_));
+            return unexpected(QStringLiteral("line %1 does not end with CR LF").arg(line_));
+        return unexpected(QStringLiteral("line %1 is longer than an export line").arg(line_));
     }
 
     // A line that ends where a field should be is too short; anything else there is no field.
-    bool missing(const QString& what) {
+    Unexpected<QString> missing(const QString& what) const {
         if (at_ >= bytes_.size() || bytes_[at_ - 1] == '\r' || bytes_[at_ - 1] == '\n' ||
             bytes_[at_] == '\r' || bytes_[at_] == '\n')
             return tooShort();
-        return fail(
-            error_,
+        return unexpected(
             QStringLiteral("line %1 has %2 where an export line has it").arg(line_).arg(what));
     }
 
-    bool tooShort() {
+    Unexpected<QString> tooShort() const {
         const qsizetype end = bytes_.indexOf('\n', lineStart_);
         const qsizetype length = (end < 0 ? bytes_.size() : end) - lineStart_;
-        return fail(error_,
-                    QStringLiteral("line %1 is too short for an export line (%2 characters)")
-                        .arg(line_)
-                        .arg(length));
+        return unexpected(QStringLiteral("line %1 is too short for an export line (%2 characters)")
+                              .arg(line_)
+                              .arg(length));
     }
 
     const QByteArray& bytes_;
-    QString* error_;
     qsizetype at_ = 0;
     qsizetype lineStart_ = 0;
     int line_ = 0;
@@ -142,7 +139,7 @@ class LogReader {
 
 // Splits CSV text into records of fields: ';' between fields, quoted fields with doubled quotes,
 // CR LF or LF between records.
-std::optional<std::vector<QStringList>> splitCsv(const QString& text, QString* error) {
+Expected<std::vector<QStringList>> splitCsv(const QString& text) {
     std::vector<QStringList> records;
     QStringList record;
     QString field;
@@ -179,10 +176,7 @@ std::optional<std::vector<QStringList>> splitCsv(const QString& text, QString* e
             field += c;
         }
     }
-    if (quoted) {
-        fail(error, QStringLiteral("the CSV file ends inside a quoted field"));
-        return std::nullopt;
-    }
+    if (quoted) return unexpected(QStringLiteral("the CSV file ends inside a quoted field"));
     if (!field.isEmpty() || !record.isEmpty()) {
         record << field;
         records.push_back(record);
@@ -190,27 +184,22 @@ std::optional<std::vector<QStringList>> splitCsv(const QString& text, QString* e
     return records;
 }
 
-std::optional<ExportFile> parseCsv(const QByteArray& bytes, QString* error) {
+Expected<ExportFile> parseCsv(const QByteArray& bytes) {
     QByteArray body = bytes.startsWith(Bom) ? bytes.mid(Bom.size()) : bytes;
-    const auto records = splitCsv(QString::fromUtf8(body), error);
-    if (!records) return std::nullopt;
-    if (records->empty()) {
-        fail(error, QStringLiteral("the CSV file has no caption row"));
-        return std::nullopt;
-    }
+    const auto records = splitCsv(QString::fromUtf8(body));
+    if (!records) return unexpected(records.error());
+    if (records->empty()) return unexpected(QStringLiteral("the CSV file has no caption row"));
     ExportFile file;
     const qsizetype columns = records->front().size();
     if (columns == ZFieldCount)
         file.kind = ExportFileKind::CsvWithSecondSignature;
     else if (columns == ZFieldCount - 1)
         file.kind = ExportFileKind::Csv;
-    else {
-        fail(error, QStringLiteral("the CSV file's caption row has %1 fields, not %2 or %3")
-                        .arg(columns)
-                        .arg(ZFieldCount - 1)
-                        .arg(ZFieldCount));
-        return std::nullopt;
-    }
+    else
+        return unexpected(QStringLiteral("the CSV file's caption row has %1 fields, not %2 or %3")
+                              .arg(columns)
+                              .arg(ZFieldCount - 1)
+                              .arg(ZFieldCount));
     std::vector<int> shown;
     for (int column = 0; column < ZFieldCount; ++column)
         if (column != ZColumn::Ds2 || file.kind == ExportFileKind::CsvWithSecondSignature)
@@ -218,26 +207,22 @@ std::optional<ExportFile> parseCsv(const QByteArray& bytes, QString* error) {
     for (std::size_t r = 1; r < records->size(); ++r) {
         const QStringList& record = (*records)[r];
         const int line = int(r) + 1;
-        if (record.size() != columns) {
-            fail(error, QStringLiteral("line %1 of the CSV file has %2 fields, not %3")
-                            .arg(line)
-                            .arg(record.size())
-                            .arg(columns));
-            return std::nullopt;
-        }
+        if (record.size() != columns)
+            return unexpected(QStringLiteral("line %1 of the CSV file has %2 fields, not %3")
+                                  .arg(line)
+                                  .arg(record.size())
+                                  .arg(columns));
         EarlierRow row;
         for (qsizetype k = 0; k < columns; ++k) {
             const int column = shown[std::size_t(k)];
             const QByteArray value = record[k].toUtf8();
             const bool numeric =
                 column == ZColumn::Z || column == ZColumn::Gpn || isCountColumn(column);
-            if (numeric && !isWrittenNumber(value, 1)) {
-                fail(error,
-                     QStringLiteral("line %1 of the CSV file has no number as %2: \"%3\"")
-                         .arg(line)
-                         .arg(QLatin1String(zColumnInfoOf(column).name), record[k].left(40)));
-                return std::nullopt;
-            }
+            if (numeric && !isWrittenNumber(value, 1))
+                return unexpected(
+                    QStringLiteral("line %1 of the CSV file has no number as %2: \"%3\"")
+                        .arg(line)
+                        .arg(QLatin1String(zColumnInfoOf(column).name), record[k].left(40)));
             if (column == ZColumn::Z)
                 row.z = value.toInt();
             else
@@ -257,18 +242,13 @@ bool startsLikeLogLine(const QByteArray& bytes) {
 }  // namespace
 
 Expected<ExportFile> parseExportFile(const QByteArray& bytes) {
-    const auto csv = [&bytes]() -> Expected<ExportFile> {
-        QString error;
-        if (auto file = parseCsv(bytes, &error)) return std::move(*file);
-        return unexpected(error);
-    };
-    if (bytes.startsWith(Bom)) return csv();
-    QString logError;
-    if (auto file = LogReader(bytes, &logError).read()) return std::move(*file);
+    if (bytes.startsWith(Bom)) return parseCsv(bytes);
+    auto log = LogReader(bytes).read();
+    if (log) return log;
     const qsizetype firstLineEnd = bytes.indexOf('\n');
     const QByteArray firstLine = bytes.left(firstLineEnd < 0 ? bytes.size() : firstLineEnd);
-    if (firstLine.contains(';') && !startsLikeLogLine(bytes)) return csv();
-    return unexpected(logError);
+    if (firstLine.contains(';') && !startsLikeLogLine(bytes)) return parseCsv(bytes);
+    return log;
 }
 
 QString withControlsEscaped(const QString& text) {

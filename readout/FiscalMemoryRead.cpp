@@ -41,7 +41,7 @@ ReadResult resultOf(const DeviceFailure& failure) {
 
 template <class T>
 ReadOutcome failedStep(const DeviceResult<T>& step, std::vector<DeviceNote> notes) {
-    ReadOutcome outcome = failedWith(resultOf(step.failure()), step.failure());
+    ReadOutcome outcome = failedWith(resultOf(step.error()), step.error());
     outcome.notes = std::move(notes);
     return outcome;
 }
@@ -100,16 +100,15 @@ DeviceResult<std::vector<ZRecord>> readZRange(FiscalMemoryDevice& device, std::i
                                               std::int32_t lastZ) {
     auto zRecords = device.readZReports(fromZ, lastZ);
     if (!zRecords) return zRecords;
-    const auto count = std::clamp<qsizetype>(qsizetype(lastZ) - fromZ + 1, 0,
-                                             qsizetype(zRecords.value().size()));
+    const auto count =
+        std::clamp<qsizetype>(qsizetype(lastZ) - fromZ + 1, 0, qsizetype(zRecords.value().size()));
     zRecords.value().resize(std::size_t(count));
     return zRecords;
 }
 
 // The header-change and fault lists after the Z reports, always in full, and the outcome of the
 // read they end.
-ReadOutcome finishRead(FiscalMemoryDevice& device, ReadStart start,
-                       std::vector<ZRecord> zRecords) {
+ReadOutcome finishRead(FiscalMemoryDevice& device, ReadStart start, std::vector<ZRecord> zRecords) {
     std::vector<DeviceNote>& notes = start.notes;
     auto headerChanges = device.readHeaderChanges();
     keepNotes(notes, headerChanges);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "casio/CasioReader.h"
-#include "common/JumpingTickSource.h"
+#include "clock/JumpingTickSource.h"
 #include "common/StopRequest.h"
 #include "device/DeviceMessages.h"
 #include "image/ImageBounds.h"

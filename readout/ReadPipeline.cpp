@@ -1,9 +1,6 @@
-// Errors above the driver. The driver says what failed as a value (DeviceResult, DeviceFailure)
-// and this layer keeps it that way: every operation here that can fail returns its value or why
-// not (ReadReport, ReplayReport, or an Expected of common/Expected.h whose message is a sentence
-// for the user), never a bool beside an out-parameter. Exceptions are for what nothing expects
-// (the port refusing a write, memory): the read catches them here, at its one entry, and turns
-// them into a report, so that none reaches a Qt frame or a program's main.
+// The error shapes are listed once, at the top of common/Expected.h. This is the read's one
+// entry: an exception of the serial layer (or memory running out) is caught here and becomes the
+// report, so that none reaches a Qt frame or a program's main.
 #include "readout/ReadPipeline.h"
 
 #include <exception>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/TickSource.h"
+#include "clock/TickSource.h"
 
 namespace korvalen {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/Wait.h"
+#include "clock/Wait.h"
 #include "serial/CallInProgress.h"
 
 namespace korvalen {

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "common/TickTimer.h"
+#include "clock/TickTimer.h"
 #include "serial/ReceivedBytes.h"
 #include "serial/Rfc2217Protocol.h"
 #include "serial/SerialPort.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "common/TickSource.h"
+#include "clock/TickSource.h"
 
 namespace korvalen {
 

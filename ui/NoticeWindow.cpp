@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-#include "common/IntervalTimer.h"
+#include "clock/IntervalTimer.h"
 #include "ui/MessageWindowAnchor.h"
 
 namespace korvalen {

@@ -7,8 +7,8 @@
 
 #include "casio/CasioDriver.h"
 #include "casio/CasioLine.h"
+#include "clock/Wait.h"
 #include "common/DateTime.h"
-#include "common/Wait.h"
 #include "tests/casio/PrinterFrames.h"
 #include "tests/support/ManualTickSource.h"
 #include "tests/support/MessageCapture.h"

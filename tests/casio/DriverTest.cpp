@@ -195,10 +195,10 @@ TEST_P(RefusedReadTest, FailsWithThePrintersErrorWithoutPolling) {
 INSTANTIATE_TEST_SUITE_P(
     Reads, RefusedReadTest,
     ::testing::Values(
-        RefusedReadCase{"ZRange", [](CasioDriver& d) { return d.readZRange(1, 2).failure(); }, 8},
+        RefusedReadCase{"ZRange", [](CasioDriver& d) { return d.readZRange(1, 2).error(); }, 8},
         RefusedReadCase{"HeaderChanges",
-                        [](CasioDriver& d) { return d.readHeaderChangeList().failure(); }, 0},
-        RefusedReadCase{"Faults", [](CasioDriver& d) { return d.readFaultList().failure(); }, 0}),
+                        [](CasioDriver& d) { return d.readHeaderChangeList().error(); }, 0},
+        RefusedReadCase{"Faults", [](CasioDriver& d) { return d.readFaultList().error(); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

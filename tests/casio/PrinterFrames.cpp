@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "common/CasioLink.h"
+#include "link/CasioLink.h"
 #include "tests/support/ScriptedSerialPort.h"
 
 using namespace korvalen;

@@ -56,9 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ZRangeWide", [](Fp500& d) { d.readZRange(12345, 3); }, {{"I", "123450003"}}},
         CommandCase{"HeaderChanges", [](Fp500& d) { d.readHeaderChangeList(); }, {{"L", ""}}},
         CommandCase{"Faults", [](Fp500& d) { d.readFaultList(); }, {{"N", ""}}},
-        CommandCase{"WriteHeaderLines",
-                    [](Fp500& d) { d.writeHeaderLines(""); },
-                    {{"M4", ""}}},
+        CommandCase{"WriteHeaderLines", [](Fp500& d) { d.writeHeaderLines(""); }, {{"M4", ""}}},
         CommandCase{"Signature", [](Fp500& d) { d.readSignature(12); }, {{"X0012", ""}}},
         CommandCase{
             "ReportByZ", [](Fp500& d) { d.printReportByZ(1, 25); }, {{"B", "000100010025"}}},
@@ -148,18 +146,17 @@ TEST_P(HeaderSlotTest, TheSlotAdvancesOnlyOnAnErrorFreeAnswer) {
     status.slotDigits = seedingSlots(1, 1, c.slotBefore);
     connectTo(*device, messages, status);
     device->answers = {c.answer};
-    EXPECT_EQ(device->writeHeaderLines(twelveLines(SixLines)).ok(), c.result);
+    EXPECT_EQ(device->writeHeaderLines(twelveLines(SixLines)).hasValue(), c.result);
     EXPECT_EQ(headerSlotNow(*device), c.slotAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HeaderSlotTest,
-    ::testing::Values(HeaderSlotCase{"Advances", {true, ""}, 4, true, 5},
-                      HeaderSlotCase{"NineGivesOne", {true, ""}, 9, true, 1},
-                      HeaderSlotCase{
-                          "DeviceError", {true, "", 11}, 4, true, 4},
-                      HeaderSlotCase{"NoAnswer", NoAnswer, 4, false, 4}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, HeaderSlotTest,
+                         ::testing::Values(HeaderSlotCase{"Advances", {true, ""}, 4, true, 5},
+                                           HeaderSlotCase{"NineGivesOne", {true, ""}, 9, true, 1},
+                                           HeaderSlotCase{
+                                               "DeviceError", {true, "", 11}, 4, true, 4},
+                                           HeaderSlotCase{"NoAnswer", NoAnswer, 4, false, 4}),
+                         [](const auto& info) { return info.param.name; });
 
 QByteArray headerAnswer(int blocks) {
     QByteArray answer;
@@ -393,7 +390,8 @@ TEST_F(SignDocumentTest, ZeroCountsAndAnUnreadableDateLeaveTheDriversValues) {
     EXPECT_EQ(device->state().lastZDate, lastZDate);
     EXPECT_EQ(device->state().totalSignatures, 9);
     EXPECT_EQ(device->state().daySignatures, 3);
-    EXPECT_EQ(signSlotNow(*device, SignClosing::T), signSlotNow(*device));  // the count stays confirmed
+    EXPECT_EQ(signSlotNow(*device, SignClosing::T),
+              signSlotNow(*device));  // the count stays confirmed
 }
 
 struct SignFailureCase {
@@ -424,14 +422,14 @@ INSTANTIATE_TEST_SUITE_P(
         SignFailureCase{"DocumentNotAnswered", "DOC", {NoAnswer}, 1, 3},
         SignFailureCase{"ClosingNotAnswered", "DOC", {{true, ""}, NoAnswer}, 2, 3},
         SignFailureCase{
-            "DeviceError",
-            "DOC",
-            {{true, ""}, {true, signatureAnswerText({}), 21}},
-            2,
-            4},
+            "DeviceError", "DOC", {{true, ""}, {true, signatureAnswerText({}), 21}}, 2, 4},
         SignFailureCase{
             // With the frame's checksum behind it, one byte short of the one-hour flag's end.
-            "ShortAnswer", "DOC", {{true, ""}, {true, signatureAnswerText({}).left(62)}}, 2, 4}),
+            "ShortAnswer",
+            "DOC",
+            {{true, ""}, {true, signatureAnswerText({}).left(62)}},
+            2,
+            4}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SignDocumentTest, AClosingUSignsInTheSameSlot) {
@@ -680,8 +678,8 @@ void issuesAndReadsBack(bool fp700) {
     status.dayMark = "000001";
     SignatureFieldsText dayCount;
     dayCount.tail = digits(3, 4);
-    h.device->answers = {{true, statusAnswerText(status)}, {true, signatureAnswerText(dayCount)},
-                         NoAnswer};
+    h.device->answers = {
+        {true, statusAnswerText(status)}, {true, signatureAnswerText(dayCount)}, NoAnswer};
     ASSERT_TRUE(h.device->readStatus());
     h.device->signDocument("DOCUMENT", SignClosing::T);
     EXPECT_EQ(h.device->sent.back().cmd, "H3");  // seeded 4, stepped back

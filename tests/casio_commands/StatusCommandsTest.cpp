@@ -250,7 +250,7 @@ TEST_P(RefreshStatusTest, NeedsTheLastZInDigits) {
     before.lastZ = 12;
     connectTo(*device, messages, before);
     device->answers = {{true, GetParam().answer}};
-    EXPECT_EQ(device->refreshStatus().ok(), GetParam().refreshed);
+    EXPECT_EQ(device->refreshStatus().hasValue(), GetParam().refreshed);
     if (!GetParam().refreshed) {
         EXPECT_EQ(device->state().lastZ, 12);
     }
@@ -298,7 +298,7 @@ TEST_P(SerialNumberTest, TheSerialIsTheFirstElevenCharactersOfAnErrorFreeAnswer)
     ASSERT_TRUE(device->readSerialNumber());
     device->sent.clear();
     device->answers = {c.answer};
-    EXPECT_EQ(device->readSerialNumber().ok(), c.result);
+    EXPECT_EQ(device->readSerialNumber().hasValue(), c.result);
     EXPECT_EQ(device->sent, (std::vector<Sent>{{"K", ""}}));
     EXPECT_EQ(device->state().serialNumber, c.serial);
 }
@@ -308,10 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SerialCase{"Read", {true, "CAS12345678\x41"}, true, "CAS12345678"},
                       SerialCase{"ExactlyEleven", {true, "CAS12345678"}, true, "CAS12345678"},
                       SerialCase{"Short", {true, "CAS1234567"}, false, "OLDSERIAL00"},
-                      SerialCase{"DeviceError",
-                                 {true, "CAS12345678\x41", 21},
-                                 false,
-                                 "OLDSERIAL00"},
+                      SerialCase{
+                          "DeviceError", {true, "CAS12345678\x41", 21}, false, "OLDSERIAL00"},
                       SerialCase{"NoAnswer", NoAnswer, false, "OLDSERIAL00"}),
     [](const auto& info) { return info.param.name; });
 

@@ -106,7 +106,7 @@ class FrameCutterTest(unittest.TestCase):
 
 
 def golden_frames():
-    """The frames common_test writes from the link's table: (name, side, sequence, bytes)."""
+    """The frames link_test writes from the link's table: (name, side, sequence, bytes)."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden_frames.txt")
     frames = []
     with open(path, encoding="ascii") as lines:

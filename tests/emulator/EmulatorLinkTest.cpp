@@ -2,7 +2,7 @@
 
 #include <QSignalSpy>
 
-#include "common/Wait.h"
+#include "clock/Wait.h"
 #include "tests/emulator/HostFrames.h"
 #include "tests/support/EmulatorLink.h"
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <set>
 
+#include "common/Cp1253.h"
 #include "emulator/FiscalMemory.h"
 #include "emulator/MemoryGenerator.h"
 #include "tests/support/KeepingError.h"
@@ -331,15 +332,15 @@ TEST(FixtureFiles, TheLargestGeneratedMemoryFitsTheBound) {
 TEST(Cp1253, GreekLettersGoBothWays) {
     const QString greek =
         QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθικλμνξοπρςστυφχψωάέήίόύώΆΈΉΊΌΎΏ");
-    const QByteArray bytes = emu::toCp1253(greek);
+    const QByteArray bytes = encodeCp1253(greek);
     EXPECT_EQ(bytes.size(), greek.size());
-    EXPECT_EQ(emu::fromCp1253(bytes), greek);
-    EXPECT_EQ(emu::toCp1253(QStringLiteral("Ω")), "\xD9");
-    EXPECT_EQ(emu::toCp1253(QStringLiteral("Ά")), "\xA2");
+    EXPECT_EQ(decodeCp1253(bytes), greek);
+    EXPECT_EQ(encodeCp1253(QStringLiteral("Ω")), "\xD9");
+    EXPECT_EQ(encodeCp1253(QStringLiteral("Ά")), "\xA2");
     EXPECT_TRUE(isPlainCp1253(bytes));
     EXPECT_FALSE(isPlainCp1253("\x81"));
     EXPECT_FALSE(isPlainCp1253("\xFF"));
-    EXPECT_EQ(emu::toCp1253(QStringLiteral("中")), "?");
+    EXPECT_EQ(encodeCp1253(QStringLiteral("中")), "?");
 }
 
 class Generator : public ::testing::TestWithParam<PrinterModel> {};

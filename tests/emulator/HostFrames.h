@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "common/CasioLink.h"
 #include "emulator/CasioEmulator.h"
+#include "link/CasioLink.h"
 
 using namespace korvalen;
 using namespace korvalen::emu;

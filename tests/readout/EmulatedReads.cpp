@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "casio/CasioReader.h"
-#include "common/JumpingTickSource.h"
+#include "clock/JumpingTickSource.h"
 #include "emulator/CasioEmulator.h"
 #include "emulator/MemoryGenerator.h"
 #include "image/ImageRecorder.h"

@@ -3,12 +3,12 @@
 #include <functional>
 
 #include "casio/CasioDriver.h"
-#include "common/JumpingTickSource.h"
-#include "common/LinkFrame.h"
+#include "clock/JumpingTickSource.h"
+#include "clock/TickTimer.h"
 #include "common/StopRequest.h"
-#include "common/TickTimer.h"
 #include "image/FiscalMemoryImage.h"
 #include "image/ImageBounds.h"
+#include "link/LinkFrame.h"
 #include "readout/ImageReplay.h"
 #include "tests/support/KeepingError.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/TickSource.h"
-#include "common/Wait.h"
+#include "clock/TickSource.h"
+#include "clock/Wait.h"
 
 using namespace korvalen;
 

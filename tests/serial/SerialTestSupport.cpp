@@ -4,8 +4,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 
-#include "common/TickSource.h"
-#include "common/Wait.h"
+#include "clock/TickSource.h"
+#include "clock/Wait.h"
 #include "serial/SerialPort.h"
 
 using namespace korvalen;

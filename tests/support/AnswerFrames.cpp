@@ -1,7 +1,7 @@
 #include "tests/support/AnswerFrames.h"
 
-#include "common/CasioLink.h"
-#include "common/LinkFrame.h"
+#include "link/CasioLink.h"
+#include "link/LinkFrame.h"
 #include "tests/support/ScriptedSerialPort.h"
 
 using namespace korvalen;

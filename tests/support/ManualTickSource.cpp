@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
-#include <algorithm>
 
 using namespace korvalen;
 
@@ -24,7 +23,7 @@ class EventCounter final : public QObject {
 
 }  // namespace
 
-ManualTickSource::ManualTickSource(std::uint32_t startMs) : now_(startMs) {}
+ManualTickSource::ManualTickSource(std::uint32_t startMs) : JumpingTickSource(startMs) {}
 
 ManualTickSource::~ManualTickSource() {
     if (eventCounter_ && QCoreApplication::instance())
@@ -43,23 +42,5 @@ bool ManualTickSource::handlePendingEvents() {
     auto* counter = static_cast<EventCounter*>(eventCounter_.get());
     const std::uint64_t before = counter ? counter->count : 0;
     const bool dispatched = dispatcher->processEvents(QEventLoop::AllEvents);
-    // In the application's thread what was delivered tells: a dispatcher may call a pass busy
-    // that only met a deferred deletion it has to keep for later.
     return counter ? counter->count != before : dispatched;
-}
-
-void ManualTickSource::idleFor(std::chrono::milliseconds untilDeadline,
-                               std::chrono::milliseconds pollInterval) {
-    const auto deadline = static_cast<std::uint32_t>(now_ + untilDeadline.count());
-    if (deadline != busyDeadline_) {
-        busyDeadline_ = deadline;
-        busyPasses_ = 0;
-    }
-    if (handlePendingEvents()) {
-        if (++busyPasses_ > MaxBusyPasses) advance(1);
-        return;
-    }
-    busyPasses_ = 0;
-    ++jumps_;
-    advance(std::max<std::int64_t>(std::min(untilDeadline, pollInterval).count(), 1));
 }

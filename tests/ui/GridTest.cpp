@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "common/Wait.h"
+#include "clock/Wait.h"
 #include "readout/ZCsvExport.h"
 #include "readout/ZExport.h"
 #include "tests/ui/UiTestSupport.h"

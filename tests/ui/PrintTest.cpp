@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "common/Wait.h"
+#include "clock/Wait.h"
 #include "report/AuditReportLayout.h"
 #include "report/AuditReportPainter.h"
 #include "tests/ui/UiTestSupport.h"

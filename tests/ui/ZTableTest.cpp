@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QSqlRecord>
 
-#include "common/Wait.h"
+#include "clock/Wait.h"
 #include "ui/ZTable.h"
 
 using namespace korvalen;

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "common/IntervalTimer.h"
+#include "clock/IntervalTimer.h"
 #include "ui/MessageWindows.h"
 #include "ui/NoticeWindow.h"
 

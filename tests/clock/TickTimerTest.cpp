@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "common/TickTimer.h"
-#include "common/Wait.h"
+#include "clock/TickTimer.h"
+#include "clock/Wait.h"
 #include "tests/support/ManualTickSource.h"
 
 using namespace korvalen;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/CasioLink.h"
+#include "link/CasioLink.h"
 
 using namespace korvalen;
 
@@ -68,10 +68,10 @@ std::vector<GoldenFrame> goldenFrames() {
 
 QByteArray goldenText() {
     QByteArray text =
-        "# Link frames built from common/CasioLink's table by common_test "
+        "# Link frames built from link/CasioLink's table by link_test "
         "(CasioLink.GoldenFrames);\n"
         "# the chaos harness checks its frame cutting against them. To write this file again:\n"
-        "# KORVALEN_WRITE_GOLDEN_FRAMES=1 common_test --gtest_filter=CasioLink.GoldenFrames\n"
+        "# KORVALEN_WRITE_GOLDEN_FRAMES=1 link_test --gtest_filter=CasioLink.GoldenFrames\n"
         "# name side sequence bytes\n";
     for (const GoldenFrame& frame : goldenFrames())
         text += QByteArray(frame.name) + ' ' + frame.side + ' ' +

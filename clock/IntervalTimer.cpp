@@ -1,4 +1,4 @@
-#include "common/IntervalTimer.h"
+#include "clock/IntervalTimer.h"
 
 namespace korvalen {
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <span>
 
-#include "common/LinkFrame.h"
+#include "link/LinkFrame.h"
 
 namespace korvalen {
 
-// What the CASIO link means beyond the frame format of common/LinkFrame.h, one definition for the
+// What the CASIO link means beyond the frame format of link/LinkFrame.h, one definition for the
 // driver, the emulator, the image's printer, the fuzz targets and the tests: the control fields
 // of a transaction's frames, the command classes, the answer texts, the poll answer's layout and
 // the search for a frame in received bytes.

@@ -1,4 +1,4 @@
-#include "common/LinkFrame.h"
+#include "link/LinkFrame.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "common/JumpingTickSource.h"
+#include "clock/JumpingTickSource.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -6,14 +6,11 @@
 
 namespace korvalen {
 
-namespace {
-
-// Handles what is pending on this thread without blocking; true when a pass says it did work.
 // Two passes: an event handled in the first (an answer handed over) may start a zero-interval
 // timer (the frame cutter) that only the second runs. A dispatcher may leave posted events out
 // of its answer; a jump that comes one pass early costs nothing, for a wait handles the pending
 // events and looks at its condition before it looks at its deadline.
-bool handlePendingEvents() {
+bool JumpingTickSource::handlePendingEvents() {
     if (!QCoreApplication::instance()) return false;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher) return false;
@@ -22,9 +19,7 @@ bool handlePendingEvents() {
     return first || second;
 }
 
-}  // namespace
-
-void JumpingTickSource::advance(std::int64_t ms) {
+void JumpingTickSource::skip(std::int64_t ms) {
     now_ = static_cast<std::uint32_t>(now_ + ms);
     skippedMs_ += ms;
 }
@@ -37,12 +32,12 @@ void JumpingTickSource::idleFor(std::chrono::milliseconds untilDeadline,
         busyPasses_ = 0;
     }
     if (handlePendingEvents()) {
-        if (++busyPasses_ > MaxBusyPasses) advance(1);
+        if (++busyPasses_ > MaxBusyPasses) skip(1);
         return;
     }
     busyPasses_ = 0;
     ++jumps_;
-    advance(std::max<std::int64_t>(std::min(untilDeadline, pollInterval).count(), 1));
+    skip(std::max<std::int64_t>(std::min(untilDeadline, pollInterval).count(), 1));
 }
 
 }  // namespace korvalen

@@ -1,6 +1,6 @@
-#include "common/TickTimer.h"
+#include "clock/TickTimer.h"
 
-#include "common/TickSource.h"
+#include "clock/TickSource.h"
 
 namespace korvalen {
 

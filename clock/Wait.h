@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "common/TickTimer.h"
+#include "clock/TickTimer.h"
 
 namespace korvalen {
 

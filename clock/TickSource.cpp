@@ -1,4 +1,4 @@
-#include "common/TickSource.h"
+#include "clock/TickSource.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "common/TickSource.h"
+#include "clock/TickSource.h"
 
 namespace korvalen {
 
@@ -12,9 +12,12 @@ namespace korvalen {
 // handles the events pending at that moment without blocking and leaves the clock where it is;
 // a pass that found nothing to do moves the clock straight to the wait's deadline. Settles,
 // pauses and the answer waits of unanswered frames cost no real time: a read's cost is its
-// frames. The clock belongs to the thread whose waits use it.
-class JumpingTickSource final : public TickSource {
+// frames. The clock belongs to the thread whose waits use it. The tests' clock is this one, set
+// and moved by hand.
+class JumpingTickSource : public TickSource {
   public:
+    explicit JumpingTickSource(std::uint32_t startMs = 0) : now_(startMs) {}
+
     std::uint32_t milliseconds() override { return now_; }
     void idleFor(std::chrono::milliseconds untilDeadline,
                  std::chrono::milliseconds pollInterval) override;
@@ -27,10 +30,15 @@ class JumpingTickSource final : public TickSource {
     // millisecond: events that never stop coming must not hold the clock for good.
     static constexpr int MaxBusyPasses = 1000;
 
-  private:
-    void advance(std::int64_t ms);
+  protected:
+    // Handles the events pending on this thread without blocking; true when there was work.
+    virtual bool handlePendingEvents();
+    void setMilliseconds(std::uint32_t ms) { now_ = ms; }
 
-    std::uint32_t now_ = 0;
+  private:
+    void skip(std::int64_t ms);
+
+    std::uint32_t now_;
     std::int64_t jumps_ = 0;
     std::int64_t skippedMs_ = 0;
     std::uint32_t busyDeadline_ = 0;

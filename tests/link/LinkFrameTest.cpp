@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "common/LinkFrame.h"
+#include "link/LinkFrame.h"
 
 using namespace korvalen;
 

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "common/TickTimer.h"
-#include "common/Wait.h"
+#include "clock/TickTimer.h"
+#include "clock/Wait.h"
 #include "tests/support/ManualTickSource.h"
 
 using namespace korvalen;

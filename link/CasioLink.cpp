@@ -1,4 +1,4 @@
-#include "common/CasioLink.h"
+#include "link/CasioLink.h"
 
 #include <algorithm>
 #include <array>

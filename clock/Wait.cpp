@@ -1,9 +1,9 @@
-#include "common/Wait.h"
+#include "clock/Wait.h"
 
 #include <QCoreApplication>
 #include <chrono>
 
-#include "common/TickSource.h"
+#include "clock/TickSource.h"
 
 namespace korvalen {
 

@@ -10,7 +10,7 @@ namespace korvalen {
 //   a 16-bit length, low byte first, that counts every byte after it,
 //   the body: 04 00, a sequence number, then the payload (control field, command text, data),
 //   an XOR checksum of every byte before it.
-// It lies in common/ because the emulator stands beside the driver and must not depend on casio/,
+// It lies in link/ because the emulator stands beside the driver and must not depend on casio/,
 // yet has to build and read the very same frames.
 
 enum class FrameHeaderOrder {
