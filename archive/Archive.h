@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,13 @@ class Archive {
     // Stores one read in one transaction, chained to the printer's latest read; nothing of it
     // when it fails. The stored read's summary.
     ArchiveResult<ReadSummary> store(const ReadToStore& read);
+    // Whether a read is stored, decided inside the store's transaction once the printer's row is
+    // locked: what it looks up (its reads, its latest) cannot change before the read is stored.
+    using StoreCheck = std::function<ArchiveResult<bool>(Archive& archive)>;
+    // As store(), with `check` asked first in the same transaction (again when the store is tried
+    // again); nothing stored, and none, when it declines or fails.
+    ArchiveResult<std::optional<ReadSummary>> storeChecked(const ReadToStore& read,
+                                                           const StoreCheck& check);
 
     // Every printer, by serial number.
     ArchiveResult<std::vector<PrinterSummary>> printers();
@@ -69,7 +77,8 @@ class Archive {
     ArchiveResult<void> checkIdentity(int* version, bool* empty);
     ArchiveResult<void> createOrMigrate();
     ArchiveResult<void> checkWritable();
-    ArchiveResult<ReadSummary> storeOnce(const ReadToStore& read, bool* retry);
+    ArchiveResult<std::optional<ReadSummary>> storeOnce(const ReadToStore& read,
+                                                        const StoreCheck& check, bool* retry);
     ArchiveResult<std::vector<DamagedRead>> verifyPrinter(qint64 printerId, const QString& serial,
                                                           int reads, const QString& head,
                                                           int* checked);

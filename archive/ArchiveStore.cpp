@@ -72,18 +72,27 @@ std::optional<QSqlError> insertRecords(QSqlDatabase db, qint64 readId, const Rea
 }  // namespace
 
 ArchiveResult<ReadSummary> Archive::store(const ReadToStore& read) {
+    auto stored = storeChecked(read, {});
+    if (!stored) return unexpected(stored.error());
+    return **stored;
+}
+
+ArchiveResult<std::optional<ReadSummary>> Archive::storeChecked(const ReadToStore& read,
+                                                                const StoreCheck& check) {
     for (int attempt = 1;; ++attempt) {
         bool retry = false;
-        auto stored = storeOnce(read, &retry);
+        auto stored = storeOnce(read, check, &retry);
         if (stored || !retry || attempt >= options_.storeAttempts) return stored;
     }
 }
 
 // The printer's row is locked (SQLite: the whole file, by BEGIN IMMEDIATE) from the moment its
 // chain's end is read until the new read is its end: a second writer waits, then chains to it.
-ArchiveResult<ReadSummary> Archive::storeOnce(const ReadToStore& read, bool* retry) {
+ArchiveResult<std::optional<ReadSummary>> Archive::storeOnce(const ReadToStore& read,
+                                                             const StoreCheck& check,
+                                                             bool* retry) {
     QSqlDatabase db = database();
-    const auto failedWith = [&](const QSqlError& error) -> ArchiveResult<ReadSummary> {
+    const auto failedWith = [&](const QSqlError& error) -> ArchiveResult<std::optional<ReadSummary>> {
         *retry = isRetryable(error, dialect_);
         return unexpected(statementFault(error, location_, storeFailedText));
     };
@@ -110,6 +119,13 @@ ArchiveResult<ReadSummary> Archive::storeOnce(const ReadToStore& read, bool* ret
     const qint64 printerId = query.value(0).toLongLong();
     const int sequence = query.value(1).toInt() + 1;
     const QString previous = query.value(2).toString();
+    query.finish();
+    if (check) {
+        // Declined or failed: the transaction ends unmade, the printer's new row with it.
+        auto store = check(*this);
+        if (!store) return unexpected(store.error());
+        if (!*store) return std::optional<ReadSummary>();
+    }
 
     ReadSummary summary;
     summary.sequence = sequence;
@@ -148,7 +164,7 @@ ArchiveResult<ReadSummary> Archive::storeOnce(const ReadToStore& read, bool* ret
              {sequence, summary.readSha256, QString::fromLatin1(read.model), printerId}))
         return failedWith(query.lastError());
     if (!transaction.commit()) return failedWith(transaction.error());
-    return summary;
+    return std::optional<ReadSummary>(summary);
 }
 
 }  // namespace korvalen

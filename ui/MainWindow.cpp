@@ -10,7 +10,7 @@
 #include <QProgressBar>
 #include <QScreen>
 
-#include "ui/ArchiveSession.h"
+#include "visit/ArchiveSession.h"
 #include "ui/CursorStack.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FailureTexts.h"
@@ -75,7 +75,8 @@ void MainWindow::connectSession() {
     on(&DeviceSession::connected,
        [this](const ConnectionReport& report) { showConnected(report); });
     on(&DeviceSession::readStarted, [this] { showReadStarted(); });
-    on(&DeviceSession::readFinished, [this](const ReadReport& report) { showReadEnded(report); });
+    on(&DeviceSession::readFinished,
+       [this](const VisitReport& report) { showReadEnded(report); });
     on(&DeviceSession::imageOpening, [this] { showImageOpening(); });
     on(&DeviceSession::imageOpened,
        [this](const ImageOpenReport& report) { showImageOpened(report); });
