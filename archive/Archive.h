@@ -86,6 +86,7 @@ class Archive {
     ArchiveLocation location_;
     SqlDialect dialect_;
     QString connectionName_;
+    QString heldFile_;  // the SQLite file, as this process's connections to it are counted
     ArchiveOpenOptions options_;
 };
 

@@ -89,10 +89,10 @@ ArchiveResult<std::optional<ReadSummary>> Archive::storeChecked(const ReadToStor
 // The printer's row is locked (SQLite: the whole file, by BEGIN IMMEDIATE) from the moment its
 // chain's end is read until the new read is its end: a second writer waits, then chains to it.
 ArchiveResult<std::optional<ReadSummary>> Archive::storeOnce(const ReadToStore& read,
-                                                             const StoreCheck& check,
-                                                             bool* retry) {
+                                                             const StoreCheck& check, bool* retry) {
     QSqlDatabase db = database();
-    const auto failedWith = [&](const QSqlError& error) -> ArchiveResult<std::optional<ReadSummary>> {
+    const auto failedWith =
+        [&](const QSqlError& error) -> ArchiveResult<std::optional<ReadSummary>> {
         *retry = isRetryable(error, dialect_);
         return unexpected(statementFault(error, location_, storeFailedText));
     };

@@ -217,7 +217,8 @@ class ReadRun {
             return device->connect();
         };
         if (!requested_.recogniseModel) return connectAs(options_.model);
-        const Connection connection = connectRecognising(options_.model, connectAs, stop_).connection;
+        const Connection connection =
+            connectRecognising(options_.model, connectAs, stop_).connection;
         sink_.endProgressLine();
         if (connection.lineOpen && !connection.answeredModel.isEmpty())
             std::fprintf(messages_, "info: %s\n",

@@ -19,15 +19,15 @@
 #include "archive/ReadDigest.h"
 #include "common/WriteTextFile.h"
 #include "readout/ImageReplay.h"
-#include "visit/KeepRead.h"
 #include "ui/ArchiveDialog.h"
-#include "visit/ArchiveSession.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MainWindow.h"
 #include "ui/NewAction.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTable.h"
+#include "visit/ArchiveSession.h"
+#include "visit/KeepRead.h"
 
 namespace korvalen {
 
@@ -144,8 +144,7 @@ void MainWindow::showKept(const ArchiveResult<KeptRead>& kept) {
     }
     if (kept->stored) emit archive_->readStored();
     lookUpConnectedPrinter();
-    if (kept->comparison)
-        markAgainstArchived(*kept->earlierRead, kept->comparison->comparedFromZ);
+    if (kept->comparison) markAgainstArchived(*kept->earlierRead, kept->comparison->comparedFromZ);
     if (const QString notStored = notStoredLine(*kept); !notStored.isEmpty()) {
         ui_.archiveLabel->setText(notStored);
         ui_.archiveLabel->show();
@@ -241,6 +240,8 @@ void MainWindow::showArchivedRead(const ArchivedRead& read) {
     ui_.grid->postPendingEdit();
     earlier_.reset();
     showRead(*shown);
+    // The columns of the image's printer; a live read's follow the type chosen.
+    ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(shown->type).secondSignature);
     ui_.connectionLabel->setText(imageOpenedText(*shown->image));
     openedImageName_ = QStringLiteral("αρχείο αναγνώσεων, %1")
                            .arg(read.content.ended.toString(QStringLiteral("dd/MM/yyyy HH:mm")));

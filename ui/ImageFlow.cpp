@@ -6,11 +6,11 @@
 
 #include "readout/ImageReplay.h"
 #include "readout/ReadTexts.h"
-#include "ui/ZTable.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/ZGrid.h"
+#include "ui/ZTable.h"
 
 namespace korvalen {
 
@@ -53,6 +53,8 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
 
 void MainWindow::takeOpenedImage(const ImageOpenReport& report) {
     showRead(*report.shown);
+    // The columns of the image's printer; a live read's follow the type chosen.
+    ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(report.shown->type).secondSignature);
     ui_.connectionLabel->setText(imageOpenedText(*report.image));
     openedImageName_ = QFileInfo(report.fileName).fileName();
     refreshTitle();

@@ -13,8 +13,6 @@
 #include "device/DeviceMessages.h"
 #include "image/FiscalMemoryImage.h"
 #include "readout/AuditReport.h"
-#include "visit/DeviceSession.h"
-#include "visit/ShownRead.h"
 #include "readout/ExportFile.h"
 #include "readout/ReadProgressText.h"
 #include "readout/ZRow.h"
@@ -23,6 +21,8 @@
 #include "ui/PortList.h"
 #include "ui/WindowTexts.h"
 #include "ui/ZTable.h"
+#include "visit/DeviceSession.h"
+#include "visit/ShownRead.h"
 
 class QAbstractButton;
 class QAction;

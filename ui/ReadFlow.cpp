@@ -12,12 +12,12 @@
 #include "readout/FailureTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ReadTexts.h"
-#include "ui/ZTable.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
+#include "ui/ZTable.h"
 
 namespace korvalen {
 
@@ -116,7 +116,6 @@ void MainWindow::showReadEnded(const VisitReport& visit) {
 void MainWindow::showRead(const ShownRead& shown) {
     forgetArchivedComparison();
     showReadRecords(shown.rows);
-    ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(shown.type).secondSignature);
     lastImage_ = shown.image;
     if (!shown.image) {
         // No image or report vouches for rows refused on the way.

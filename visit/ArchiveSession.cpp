@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "archive/Archive.h"
-#include "visit/ArchiveHandle.h"
 #include "archive/ArchiveComparison.h"
 #include "archive/ReadDigest.h"
+#include "visit/ArchiveHandle.h"
 
 namespace korvalen {
 
@@ -73,8 +73,8 @@ class ArchiveWorker : public QObject {
 // The connection is closed on the thread that opened it, once its last request ended.
 ArchiveSession::ArchiveSession(QObject* parent)
     : QObject(parent),
-      thread_(std::make_unique<WorkerThread<ArchiveWorker>>(
-          this, std::make_unique<ArchiveWorker>(), QStringLiteral("archive"))) {}
+      thread_(std::make_unique<WorkerThread<ArchiveWorker>>(this, std::make_unique<ArchiveWorker>(),
+                                                            QStringLiteral("archive"))) {}
 
 // The thread ends behind the requests asked before.
 ArchiveSession::~ArchiveSession() = default;

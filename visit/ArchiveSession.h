@@ -28,10 +28,11 @@ struct ArchiveReadLine {
 
 // The archive of reads on a thread of its own (a WorkerThread), for the window's looks into it:
 // its lists and its reads. A visit keeps its read on the device's thread, with a connection of
-// its own. Its database connection is made, used and closed on that thread; its owner asks by values and hears back by values on its own thread, through
-// the answer it gave with each request, so the window never waits on a disk or a server. An
-// answer whose context object is gone by then is dropped. The archive opens at its first use
-// and again after a failed open, so a fault that went away (a server back up) is not remembered.
+// its own. Its database connection is made, used and closed on that thread; its owner asks by
+// values and hears back by values on its own thread, through the answer it gave with each request,
+// so the window never waits on a disk or a server. An answer whose context object is gone by then
+// is dropped. The archive opens at its first use and again after a failed open, so a fault that
+// went away (a server back up) is not remembered.
 class ArchiveSession : public QObject {
     Q_OBJECT
 

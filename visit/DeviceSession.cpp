@@ -3,8 +3,8 @@
 #include <QScopeGuard>
 
 #include "casio/CasioReader.h"
-#include "visit/DeviceWorker.h"
 #include "readout/EarlierFileLoad.h"
+#include "visit/DeviceWorker.h"
 
 namespace korvalen {
 

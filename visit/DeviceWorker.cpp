@@ -16,9 +16,8 @@ class DeviceWorker::PostedMessages final : public DeviceMessages {
   public:
     explicit PostedMessages(DeviceWorker& worker) : worker_(worker) {}
     void showTransientMessage(const QString& text, MessageKind kind) override {
-        worker_.tell([text, kind](DeviceSession& session) {
-            emit session.deviceMessage(text, kind);
-        });
+        worker_.tell(
+            [text, kind](DeviceSession& session) { emit session.deviceMessage(text, kind); });
     }
 
   private:
@@ -114,15 +113,14 @@ VisitReport DeviceWorker::runRead(const ReadAsked& asked) {
         request.newOnlyBase = std::move(*base);
     }
     // The image of this read: the connection's transactions, then the read's own.
-    report.read = readVisit(
-        *device_,
-        readRequestFor(choice_.type, choice_.line.port, recorder_.get(), connectionTransactions_,
-                       request),
-        [this](ReadPhase phase, std::int32_t zCount) {
-            tell([phase, zCount](DeviceSession& session) {
-                emit session.readPhase(phase, zCount);
-            });
-        });
+    report.read = readVisit(*device_,
+                            readRequestFor(choice_.type, choice_.line.port, recorder_.get(),
+                                           connectionTransactions_, request),
+                            [this](ReadPhase phase, std::int32_t zCount) {
+                                tell([phase, zCount](DeviceSession& session) {
+                                    emit session.readPhase(phase, zCount);
+                                });
+                            });
     if (report.read.outcome.result != ReadResult::Done) return report;
     report.shown = shownOfRead(report.read, choice_.type, choice_.line.port, now(),
                                QDateTime::currentDateTime().offsetFromUtc());
@@ -158,8 +156,7 @@ ImageOpenReport DeviceWorker::openedImage(const QString& fileName,
     return report;
 }
 
-void DeviceWorker::openImage(const QString& fileName,
-                             const DeviceSession::ImageReplayer& replayer,
+void DeviceWorker::openImage(const QString& fileName, const DeviceSession::ImageReplayer& replayer,
                              const QString& archiveLocation) {
     archive_.setLocation(archiveLocation);
     ImageOpenReport report;

@@ -53,9 +53,9 @@ ArchiveResult<KeptRead> keepRead(Archive& archive, const ReadToStore& read,
 QString notStoredLine(const KeptRead& kept) {
     if (kept.alreadyArchived) return alreadyArchivedText(kept.alreadyArchived->ended);
     if (kept.newerRead)
-        return olderImageText(kept.newerRead->ended,
-                              kept.comparison ? std::optional(kept.comparison->earlier.ended)
-                                              : std::nullopt);
+        return olderImageText(
+            kept.newerRead->ended,
+            kept.comparison ? std::optional(kept.comparison->earlier.ended) : std::nullopt);
     return {};
 }
 

@@ -35,8 +35,8 @@ std::optional<ReadToStore> ShownRead::toStore() const {
     return readToStore(*image, image->toJson(), records);
 }
 
-ShownRead shownOfRead(const ReadReport& report, PrinterType type, const QString& port,
-                      DateTime end, int utcOffset) {
+ShownRead shownOfRead(const ReadReport& report, PrinterType type, const QString& port, DateTime end,
+                      int utcOffset) {
     ShownRead shown;
     shown.type = type;
     shown.rows = report.rows;

@@ -48,8 +48,8 @@ struct ShownRead {
 };
 
 // A live read's: `end` and `utcOffset` are when the read ended on this machine.
-ShownRead shownOfRead(const ReadReport& report, PrinterType type, const QString& port,
-                      DateTime end, int utcOffset);
+ShownRead shownOfRead(const ReadReport& report, PrinterType type, const QString& port, DateTime end,
+                      int utcOffset);
 // An image's replay: the printer, port and times the image's header names.
 ShownRead shownOfReplay(const FiscalMemoryImage& image, const ReplayReport& replay);
 // An archived read's, as the archive holds it; why not when its image does not parse.

@@ -4,8 +4,13 @@ namespace korvalen {
 
 namespace {
 
+// DD/MM/YYYY HH:MM at the reading machine's offset, as the window's strip gives a read's time.
 QString shownTime(const QDateTime& when) {
-    return when.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const auto twoDigits = [](int value) { return QString::number(value).rightJustified(2, u'0'); };
+    return QStringLiteral("%1/%2/%3 %4:%5")
+        .arg(twoDigits(when.date().day()), twoDigits(when.date().month()))
+        .arg(when.date().year(), 4, 10, QLatin1Char('0'))
+        .arg(twoDigits(when.time().hour()), twoDigits(when.time().minute()));
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ class WorkerThread {
     // Runs `job` on the thread, then `deliver` with its value on the owner's thread, unless
     // `context` is gone by then.
     template <class T>
-    void ask(QObject* context, std::function<T(Worker&)> job, std::function<void(const T&)> deliver) {
+    void ask(QObject* context, std::function<T(Worker&)> job,
+             std::function<void(const T&)> deliver) {
         QPointer<QObject> receiver(context);
         post([owner = owner_, job = std::move(job), deliver = std::move(deliver),
               receiver](Worker& worker) {
