@@ -109,7 +109,9 @@ QString readDescription() {
         "together at the end: on a failure or a stop nothing is written.\n"
         "With an archive (--archive or KORVALEN_ARCHIVE) every good read is compared with the\n"
         "printer's latest archived read (compare: lines, exit 6 on a difference) and stored,\n"
-        "image included, before any output is written.");
+        "image included, before any output is written. An image the archive holds already is\n"
+        "not stored again; one older than the printer's latest read is compared with the read\n"
+        "just before it and not stored (an information: line says so).");
 }
 
 QList<QCommandLineOption> readCommandOptions() {
