@@ -100,7 +100,7 @@ TEST(AuditRead, ThePdfCarriesTheIdentityTheRowsAndTheirMarks) {
           QStringLiteral("CAS50067890"), emulator.address(), QStringLiteral("Πλήθος αναφορών Ζ"),
           QStringLiteral("Ημερομηνία πριν από προηγούμενη αναφορά Ζ"),
           QStringLiteral("Λείπουν οι αναφορές Ζ 5–6"),
-          QStringLiteral("Χωρίς ημερομηνία; Η αναφορά Ζ 7 υπάρχει ξανά"),
+          QStringLiteral("Χωρίς ημερομηνία. Η αναφορά Ζ 7 υπάρχει ξανά"),
           QStringLiteral("Σελίδα 1 από 1")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
