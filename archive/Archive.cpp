@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlQuery>
 
 #include "archive/ArchiveSql.h"
@@ -12,6 +14,23 @@
 namespace korvalen {
 
 namespace {
+
+// The SQLite files this process holds a connection to, with how many. Closing any descriptor of
+// a file drops every lock the process holds on it (POSIX locks), so a file already open here is
+// not opened again to look at its header: that would take the other connections' locks away,
+// and another program could then remove the write-ahead log under them.
+QMutex heldFilesLock;
+QHash<QString, int> heldFiles;
+
+bool heldHere(const QString& file) {
+    const QMutexLocker locked(&heldFilesLock);
+    return heldFiles.value(file) > 0;
+}
+
+void countHeld(const QString& file, int change) {
+    const QMutexLocker locked(&heldFilesLock);
+    if ((heldFiles[file] += change) <= 0) heldFiles.remove(file);
+}
 
 QString newConnectionName() {
     static QAtomicInteger<quint64> counter;
@@ -70,6 +89,7 @@ Archive::~Archive() {
         if (db.isOpen()) db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
+    if (!heldFile_.isEmpty()) countHeld(heldFile_, -1);
 }
 
 QSqlDatabase Archive::database() const {
@@ -97,7 +117,7 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::open(const ArchiveLocation& loc
                 ArchiveFaultKind::NotAnArchive,
                 notAnArchiveText(location.shown(), QStringLiteral("δεν είναι κανονικό αρχείο"))});
         fresh = !info.exists() || info.size() == 0;
-        if (!fresh) {
+        if (!fresh && !heldHere(info.canonicalFilePath())) {
             if (auto checked = checkSqliteFile(location); !checked)
                 return unexpected(checked.error());
         } else if (!QDir().mkpath(info.absolutePath())) {
@@ -126,6 +146,11 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::open(const ArchiveLocation& loc
     }
     if (!db.open()) return unexpected(connectionFault(db.lastError(), location));
     if (auto prepared = archive->prepare(); !prepared) return unexpected(prepared.error());
+    // Made by now, a new file included.
+    if (sqlite) {
+        archive->heldFile_ = QFileInfo(location.filePath).canonicalFilePath();
+        countHeld(archive->heldFile_, 1);
+    }
     return archive;
 }
 

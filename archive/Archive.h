@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,13 @@ class Archive {
     // Stores one read in one transaction, chained to the printer's latest read; nothing of it
     // when it fails. The stored read's summary.
     ArchiveResult<ReadSummary> store(const ReadToStore& read);
+    // Whether a read is stored, decided inside the store's transaction once the printer's row is
+    // locked: what it looks up (its reads, its latest) cannot change before the read is stored.
+    using StoreCheck = std::function<ArchiveResult<bool>(Archive& archive)>;
+    // As store(), with `check` asked first in the same transaction (again when the store is tried
+    // again); nothing stored, and none, when it declines or fails.
+    ArchiveResult<std::optional<ReadSummary>> storeChecked(const ReadToStore& read,
+                                                           const StoreCheck& check);
 
     // Every printer, by serial number.
     ArchiveResult<std::vector<PrinterSummary>> printers();
@@ -85,13 +93,15 @@ class Archive {
     ArchiveResult<Identity> checkIdentity();
     ArchiveResult<void> createOrMigrate();
     ArchiveResult<void> checkWritable();
-    Expected<ReadSummary, StoreFailure> storeOnce(const ReadToStore& read);
+    Expected<std::optional<ReadSummary>, StoreFailure> storeOnce(const ReadToStore& read,
+                                                                 const StoreCheck& check);
     ArchiveResult<PrinterCheck> verifyPrinter(qint64 printerId, const QString& serial, int reads,
                                               const QString& head);
 
     ArchiveLocation location_;
     SqlDialect dialect_;
     QString connectionName_;
+    QString heldFile_;  // the SQLite file, as this process's connections to it are counted
     ArchiveOpenOptions options_;
 };
 

@@ -72,8 +72,15 @@ std::optional<QSqlError> insertRecords(QSqlDatabase db, qint64 readId, const Rea
 }  // namespace
 
 ArchiveResult<ReadSummary> Archive::store(const ReadToStore& read) {
+    auto stored = storeChecked(read, {});
+    if (!stored) return unexpected(stored.error());
+    return **stored;
+}
+
+ArchiveResult<std::optional<ReadSummary>> Archive::storeChecked(const ReadToStore& read,
+                                                                const StoreCheck& check) {
     for (int attempt = 1;; ++attempt) {
-        auto stored = storeOnce(read);
+        auto stored = storeOnce(read, check);
         if (stored) return std::move(*stored);
         if (!stored.error().retryable || attempt >= options_.storeAttempts)
             return unexpected(stored.error().fault);
@@ -82,7 +89,8 @@ ArchiveResult<ReadSummary> Archive::store(const ReadToStore& read) {
 
 // The printer's row is locked (SQLite: the whole file, by BEGIN IMMEDIATE) from the moment its
 // chain's end is read until the new read is its end: a second writer waits, then chains to it.
-Expected<ReadSummary, Archive::StoreFailure> Archive::storeOnce(const ReadToStore& read) {
+Expected<std::optional<ReadSummary>, Archive::StoreFailure> Archive::storeOnce(
+    const ReadToStore& read, const StoreCheck& check) {
     QSqlDatabase db = database();
     const auto failedWith = [&](const QSqlError& error) {
         return unexpected(StoreFailure{statementFault(error, location_, storeFailedText),
@@ -112,6 +120,13 @@ Expected<ReadSummary, Archive::StoreFailure> Archive::storeOnce(const ReadToStor
     const qint64 printerId = query.value(0).toLongLong();
     const int sequence = query.value(1).toInt() + 1;
     const QString previous = query.value(2).toString();
+    query.finish();
+    if (check) {
+        // Declined or failed: the transaction ends unmade, the printer's new row with it.
+        auto store = check(*this);
+        if (!store) return unexpected(StoreFailure{store.error(), false});
+        if (!*store) return std::optional<ReadSummary>();
+    }
 
     ReadSummary summary;
     summary.sequence = sequence;
@@ -150,7 +165,7 @@ Expected<ReadSummary, Archive::StoreFailure> Archive::storeOnce(const ReadToStor
              {sequence, summary.readSha256, QString::fromLatin1(read.model), printerId}))
         return failedWith(query.lastError());
     if (!transaction.commit()) return failedWith(transaction.error());
-    return summary;
+    return std::optional<ReadSummary>(summary);
 }
 
 }  // namespace korvalen

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "ui/ArchiveSession.h"
+#include "visit/ArchiveSession.h"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,7 @@
-// The archive of reads: every good read and every image opened kept per printer, compared first
-// with the printer's latest archived read; the dialog of the archive's printers and reads; where
-// the archive is. The archive lives on a thread of its own (ArchiveSession): the window asks and
-// shows the answer when it comes, and a fault of the archive never takes a read's rows away.
+// The archive of reads: what keeping a read or an image there came to (its visit kept it, on the
+// device's thread); the dialog of the archive's printers and reads; where the archive is. The
+// dialog's looks run on a thread of their own (ArchiveSession): the window asks and shows the
+// answer when it comes, and a fault of the archive never takes a read's rows away.
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
@@ -16,19 +16,18 @@
 
 #include "archive/ArchiveComparison.h"
 #include "archive/ArchiveTexts.h"
-#include "archive/ReadBaseOf.h"
 #include "archive/ReadDigest.h"
-#include "archive/ReadFromImage.h"
 #include "common/WriteTextFile.h"
 #include "readout/ImageReplay.h"
 #include "ui/ArchiveDialog.h"
-#include "ui/ArchiveSession.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MainWindow.h"
 #include "ui/NewAction.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTable.h"
+#include "visit/ArchiveSession.h"
+#include "visit/KeepRead.h"
 
 namespace korvalen {
 
@@ -82,6 +81,7 @@ QWidget* MainWindow::buildArchiveStrip() {
 void MainWindow::applyArchiveSetting() {
     const bool on = settings_ && !settings_->archiveOff();
     archive_->setLocation(on ? settings_->archiveLocation() : QString());
+    session_->setArchiveLocation(archive_->location());
     archivedSerial_.clear();
     lookUpConnectedPrinter();
     if (archiveDialog_) archiveDialog_->close();
@@ -132,38 +132,23 @@ void MainWindow::chooseArchiveLocation() {
     setArchiveLocation(field->text(), off->isChecked());
 }
 
-void MainWindow::storeInArchive(const ReadToStore& read, std::int32_t firstZFromPrinter) {
-    if (!archive_->on()) return;
-    archive_->storeRead(
-        read, this,
-        [this, shown = shownRead_, firstZFromPrinter](const ArchiveStoreReport& report) {
-            showArchiveStored(shown, report, firstZFromPrinter);
-        });
-}
-
-void MainWindow::showArchiveStored(quint64 shownRead, const ArchiveStoreReport& report,
-                                   std::int32_t firstZFromPrinter) {
+void MainWindow::showKept(const ArchiveResult<KeptRead>& kept) {
     const auto answered = qScopeGuard([this] { emit archiveAnswered(); });
-    if (report.fault) {
+    if (!kept) {
         // The grid keeps the read: it is what the printer holds whether kept or not.
         ui_.archiveLabel->setText(
             QStringLiteral("Η ανάγνωση δεν φυλάχτηκε στο αρχείο αναγνώσεων."));
         ui_.archiveLabel->show();
-        messageDialog_(archiveNotStoredText(report.fault->message), MessageKind::Warning);
+        messageDialog_(archiveNotStoredText(kept.error().message), MessageKind::Warning);
         return;
     }
+    if (kept->stored) emit archive_->readStored();
     lookUpConnectedPrinter();
-    if (shownRead != shownRead_) return;  // the grid shows another read by now
-    if (report.alreadyArchived) {
-        ui_.archiveLabel->setText(
-            QStringLiteral("Η εικόνα είναι ήδη στο αρχείο αναγνώσεων: η ανάγνωση της %1.")
-                .arg(report.alreadyArchived->ended.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+    if (kept->comparison) markAgainstArchived(*kept->earlierRead, kept->comparison->comparedFromZ);
+    if (const QString notStored = notStoredLine(*kept); !notStored.isEmpty()) {
+        ui_.archiveLabel->setText(notStored);
         ui_.archiveLabel->show();
-        return;
-    }
-    if (report.earlierRead)
-        markAgainstArchived(*report.earlierRead, firstZFromPrinter);
-    else {
+    } else if (!kept->comparison) {
         ui_.archiveLabel->setText(QStringLiteral("Πρώτη ανάγνωση αυτού του Φ/Μ στο αρχείο."));
         ui_.archiveLabel->show();
     }
@@ -176,7 +161,6 @@ void MainWindow::markAgainstArchived(const ArchivedRead& earlier, std::int32_t f
 }
 
 void MainWindow::forgetArchivedComparison() {
-    ++shownRead_;
     archivedEarlier_.reset();
     ui_.archiveLabel->clear();
     ui_.archiveLabel->hide();
@@ -246,27 +230,19 @@ void MainWindow::compareArchivedReads(qint64 earlierId, qint64 laterId) {
 }
 
 void MainWindow::showArchivedRead(const ArchivedRead& read) {
-    auto image = parseImage(read.content.image);
-    if (!image) {
+    const Expected<ShownRead> shown = shownOfArchived(read);
+    if (!shown) {
         messageDialog_(
-            QStringLiteral("Η ανάγνωση του αρχείου δεν ανοίχτηκε.\r\n%1").arg(image.error()),
+            QStringLiteral("Η ανάγνωση του αρχείου δεν ανοίχτηκε.\r\n%1").arg(shown.error()),
             MessageKind::Error);
         return;
     }
     ui_.grid->postPendingEdit();
     earlier_.reset();
-    forgetArchivedComparison();
-    showReadRecords(rowsOfRead(read.content));
-    const PrinterType type = imagePrinterType(*image);
-    ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
-    lastRead_ = makeAuditReport(type, image->header.serialNumber, image->header.port,
-                                imageReadEnd(*image), {});
-    lastRead_->imageSha256 = image->sha256();
-    lastRead_->imageSigner = image->signerFingerprint();
-    lastRead_->readUtcOffset = imageReadUtcOffset(*image);
-    lastRead_->businessLines = auditBusinessLines(read.content.headerChanges);
-    ui_.connectionLabel->setText(imageOpenedText(*image));
-    lastImage_ = std::move(*image);
+    showRead(*shown);
+    // The columns of the image's printer; a live read's follow the type chosen.
+    ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(shown->type).secondSignature);
+    ui_.connectionLabel->setText(imageOpenedText(*shown->image));
     openedImageName_ = QStringLiteral("αρχείο αναγνώσεων, %1")
                            .arg(read.content.ended.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     refreshTitle();
@@ -327,24 +303,12 @@ void MainWindow::refreshArchiveActions() {
     ui_.readNewAction->setEnabled(idle && !archivedSerial_.isEmpty());
 }
 
+// One request: the device's thread looks up the base in the archive, reads and keeps the read.
 void MainWindow::readNewReports() {
     if (!ui_.readNewAction->isEnabled()) return;
-    const QString serialNumber = archivedSerial_;
-    archive_->loadLatestRead(
-        serialNumber, this, [this, serialNumber](const ArchiveResult<ArchivedRead>& latest) {
-            if (!latest) {
-                emit archiveAnswered();
-                messageDialog_(
-                    QStringLiteral("Η ανάγνωση νέων δεν έγινε.\r\n%1").arg(latest.error().message),
-                    MessageKind::Error);
-                return;
-            }
-            // Whatever started or changed in the meantime wins: the action is asked again.
-            if (!ui_.readNewAction->isEnabled() || archivedSerial_ != serialNumber) return;
-            ReadAsked asked = readAsked();
-            asked.newOnlyBase = readBaseOf(*latest);
-            session_->read(std::move(asked));
-        });
+    ReadAsked asked = readAsked();
+    asked.newOnly = true;
+    session_->read(std::move(asked));
 }
 
 }  // namespace korvalen

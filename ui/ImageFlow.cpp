@@ -4,14 +4,13 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include "archive/ReadFromImage.h"
 #include "readout/ImageReplay.h"
 #include "readout/ReadTexts.h"
-#include "ui/ZTable.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/ZGrid.h"
+#include "ui/ZTable.h"
 
 namespace korvalen {
 
@@ -41,7 +40,7 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
         if (replay.result == ReadResult::Stopped) {
             // The grid keeps what it showed before.
             ui_.connectionLabel->setText(imageOpeningStoppedText());
-        } else if (replay.result != ReadResult::Done || !report.image) {
+        } else if (replay.result != ReadResult::Done || !report.image || !report.shown) {
             showConnection();
             messageDialog_(QStringLiteral("Η εικόνα δεν ανοίχτηκε.\r\n%1").arg(replay.failure),
                            MessageKind::Error);
@@ -53,23 +52,13 @@ void MainWindow::showImageOpened(const ImageOpenReport& report) {
 }
 
 void MainWindow::takeOpenedImage(const ImageOpenReport& report) {
-    const FiscalMemoryImage& image = *report.image;
-    forgetArchivedComparison();
-    showReadRecords(report.replay.rows);
-    const PrinterType type = imagePrinterType(image);
-    ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(type).secondSignature);
-    lastRead_ = makeAuditReport(type, image.header.serialNumber, image.header.port,
-                                imageReadEnd(image), {});
-    lastRead_->imageSha256 = image.sha256();
-    lastRead_->imageSigner = image.signerFingerprint();
-    lastRead_->readUtcOffset = imageReadUtcOffset(image);
-    lastRead_->businessLines = auditBusinessLines(report.replay.records.headerChanges);
-    dropComparisonOfAnotherPrinter();
-    ui_.connectionLabel->setText(imageOpenedText(image));
-    lastImage_ = image;
+    showRead(*report.shown);
+    // The columns of the image's printer; a live read's follow the type chosen.
+    ui_.grid->setColumnHidden(ZColumn::Ds2, !casioModel(report.shown->type).secondSignature);
+    ui_.connectionLabel->setText(imageOpenedText(*report.image));
     openedImageName_ = QFileInfo(report.fileName).fileName();
     refreshTitle();
-    storeInArchive(readToStore(image, image.toJson(), report.replay.records));
+    if (report.kept) showKept(*report.kept);
 }
 
 }  // namespace korvalen

@@ -10,24 +10,24 @@
 #include <QProgressBar>
 #include <QScreen>
 
-#include "ui/ArchiveSession.h"
-#include "ui/CursorStack.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FailureTexts.h"
 #include "readout/ReadTexts.h"
 #include "readout/ZCompare.h"
 #include "readout/ZIntegrity.h"
-#include "ui/ZTable.h"
 #include "serial/PortNames.h"
 #include "serial/PortPath.h"
 #include "serial/SerialDeviceWatch.h"
+#include "ui/CursorStack.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MessageWindows.h"
 #include "ui/PrintPreview.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
+#include "ui/ZTable.h"
 #include "ui/ZTableDisplay.h"
+#include "visit/ArchiveSession.h"
 
 namespace korvalen {
 
@@ -75,7 +75,7 @@ void MainWindow::connectSession() {
     on(&DeviceSession::connected,
        [this](const ConnectionReport& report) { showConnected(report); });
     on(&DeviceSession::readStarted, [this] { showReadStarted(); });
-    on(&DeviceSession::readFinished, [this](const ReadReport& report) { showReadEnded(report); });
+    on(&DeviceSession::readFinished, [this](const VisitReport& report) { showReadEnded(report); });
     on(&DeviceSession::imageOpening, [this] { showImageOpening(); });
     on(&DeviceSession::imageOpened,
        [this](const ImageOpenReport& report) { showImageOpened(report); });

@@ -13,7 +13,6 @@
 #include "device/DeviceMessages.h"
 #include "image/FiscalMemoryImage.h"
 #include "readout/AuditReport.h"
-#include "readout/DeviceSession.h"
 #include "readout/ExportFile.h"
 #include "readout/ReadProgressText.h"
 #include "readout/ZRow.h"
@@ -22,6 +21,8 @@
 #include "ui/PortList.h"
 #include "ui/WindowTexts.h"
 #include "ui/ZTable.h"
+#include "visit/DeviceSession.h"
+#include "visit/ShownRead.h"
 
 class QAbstractButton;
 class QAction;
@@ -36,7 +37,6 @@ class QToolBar;
 namespace korvalen {
 
 class ArchiveSession;
-struct ArchiveStoreReport;
 class ElidedLabel;
 class ListMenu;
 class WindowSettings;
@@ -103,9 +103,11 @@ struct MainWindowControls {
 // an image or an earlier file runs or waits, the actions that cannot start are disabled, and
 // saving and printing wait for rows in the grid.
 //
-// Every good read and every image opened is kept in the archive of reads (on a thread of its own,
-// ArchiveSession) after it is compared with the printer's latest archived read; a fault of the
-// archive is said and the grid keeps the read.
+// Every good read and every image opened is kept in the archive of reads by its visit, on the
+// device's thread, after it is compared with the printer's latest archived read (visit/KeepRead.h);
+// the window shows the read (a ShownRead) and what keeping it came to. A fault of the archive is
+// said and the grid keeps the read. The archive's lists and reads are looked into on a thread of
+// their own (ArchiveSession).
 //
 // Each flow has a file of its own: ReadFlow.cpp, SaveFlow.cpp, ImageFlow.cpp, CompareFlow.cpp,
 // ArchiveFlow.cpp, PrintFlow.cpp; the controls are built in MainWindowControls.cpp.
@@ -272,10 +274,13 @@ class MainWindow : public QMainWindow {
     // ReadFlow.cpp
     // A good read's or replay's records in the grid, its newest row in view.
     void showReadRecords(const std::vector<ZRow>& rows);
+    // A read, an image or an archived read in the grid, with its image and its report's head.
+    void showRead(const ShownRead& shown);
     void showReadStarted();
-    void showReadEnded(const ReadReport& report);
-    // The read's rows, image and report kept; why its image could not be signed, if it could not.
-    QString takeGoodRead(const ReadReport& report);
+    void showReadEnded(const VisitReport& report);
+    // The read shown and what keeping it came to; why its image could not be signed, if it could
+    // not.
+    QString takeGoodRead(const VisitReport& report);
     void dropFailedRead();
     void deviceReadProgress(qint64 received, qint64 expected);
     // What the read is asked for: the key the settings name signs its image, when they name one
@@ -286,11 +291,9 @@ class MainWindow : public QMainWindow {
     void buildArchiveActions();
     QWidget* buildArchiveStrip();
     void applyArchiveSetting();
-    // The read just shown kept in the archive, compared first with its printer's latest read.
-    // `firstZFromPrinter`: see ArchivedComparison::comparedFromZ.
-    void storeInArchive(const ReadToStore& read, std::int32_t firstZFromPrinter = 1);
-    void showArchiveStored(quint64 shownRead, const ArchiveStoreReport& report,
-                           std::int32_t firstZFromPrinter);
+    // What keeping the read just shown in the archive came to: its comparison marked, or why
+    // it was not stored.
+    void showKept(const ArchiveResult<KeptRead>& kept);
     void showArchivedRead(const ArchivedRead& read);
     // The grid's rows marked against `earlier`; the strip says what differs.
     void markAgainstArchived(const ArchivedRead& earlier, std::int32_t firstZFromPrinter);
@@ -351,9 +354,6 @@ class MainWindow : public QMainWindow {
     // The archived read the grid is compared with, and when it ended.
     std::optional<ArchivedRead> archivedEarlier_;
     std::int32_t archivedFromZ_ = 1;  // the first Z the shown read took from the printer
-    // What the grid shows, counted up at every read, image or archived read shown, so that a
-    // late answer of the archive is not taken for what the grid shows now.
-    quint64 shownRead_ = 0;
     QString archivedSerial_;  // the connected printer's serial number, when the archive knows it
     QString saveFileName_;
     QString refusedPortNote_;  // the remembered port that was not opened, and why

@@ -7,19 +7,17 @@
 #include <algorithm>
 #include <limits>
 
-#include "archive/ReadFromImage.h"
-#include "common/DateTime.h"
 #include "image/SigningKey.h"
 #include "readout/ConnectionTexts.h"
 #include "readout/FailureTexts.h"
 #include "readout/FiscalMemoryRead.h"
 #include "readout/ReadTexts.h"
-#include "ui/ZTable.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KorvalenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
+#include "ui/ZTable.h"
 
 namespace korvalen {
 
@@ -64,12 +62,21 @@ void MainWindow::showReadStarted() {
     refreshActions();
 }
 
-void MainWindow::showReadEnded(const ReadReport& report) {
+void MainWindow::showReadEnded(const VisitReport& visit) {
     showBusyCursor(false);
     ui_.readProgressBar->hide();
     showingOutcome_ = true;
     const auto shown = qScopeGuard([this] { showingOutcome_ = false; });
     refreshActions();
+    if (visit.baseFault) {
+        // Nothing was read: the archive did not give the read the new Z reports build on.
+        const auto answered = qScopeGuard([this] { emit archiveAnswered(); });
+        messageDialog_(
+            QStringLiteral("Η ανάγνωση νέων δεν έγινε.\r\n%1").arg(visit.baseFault->message),
+            MessageKind::Error);
+        return;
+    }
+    const ReadReport& report = visit.read;
     const ReadOutcome& outcome = report.outcome;
     for (const DeviceNote& note : outcome.notes)
         messages()->showTransientMessage(note.text, note.kind);
@@ -84,7 +91,7 @@ void MainWindow::showReadEnded(const ReadReport& report) {
     QString signingProblem;
     KorvalenApplication::deliverGuarded([&] {
         if (outcome.result == ReadResult::Done) {
-            signingProblem = takeGoodRead(report);
+            signingProblem = takeGoodRead(visit);
         } else {
             dropFailedRead();
         }
@@ -106,37 +113,31 @@ void MainWindow::showReadEnded(const ReadReport& report) {
     });
 }
 
-QString MainWindow::takeGoodRead(const ReadReport& report) {
-    const ReadOutcome& outcome = report.outcome;
+void MainWindow::showRead(const ShownRead& shown) {
     forgetArchivedComparison();
-    showReadRecords(report.rows);
-    openedImageName_.clear();
-    if (report.rowsRefused) {
-        // The rows up to the value the table refused stay, with the refusal; no image or report
-        // vouches for them.
-        lastImage_.reset();
+    showReadRecords(shown.rows);
+    lastImage_ = shown.image;
+    if (!shown.image) {
+        // No image or report vouches for rows refused on the way.
         lastRead_.reset();
-        return {};
+        return;
     }
-    lastImage_ = report.image;
+    lastRead_ = shown.head;
+    dropComparisonOfAnotherPrinter();
+}
+
+QString MainWindow::takeGoodRead(const VisitReport& visit) {
+    const ReadReport& report = visit.read;
+    openedImageName_.clear();
+    showRead(*visit.shown);
+    if (report.rowsRefused) return {};
     const QString signingProblem =
         !report.imageProblem.isEmpty() ? report.imageProblem : keyProblem_;
-    lastRead_ =
-        makeAuditReport(deviceType_, outcome.records.printer.serialNumber, devicePort_, now(), {});
-    lastRead_->readUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
-    lastRead_->businessLines = auditBusinessLines(outcome.records.headerChanges);
-    if (lastImage_) {
-        lastRead_->imageSha256 = lastImage_->sha256();
-        lastRead_->imageSigner = lastImage_->signerFingerprint();
-    }
-    dropComparisonOfAnotherPrinter();
     if (connection_) {
         connection_->connection.answered = true;
-        connection_->connection.printer = outcome.records.printer;
+        connection_->connection.printer = report.outcome.records.printer;
     }
-    if (lastImage_)
-        storeInArchive(readToStore(*lastImage_, lastImage_->toJson(), outcome.records),
-                       report.firstZFromPrinter);
+    if (visit.kept) showKept(*visit.kept);
     return signingProblem;
 }
 

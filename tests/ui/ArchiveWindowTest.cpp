@@ -19,7 +19,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "readout/ReadBase.h"
 #include "ui/ArchiveDialog.h"
-#include "ui/ArchiveSession.h"
+#include "visit/ArchiveSession.h"
 #include "ui/WindowSettings.h"
 #include "ui/ZGrid.h"
 #include "ui/ZTableDisplay.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "readout/DeviceSession.h"
+#include "visit/DeviceSession.h"
 #include "tests/support/FakeFiscalMemoryDevice.h"
 #include "tests/support/ManualTickSource.h"
 

@@ -1,12 +1,13 @@
-#include "readout/DeviceWorker.h"
+#include "visit/DeviceWorker.h"
 
+#include <QDateTime>
 #include <exception>
 
+#include "common/DateTime.h"
 #include "image/ImageRecorder.h"
 #include "readout/ImageReplay.h"
-#include "readout/PhaseWatch.h"
-#include "readout/PrinterRecognition.h"
 #include "serial/SerialPort.h"
+#include "visit/ArchiveSession.h"
 
 namespace korvalen {
 
@@ -15,9 +16,8 @@ class DeviceWorker::PostedMessages final : public DeviceMessages {
   public:
     explicit PostedMessages(DeviceWorker& worker) : worker_(worker) {}
     void showTransientMessage(const QString& text, MessageKind kind) override {
-        worker_.tell([text, kind](DeviceSession& session) {
-            emit session.deviceMessage(text, kind);
-        });
+        worker_.tell(
+            [text, kind](DeviceSession& session) { emit session.deviceMessage(text, kind); });
     }
 
   private:
@@ -30,27 +30,27 @@ DeviceWorker::DeviceWorker(DeviceSession& session, const StopRequest& stop)
 DeviceWorker::~DeviceWorker() = default;
 
 void DeviceWorker::tell(std::function<void(DeviceSession&)> report) {
-    QMetaObject::invokeMethod(
-        &session_, [session = &session_, report = std::move(report)] { report(*session); },
-        Qt::QueuedConnection);
+    postTo(&session_, [session = &session_, report = std::move(report)] { report(*session); });
 }
 
 void DeviceWorker::release() {
     device_.reset();
     recorder_.reset();
+    archive_.release();
 }
 
 void DeviceWorker::choose(const DeviceChoice& choice, const DeviceSession::DeviceMaker& maker) {
     ConnectionReport report{choice, {}, {}};
     try {
-        report.connection = connectDevice(choice, maker);
-        // A printer of the other type is made again as its own: its records would not decode.
-        if (const auto found = otherTypeAnswered(choice.type, report.connection);
-            found && !stop_.requested()) {
-            report.chosenType = choice.type;
-            report.choice.type = *found;
-            report.connection = connectDevice(report.choice, maker);
-        }
+        const Recognised recognised = connectRecognising(
+            choice.type,
+            [&](PrinterType type) {
+                report.choice.type = type;
+                return connectDevice(report.choice, maker);
+            },
+            stop_);
+        report.connection = recognised.connection;
+        report.chosenType = recognised.chosenType;
     } catch (const std::exception& error) {
         report.connection.lineOpen = false;
         report.connection.lineError = QString::fromUtf8(error.what());
@@ -79,39 +79,62 @@ Connection DeviceWorker::connectDevice(const DeviceChoice& choice,
     recorder_ = std::make_unique<ImageRecorder>();
     recorder_->start();
     device_->setRecorder(recorder_.get());
-    const Connection connection = device_->connect();
+    connection_ = device_->connect();
     connectionTransactions_ = recorder_->image().transactions;
-    return connection;
+    return connection_;
 }
 
-void DeviceWorker::read(const ReadAsked& asked) {
-    const ReadReport report = runRead(asked);
+void DeviceWorker::read(const ReadAsked& asked, const QString& archiveLocation) {
+    archive_.setLocation(archiveLocation);
+    const VisitReport report = runRead(asked);
     tell([report](DeviceSession& session) {
         emit session.readFinished(report);
         session.finished();
     });
 }
 
-ReadReport DeviceWorker::runRead(const ReadAsked& asked) {
+VisitReport DeviceWorker::runRead(const ReadAsked& asked) {
+    VisitReport report;
     if (!device_) {
-        ReadReport report;
-        report.outcome.result = ReadResult::WrongPort;
-        report.outcome.failure.kind = DeviceFailure::Kind::WrongPort;
+        report.read.outcome.result = ReadResult::WrongPort;
+        report.read.outcome.failure.kind = DeviceFailure::Kind::WrongPort;
         return report;
     }
+    ReadAsked request = asked;
+    if (asked.newOnly) {
+        // The base is the archive's latest read of the printer that answered the connection.
+        auto archive = archive_.archive(archiveOffFault());
+        auto base = archive ? newOnlyBaseOf(**archive, connection_)
+                            : ArchiveResult<std::optional<ReadBase>>(unexpected(archive.error()));
+        if (!base) {
+            report.baseFault = base.error();
+            return report;
+        }
+        request.newOnlyBase = std::move(*base);
+    }
     // The image of this read: the connection's transactions, then the read's own.
-    ReadRequest request;
-    request.type = choice_.type;
-    request.port = choice_.line.port;
-    request.recorder = recorder_.get();
-    request.connectionTransactions = connectionTransactions_;
-    if (asked.signingKey) request.signingKey = &*asked.signingKey;
-    request.signingKeyFile = asked.signingKeyFile;
-    request.newOnlyBase = asked.newOnlyBase;
-    PhaseWatch watched(*device_, [this](ReadPhase phase, std::int32_t zCount) {
-        tell([phase, zCount](DeviceSession& session) { emit session.readPhase(phase, zCount); });
-    });
-    return performRead(watched, request);
+    report.read = readVisit(*device_,
+                            readRequestFor(choice_.type, choice_.line.port, recorder_.get(),
+                                           connectionTransactions_, request),
+                            [this](ReadPhase phase, std::int32_t zCount) {
+                                tell([phase, zCount](DeviceSession& session) {
+                                    emit session.readPhase(phase, zCount);
+                                });
+                            });
+    if (report.read.outcome.result != ReadResult::Done) return report;
+    report.shown = shownOfRead(report.read, choice_.type, choice_.line.port, now(),
+                               QDateTime::currentDateTime().offsetFromUtc());
+    if (!report.read.rowsRefused) report.kept = keep(*report.shown);
+    return report;
+}
+
+std::optional<ArchiveResult<KeptRead>> DeviceWorker::keep(const ShownRead& shown) {
+    if (archive_.location().isEmpty()) return std::nullopt;
+    const std::optional<ReadToStore> read = shown.toStore();
+    if (!read) return std::nullopt;
+    auto archive = archive_.archive(archiveOffFault());
+    if (!archive) return ArchiveResult<KeptRead>(unexpected(archive.error()));
+    return keepRead(**archive, *read, shown.rows, shown.firstZFromPrinter);
 }
 
 ImageOpenReport DeviceWorker::openedImage(const QString& fileName,
@@ -124,15 +147,18 @@ ImageOpenReport DeviceWorker::openedImage(const QString& fileName,
         return report;
     }
     report.replay = replayer(*image, messages_.get(), &stop_);
-    if (report.replay.result == ReadResult::Done)
+    if (report.replay.result == ReadResult::Done) {
+        report.shown = shownOfReplay(*image, report.replay);
+        report.kept = keep(*report.shown);
         report.image = std::move(*image);
-    else
+    } else
         report.replay.failure = QStringLiteral("%1: %2").arg(fileName, report.replay.failure);
     return report;
 }
 
-void DeviceWorker::openImage(const QString& fileName,
-                             const DeviceSession::ImageReplayer& replayer) {
+void DeviceWorker::openImage(const QString& fileName, const DeviceSession::ImageReplayer& replayer,
+                             const QString& archiveLocation) {
+    archive_.setLocation(archiveLocation);
     ImageOpenReport report;
     try {
         report = openedImage(fileName, replayer);

@@ -1,11 +1,11 @@
-#include "ui/ArchiveSession.h"
+#include "visit/ArchiveSession.h"
 
-#include <QThread>
 #include <memory>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveComparison.h"
 #include "archive/ReadDigest.h"
+#include "visit/ArchiveHandle.h"
 
 namespace korvalen {
 
@@ -17,62 +17,10 @@ ArchiveFault archiveOffFault() {
 // The side of an ArchiveSession that lives on the archive's thread: it owns the archive.
 class ArchiveWorker : public QObject {
   public:
-    void setLocation(const QString& location) {
-        if (location == location_) return;
-        archive_.reset();
-        location_ = location;
-    }
+    void setLocation(const QString& location) { handle_.setLocation(location); }
 
     // The archive, opened at its first use.
-    ArchiveResult<Archive*> archive() {
-        if (archive_) return archive_.get();
-        if (location_.isEmpty()) return unexpected(archiveOffFault());
-        auto opened = Archive::open(location_);
-        if (!opened) return unexpected(opened.error());
-        archive_ = std::move(*opened);
-        return archive_.get();
-    }
-
-    ArchiveStoreReport store(const ReadToStore& read) {
-        ArchiveStoreReport report;
-        auto archive = this->archive();
-        if (!archive) {
-            report.fault = archive.error();
-            return report;
-        }
-        // The latest read before this one is looked at first: once stored, this one is the latest.
-        const QString serialNumber = serialKey(read.serialNumber);
-        auto reads = (*archive)->readsOf(serialNumber);
-        if (!reads) {
-            report.fault = reads.error();
-            return report;
-        }
-        const QString imageSha256 = sha256Hex(read.image);
-        for (const ReadSummary& archived : *reads)
-            if (archived.imageSha256 == imageSha256) {
-                report.alreadyArchived = archived;
-                return report;
-            }
-        auto latest = (*archive)->latestRead(serialNumber);
-        if (latest) {
-            auto earlier = (*archive)->loadRead(latest->id);
-            if (!earlier) {
-                report.fault = earlier.error();
-                return report;
-            }
-            report.earlier = *latest;
-            report.earlierRead = std::move(*earlier);
-        } else if (latest.error().kind != ArchiveFaultKind::NotFound) {
-            report.fault = latest.error();
-            return report;
-        }
-        auto stored = (*archive)->store(read);
-        if (stored)
-            report.stored = *stored;
-        else
-            report.fault = stored.error();
-        return report;
-    }
+    ArchiveResult<Archive*> archive() { return handle_.archive(archiveOffFault()); }
 
     ArchiveResult<std::vector<ArchiveReadLine>> readLines(const QString& serialNumber) {
         auto archive = this->archive();
@@ -105,7 +53,7 @@ class ArchiveWorker : public QObject {
         return (*archive)->loadRead(latest->id);
     }
 
-    void release() { archive_.reset(); }
+    void release() { handle_.release(); }
 
   private:
     // The Z reports of `later` that read otherwise in `earlier`. A read of the new Z reports only
@@ -119,65 +67,32 @@ class ArchiveWorker : public QObject {
         return count;
     }
 
-    QString location_;
-    std::unique_ptr<Archive> archive_;
+    ArchiveHandle handle_;
 };
 
+// The connection is closed on the thread that opened it, once its last request ended.
 ArchiveSession::ArchiveSession(QObject* parent)
-    : QObject(parent), thread_(new QThread), worker_(new ArchiveWorker) {
-    thread_->setObjectName(QStringLiteral("archive"));
-    worker_->moveToThread(thread_);
-    // The connection is closed on the thread that opened it, once its last request ended.
-    connect(
-        thread_, &QThread::finished, worker_, [worker = worker_] { worker->release(); },
-        Qt::DirectConnection);
-    thread_->start();
-}
+    : QObject(parent),
+      thread_(std::make_unique<WorkerThread<ArchiveWorker>>(this, std::make_unique<ArchiveWorker>(),
+                                                            QStringLiteral("archive"))) {}
 
-ArchiveSession::~ArchiveSession() {
-    // Queued behind the requests asked before: a read on its way to the archive is stored.
-    QMetaObject::invokeMethod(
-        worker_, [thread = thread_] { thread->quit(); }, Qt::QueuedConnection);
-    thread_->wait();
-    delete worker_;
-    delete thread_;
-}
+// The thread ends behind the requests asked before.
+ArchiveSession::~ArchiveSession() = default;
 
 template <class T>
 void ArchiveSession::ask(QObject* context, std::function<T(ArchiveWorker&)> job,
                          std::function<void(const T&)> deliver) {
-    // The answer goes through the session, which outlives every job of its thread; whether the
-    // context is still there is asked on the context's own thread.
-    QPointer<QObject> receiver(context);
-    QMetaObject::invokeMethod(
-        worker_,
-        [session = this, worker = worker_, job = std::move(job), deliver = std::move(deliver),
-         receiver, location = location_] {
-            worker->setLocation(location);
-            T value = job(*worker);
-            QMetaObject::invokeMethod(
-                session,
-                [deliver, receiver, value = std::move(value)] {
-                    if (receiver) deliver(value);
-                },
-                Qt::QueuedConnection);
+    thread_->ask<T>(
+        context,
+        [job = std::move(job), location = location_](ArchiveWorker& worker) {
+            worker.setLocation(location);
+            return job(worker);
         },
-        Qt::QueuedConnection);
+        std::move(deliver));
 }
 
 void ArchiveSession::setLocation(const QString& locationText) {
     location_ = locationText.trimmed();
-}
-
-void ArchiveSession::storeRead(const ReadToStore& read, QObject* context,
-                               std::function<void(const ArchiveStoreReport&)> answer) {
-    QPointer<ArchiveSession> self(this);
-    ask<ArchiveStoreReport>(
-        context, [read](ArchiveWorker& worker) { return worker.store(read); },
-        [self, answer = std::move(answer)](const ArchiveStoreReport& report) {
-            if (self && report.stored) emit self->readStored();
-            answer(report);
-        });
 }
 
 void ArchiveSession::listPrinters(QObject* context, Answer<std::vector<PrinterSummary>> answer) {

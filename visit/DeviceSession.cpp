@@ -1,11 +1,10 @@
-#include "readout/DeviceSession.h"
+#include "visit/DeviceSession.h"
 
 #include <QScopeGuard>
-#include <QThread>
 
 #include "casio/CasioReader.h"
-#include "readout/DeviceWorker.h"
 #include "readout/EarlierFileLoad.h"
+#include "visit/DeviceWorker.h"
 
 namespace korvalen {
 
@@ -23,22 +22,13 @@ DeviceSession::DeviceSession(QObject* parent)
       replayer_([](const FiscalMemoryImage& image, DeviceMessages* messages,
                    const StopRequest* stop) { return replayImageRead(image, messages, stop); }),
       earlierLoader_([](const QString& fileName) { return korvalen::loadEarlierFile(fileName); }),
-      thread_(new QThread) {
-    thread_->setObjectName(QStringLiteral("device"));
-    worker_ = new DeviceWorker(*this, stop_);
-    worker_->moveToThread(thread_);
-    // The device is made on its thread and must be freed there too, once its last request ended.
-    connect(thread_, &QThread::finished, worker_, [worker = worker_] { worker->release(); },
-            Qt::DirectConnection);
-    thread_->start();
-}
+      // The device is made on its thread and freed there too, once its last request ended.
+      thread_(std::make_unique<WorkerThread<DeviceWorker>>(
+          this, std::make_unique<DeviceWorker>(*this, stop_), QStringLiteral("device"))) {}
 
 DeviceSession::~DeviceSession() {
     stop();
-    thread_->quit();
-    thread_->wait();
-    delete worker_;
-    delete thread_;
+    thread_->end(false);
 }
 
 void DeviceSession::choose(const DeviceChoice& choice) {
@@ -67,7 +57,8 @@ void DeviceSession::stop() {
     pendingEarlier_.reset();
     if (busy()) {
         stop_.request();
-        wakeDevice();
+        // An event of nothing wakes the device's wait, which then sees the stop request.
+        thread_->wake();
     }
     emit requestsChanged();
 }
@@ -88,7 +79,9 @@ void DeviceSession::dispatch() {
         running_ = Request::Read;
         stop_.clear();
         emit readStarted();
-        post([asked = std::move(asked)](DeviceWorker& worker) { worker.read(asked); });
+        post([asked = std::move(asked), location = archiveLocation_](DeviceWorker& worker) {
+            worker.read(asked, location);
+        });
         return;
     }
     if (pendingImage_) {
@@ -96,8 +89,8 @@ void DeviceSession::dispatch() {
         running_ = Request::OpenImage;
         stop_.clear();
         emit imageOpening(fileName);
-        post([fileName, replayer = replayer_](DeviceWorker& worker) {
-            worker.openImage(fileName, replayer);
+        post([fileName, replayer = replayer_, location = archiveLocation_](DeviceWorker& worker) {
+            worker.openImage(fileName, replayer, location);
         });
         return;
     }
@@ -120,14 +113,7 @@ void DeviceSession::finished() {
 
 void DeviceSession::post(std::function<void(DeviceWorker&)> job) {
     // Posted only while nothing runs there: a request never lands inside another one's wait.
-    QMetaObject::invokeMethod(
-        worker_, [worker = worker_, job = std::move(job)] { job(*worker); },
-        Qt::QueuedConnection);
-}
-
-void DeviceSession::wakeDevice() {
-    // An event of nothing wakes the device's wait, which then sees the stop request.
-    QMetaObject::invokeMethod(worker_, [] {}, Qt::QueuedConnection);
+    thread_->post(std::move(job));
 }
 
 }  // namespace korvalen

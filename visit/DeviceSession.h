@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "archive/ArchiveResult.h"
 #include "casio/PrinterTypes.h"
 #include "common/StopRequest.h"
 #include "common/TickSource.h"
@@ -19,8 +20,10 @@
 #include "readout/ReadPipeline.h"
 #include "readout/ReadProgressText.h"
 #include "serial/LineChoice.h"
-
-class QThread;
+#include "visit/KeepRead.h"
+#include "visit/PrinterVisit.h"
+#include "visit/ShownRead.h"
+#include "visit/WorkerThread.h"
 
 namespace korvalen {
 
@@ -32,14 +35,14 @@ struct DeviceChoice {
     LineChoice line;
 };
 
-// What a read is asked for besides its rows, by value: the key that signs its image (loaded by
-// the asker, so that the device's thread reads no settings) and the key's file, named when the
-// image cannot be signed with it; and the archived read it builds on, for a read of the new Z
-// reports only.
-struct ReadAsked {
-    std::optional<SigningKey> signingKey;
-    QString signingKeyFile;
-    std::optional<ReadBase> newOnlyBase;
+// What a visit's read came to: the read's report, the read as it is shown once it was good,
+// and, with an archive, what keeping it there came to (or why the base of a read of the new Z
+// reports could not be looked up, and then nothing was read).
+struct VisitReport {
+    ReadReport read;
+    std::optional<ShownRead> shown;
+    std::optional<ArchiveResult<KeptRead>> kept;
+    std::optional<ArchiveFault> baseFault;
 };
 
 // What a connection came to. A printer found of the other type than the one chosen is connected
@@ -56,6 +59,8 @@ struct ImageOpenReport {
     QString fileName;
     ReplayReport replay;
     std::optional<FiscalMemoryImage> image;
+    std::optional<ShownRead> shown;  // when the replay was Done
+    std::optional<ArchiveResult<KeptRead>> kept;
 };
 
 // What loading a comparison's earlier file came to: the file, or why not.
@@ -65,12 +70,14 @@ struct EarlierFileReport {
     QString error;
 };
 
-// A fiscal printer on a thread of its own. Its owner asks by values and hears back by values,
-// through the signals below on its own thread: it never waits on the printer, and none of its
-// handlers runs inside a wait of the device. One request runs at a time; a choice made while
-// one runs waits for it, and the newest choice wins. An image's opening and a comparison's
-// earlier file (which may be an image, replayed) run there too, like a read: nothing on the
-// owner's thread waits for a replay.
+// A fiscal printer on a thread of its own (a WorkerThread). Its owner asks by values and hears
+// back by values, through the signals below on its own thread: it never waits on the printer,
+// and none of its handlers runs inside a wait of the device. One request runs at a time; a choice
+// made while one runs waits for it, and the newest choice wins. An image's opening and a
+// comparison's earlier file (which may be an image, replayed) run there too, like a read: nothing
+// on the owner's thread waits for a replay. A good read or image is kept in the archive there as
+// well, at the end of its request, and a read of the new Z reports looks up its base there: a
+// visit is one request.
 class DeviceSession : public QObject {
     Q_OBJECT
 
@@ -96,6 +103,9 @@ class DeviceSession : public QObject {
     // Used from the next request on: the defaults are replayImageRead and loadEarlierFile.
     void setImageReplayer(ImageReplayer replayer) { replayer_ = std::move(replayer); }
     void setEarlierFileLoader(EarlierFileLoader loader) { earlierLoader_ = std::move(loader); }
+
+    // The archive reads and images are kept in from the next request on; empty: none.
+    void setArchiveLocation(const QString& location) { archiveLocation_ = location.trimmed(); }
 
     // Replaces the device with one for `choice` and connects it.
     void choose(const DeviceChoice& choice);
@@ -128,7 +138,7 @@ class DeviceSession : public QObject {
     void connecting(const DeviceChoice& choice);
     void connected(const ConnectionReport& report);
     void readStarted();
-    void readFinished(const ReadReport& report);
+    void readFinished(const VisitReport& report);
     void imageOpening(const QString& fileName);
     void imageOpened(const ImageOpenReport& report);
     void earlierFileLoaded(const EarlierFileReport& report);
@@ -150,14 +160,13 @@ class DeviceSession : public QObject {
     void finished();
     // Runs `job` on the device's thread.
     void post(std::function<void(DeviceWorker&)> job);
-    void wakeDevice();
 
     DeviceMaker maker_;
     ImageReplayer replayer_;
     EarlierFileLoader earlierLoader_;
-    QThread* thread_ = nullptr;
-    DeviceWorker* worker_ = nullptr;
+    QString archiveLocation_;
     StopRequest stop_;
+    std::unique_ptr<WorkerThread<DeviceWorker>> thread_;
     Request running_ = Request::None;
     std::optional<DeviceChoice> pendingChoice_;
     std::optional<QString> pendingImage_;

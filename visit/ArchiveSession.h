@@ -9,25 +9,11 @@
 
 #include "archive/ArchiveResult.h"
 #include "archive/ArchivedRead.h"
-
-class QThread;
+#include "visit/WorkerThread.h"
 
 namespace korvalen {
 
 class ArchiveWorker;
-
-// What storing a read came to: the latest read the archive held of its printer before it (with
-// its content, which the grid's rows are compared with), and the stored read, the read that
-// holds its image already, or why neither.
-struct ArchiveStoreReport {
-    std::optional<ReadSummary> earlier;
-    std::optional<ArchivedRead> earlierRead;
-    std::optional<ReadSummary> stored;
-    // The read whose image it is, when the archive holds that image already (an image saved
-    // from a read and opened again): nothing is stored twice.
-    std::optional<ReadSummary> alreadyArchived;
-    std::optional<ArchiveFault> fault;  // the archive's own message; the read was not stored
-};
 
 // One line of a printer's reads as the archive dialog lists them: the read, the Z reports that
 // were new since the read before it, and how many of the Z reports both read differ.
@@ -40,11 +26,13 @@ struct ArchiveReadLine {
     std::int32_t firstZRead = 0;
 };
 
-// The archive of reads on a thread of its own. Its database connection is made, used and closed
-// on that thread; its owner asks by values and hears back by values on its own thread, through
-// the answer it gave with each request, so the window never waits on a disk or a server. An
-// answer whose context object is gone by then is dropped. The archive opens at its first use
-// and again after a failed open, so a fault that went away (a server back up) is not remembered.
+// The archive of reads on a thread of its own (a WorkerThread), for the window's looks into it:
+// its lists and its reads. A visit keeps its read on the device's thread, with a connection of
+// its own. Its database connection is made, used and closed on that thread; its owner asks by
+// values and hears back by values on its own thread, through the answer it gave with each request,
+// so the window never waits on a disk or a server. An answer whose context object is gone by then
+// is dropped. The archive opens at its first use and again after a failed open, so a fault that
+// went away (a server back up) is not remembered.
 class ArchiveSession : public QObject {
     Q_OBJECT
 
@@ -53,8 +41,7 @@ class ArchiveSession : public QObject {
     using Answer = std::function<void(const ArchiveResult<T>&)>;
 
     explicit ArchiveSession(QObject* parent = nullptr);
-    // Lets every request asked so far end (a read asked to be stored is stored) and closes the
-    // archive on its thread.
+    // Lets every request asked so far end and closes the archive on its thread.
     ~ArchiveSession() override;
 
     // The archive at `locationText` (a file path or a postgresql:// address) from the next
@@ -63,10 +50,6 @@ class ArchiveSession : public QObject {
     const QString& location() const { return location_; }
     bool on() const { return !location_.isEmpty(); }
 
-    // Compares nothing itself: finds the printer's latest read, then stores `read` unless one of
-    // the printer's reads holds its image already.
-    void storeRead(const ReadToStore& read, QObject* context,
-                   std::function<void(const ArchiveStoreReport&)> answer);
     void listPrinters(QObject* context, Answer<std::vector<PrinterSummary>> answer);
     void listReads(const QString& serialNumber, QObject* context,
                    Answer<std::vector<ArchiveReadLine>> answer);
@@ -77,7 +60,7 @@ class ArchiveSession : public QObject {
     void loadLatestRead(const QString& serialNumber, QObject* context, Answer<ArchivedRead> answer);
 
   signals:
-    // A read was stored: the archive's lists changed.
+    // A read was stored (told by whoever stored it): the archive's lists changed.
     void readStored();
 
   private:
@@ -87,8 +70,7 @@ class ArchiveSession : public QObject {
              std::function<void(const T&)> deliver);
 
     QString location_;
-    QThread* thread_ = nullptr;
-    ArchiveWorker* worker_ = nullptr;
+    std::unique_ptr<WorkerThread<ArchiveWorker>> thread_;
 };
 
 // Off: the fault every request of a session without an archive answers.
