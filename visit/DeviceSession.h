@@ -8,8 +8,8 @@
 
 #include "archive/ArchiveResult.h"
 #include "casio/PrinterTypes.h"
+#include "clock/TickSource.h"
 #include "common/StopRequest.h"
-#include "common/TickSource.h"
 #include "device/DeviceMessages.h"
 #include "device/FiscalMemoryDevice.h"
 #include "image/FiscalMemoryImage.h"
