@@ -547,7 +547,7 @@ class ReadRun {
         report.readUtcOffset =
             replayed ? imageReadUtcOffset(*replayed) : QDateTime::currentDateTime().offsetFromUtc();
         report.operatorName = options_.operatorName;
-        report.businessLines = auditBusinessLines(read.records.headerChanges);
+        setAuditHeaders(report, read.records.headerChanges);
         return renderPdf_(report);
     }
 

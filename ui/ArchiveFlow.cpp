@@ -264,7 +264,7 @@ void MainWindow::showArchivedRead(const ArchivedRead& read) {
     lastRead_->imageSha256 = image->sha256();
     lastRead_->imageSigner = image->signerFingerprint();
     lastRead_->readUtcOffset = imageReadUtcOffset(*image);
-    lastRead_->businessLines = auditBusinessLines(read.content.headerChanges);
+    setAuditHeaders(*lastRead_, read.content.headerChanges);
     ui_.connectionLabel->setText(imageOpenedText(*image));
     lastImage_ = std::move(*image);
     openedImageName_ = QStringLiteral("αρχείο αναγνώσεων, %1")

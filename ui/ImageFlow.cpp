@@ -63,7 +63,7 @@ void MainWindow::takeOpenedImage(const ImageOpenReport& report) {
     lastRead_->imageSha256 = image.sha256();
     lastRead_->imageSigner = image.signerFingerprint();
     lastRead_->readUtcOffset = imageReadUtcOffset(image);
-    lastRead_->businessLines = auditBusinessLines(report.replay.records.headerChanges);
+    setAuditHeaders(*lastRead_, report.replay.records.headerChanges);
     dropComparisonOfAnotherPrinter();
     ui_.connectionLabel->setText(imageOpenedText(image));
     lastImage_ = image;

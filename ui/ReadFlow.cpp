@@ -124,7 +124,7 @@ QString MainWindow::takeGoodRead(const ReadReport& report) {
     lastRead_ =
         makeAuditReport(deviceType_, outcome.records.printer.serialNumber, devicePort_, now(), {});
     lastRead_->readUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
-    lastRead_->businessLines = auditBusinessLines(outcome.records.headerChanges);
+    setAuditHeaders(*lastRead_, outcome.records.headerChanges);
     if (lastImage_) {
         lastRead_->imageSha256 = lastImage_->sha256();
         lastRead_->imageSigner = lastImage_->signerFingerprint();
