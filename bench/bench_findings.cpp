@@ -37,7 +37,8 @@ AuditReport makeReport(int count) {
         row.madeAt = 40000 + z + 0.875;
         row.number = z;
         row.generalNumber = 100 + 37 * z;
-        row.signature = QByteArray::number(qHash(z) * 2654435761u, 16).toUpper().leftJustified(40, '7');
+        row.signature =
+            QByteArray::number(qHash(z) * 2654435761u, 16).toUpper().leftJustified(40, '7');
         row.secondSignature =
             QByteArray::number(qHash(-z) * 40503u, 16).toUpper().leftJustified(40, 'A');
         row.counts = counts;

@@ -200,8 +200,9 @@ bool loadFixture(CommandLine& commandLine, Settings& settings) {
         return refuse(commandLine, QStringLiteral("--fixture excludes --generate and --seed"));
     for (const EventOption& option : EventOptions)
         if (commandLine.isSet(option.name))
-            return refuse(commandLine, QStringLiteral("--fixture excludes --%1")
-                                           .arg(QLatin1String(option.name)));
+            return refuse(
+                commandLine,
+                QStringLiteral("--fixture excludes --%1").arg(QLatin1String(option.name)));
     const QString name = commandLine.value("fixture");
     auto memory = FiscalMemory::loadBuiltIn(name);
     if (!memory) memory = FiscalMemory::load(name);
@@ -219,10 +220,10 @@ bool loadFixture(CommandLine& commandLine, Settings& settings) {
 }
 
 bool loadImageFile(CommandLine& commandLine, Settings& settings) {
-    for (const char* other : {"model", "fixture", "generate", "seed", "chunk", "header-order",
-                              "wrong-port", "fail-command", "tamper", "header-change-at",
-                              "intervention-at", "fault-at", "disconnection-at",
-                              "date-after-clock-at"})
+    for (const char* other :
+         {"model", "fixture", "generate", "seed", "chunk", "header-order", "wrong-port",
+          "fail-command", "tamper", "header-change-at", "intervention-at", "fault-at",
+          "disconnection-at", "date-after-clock-at"})
         if (commandLine.isSet(other))
             return refuse(commandLine,
                           QStringLiteral("--image excludes --%1").arg(QLatin1String(other)));

@@ -92,7 +92,8 @@ QString auditFindingsCountText(const std::vector<Finding>& findings) {
     QStringList parts;
     for (std::size_t k = 0; k < counts.size(); ++k)
         if (counts[k] > 0)
-            parts << QStringLiteral("%1 %2").arg(counts[k]).arg(findingKindCaption(AllFindingKinds[k]));
+            parts << QStringLiteral("%1 %2").arg(counts[k]).arg(
+                findingKindCaption(AllFindingKinds[k]));
     return QStringLiteral("%1 (%2)").arg(findings.size()).arg(parts.join(QStringLiteral(", ")));
 }
 

@@ -53,7 +53,8 @@ Expected<EarlierFile> loadEarlierFile(const QString& fileName) {
     if (isReadJson(*bytes)) {
         const auto read = parseReadJson(*bytes);
         if (!read) return fail(QStringLiteral("%1: %2").arg(fileName, read.error()));
-        earlier.contents = {ExportFileKind::Image, earlierRowsOf(read->rows, ExportFileKind::Image)};
+        earlier.contents = {ExportFileKind::Image,
+                            earlierRowsOf(read->rows, ExportFileKind::Image)};
         earlier.printer = EarlierPrinter{read->printerModel, read->serialNumber};
         return earlier;
     }

@@ -21,10 +21,12 @@ enum class FindingKind {
 };
 
 inline constexpr std::array<FindingKind, 12> AllFindingKinds = {
-    FindingKind::Gap,          FindingKind::RepeatedZ,       FindingKind::UndatedZ,
-    FindingKind::DateBackwards, FindingKind::DateAfterRead,  FindingKind::HeaderChange,
-    FindingKind::AfmChange,    FindingKind::NewIntervention, FindingKind::NewFault,
-    FindingKind::NewDisconnection, FindingKind::Difference,  FindingKind::HandEdit,
+    FindingKind::Gap,           FindingKind::RepeatedZ,
+    FindingKind::UndatedZ,      FindingKind::DateBackwards,
+    FindingKind::DateAfterRead, FindingKind::HeaderChange,
+    FindingKind::AfmChange,     FindingKind::NewIntervention,
+    FindingKind::NewFault,      FindingKind::NewDisconnection,
+    FindingKind::Difference,    FindingKind::HandEdit,
 };
 
 // The kind's key for programs and scripts: English, one word with hyphens ("repeated-z").

@@ -74,12 +74,13 @@ QString countRiseText(FindingKind kind, std::int32_t before, std::int32_t after)
 
 // The first row of Z `z`, -1 for none.
 int rowOfZ(const std::vector<ZRow>& rows, std::int32_t z) {
-    const auto found = std::lower_bound(rows.begin(), rows.end(), z,
-                                        [](const ZRow& row, std::int32_t n) { return row.number < n; });
+    const auto found =
+        std::lower_bound(rows.begin(), rows.end(), z,
+                         [](const ZRow& row, std::int32_t n) { return row.number < n; });
     if (found != rows.end() && found->number == z) return int(found - rows.begin());
     // Rows out of order (edited by hand): look at each.
-    const auto any = std::find_if(rows.begin(), rows.end(),
-                                  [z](const ZRow& row) { return row.number == z; });
+    const auto any =
+        std::find_if(rows.begin(), rows.end(), [z](const ZRow& row) { return row.number == z; });
     return any == rows.end() ? -1 : int(any - rows.begin());
 }
 
@@ -92,22 +93,38 @@ void addRowFindings(std::vector<Finding>& findings, const std::vector<ZRow>& row
         const ZRow& row = rows[i];
         for (; integrity < found.size() && found[integrity].row == int(i); ++integrity) {
             const IntegrityFinding& f = found[integrity];
-            const int column = f.kind == FindingKind::UndatedZ || f.kind == FindingKind::DateBackwards
-                                   ? int(ZColumn::ZDate)
-                                   : int(ZColumn::Z);
+            const int column =
+                f.kind == FindingKind::UndatedZ || f.kind == FindingKind::DateBackwards
+                    ? int(ZColumn::ZDate)
+                    : int(ZColumn::Z);
             findings.push_back({f.kind, f.z, f.row, column, f.text, {}, {}, {}, {}, {}});
         }
         if (readAt != 0 && row.madeAt > readAt)
-            findings.push_back({FindingKind::DateAfterRead, row.number, int(i), ZColumn::ZDate,
+            findings.push_back({FindingKind::DateAfterRead,
+                                row.number,
+                                int(i),
+                                ZColumn::ZDate,
                                 QStringLiteral("Ημερομηνία %1 μετά από την ανάγνωση της %2")
                                     .arg(minuteOf(row.madeAt), minuteOf(readAt)),
-                                {}, {}, {}, {}, {}});
+                                {},
+                                {},
+                                {},
+                                {},
+                                {}});
         for (const CountFinding& c : CountFindings) {
             const std::int32_t was = before.*c.count;
             const std::int32_t is = row.counts.*c.count;
             if (is > was)
-                findings.push_back({c.kind, row.number, int(i), c.column,
-                                    countRiseText(c.kind, was, is), {}, {}, {}, {}, {}});
+                findings.push_back({c.kind,
+                                    row.number,
+                                    int(i),
+                                    c.column,
+                                    countRiseText(c.kind, was, is),
+                                    {},
+                                    {},
+                                    {},
+                                    {},
+                                    {}});
         }
         before = row.counts;
     }
@@ -121,18 +138,31 @@ void addHeaderFindings(std::vector<Finding>& findings, const std::vector<ZRow>& 
         const int row = rowOfZ(rows, is.firstZ);
         const QStringList oldLines = headerLinesShown(was);
         const QStringList newLines = headerLinesShown(is);
-        findings.push_back({FindingKind::HeaderChange, is.firstZ, row, ZColumn::HeaderChanges,
+        findings.push_back({FindingKind::HeaderChange,
+                            is.firstZ,
+                            row,
+                            ZColumn::HeaderChanges,
                             QStringLiteral("Αλλαγή επικεφαλίδας: %1 → %2")
                                 .arg(headerOneLine(was), headerOneLine(is)),
-                            {}, {}, {}, oldLines, newLines});
+                            {},
+                            {},
+                            {},
+                            oldLines,
+                            newLines});
         const QString oldTax = headerTaxNumber(was);
         const QString newTax = headerTaxNumber(is);
         if (oldTax != newTax)
             findings.push_back(
-                {FindingKind::AfmChange, is.firstZ, row, ZColumn::HeaderChanges,
-                 QStringLiteral("Αλλαγή ΑΦΜ: %1 → %2")
-                     .arg(shownValue(oldTax), shownValue(newTax)),
-                 oldTax, newTax, {}, oldLines, newLines});
+                {FindingKind::AfmChange,
+                 is.firstZ,
+                 row,
+                 ZColumn::HeaderChanges,
+                 QStringLiteral("Αλλαγή ΑΦΜ: %1 → %2").arg(shownValue(oldTax), shownValue(newTax)),
+                 oldTax,
+                 newTax,
+                 {},
+                 oldLines,
+                 newLines});
     }
 }
 
@@ -140,9 +170,16 @@ void addComparisonFindings(std::vector<Finding>& findings,
                            const std::vector<ComparedRows>& comparisons) {
     for (const ComparedRows& compared : comparisons)
         for (const ZDifference& d : compared.comparison.differences)
-            findings.push_back({FindingKind::Difference, d.z, d.nowRow, d.column,
-                                differenceText(d, compared.source), d.earlier, d.now,
-                                compared.source, {}, {}});
+            findings.push_back({FindingKind::Difference,
+                                d.z,
+                                d.nowRow,
+                                d.column,
+                                differenceText(d, compared.source),
+                                d.earlier,
+                                d.now,
+                                compared.source,
+                                {},
+                                {}});
 }
 
 void addHandEditFindings(std::vector<Finding>& findings, const std::vector<ZRow>& rows,
@@ -153,26 +190,47 @@ void addHandEditFindings(std::vector<Finding>& findings, const std::vector<ZRow>
         if (!edit) continue;
         const ZRow& row = rows[i];
         if (edit->added()) {
-            findings.push_back({FindingKind::HandEdit, row.number, int(i), -1,
-                                QStringLiteral("Γραμμή που πρόσθεσε ο χρήστης, όχι ο Φ/Μ"), {},
-                                {}, {}, {}, {}});
+            findings.push_back({FindingKind::HandEdit,
+                                row.number,
+                                int(i),
+                                -1,
+                                QStringLiteral("Γραμμή που πρόσθεσε ο χρήστης, όχι ο Φ/Μ"),
+                                {},
+                                {},
+                                {},
+                                {},
+                                {}});
             continue;
         }
         for (const int column : edit->columns) {
             const QString printer = zCellText(*edit->printerRow, column);
             const QString present = zCellText(row, column);
-            findings.push_back({FindingKind::HandEdit, row.number, int(i), column,
+            findings.push_back({FindingKind::HandEdit,
+                                row.number,
+                                int(i),
+                                column,
                                 QStringLiteral("Αλλαγή με το χέρι: %1 του Φ/Μ %2, τώρα %3")
-                                    .arg(zColumnInfoOf(column).label.trimmed(),
-                                         shownValue(printer), shownValue(present)),
-                                printer, present, {}, {}, {}});
+                                    .arg(zColumnInfoOf(column).label.trimmed(), shownValue(printer),
+                                         shownValue(present)),
+                                printer,
+                                present,
+                                {},
+                                {},
+                                {}});
         }
     }
     for (const ZRow& removed : handEdits.removedRows)
-        findings.push_back({FindingKind::HandEdit, removed.number, -1, -1,
-                            QStringLiteral("Η αναφορά Ζ %1 του Φ/Μ διαγράφηκε με το χέρι")
-                                .arg(removed.number),
-                            {}, {}, {}, {}, {}});
+        findings.push_back(
+            {FindingKind::HandEdit,
+             removed.number,
+             -1,
+             -1,
+             QStringLiteral("Η αναφορά Ζ %1 του Φ/Μ διαγράφηκε με το χέρι").arg(removed.number),
+             {},
+             {},
+             {},
+             {},
+             {}});
 }
 
 }  // namespace

@@ -10,18 +10,17 @@ namespace korvalen {
 std::vector<HeaderPeriod> headerHistoryOf(const std::vector<HeaderChangeRecord>& records,
                                           std::int32_t lastZ) {
     std::vector<HeaderChangeRecord> ordered = records;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HeaderChangeRecord& a, const HeaderChangeRecord& b) {
-                         return a.zNo < b.zNo;
-                     });
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const HeaderChangeRecord& a, const HeaderChangeRecord& b) { return a.zNo < b.zNo; });
     std::vector<HeaderPeriod> periods;
     for (const HeaderChangeRecord& record : ordered) {
         if (!periods.empty() && periods.back().firstZ == record.zNo) periods.pop_back();
         periods.push_back({record.zNo, record.zNo, record.headerChanges, record.headerLines});
     }
     for (std::size_t i = 0; i < periods.size(); ++i)
-        periods[i].lastZ = i + 1 < periods.size() ? periods[i + 1].firstZ - 1
-                                                  : std::max(lastZ, periods[i].firstZ);
+        periods[i].lastZ =
+            i + 1 < periods.size() ? periods[i + 1].firstZ - 1 : std::max(lastZ, periods[i].firstZ);
     return periods;
 }
 

@@ -15,7 +15,7 @@ namespace korvalen {
 struct HeaderPeriod {
     std::int32_t firstZ = 0;
     std::int32_t lastZ = 0;
-    std::int32_t changeCount = 0;  // the record's count of header changes so far
+    std::int32_t changeCount = 0;                     // the record's count of header changes so far
     std::array<QByteArray, HeaderLineCount> lines{};  // the printer's bytes, padded
 
     bool operator==(const HeaderPeriod&) const = default;

@@ -14,9 +14,9 @@ namespace korvalen {
 namespace {
 
 // The row's keys, by column: the export's field names in lower case.
-const char* const RowKeys[ZFieldCount] = {"date",          "z",      "gpn",           "signature",
-                                          "secondSignature", "disconnections", "faults",
-                                          "headerChanges", "interventions"};
+const char* const RowKeys[ZFieldCount] = {
+    "date",           "z",      "gpn",           "signature",    "secondSignature",
+    "disconnections", "faults", "headerChanges", "interventions"};
 
 QJsonValue orNull(const QString& text) {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
@@ -118,11 +118,11 @@ QJsonObject readObject(const AuditReport& report) {
     read.insert(QStringLiteral("imageSigner"), orNull(report.imageSigner));
     QJsonArray sources;
     for (const AuditZSource& source : report.zSources)
-        sources.append(QJsonObject{
-            {"firstZ", source.firstZ},
-            {"lastZ", source.lastZ},
-            {"from", source.buildsOnSha256.isEmpty() ? "printer" : "archive"},
-            {"buildsOnSha256", orNull(source.buildsOnSha256)}});
+        sources.append(
+            QJsonObject{{"firstZ", source.firstZ},
+                        {"lastZ", source.lastZ},
+                        {"from", source.buildsOnSha256.isEmpty() ? "printer" : "archive"},
+                        {"buildsOnSha256", orNull(source.buildsOnSha256)}});
     read.insert(QStringLiteral("zSources"), sources);
     return read;
 }
@@ -161,8 +161,7 @@ QJsonArray findingsArray(const std::vector<Finding>& findings) {
             case FindingKind::Difference:
                 object.insert(QStringLiteral("earlier"), finding.earlier);
                 object.insert(QStringLiteral("now"), finding.now);
-                object.insert(QStringLiteral("earlierSource"),
-                              comparisonSourceKey(finding.source));
+                object.insert(QStringLiteral("earlierSource"), comparisonSourceKey(finding.source));
                 break;
             case FindingKind::HandEdit:
                 object.insert(QStringLiteral("printerValue"), finding.earlier);
@@ -210,8 +209,8 @@ bool fail(QString& error, const QString& text) {
     return false;
 }
 
-bool readInt(const QJsonObject& object, const char* key, const QString& where,
-             std::int32_t& out, QString& error) {
+bool readInt(const QJsonObject& object, const char* key, const QString& where, std::int32_t& out,
+             QString& error) {
     const QJsonValue value = object.value(QLatin1String(key));
     const double number = value.toDouble(std::nan(""));
     if (!value.isDouble() || number != std::floor(number) ||
@@ -222,8 +221,8 @@ bool readInt(const QJsonObject& object, const char* key, const QString& where,
     return true;
 }
 
-bool readBytes(const QJsonObject& object, const char* key, const QString& where,
-               QByteArray& out, QString& error) {
+bool readBytes(const QJsonObject& object, const char* key, const QString& where, QByteArray& out,
+               QString& error) {
     const QJsonValue value = object.value(QLatin1String(key));
     const auto bytes = value.isString() ? unescapedBytes(value.toString()) : std::nullopt;
     if (!bytes) return fail(error, QStringLiteral("%1.%2 is not escaped bytes").arg(where, key));
@@ -269,9 +268,8 @@ QByteArray readJson(const AuditReport& report) {
 bool isReadJson(const QByteArray& bytes) {
     if (!bytes.trimmed().startsWith('{')) return false;
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    return document.isObject() &&
-           document.object().value(QLatin1String("format")).toString() ==
-               QLatin1String(ReadJsonFormat);
+    return document.isObject() && document.object().value(QLatin1String("format")).toString() ==
+                                      QLatin1String(ReadJsonFormat);
 }
 
 Expected<ReadJsonContents> parseReadJson(const QByteArray& bytes) {

@@ -35,7 +35,7 @@ QString zCellText(const ZRow& row, int column) {
     switch (column) {
         case ZColumn::ZDate:
             return row.madeAt == 0 ? QString()
-                                  : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.madeAt);
+                                   : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.madeAt);
         case ZColumn::Z:
             return QString::number(row.number);
         case ZColumn::Gpn:
@@ -43,7 +43,8 @@ QString zCellText(const ZRow& row, int column) {
         case ZColumn::Ds:
         case ZColumn::Ds2: {
             // The signature as the grid shows it, without the padding of a short one.
-            QString text = decodeCp1253(column == ZColumn::Ds ? row.signature : row.secondSignature);
+            QString text =
+                decodeCp1253(column == ZColumn::Ds ? row.signature : row.secondSignature);
             while (text.endsWith(u' ')) text.chop(1);
             return text;
         }

@@ -57,7 +57,8 @@ AuditFrontLayout::AuditFrontLayout(const AuditReport& report, const QPaintDevice
     for (Item& item : items_) {
         const QFontMetricsF metrics(font(item.role), &device_);
         const qreal inner = item.whole() ? width_ : textWidth;
-        item.wrap = widestWord(metrics, item.text) > inner ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+        item.wrap =
+            widestWord(metrics, item.text) > inner ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
         qreal height = metrics.height();
         if (metrics.horizontalAdvance(item.text) > inner)
             height = metrics.boundingRect(QRectF(0, 0, inner, 1e9), item.wrap, item.text).height();

@@ -28,7 +28,9 @@ class AuditFrontLayout {
     struct Item {
         Role role = Role::Entry;
         // A heading, and a caption without a Z column's text, take the whole width.
-        bool whole() const { return role == Role::Heading || (role == Role::Caption && left.isEmpty()); }
+        bool whole() const {
+            return role == Role::Heading || (role == Role::Caption && left.isEmpty());
+        }
         int page = 0;
         qreal top = 0;
         qreal height = 0;

@@ -4,8 +4,8 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <optional>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "readout/AuditReport.h"

@@ -94,12 +94,12 @@ class ReportPainter {
             }
             painter_.drawText(QRectF(0, item.top, front.leftWidth(), item.height), flags,
                               item.left);
-            painter_.drawText(QRectF(textLeft, item.top, textWidth, item.height),
-                              flags | item.wrap, item.text);
+            painter_.drawText(QRectF(textLeft, item.top, textWidth, item.height), flags | item.wrap,
+                              item.text);
             if (!item.right.isEmpty())
-                painter_.drawText(QRectF(textLeft + textWidth, item.top, front.rightWidth(),
-                                         item.height),
-                                  flags, item.right);
+                painter_.drawText(
+                    QRectF(textLeft + textWidth, item.top, front.rightWidth(), item.height), flags,
+                    item.right);
         }
     }
 

@@ -64,8 +64,8 @@ QString schemaComplaints(const QStringList& files) {
                              QStringLiteral(KORVALEN_SOURCE_DIR "/docs/read-json.schema.json")} +
                      files);
     if (!python.waitForFinished(60'000)) return QStringLiteral("python3 did not finish");
-    const QString output = QString::fromUtf8(python.readAllStandardOutput() +
-                                             python.readAllStandardError());
+    const QString output =
+        QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
     return python.exitCode() == 0 ? QString() : output;
 }
 
@@ -87,8 +87,11 @@ std::vector<emu::FiscalMemory> memories() {
     options.model = emu::PrinterModel::FP500;
     options.zReports = 80;
     options.firstDay = QDate(2024, 1, 2);
-    options.events = {.headerChanges = {40}, .interventions = {10, 20}, .faults = {30},
-                      .disconnections = {50}, .datesAfterClock = {80}};
+    options.events = {.headerChanges = {40},
+                      .interventions = {10, 20},
+                      .faults = {30},
+                      .disconnections = {50},
+                      .datesAfterClock = {80}};
     all.push_back(emu::generateFiscalMemory(options));
     return all;
 }
@@ -126,7 +129,8 @@ TEST(ReadJson, HandEditsAndAComparisonKeepThePrinterValuesAndBothSides) {
     EarlierFile earlier;
     earlier.fileName = QStringLiteral("earlier.log");
     earlier.contents = {ExportFileKind::Image, earlierRowsOf({printerRow}, ExportFileKind::Image)};
-    report.comparison = makeAuditComparison(earlier, compareWithEarlier(earlier.contents, report.rows));
+    report.comparison =
+        makeAuditComparison(earlier, compareWithEarlier(earlier.contents, report.rows));
 
     const QByteArray bytes = readJson(report);
     const QJsonObject root = QJsonDocument::fromJson(bytes).object();

@@ -115,7 +115,8 @@ TEST_P(AuditPdf, ReadsBackWholeAndInGreek) {
     const PdfCase& c = GetParam();
     std::vector<ZRow> rows = cleanRows(c.rows, c.fp700);
     for (int i = std::max(c.gapAt, 0); c.gapAt >= 0 && i < c.rows; ++i) ++rows[std::size_t(i)].number;
-    const AuditReport report = sampleReport(rows, c.fp700);
+    AuditReport report = sampleReport(rows, c.fp700);
+    report.readAt = rows.back().madeAt + 1;  // no row dated after the read
     const QByteArray pdf = auditReportPdf(report);
     ASSERT_TRUE(pdf.startsWith("%PDF-")) << c.legend;
     QTemporaryDir dir;
@@ -275,24 +276,29 @@ TEST(AuditPdfFindings, TheFirstPageNamesEveryFindingAndTheHeadersThroughTime) {
     for (std::size_t i = 199; i < rows.size(); ++i) rows[i].counts.interventions = 1;
     rows.erase(rows.begin() + 300);  // Z 301 missing
     AuditReport report = sampleReport(std::move(rows), false);
-    setAuditHeaders(report, {headerAt(1, 1, QStringLiteral("ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ"),
-                                      QStringLiteral("981825017")),
-                             headerAt(429, 2, QStringLiteral("ΤΑΒΕΡΝΑ ΤΟ ΛΙΜΑΝΙ"),
-                                      QStringLiteral("934328097"))});
+    report.readAt = at(2026, 12, 18, 14, 5);
+    setAuditHeaders(
+        report,
+        {headerAt(1, 1, QStringLiteral("ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ"), QStringLiteral("981825017")),
+         headerAt(429, 2, QStringLiteral("ΤΑΒΕΡΝΑ ΤΟ ΛΙΜΑΝΙ"), QStringLiteral("934328097"))});
     const std::vector<Finding> findings = auditFindings(report);
     ASSERT_EQ(findings.size(), 4u);  // the intervention, the gap, the header and ΑΦΜ change
 
-    const QStringList pages = pdfPages(auditReportPdf(report));
+    const QByteArray pdf = auditReportPdf(report);
+    const QStringList pages = pdfPages(pdf);
     ASSERT_FALSE(pages.isEmpty());
     const QString first = pages.front();
     const qsizetype section = first.indexOf(QStringLiteral("Ευρήματα ελέγχου\n"));
     ASSERT_GE(section, 0) << first.toStdString();
-    const qsizetype table = first.indexOf(QStringLiteral("Ημερομηνία - Ώρα"));
+    // The table's first row: Z 1's date and number.
+    const qsizetype table = first.indexOf(QRegularExpression(
+        QStringLiteral("^\\s*01/03/2024 21:30\\s+1\\s"), QRegularExpression::MultilineOption));
     EXPECT_LT(section, table) << "the findings come before the table";
     const QString listed = first.mid(section, table - section).simplified();
     for (const Finding& finding : findings) {
         EXPECT_TRUE(listed.contains(QStringLiteral("Ζ %1 ").arg(finding.z) + finding.text))
-            << finding.text.toStdString() << "\n" << listed.toStdString();
+            << finding.text.toStdString() << "\n"
+            << listed.toStdString();
         EXPECT_TRUE(listed.contains(findingKindCaption(finding.kind) + QStringLiteral(" (1)")));
     }
     EXPECT_TRUE(first.contains(QRegularExpression(
@@ -311,8 +317,8 @@ TEST(AuditPdfFindings, TheFirstPageNamesEveryFindingAndTheHeadersThroughTime) {
 
 TEST(AuditPdfFindings, OneHeaderGoesInTheTitleBlockAndNoFindingIsSaid) {
     AuditReport report = sampleReport(cleanRows(5, true), true);
-    setAuditHeaders(report, {headerAt(1, 1, QStringLiteral("ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ"),
-                                      QStringLiteral("981825017"))});
+    setAuditHeaders(
+        report, {headerAt(1, 1, QStringLiteral("ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ"), QStringLiteral("981825017"))});
     const QStringList pages = pdfPages(auditReportPdf(report));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(auditBusinessCaption()));
