@@ -287,7 +287,7 @@ std::vector<QString> auditRowMarks(const std::vector<ZRow>& rows) {
     std::vector<QString> marks(rows.size());
     for (const IntegrityFinding& finding : integrityFindings(rows)) {
         QString& mark = marks[std::size_t(finding.row)];
-        if (!mark.isEmpty()) mark += QStringLiteral("; ");
+        if (!mark.isEmpty()) mark += QStringLiteral(". ");
         mark += finding.text;
     }
     return marks;

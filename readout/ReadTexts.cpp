@@ -66,13 +66,23 @@ QString printerErrorStepText(int code) {
                 .arg(term::printer());
         case 103:
             return QStringLiteral("Ελέγξτε το καλώδιο και διαβάστε ξανά.");
+        // What only the printer's technician can set: the shop owner calls them with the code.
+        case 11:
+        case 17:
+        case 21:
+            return QStringLiteral(
+                       "Αυτό το ρυθμίζει μόνο ο τεχνικός του %1: καλέστε τον, πείτε του τον "
+                       "κωδικό %2 και το μήνυμα και διαβάστε ξανά όταν τελειώσει.")
+                .arg(term::printer())
+                .arg(code);
         default:
             break;
     }
     return QStringLiteral(
-               "Διορθώστε στον %1 ό,τι λέει το μήνυμα (δείτε το εγχειρίδιό του για τον "
-               "κωδικό) και διαβάστε ξανά.")
-        .arg(term::printer());
+               "Σβήστε και ανάψτε τον %1 και διαβάστε ξανά· αν το σφάλμα μένει, καλέστε τον "
+               "τεχνικό του %1 και πείτε του τον κωδικό %2.")
+        .arg(term::printer())
+        .arg(code);
 }
 
 QString printerErrorStripText(int code, const QString& meaning) {

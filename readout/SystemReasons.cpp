@@ -20,13 +20,23 @@ const KnownReason KnownReasons[] = {
     {{"No such file or directory", "cannot find the file", nullptr},
      "η συσκευή δεν υπάρχει",
      "Ελέγξτε ότι ο μετατροπέας USB είναι συνδεδεμένος ή διαλέξτε άλλη θύρα επικοινωνίας."},
+    // Qt's own lock file, held by another program that opened the port through Qt (often
+    // another Korvalen): told before the general permission words.
+    {{"locking the device", "creating lock file", nullptr},
+     "η θύρα είναι κλειδωμένη από άλλο πρόγραμμα",
+     "Κλείστε το άλλο πρόγραμμα που έχει ανοιχτή τη θύρα (μπορεί να είναι άλλο παράθυρο του "
+     "Korvalen ή ένα korvalen-read) και διαβάστε ξανά."},
     {{"Permission denied", "Access is denied", "Operation not permitted"},
      "δεν επιτρέπεται η πρόσβαση στη θύρα",
      "Ο χρήστης πρέπει να ανήκει στην ομάδα dialout: δώστε την εντολή sudo usermod -aG dialout "
      "$USER και συνδεθείτε ξανά στο σύστημα."},
     {{"busy", "in use", nullptr},
      "η θύρα χρησιμοποιείται από άλλο πρόγραμμα",
-     "Κλείστε το άλλο πρόγραμμα και διαβάστε ξανά."},
+     "Κλείστε το άλλο πρόγραμμα που χρησιμοποιεί τη θύρα (μπορεί να είναι άλλο παράθυρο του "
+     "Korvalen) και διαβάστε ξανά· αν μένει, αποσυνδέστε και συνδέστε ξανά τον μετατροπέα USB."},
+    {{"Inappropriate ioctl", "not a serial", nullptr},
+     "η συσκευή δεν είναι σειριακή θύρα",
+     "Διαλέξτε τη θύρα στην οποία είναι συνδεδεμένος ο Φ/Μ."},
     {{"Connection refused", nullptr, nullptr},
      "ο διακομιστής της θύρας αρνήθηκε τη σύνδεση",
      "Ελέγξτε ότι ο διακομιστής σειριακής θύρας λειτουργεί και ότι η διεύθυνση και η θύρα του "

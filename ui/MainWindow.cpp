@@ -126,15 +126,17 @@ void MainWindow::restoreSettings() {
     // its connection fails and says why. A COM number out of range (an edited settings file) is
     // no port at all, nor is a name that leads to something other than a serial device (a
     // character device that is no terminal, a regular file): the first port stays chosen, and
-    // the strip says why for the latter.
+    // the strip says why for the latter. A COM the user mapped goes before them all.
+    QString remembered;
     if (const QString port = settings_->port();
         !port.isEmpty() && !(looksLikeComName(port) && !comNumberOfName(port))) {
         if (!isRfc2217Address(port) && !comNumberOfName(port) &&
             portPathKind(devicePathOf(port)) == PortPathKind::NotSerial)
             refusedPortNote_ = notASerialDeviceText(port);
         else
-            portList_->choose(port);
+            remembered = port;
     }
+    portList_->chooseAtStart(remembered);
     if (!refusedPortNote_.isEmpty()) ui_.connectionLabel->setText(refusedPortNote_);
     if (const QString folder = settings_->saveFolder(); !folder.isEmpty()) saveFolder_ = folder;
     // A name edited by hand in the settings file past what the field takes is not taken.
@@ -194,7 +196,7 @@ void MainWindow::rememberFolder(const QString& fileName) {
 
 void MainWindow::fillLists() {
     portList_->fill();
-    ui_.portList->setCurrentIndex(0);
+    portList_->chooseAtStart({});
     ui_.speedList->setCurrentIndex(8);  // 38400, the printers' own speed
     ui_.printerTypeList->setCurrentIndex(0);
 }

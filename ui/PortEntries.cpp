@@ -75,6 +75,14 @@ PortEntry comEntry(const ComTarget& com) {
 
 }  // namespace
 
+QString startPortName(const std::vector<ComTarget>& comTargets, const QString& remembered,
+                      const QString& firstEntry) {
+    const auto mapped = std::find_if(comTargets.begin(), comTargets.end(),
+                                     [](const ComTarget& com) { return com.mapped; });
+    if (mapped != comTargets.end()) return comName(mapped->number);
+    return remembered.isEmpty() ? firstEntry : remembered;
+}
+
 QString goneDeviceText(const QString& name) {
     return QStringLiteral("%1 (αποσυνδέθηκε)").arg(name);
 }

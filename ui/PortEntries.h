@@ -42,6 +42,12 @@ std::vector<PortEntry> portEntries(const std::vector<SerialDeviceInfo>& reported
                                    const std::optional<SerialDeviceInfo>& chosenDevice,
                                    const std::vector<ComTarget>& comTargets);
 
+// The entry the window starts on: a COM number the user mapped (the lowest), for that is where
+// the user said the printer is; then `remembered` (empty when there is none to use); then
+// `firstEntry`, the list's first.
+QString startPortName(const std::vector<ComTarget>& comTargets, const QString& remembered,
+                      const QString& firstEntry);
+
 // Where COM1 to COM255 lead now.
 std::vector<ComTarget> comTargets();
 

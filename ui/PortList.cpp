@@ -143,6 +143,11 @@ void PortList::choose(const QString& name) {
     showEntries(entries);
 }
 
+void PortList::chooseAtStart(const QString& remembered) {
+    const QString name = startPortName(comTargets_, remembered, entryName(0));
+    if (!name.isEmpty()) choose(name);
+}
+
 void PortList::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionComboBox option;

@@ -31,6 +31,10 @@ class PortList : public QComboBox {
     // activation.
     void refresh();
 
+    // Chooses the entry the window starts on: a COM number the user mapped, else `remembered`
+    // (empty: none), else the first entry.
+    void chooseAtStart(const QString& remembered);
+
     // The chosen entry's name, and where it opens (empty: by its name).
     QString chosenName() const;
     QString chosenLocation() const;

@@ -325,6 +325,34 @@ def check_man_pages(root, app_dir):
             fail(f"{source.relative_to(root)} is missing")
 
 
+def synopsis(text):
+    """The lines between a page's second and third section headings: its synopsis, with the
+    placeholders in quotes left out, for those are words of the page's language."""
+    sections = re.split(r"^\.SH .*$", text, flags=re.M)
+    return re.sub(r'"[^"]*"', '""', sections[2].strip()) if len(sections) > 2 else ""
+
+
+def long_options(text):
+    return set(re.findall(r"--[a-z][a-z-]*[a-z]", text.replace("\\-", "-")))
+
+
+def check_man_pages_agree(root):
+    """The English and the Greek page of a program show the same synopsis and options."""
+    for name in PROGRAMS:
+        english = root / "packaging" / f"{name}.1"
+        greek = root / "packaging" / "el" / f"{name}.1.utf8"
+        if not english.exists() or not greek.exists():
+            continue
+        english_text = english.read_text(encoding="utf-8")
+        greek_text = greek.read_text(encoding="utf-8")
+        if synopsis(english_text) != synopsis(greek_text):
+            fail(f"{name}: the synopses of {english.relative_to(root)} and "
+                 f"{greek.relative_to(root)} differ")
+        only = long_options(english_text) ^ long_options(greek_text)
+        if only:
+            fail(f"{name}: options in one man page and not the other: {sorted(only)}")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
@@ -333,6 +361,7 @@ def main():
     check_messages(root)
     check_links(root)
     check_man_pages(root, app_dir)
+    check_man_pages_agree(root)
     if failures:
         print(f"check_docs: {len(failures)} finding(s)")
         return 1

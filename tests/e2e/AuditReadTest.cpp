@@ -101,7 +101,7 @@ TEST(AuditRead, ThePdfCarriesTheIdentityTheRowsAndTheirMarks) {
           QStringLiteral("CAS50067890"), emulator.address(), QStringLiteral("Πλήθος αναφορών Ζ"),
           QStringLiteral("Ημερομηνία πριν από προηγούμενη αναφορά Ζ"),
           QStringLiteral("Λείπουν οι αναφορές Ζ 5–6"),
-          QStringLiteral("Χωρίς ημερομηνία; Η αναφορά Ζ 7 υπάρχει ξανά"),
+          QStringLiteral("Χωρίς ημερομηνία. Η αναφορά Ζ 7 υπάρχει ξανά"),
           // The findings before the table, counted in the title block.
           QStringLiteral("Ευρήματα ελέγχου"), QStringLiteral("Κενά στην αρίθμηση (1)"),
           QStringLiteral("Σελίδα 1 από ")})

@@ -90,10 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "από τον Φ/Μ και διαβάστε ξανά."},
         FailureCase{"an error code without a meaning", ReadResult::PrinterError,
                     printerError(256, ""), MessageKind::Error,
-                    "Ο Φ/Μ απάντησε με σφάλμα (256) άγνωστος κωδικός\r\nΔιορθώστε στον Φ/Μ ό,τι "
-                    "λέει το μήνυμα (δείτε το εγχειρίδιό του για τον κωδικό) και διαβάστε ξανά.",
-                    "Ο Φ/Μ απάντησε με σφάλμα (256) άγνωστος κωδικός. Διορθώστε στον Φ/Μ ό,τι "
-                    "λέει το μήνυμα (δείτε το εγχειρίδιό του για τον κωδικό) και διαβάστε ξανά."},
+                    "Ο Φ/Μ απάντησε με σφάλμα (256) άγνωστος κωδικός\r\nΣβήστε και ανάψτε τον "
+                    "Φ/Μ και διαβάστε ξανά· αν το σφάλμα μένει, καλέστε τον τεχνικό του Φ/Μ και "
+                    "πείτε του τον κωδικό 256.",
+                    "Ο Φ/Μ απάντησε με σφάλμα (256) άγνωστος κωδικός. Σβήστε και ανάψτε τον Φ/Μ "
+                    "και διαβάστε ξανά· αν το σφάλμα μένει, καλέστε τον τεχνικό του Φ/Μ και πείτε "
+                    "του τον κωδικό 256."},
+        FailureCase{"a setting only the technician makes", ReadResult::PrinterError,
+                    printerError(21, "Απαιτείται Initialize"), MessageKind::Error,
+                    "Ο Φ/Μ απάντησε με σφάλμα (21) Απαιτείται Initialize\r\nΑυτό το ρυθμίζει μόνο "
+                    "ο τεχνικός του Φ/Μ: καλέστε τον, πείτε του τον κωδικό 21 και το μήνυμα και "
+                    "διαβάστε ξανά όταν τελειώσει.",
+                    "Ο Φ/Μ απάντησε με σφάλμα (21) Απαιτείται Initialize. Αυτό το ρυθμίζει μόνο ο "
+                    "τεχνικός του Φ/Μ: καλέστε τον, πείτε του τον κωδικό 21 και το μήνυμα και "
+                    "διαβάστε ξανά όταν τελειώσει."},
         FailureCase{"the other printer type", ReadResult::OtherPrinterType, otherModel("fp700"),
                     MessageKind::Error,
                     "Πρόβλημα στην επικοινωνία\r\nΟ Φ/Μ είναι Casio FP700: επιλέξτε «Casio FP700» "
@@ -162,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReasonCase{"/dev/ttyUSB0: No such file or directory", "η συσκευή δεν υπάρχει"},
         ReasonCase{"/dev/ttyS0: Permission denied", "δεν επιτρέπεται η πρόσβαση στη θύρα"},
+        ReasonCase{"/dev/ttyUSB0: Permission error while locking the device",
+                   "η θύρα είναι κλειδωμένη από άλλο πρόγραμμα"},
+        ReasonCase{"/dev/ttyUSB0: Inappropriate ioctl for device",
+                   "η συσκευή δεν είναι σειριακή θύρα"},
         ReasonCase{"/dev/ttyUSB0: Device or resource busy",
                    "η θύρα χρησιμοποιείται από άλλο πρόγραμμα"},
         ReasonCase{"rfc2217://127.0.0.1:1: Connection refused",

@@ -91,7 +91,7 @@ TEST(AuditReport, MarksJoinEveryFindingOfARow) {
     rows[2].number = 2;
     rows[2].madeAt = 0;
     EXPECT_EQ(auditRowMarks(rows),
-              (std::vector<QString>{"", "", "Χωρίς ημερομηνία; Η αναφορά Ζ 2 υπάρχει ξανά"}));
+              (std::vector<QString>{"", "", "Χωρίς ημερομηνία. Η αναφορά Ζ 2 υπάρχει ξανά"}));
     EXPECT_EQ(auditTitleLines(sampleReport(rows, false))[6].value,
               "1 (01/03/2024 21:30) έως 2 (χωρίς ημερομηνία)");
 }

@@ -94,6 +94,17 @@ TEST_F(QtSerialLineTest, CarriesBytesBothWaysAndAnnouncesThemFromTheEventLoop) {
     EXPECT_EQ(sent, "to the printer");
 }
 
+// A second program on the same port (here a second port object, as a second Korvalen would
+// have) is refused with Qt's lock text, which the user is then told in Greek.
+TEST_F(QtSerialLineTest, APortAlreadyOpenIsRefusedAsLocked) {
+    ComPort second;
+    second.setPortName(pty_.deviceName());
+    const std::optional<std::string> failure = openFailure(second);
+    ASSERT_NE(failure, std::nullopt);
+    EXPECT_THAT(*failure, ::testing::HasSubstr("locking the device"));
+    EXPECT_THAT(*failure, ::testing::HasSubstr(pty_.deviceName().toStdString()));
+}
+
 // The program frees its device, and so the port, from handlers: the line must survive that.
 TEST_F(QtSerialLineTest, PortClosedFromItsOwnDataHandlerLeavesNothingBehind) {
     bool handled = false;

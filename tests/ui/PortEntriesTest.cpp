@@ -128,6 +128,41 @@ TEST(PortEntriesTest, AComNumberSaysWhereItLeadsAndWhenItsDeviceIsMissing) {
                                     "com|COM9:|COM9: (rfc2217://localhost:7000)"}));
 }
 
+struct StartCase {
+    const char* what;
+    std::vector<ComTarget> coms;
+    const char* remembered;
+    const char* expected;
+};
+
+class StartPortCases : public ::testing::TestWithParam<StartCase> {};
+
+// A COM the user mapped is where the user said the printer is: it goes before the remembered
+// port and before the first port that exists.
+TEST_P(StartPortCases, MappedThenRememberedThenFirst) {
+    const StartCase& c = GetParam();
+    EXPECT_EQ(startPortName(c.coms, QString::fromUtf8(c.remembered), QStringLiteral("ttyS0")),
+              QString::fromUtf8(c.expected))
+        << c.what;
+}
+
+const std::vector<ComTarget> Unmapped{{1, "/dev/ttyS0", false, false}, {2, "/dev/ttyS1", false, false}};
+const std::vector<ComTarget> Mapped3And5{{1, "/dev/ttyS0", false, false},
+                                         {3, "rfc2217://127.0.0.1:4000", true, false},
+                                         {5, "/dev/ttyUSB5", true, true}};
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstStart, StartPortCases,
+    ::testing::Values(StartCase{"nothing mapped or remembered", Unmapped, "", "ttyS0"},
+                      StartCase{"remembered", Unmapped, "ttyUSB0", "ttyUSB0"},
+                      StartCase{"mapped, the lowest", Mapped3And5, "", "COM3:"},
+                      StartCase{"mapped before remembered", Mapped3And5, "ttyUSB0", "COM3:"},
+                      StartCase{"mapped to a missing device still", {{5, "/dev/ttyUSB5", true, true}},
+                                "", "COM5:"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) {
+        return "Case" + std::to_string(info.index);
+    });
+
 // Where the COM numbers lead is read from the serial layer's own mapping.
 TEST(PortEntriesTest, TheComTargetsFollowTheMappingVariables) {
     qputenv("KORVALEN_COM5", "/nonexistent/ttyKorvalen");

@@ -139,6 +139,21 @@ TEST_F(RememberedChoicesTest, TheReadersNameIsGivenOnce) {
     EXPECT_TRUE(form_->controls().operatorField->text().isEmpty());
 }
 
+// A COM the user sent to the printer (as scripts/run does) is the user's choice: the window
+// starts on it, before the remembered port and the machine's own.
+TEST_F(RememberedChoicesTest, AMappedComIsChosenBeforeTheRememberedPort) {
+    {
+        WindowSettings earlier(settingsFile());
+        earlier.setPort(QStringLiteral("/nonexistent/ttyKorvalenUSB0"));
+    }
+    qputenv("KORVALEN_COM2", "/nonexistent/ttyKorvalenMapped");
+    start();
+    qunsetenv("KORVALEN_COM2");
+    EXPECT_EQ(form_->controls().portList->currentText().left(6), QStringLiteral("COM2: "));
+    ASSERT_GT(made_.size(), 0u);
+    EXPECT_EQ(made_.last().choice.line.port, QStringLiteral("COM2:"));
+}
+
 TEST_F(RememberedChoicesTest, ARememberedPortThatIsGoneStaysChosenAndSaysWhy) {
     const QString gone = QStringLiteral("/nonexistent/ttyKorvalenUSB0");
     {
