@@ -77,6 +77,19 @@ QList<QCommandLineOption> options() {
                         "(date as YYYY-MM-DD HH:MM). May be given more than once.")
              .arg(zTamperFields().join(QStringLiteral(", "))),
          "Z:FIELD:VALUE"},
+        {"header-change-at",
+         "In the generated memory, a header change with a new tax number (AFM) at each Z "
+         "report of the list. The other --*-at options likewise.",
+         "Z[,Z...]"},
+        {"intervention-at", "A fault record counting an intervention at each Z of the list.",
+         "Z[,Z...]"},
+        {"fault-at", "A fault record counting a fault at each Z of the list.", "Z[,Z...]"},
+        {"disconnection-at", "One more disconnection counted from each Z of the list on.",
+         "Z[,Z...]"},
+        {"date-after-clock-at",
+         "Each Z of the list dated 30 days after the printer's clock, so that a read finds it "
+         "after its own time.",
+         "Z[,Z...]"},
         {"port", "TCP port on 127.0.0.1, 0 to 65535 (0: a free one). Default: 0.", "port", "0"},
         {"baud",
          QStringLiteral("Line speed in bit/s to pace both directions at, 10 bits a byte, 0 to %1 "
@@ -149,9 +162,47 @@ bool readRate(CommandLine& commandLine, const QString& name, double& rate) {
                                    .arg(name, commandLine.value(name)));
 }
 
+// The options that make events in a generated memory, with where they go.
+struct EventOption {
+    const char* name;
+    std::vector<int> GeneratorOptions::Events::*zs;
+};
+constexpr EventOption EventOptions[] = {
+    {"header-change-at", &GeneratorOptions::Events::headerChanges},
+    {"intervention-at", &GeneratorOptions::Events::interventions},
+    {"fault-at", &GeneratorOptions::Events::faults},
+    {"disconnection-at", &GeneratorOptions::Events::disconnections},
+    {"date-after-clock-at", &GeneratorOptions::Events::datesAfterClock},
+};
+
+// "Z[,Z...]", each Z from 1 to the memory's last.
+bool readEvents(CommandLine& commandLine, int zReports, GeneratorOptions::Events& events) {
+    for (const EventOption& option : EventOptions) {
+        if (!commandLine.isSet(option.name)) continue;
+        const QString text = commandLine.value(option.name);
+        for (const QString& part : text.split(u',')) {
+            bool ok = false;
+            const int z = part.toInt(&ok);
+            if (!ok || z < 1 || z > zReports)
+                return refuse(commandLine,
+                              QStringLiteral("--%1 takes Z reports from 1 to %2, not %3")
+                                  .arg(QLatin1String(option.name))
+                                  .arg(zReports)
+                                  .arg(text));
+            (events.*option.zs).push_back(z);
+        }
+    }
+    return true;
+}
+
 bool loadFixture(CommandLine& commandLine, Settings& settings) {
     if (commandLine.isSet("generate") || commandLine.isSet("seed"))
         return refuse(commandLine, QStringLiteral("--fixture excludes --generate and --seed"));
+    for (const EventOption& option : EventOptions)
+        if (commandLine.isSet(option.name))
+            return refuse(
+                commandLine,
+                QStringLiteral("--fixture excludes --%1").arg(QLatin1String(option.name)));
     const QString name = commandLine.value("fixture");
     auto memory = FiscalMemory::loadBuiltIn(name);
     if (!memory) memory = FiscalMemory::load(name);
@@ -169,8 +220,10 @@ bool loadFixture(CommandLine& commandLine, Settings& settings) {
 }
 
 bool loadImageFile(CommandLine& commandLine, Settings& settings) {
-    for (const char* other : {"model", "fixture", "generate", "seed", "chunk", "header-order",
-                              "wrong-port", "fail-command", "tamper"})
+    for (const char* other :
+         {"model", "fixture", "generate", "seed", "chunk", "header-order", "wrong-port",
+          "fail-command", "tamper", "header-change-at", "intervention-at", "fault-at",
+          "disconnection-at", "date-after-clock-at"})
         if (commandLine.isSet(other))
             return refuse(commandLine,
                           QStringLiteral("--image excludes --%1").arg(QLatin1String(other)));
@@ -208,6 +261,7 @@ bool loadMemory(CommandLine& commandLine, Settings& settings) {
         return false;
     options.zReports = int(zReports);
     if (commandLine.isSet("seed") && !readSeed(commandLine, "seed", options.seed)) return false;
+    if (!readEvents(commandLine, options.zReports, options.events)) return false;
     settings.memory = generateFiscalMemory(options);
     return tamperMemory(commandLine, settings);
 }

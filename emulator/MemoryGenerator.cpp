@@ -50,6 +50,23 @@ std::array<QByteArray, 6> headerLines(SeededRandom& random) {
                          QString::number(random.between(1'000'000, 9'999'999)))};
 }
 
+bool has(const std::vector<int>& zs, int z) {
+    return std::find(zs.begin(), zs.end(), z) != zs.end();
+}
+
+// A header of its own for an event at Z `z`, from draws apart from the memory's; its ΑΦΜ is
+// never the one it replaces.
+std::array<QByteArray, 6> eventHeaderLines(std::uint64_t seed, int z,
+                                           const std::vector<HeaderChangeRecord>& before) {
+    SeededRandom random(seed * 1'000'003u + std::uint64_t(z));
+    std::array<QByteArray, 6> lines = headerLines(random);
+    if (!before.empty() && before.back().lines[3] == lines[3]) {
+        QByteArray& tax = lines[3];
+        tax[tax.size() - 1] = tax.back() == '9' ? '0' : char(tax.back() + 1);
+    }
+    return lines;
+}
+
 }  // namespace
 
 bool isWorkingDay(const QDate& day) {
@@ -94,6 +111,14 @@ FiscalMemory generateFiscalMemory(const GeneratorOptions& options) {
             header.lines = headerLines(random);
             m.headerChanges.push_back(header);
         }
+        const GeneratorOptions::Events& events = options.events;
+        if (has(events.headerChanges, z)) {
+            HeaderChangeRecord header;
+            header.zNo = z;
+            header.count = ++headerChanges % 100;
+            header.lines = eventHeaderLines(options.seed, z, m.headerChanges);
+            m.headerChanges.push_back(header);
+        }
         if (random.chance(options.faultRate)) {
             FaultRecord fault;
             fault.zNo = z;
@@ -108,7 +133,21 @@ FiscalMemory generateFiscalMemory(const GeneratorOptions& options) {
             fault.info = when.toString(u"yyMMddHHmm").toLatin1() + "000000";
             m.faults.push_back(fault);
         }
+        if (has(events.interventions, z) || has(events.faults, z)) {
+            FaultRecord fault;
+            fault.zNo = z;
+            faults = (faults + 1) % 10000;
+            if (has(events.interventions, z)) interventions = (interventions + 1) % 10000;
+            fault.faults = faults;
+            fault.interventions = interventions;
+            fault.info = makeStamp(day.year(), day.month(), day.day(), 12, 0)
+                             .toString(u"yyMMddHHmm")
+                             .toLatin1() +
+                         "000000";
+            m.faults.push_back(fault);
+        }
         if (random.chance(options.disconnectionRate)) disconnections = (disconnections + 1) % 10000;
+        if (has(events.disconnections, z)) disconnections = (disconnections + 1) % 10000;
         if (random.chance(0.002)) counter3 = (counter3 + 1) % 10000;
 
         ZReportRecord r;
@@ -139,6 +178,12 @@ FiscalMemory generateFiscalMemory(const GeneratorOptions& options) {
     m.clock = makeStamp(day.year(), day.month(), day.day(), 9, 30);
     m.clockHourFlag = options.summerTimeFlags && isSummerTime(day) ? 2 : 0;
     if (m.clockHourFlag == 2) m.clock = m.clock.addSecs(-3600);
+    for (const int z : options.events.datesAfterClock)
+        if (z >= 1 && z <= count) {
+            ZReportRecord& late = m.zReports[std::size_t(z - 1)];
+            late.stamp = m.clock.addDays(30);
+            late.hourFlag = 0;
+        }
     m.totalSignatures = totalSignatures % 100'000'000;
     m.signSlot = random.between(1, 9);
     m.zSlot = random.between(1, 9);

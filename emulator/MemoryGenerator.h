@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <cstdint>
+#include <vector>
 
 #include "emulator/FiscalMemory.h"
 
@@ -24,6 +25,20 @@ struct GeneratorOptions {
     double disconnectionRate = 0.01;
     // Z reports made in summer time carry the one-hour flag 2, with the time an hour earlier.
     bool summerTimeFlags = true;
+
+    // Events made at chosen Z reports besides the drawn ones, each in the record an auditor
+    // looks for. They take no draws, so every other record stays as the seed makes it.
+    struct Events {
+        std::vector<int> headerChanges{};   // a new header with a new ΑΦΜ
+        std::vector<int> interventions{};   // a fault record counting an intervention (and a fault)
+        std::vector<int> faults{};          // a fault record counting a fault
+        std::vector<int> disconnections{};  // the Z record's disconnections count up by one
+        // The Z report dated 30 days after the printer's clock (a read then finds it in the
+        // future), the rest of the memory as it was.
+        std::vector<int> datesAfterClock{};
+        bool operator==(const Events&) const = default;
+    };
+    Events events;
 };
 
 FiscalMemory generateFiscalMemory(const GeneratorOptions& options);

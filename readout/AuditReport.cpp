@@ -45,6 +45,67 @@ QString removedRowsText(const std::vector<ZRow>& removed) {
 
 }  // namespace
 
+std::vector<AuditZSource> auditZSources(std::int32_t lastZ, std::int32_t firstZFromPrinter,
+                                        const QString& buildsOnSha256) {
+    std::vector<AuditZSource> sources;
+    if (lastZ < 1) return sources;
+    const std::int32_t fromPrinter = buildsOnSha256.isEmpty() ? 1 : std::max(firstZFromPrinter, 1);
+    if (fromPrinter > 1) sources.push_back({1, std::min(fromPrinter - 1, lastZ), buildsOnSha256});
+    if (fromPrinter <= lastZ) sources.push_back({fromPrinter, lastZ, {}});
+    return sources;
+}
+
+void setAuditHeaders(AuditReport& report, const std::vector<HeaderChangeRecord>& headerChanges) {
+    report.businessLines = auditBusinessLines(headerChanges);
+    report.headerChanges = headerChanges;
+}
+
+std::vector<HeaderPeriod> auditHeaderHistory(const AuditReport& report) {
+    std::int32_t lastZ = 0;
+    for (const ZRow& row : report.rows) lastZ = std::max(lastZ, row.number);
+    return headerHistoryOf(report.headerChanges, lastZ);
+}
+
+std::vector<Finding> auditFindings(const AuditReport& report) {
+    std::vector<ComparedRows> comparisons;
+    if (report.comparison)
+        comparisons.push_back({report.comparison->source, report.comparison->compared});
+    return findingsOf(report.rows, auditHeaderHistory(report), report.readAt, comparisons,
+                      report.handEdits);
+}
+
+QString auditFindingsHeading() {
+    return QStringLiteral("Ευρήματα ελέγχου");
+}
+
+QString auditNoFindingsText() {
+    return QStringLiteral("Κανένα εύρημα");
+}
+
+QString auditFindingGroupCaption(FindingKind kind, int count) {
+    return QStringLiteral("%1 (%2)").arg(findingKindCaption(kind)).arg(count);
+}
+
+QString auditFindingsCountText(const std::vector<Finding>& findings) {
+    if (findings.empty()) return QStringLiteral("0");
+    const std::vector<int> counts = findingCounts(findings);
+    QStringList parts;
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        if (counts[k] > 0)
+            parts << QStringLiteral("%1 %2").arg(counts[k]).arg(
+                findingKindCaption(AllFindingKinds[k]));
+    return QStringLiteral("%1 (%2)").arg(findings.size()).arg(parts.join(QStringLiteral(", ")));
+}
+
+QString auditHeadersHeading() {
+    return QStringLiteral("Επικεφαλίδες");
+}
+
+std::vector<QString> auditHeadersCaptions() {
+    return {QStringLiteral("Αναφορές Ζ"), QStringLiteral("Επικεφαλίδα του Φ/Μ"),
+            QStringLiteral("ΑΦΜ")};
+}
+
 QStringList auditBusinessLines(const std::vector<HeaderChangeRecord>& headerChanges) {
     if (headerChanges.empty()) return {};
     QStringList lines;
@@ -86,24 +147,7 @@ QString imageHoldsPrinterValuesText() {
 }
 
 QString auditCellText(const ZRow& row, int column) {
-    switch (column) {
-        case ZColumn::ZDate:
-            return row.madeAt == 0 ? QString()
-                                  : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.madeAt);
-        case ZColumn::Z:
-            return QString::number(row.number);
-        case ZColumn::Gpn:
-            return QString::number(row.generalNumber);
-        case ZColumn::Ds:
-        case ZColumn::Ds2: {
-            // The signature as the grid shows it, without the padding of a short one.
-            QString text = decodeCp1253(column == ZColumn::Ds ? row.signature : row.secondSignature);
-            while (text.endsWith(u' ')) text.chop(1);
-            return text;
-        }
-        default:
-            return QString::number(countShownIn(row.counts, column));
-    }
+    return zCellText(row, column);
 }
 
 QString auditEditedCellText(const QString& text) {
@@ -156,6 +200,7 @@ AuditReport makeAuditReport(PrinterType type, const QByteArray& serialNumber, co
                             DateTime readAt, std::vector<ZRow> rows) {
     AuditReport report;
     report.printerType = printerTypeName(type);
+    report.printerModel = printerTypeKey(type);
     report.serialNumber = escapedBytes(serialNumber).trimmed();
     report.port = printableText(port);
     report.readAt = readAt;
@@ -190,6 +235,7 @@ AuditComparison makeAuditComparison(const EarlierFile& earlier, const ZCompariso
                          : None;
     shown.sha256 = earlier.sha256;
     shown.newReports = comparison.newReports;
+    shown.compared = comparison;
     for (const ZDifference& difference : comparison.differences)
         shown.differences.push_back(auditDifference(difference));
     return shown;
@@ -262,6 +308,7 @@ std::vector<AuditTitleLine> auditTitleLines(const AuditReport& report) {
         {QStringLiteral("Αναφορές Ζ"), zRange(report.rows)},
         {QStringLiteral("Πλήθος αναφορών Ζ"), QString::number(report.rows.size())},
         {QStringLiteral("Σημάνσεις ελέγχου"), QString::number(marked)},
+        {auditFindingsHeading(), auditFindingsCountText(auditFindings(report))},
         {QStringLiteral("Χειροκίνητες αλλαγές"), handEditsNotice(report.handEdits.count())},
     };
     if (!report.handEdits.removedRows.empty())

@@ -8,8 +8,10 @@
 
 #include "casio/PrinterTypes.h"
 #include "common/DateTime.h"
-#include "readout/ZCompare.h"
 #include "device/Records.h"
+#include "readout/Findings.h"
+#include "readout/HeaderHistory.h"
+#include "readout/ZCompare.h"
 #include "readout/ZRow.h"
 
 namespace korvalen {
@@ -33,12 +35,29 @@ struct AuditComparison {
     QString sha256;
     std::vector<AuditDifference> differences;
     int newReports = 0;
+    // What the comparison found, as it found it, and where the earlier side came from.
+    ComparisonSource source = ComparisonSource::EarlierFile;
+    ZComparison compared;
 };
+
+// Where a range of the read's Z reports came from: the printer, or an archived read that the
+// read of the new Z reports built on (named by its SHA-256).
+struct AuditZSource {
+    std::int32_t firstZ = 0;
+    std::int32_t lastZ = 0;
+    QString buildsOnSha256;  // empty: read from the printer
+    bool operator==(const AuditZSource&) const = default;
+};
+// The ranges of a read of Z reports 1 to `lastZ` that took those before `firstZFromPrinter`
+// from the archived read `buildsOnSha256` (empty for a full read).
+std::vector<AuditZSource> auditZSources(std::int32_t lastZ, std::int32_t firstZFromPrinter,
+                                        const QString& buildsOnSha256);
 
 // What the audit report tells, as plain values: the printer's identity, the read, and the rows of
 // the Z table in table order. The window and korvalen-read gather it; report/ draws it.
 struct AuditReport {
     QString printerType;   // as the window's type list names it
+    QByteArray printerModel;  // the korvalen-read key: "fp500" or "fp700"
     QString serialNumber;  // empty when the printer never told it
     QString port;          // as the user named it
     DateTime readAt = 0;   // when the read ended; 0 before any read
@@ -64,7 +83,33 @@ struct AuditReport {
     QStringList businessLines;
     // The rows' changes by hand, with the printer's values.
     ZHandEdits handEdits;
+    // The read's header-change records, which make the business's headers through time; empty
+    // when they were not given (then businessLines alone names the business).
+    std::vector<HeaderChangeRecord> headerChanges;
+    // Where each range of Z reports came from; empty when not told.
+    std::vector<AuditZSource> zSources;
 };
+
+// Sets the business of `report` from the read's header records: the latest header's lines and
+// the records the headers through time are made of.
+void setAuditHeaders(AuditReport& report, const std::vector<HeaderChangeRecord>& headerChanges);
+// The headers through time, the last up to the rows' highest Z.
+std::vector<HeaderPeriod> auditHeaderHistory(const AuditReport& report);
+
+// Every finding of the report: its rows (a date after the read's time), its headers through
+// time, its comparison and its changes by hand (findingsOf).
+std::vector<Finding> auditFindings(const AuditReport& report);
+
+// The findings section: its heading, the words for none, and a kind's caption with its count
+// («Αλλαγές ΑΦΜ (1)»).
+QString auditFindingsHeading();
+QString auditNoFindingsText();
+QString auditFindingGroupCaption(FindingKind kind, int count);
+// The title line's value: «5 (2 Κενά στην αρίθμηση, 3 Νέες βλάβες)», «0».
+QString auditFindingsCountText(const std::vector<Finding>& findings);
+// The headers table: its heading and captions (Z, lines, ΑΦΜ).
+QString auditHeadersHeading();
+std::vector<QString> auditHeadersCaptions();
 
 // Gathers the report of a read: the serial number as the printer's padded ASCII field, it and
 // the port escaped where they are not printable (common/PrintableText.h).

@@ -6,6 +6,7 @@
 
 #include "image/FiscalMemoryImage.h"
 #include "readout/ImageReplay.h"
+#include "readout/ReadJson.h"
 
 namespace korvalen {
 
@@ -48,6 +49,15 @@ Expected<EarlierFile> loadEarlierFile(const QString& fileName) {
     earlier.modified = info.lastModified();
     earlier.sha256 =
         QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+    // The JSON export names its printer as an image does; its rows are values, as an image's.
+    if (isReadJson(*bytes)) {
+        const auto read = parseReadJson(*bytes);
+        if (!read) return fail(QStringLiteral("%1: %2").arg(fileName, read.error()));
+        earlier.contents = {ExportFileKind::Image,
+                            earlierRowsOf(read->rows, ExportFileKind::Image)};
+        earlier.printer = EarlierPrinter{read->printerModel, read->serialNumber};
+        return earlier;
+    }
     // An image is a JSON object; an export never starts with '{'.
     if (bytes->trimmed().startsWith('{')) {
         const auto image = parseImage(*bytes);

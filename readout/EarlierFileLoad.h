@@ -8,7 +8,7 @@
 namespace korvalen {
 
 // The earlier file of a comparison: an image (its rows as its replay decodes them) or an export
-// of either format, with the file's name, size, time and SHA-256.
+// of any format (fixed-width, CSV, JSON), with the file's name, size, time and SHA-256.
 Expected<EarlierFile> loadEarlierFile(const QString& fileName);
 
 }  // namespace korvalen

@@ -26,20 +26,22 @@ std::vector<IntegrityFinding> integrityFindings(const std::vector<ZRow>& rows) {
     DateTime latest = 0;  // the latest learnt date of the rows above
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ZRow& row = rows[i];
-        const auto add = [&](const QString& text) { findings.push_back({int(i), row.number, text}); };
+        const auto add = [&](const QString& text, FindingKind kind) {
+            findings.push_back({int(i), row.number, text, kind});
+        };
         if (row.madeAt == 0)
-            add(undatedText());
+            add(undatedText(), FindingKind::UndatedZ);
         else if (row.madeAt < latest)
-            add(dateBeforeEarlierReportText());
+            add(dateBeforeEarlierReportText(), FindingKind::DateBackwards);
         latest = std::max(latest, row.madeAt);
 
         if (i == 0) continue;
         // 64 bits: an edited cell may hold any 32-bit number.
         const qint64 previous = rows[i - 1].number;
         if (row.number == previous)
-            add(repeatedReportText(row.number));
+            add(repeatedReportText(row.number), FindingKind::RepeatedZ);
         else if (row.number > previous + 1)
-            add(missingReportsText(std::int32_t(previous + 1), row.number - 1));
+            add(missingReportsText(std::int32_t(previous + 1), row.number - 1), FindingKind::Gap);
     }
     return findings;
 }

@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "readout/FindingKind.h"
 #include "readout/ZRow.h"
 
 namespace korvalen {
 
 // One thing an auditor must look at in the Z table: the row (in table order), its Z number and
-// what is wrong, in Greek.
+// what is wrong, in Greek, and its kind (a gap, a repeated Z, an undated Z, a date backwards).
 struct IntegrityFinding {
     int row = 0;
     std::int32_t z = 0;
     QString text;
+    FindingKind kind = FindingKind::Gap;
 
     bool operator==(const IntegrityFinding&) const = default;
 };

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "common/Cp1253.h"
+
 namespace korvalen {
 
 namespace {
@@ -27,6 +29,28 @@ bool isSmallIntColumn(int column) {
 
 const ZColumnInfo& zColumnInfoOf(int column) {
     return Columns.at(std::size_t(column));
+}
+
+QString zCellText(const ZRow& row, int column) {
+    switch (column) {
+        case ZColumn::ZDate:
+            return row.madeAt == 0 ? QString()
+                                   : formatDateTime(QStringLiteral("DD/MM/YYYY HH:NN"), row.madeAt);
+        case ZColumn::Z:
+            return QString::number(row.number);
+        case ZColumn::Gpn:
+            return QString::number(row.generalNumber);
+        case ZColumn::Ds:
+        case ZColumn::Ds2: {
+            // The signature as the grid shows it, without the padding of a short one.
+            QString text =
+                decodeCp1253(column == ZColumn::Ds ? row.signature : row.secondSignature);
+            while (text.endsWith(u' ')) text.chop(1);
+            return text;
+        }
+        default:
+            return QString::number(countShownIn(row.counts, column));
+    }
 }
 
 std::optional<QString> zNumberRefusal(int column, long long number) {

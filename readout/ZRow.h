@@ -127,6 +127,10 @@ struct ZHandEdits {
     bool operator==(const ZHandEdits&) const = default;
 };
 
+// A cell as the grid and the reports write it: the date to the minute (empty when there is
+// none), numbers in decimal, a signature decoded from code page 1253 without its padding.
+QString zCellText(const ZRow& row, int column);
+
 // Why `number` cannot be kept in `column` (one of the numeric columns), or nothing when it can:
 // the counts and Z take 16 bits, GPN 32.
 std::optional<QString> zNumberRefusal(int column, long long number);

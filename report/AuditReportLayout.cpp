@@ -59,6 +59,7 @@ AuditReportLayout::AuditReportLayout(const AuditReport& report, const QPaintDevi
 
     layOutTitle();
     layOutBusiness(report);
+    front_.emplace(report, device_, pageSize_.width(), tableBottom_, titleBottom_);
     chooseColumns(report);
     measureRows();
     paginate();
@@ -99,6 +100,13 @@ void AuditReportLayout::layOutTitle() {
 // for it; else under them.
 void AuditReportLayout::layOutBusiness(const AuditReport& report) {
     businessLines_ = report.businessLines;
+    const std::vector<HeaderPeriod> history = auditHeaderHistory(report);
+    if (history.size() > 1) businessLines_.clear();
+    if (history.size() == 1) {
+        businessLines_ = headerLinesShown(history.front());
+        while (!businessLines_.isEmpty() && businessLines_.back().trimmed().isEmpty())
+            businessLines_.removeLast();
+    }
     if (businessLines_.isEmpty()) return;
     const QFontMetricsF label(titleLabelFont_, &device_);
     const QFontMetricsF value(titleFont_, &device_);
@@ -269,7 +277,15 @@ void AuditReportLayout::measureRows() {
 
 void AuditReportLayout::paginate() {
     const qreal bottom = tableBottom_;
-    Page page{0, 0, titleBottom_};
+    // The table starts under the sections before it, on the page they end on.
+    for (int before = 0; before < front_->lastPage(); ++before)
+        pages_.push_back(Page{0, 0, 0, false});
+    Page page{0, 0, front_->bottom() + points(10)};
+    const qreal firstRow = rowHeights_.empty() ? 0 : rowHeights_.front();
+    if (page.tableTop + headerHeight_ + firstRow > bottom && page.tableTop > 0) {
+        pages_.push_back(Page{0, 0, 0, false});
+        page.tableTop = 0;
+    }
     qreal y = page.tableTop + headerHeight_;
     rowTops_.reserve(rowHeights_.size());
     for (int row = 0; row < int(rowHeights_.size()); ++row) {

@@ -4,12 +4,13 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <optional>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "readout/AuditReport.h"
 #include "report/AuditComparisonLayout.h"
+#include "report/AuditFrontLayout.h"
 
 class QPaintDevice;
 
@@ -43,6 +44,8 @@ class AuditReportLayout {
     // The pages with rows of the table (at least one).
     int tablePageCount() const { return int(pages_.size()); }
     const Page& page(int index) const { return pages_[std::size_t(index)]; }
+    // The headers through time and the findings, between the title block and the table.
+    const AuditFrontLayout& front() const { return *front_; }
     // The comparison section, when the report has a comparison.
     const std::optional<AuditComparisonLayout>& comparison() const { return comparison_; }
 
@@ -76,7 +79,8 @@ class AuditReportLayout {
     QRectF titleValueRect(int line) const;
 
     // The business as the printer prints it: a caption and its lines, beside the title lines
-    // when they leave room, else under them. No lines: nothing.
+    // when they leave room, else under them. No lines, or more than one header through time
+    // (they have their table): nothing.
     const QStringList& businessLines() const { return businessLines_; }
     QRectF businessCaptionRect() const;
     QRectF businessLineRect(int line) const;
@@ -140,6 +144,7 @@ class AuditReportLayout {
     std::vector<qreal> rowTops_;
     std::vector<Page> pages_;
     std::optional<AuditComparisonLayout> comparison_;
+    std::optional<AuditFrontLayout> front_;
     qreal tableEnd_ = 0;  // the last page's last row's bottom
     int endPage_ = 0;
 };

@@ -33,6 +33,7 @@ class ReportPainter {
                 paintTitle();
                 paintBusiness();
             }
+            paintFront(index);
             if (page.table) {
                 paintHeader(page.tableTop);
                 paintRows(page);
@@ -73,6 +74,33 @@ class ReportPainter {
         for (int i = 0; i < int(lines.size()); ++i)
             painter_.drawText(layout_.businessLineRect(i), Qt::AlignLeft | Qt::AlignVCenter,
                               lines[i]);
+    }
+
+    // The headers through time and the findings on page `index`: a heading or a group's
+    // caption across the page, an entry as its Z, its text and (a header's) its ΑΦΜ.
+    void paintFront(int index) {
+        const AuditFrontLayout& front = layout_.front();
+        painter_.setPen(Qt::black);
+        const qreal textLeft = front.leftWidth();
+        const qreal textWidth = front.width() - front.leftWidth() - front.rightWidth();
+        for (const AuditFrontLayout::Item& item : front.items()) {
+            if (item.page != index) continue;
+            painter_.setFont(front.font(item.role));
+            const int flags = Qt::AlignLeft | Qt::AlignTop;
+            if (item.whole()) {
+                painter_.drawText(QRectF(0, item.top, front.width(), item.height),
+                                  flags | item.wrap, item.text);
+                continue;
+            }
+            painter_.drawText(QRectF(0, item.top, front.leftWidth(), item.height), flags,
+                              item.left);
+            painter_.drawText(QRectF(textLeft, item.top, textWidth, item.height), flags | item.wrap,
+                              item.text);
+            if (!item.right.isEmpty())
+                painter_.drawText(
+                    QRectF(textLeft + textWidth, item.top, front.rightWidth(), item.height), flags,
+                    item.right);
+        }
     }
 
     // The end line, then a line for the date and a box to sign and stamp in.

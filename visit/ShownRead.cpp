@@ -21,7 +21,7 @@ ShownRead shownOfImage(const FiscalMemoryImage& image, std::vector<ZRow> rows,
     shown.head = makeAuditReport(shown.type, image.header.serialNumber, image.header.port,
                                  imageReadEnd(image), {});
     shown.head.readUtcOffset = imageReadUtcOffset(image);
-    shown.head.businessLines = auditBusinessLines(records.headerChanges);
+    setAuditHeaders(shown.head, records.headerChanges);
     vouchedBy(shown, image);
     shown.records = std::move(records);
     shown.image = image;
@@ -43,7 +43,7 @@ ShownRead shownOfRead(const ReadReport& report, PrinterType type, const QString&
     shown.records = report.outcome.records;
     shown.head = makeAuditReport(type, shown.records.printer.serialNumber, port, end, {});
     shown.head.readUtcOffset = utcOffset;
-    shown.head.businessLines = auditBusinessLines(shown.records.headerChanges);
+    setAuditHeaders(shown.head, shown.records.headerChanges);
     shown.firstZFromPrinter = report.firstZFromPrinter;
     shown.buildsOnSha256 = report.buildsOnSha256;
     // Rows refused on the way: no image or report vouches for those made up to the refusal.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -101,7 +102,9 @@ TEST(AuditRead, ThePdfCarriesTheIdentityTheRowsAndTheirMarks) {
           QStringLiteral("Ημερομηνία πριν από προηγούμενη αναφορά Ζ"),
           QStringLiteral("Λείπουν οι αναφορές Ζ 5–6"),
           QStringLiteral("Χωρίς ημερομηνία. Η αναφορά Ζ 7 υπάρχει ξανά"),
-          QStringLiteral("Σελίδα 1 από 1")})
+          // The findings before the table, counted in the title block.
+          QStringLiteral("Ευρήματα ελέγχου"), QStringLiteral("Κενά στην αρίθμηση (1)"),
+          QStringLiteral("Σελίδα 1 από ")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
 }
@@ -132,9 +135,9 @@ TEST(AuditRead, ThePdfNamesTheImagesHash) {
     }
 }
 
-// The report names the business as the printer prints it (the fixture's latest header block),
-// who read, the time zone and the program, says that nothing was changed by hand, and ends; a
-// replay of the read's image gives the same.
+// The report names the business as the printer prints it (the fixture's headers through time,
+// each with the Z reports it stood over), who read, the time zone and the program, says that
+// nothing was changed by hand, and ends; a replay of the read's image gives the same.
 TEST(AuditRead, ThePdfStandsOnItsOwn) {
     EmulatorProcess emulator({"--fixture", "fp700-small", "--baud", "0"});
     ASSERT_FALSE(emulator.address().isEmpty());
@@ -156,11 +159,15 @@ TEST(AuditRead, ThePdfStandsOnItsOwn) {
               QStringLiteral("ΑΦΜ 012345678"), QStringLiteral("ΔΟΥ Δ ΘΕΣΣΑΛΟΝΙΚΗΣ"),
               QStringLiteral("Ανάγνωση από"), reader, QStringLiteral("(UTC"),
               QStringLiteral("Korvalen 0."), QStringLiteral("Χωρίς χειροκίνητες αλλαγές"),
-              QStringLiteral("Τέλος αναφοράς — 5 αναφορές Ζ, σελίδα 1"),
-              QStringLiteral("Υπογραφή / Σφραγίδα")})
+              QStringLiteral("Τέλος αναφοράς — 5 αναφορές Ζ"),
+              QStringLiteral("Υπογραφή / Σφραγίδα"), QStringLiteral("Επικεφαλίδες")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                                  << text.toStdString();
-        EXPECT_FALSE(text.contains("ΤΣΙΜΙΣΚΗ 101")) << "the header before the latest change";
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Ζ 1–3\\s+ΦΑΡΜΑΚΕΙΟ "
+                                                                    "ΚΩΝΣΤΑΝΤΙΝΟΥ · ΤΣΙΜΙΣΚΗ 101"))))
+            << "the header before the latest change, with its Z reports";
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QStringLiteral("Ζ 4–5\\s+ΦΑΡΜΑΚΕΙΟ ΚΩΝΣΤΑΝΤΙΝΟΥ · ΤΣΙΜΙΣΚΗ 103"))));
     }
 }
 

@@ -25,7 +25,10 @@ AuditReport caseReport(const LayoutCase& c) {
         rows[std::size_t(i)].number = rows[std::size_t(i - 1)].number;
         rows[std::size_t(i)].madeAt = 0;
     }
-    return sampleReport(std::move(rows), c.fp700);
+    AuditReport report = sampleReport(std::move(rows), c.fp700);
+    // Read after the last report, so that no row is dated after the read.
+    if (!report.rows.empty()) report.readAt = report.rows.back().madeAt + 1;
+    return report;
 }
 
 class AuditLayout : public ::testing::TestWithParam<LayoutCase> {
@@ -42,7 +45,8 @@ class AuditLayout : public ::testing::TestWithParam<LayoutCase> {
 };
 
 // Every row once, in table order, whole on one page; each page but the last as full as the next
-// row allows; the header row on top of every page's table and the title block on the first only.
+// row allows; the header row on top of every page's table and the title block on the first only;
+// the table under the findings, on the page they end on or the next.
 TEST_P(AuditLayout, RowsFillThePagesWholeAndInOrder) {
     const LayoutCase& c = GetParam();
     const AuditReport report = caseReport(c);
@@ -54,6 +58,12 @@ TEST_P(AuditLayout, RowsFillThePagesWholeAndInOrder) {
     for (int p = 0; p < layout.pageCount(); ++p) {
         const AuditReportLayout::Page& page = layout.page(p);
         SCOPED_TRACE(testing::Message() << c.legend << ", page " << p + 1);
+        const bool beforeTable = p <= layout.front().lastPage() && expectedFirst == 0;
+        if (!page.table && beforeTable) {
+            // The findings' pages before the table's first: no row there.
+            EXPECT_EQ(page.endRow, 0);
+            continue;
+        }
         if (!page.table) {
             // The report's end alone: only ever the last page, after every row.
             EXPECT_EQ(p, layout.pageCount() - 1);
@@ -63,9 +73,12 @@ TEST_P(AuditLayout, RowsFillThePagesWholeAndInOrder) {
         }
         EXPECT_EQ(page.firstRow, expectedFirst);
         EXPECT_TRUE(page.endRow > page.firstRow || c.rows == 0);
-        if (p == 0) {
-            EXPECT_GT(page.tableTop,
-                      layout.titleLabelRect(int(layout.titleLines().size()) - 1).bottom());
+        if (p == layout.front().lastPage()) {
+            EXPECT_GT(page.tableTop, layout.front().bottom());
+            if (p == 0) {
+                EXPECT_GT(page.tableTop,
+                          layout.titleLabelRect(int(layout.titleLines().size()) - 1).bottom());
+            }
         } else {
             EXPECT_EQ(page.tableTop, 0);
         }

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "common/Cp1253.h"
 #include "report/AuditReportPainter.h"
 #include "tests/report/ReportSamples.h"
 
@@ -114,7 +115,8 @@ TEST_P(AuditPdf, ReadsBackWholeAndInGreek) {
     const PdfCase& c = GetParam();
     std::vector<ZRow> rows = cleanRows(c.rows, c.fp700);
     for (int i = std::max(c.gapAt, 0); c.gapAt >= 0 && i < c.rows; ++i) ++rows[std::size_t(i)].number;
-    const AuditReport report = sampleReport(rows, c.fp700);
+    AuditReport report = sampleReport(rows, c.fp700);
+    report.readAt = rows.back().madeAt + 1;  // no row dated after the read
     const QByteArray pdf = auditReportPdf(report);
     ASSERT_TRUE(pdf.startsWith("%PDF-")) << c.legend;
     QTemporaryDir dir;
@@ -253,6 +255,77 @@ TEST(AuditPdfComparison, ListsTheEarlierFileAndEveryDifference) {
 TEST(AuditPdfComparison, AReportWithoutOneHasNoSection) {
     const QStringList pages = pdfPages(auditReportPdf(sampleReport(cleanRows(3, false), false)));
     EXPECT_FALSE(pages.join(u'\n').contains(QStringLiteral("Σύγκριση")));
+}
+
+}  // namespace
+
+namespace {
+
+HeaderChangeRecord headerAt(std::int32_t z, std::int32_t count, const QString& name,
+                            const QString& taxNumber) {
+    HeaderChangeRecord record{z, count, {}};
+    record.headerLines[0] = encodeCp1253(name);
+    record.headerLines[1] = encodeCp1253(QStringLiteral("ΑΦΜ ") + taxNumber);
+    return record;
+}
+
+// The auditor's first page: every finding grouped under its kind with its Z, the headers
+// through time as a table, and the title block's count agreeing with the list.
+TEST(AuditPdfFindings, TheFirstPageNamesEveryFindingAndTheHeadersThroughTime) {
+    std::vector<ZRow> rows = cleanRows(430, false);
+    for (std::size_t i = 199; i < rows.size(); ++i) rows[i].counts.interventions = 1;
+    rows.erase(rows.begin() + 300);  // Z 301 missing
+    AuditReport report = sampleReport(std::move(rows), false);
+    report.readAt = at(2026, 12, 18, 14, 5);
+    setAuditHeaders(
+        report,
+        {headerAt(1, 1, QStringLiteral("ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ"), QStringLiteral("981825017")),
+         headerAt(429, 2, QStringLiteral("ΤΑΒΕΡΝΑ ΤΟ ΛΙΜΑΝΙ"), QStringLiteral("934328097"))});
+    const std::vector<Finding> findings = auditFindings(report);
+    ASSERT_EQ(findings.size(), 4u);  // the intervention, the gap, the header and ΑΦΜ change
+
+    const QByteArray pdf = auditReportPdf(report);
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    const QString first = pages.front();
+    const qsizetype section = first.indexOf(QStringLiteral("Ευρήματα ελέγχου\n"));
+    ASSERT_GE(section, 0) << first.toStdString();
+    // The table's first row: Z 1's date and number.
+    const qsizetype table = first.indexOf(QRegularExpression(
+        QStringLiteral("^\\s*01/03/2024 21:30\\s+1\\s"), QRegularExpression::MultilineOption));
+    EXPECT_LT(section, table) << "the findings come before the table";
+    const QString listed = first.mid(section, table - section).simplified();
+    for (const Finding& finding : findings) {
+        EXPECT_TRUE(listed.contains(QStringLiteral("Ζ %1 ").arg(finding.z) + finding.text))
+            << finding.text.toStdString() << "\n"
+            << listed.toStdString();
+        EXPECT_TRUE(listed.contains(findingKindCaption(finding.kind) + QStringLiteral(" (1)")));
+    }
+    EXPECT_TRUE(first.contains(QRegularExpression(
+        QStringLiteral("Ευρήματα ελέγχου\\s+4 \\(1 Κενά στην αρίθμηση, 1 Αλλαγές επικεφαλίδας, "
+                       "1 Αλλαγές ΑΦΜ, 1 Νέες επεμβάσεις\\)"))))
+        << first.toStdString();
+    // Two headers: their table, with the Z reports each stood over, and none in the title block.
+    EXPECT_TRUE(first.contains(QStringLiteral("Επικεφαλίδες")));
+    EXPECT_TRUE(first.contains(QRegularExpression(
+        QStringLiteral("Ζ 1–428\\s+ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ · ΑΦΜ 981825017\\s+981825017"))))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains(QRegularExpression(
+        QStringLiteral("Ζ 429–430\\s+ΤΑΒΕΡΝΑ ΤΟ ΛΙΜΑΝΙ · ΑΦΜ 934328097\\s+934328097"))));
+    EXPECT_FALSE(first.contains(auditBusinessCaption()));
+}
+
+TEST(AuditPdfFindings, OneHeaderGoesInTheTitleBlockAndNoFindingIsSaid) {
+    AuditReport report = sampleReport(cleanRows(5, true), true);
+    setAuditHeaders(
+        report, {headerAt(1, 1, QStringLiteral("ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ"), QStringLiteral("981825017"))});
+    const QStringList pages = pdfPages(auditReportPdf(report));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(auditBusinessCaption()));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("ΑΦΜ 981825017")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Επικεφαλίδες")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Κανένα εύρημα")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Ευρήματα ελέγχου\\s+0\\s"))));
 }
 
 }  // namespace

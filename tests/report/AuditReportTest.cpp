@@ -29,6 +29,7 @@ TEST(AuditReport, TheTitleBlockNamesThePrinterTheReadAndTheZRange) {
                   {"Αναφορές Ζ", "1 (01/03/2024 21:30) έως 5 (03/03/2024 21:30)"},
                   {"Πλήθος αναφορών Ζ", "3"},
                   {"Σημάνσεις ελέγχου", "1"},
+                  {"Ευρήματα ελέγχου", "1 (1 Κενά στην αρίθμηση)"},
                   {"Χειροκίνητες αλλαγές", "Χωρίς χειροκίνητες αλλαγές"},
               }));
     EXPECT_TRUE(report.withSecondSignature);
@@ -124,9 +125,13 @@ TEST(AuditReport, ChangesByHandAreCountedAndTheirPrinterValuesListed) {
     report.handEdits.removedRows = {deleted};
     const std::vector<AuditTitleLine> lines = auditTitleLines(report);
     ASSERT_EQ(lines.size(), plainLines + 2);
+    // The findings agree: the date emptied by hand, and the four changes.
     EXPECT_EQ(lines[9],
+              (AuditTitleLine{"Ευρήματα ελέγχου",
+                              "5 (1 Αναφορές Ζ χωρίς ημερομηνία, 4 Αλλαγές με το χέρι)"}));
+    EXPECT_EQ(lines[10],
               (AuditTitleLine{"Χειροκίνητες αλλαγές", "Περιέχει 4 χειροκίνητες αλλαγές"}));
-    EXPECT_EQ(lines[10], (AuditTitleLine{"Διαγράφηκαν με το χέρι", "Ζ 4"}));
+    EXPECT_EQ(lines[11], (AuditTitleLine{"Διαγράφηκαν με το χέρι", "Ζ 4"}));
     EXPECT_EQ(lines.back().value, imageHoldsPrinterValuesText());
     EXPECT_EQ(auditHandEditMarks(report),
               (std::vector<QString>{

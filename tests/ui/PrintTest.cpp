@@ -151,7 +151,7 @@ TEST_F(PrintTest, EditsAreMarkedCountedAndPrintedWithThePrintersValues) {
     form_->printReport();
     ASSERT_TRUE(printed_.has_value());
     EXPECT_EQ(printed_->handEdits.count(), 2);
-    EXPECT_EQ(auditTitleLines(*printed_)[9].value, "Περιέχει 2 χειροκίνητες αλλαγές");
+    EXPECT_EQ(auditTitleLines(*printed_)[10].value, "Περιέχει 2 χειροκίνητες αλλαγές");
     EXPECT_TRUE(auditHandEditMarks(*printed_)[0].contains("Γεν. ΔΦΣΣ. " + printerGpn));
 
     ASSERT_TRUE(display->setData(display->index(0, ZColumn::Gpn), printerGpn));
