@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -17,14 +16,6 @@ constexpr qreal CaptionPoints = 9;
 constexpr qreal EntryPoints = 8;
 constexpr qreal GapPoints = 10;
 constexpr qreal ColumnGapPoints = 8;
-
-qreal widestWord(const QFontMetricsF& metrics, const QString& text) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    qreal widest = 0;
-    for (const QString& word : text.split(space, Qt::SkipEmptyParts))
-        widest = std::max(widest, metrics.horizontalAdvance(word));
-    return widest;
-}
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -29,14 +28,6 @@ const QString Empty;
 
 bool isNumberColumn(int column) {
     return column == ZColumn::Z || column == ZColumn::Gpn || isCountColumn(column);
-}
-
-qreal widestWord(const QFontMetricsF& metrics, const QString& text) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    qreal widest = 0;
-    for (const QString& word : text.split(space, Qt::SkipEmptyParts))
-        widest = std::max(widest, metrics.horizontalAdvance(word));
-    return widest;
 }
 
 }  // namespace

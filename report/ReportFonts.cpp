@@ -1,7 +1,9 @@
 #include "report/ReportFonts.h"
 
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace korvalen {
 
@@ -28,6 +30,14 @@ QFont reportFont(qreal points, bool bold) {
     font.setStyleStrategy(QFont::NoFontMerging);
     font.setKerning(false);
     return font;
+}
+
+qreal widestWord(const QFontMetricsF& metrics, const QString& text) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    qreal widest = 0;
+    for (const QString& word : text.split(space, Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
 }
 
 }  // namespace korvalen

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 
 namespace korvalen {
@@ -12,5 +13,8 @@ QString reportFontFamily();
 
 // The report's font at `points`, regular or bold.
 QFont reportFont(qreal points, bool bold = false);
+
+// The width of the widest word of `text`: the narrowest a column can be without breaking a word.
+qreal widestWord(const QFontMetricsF& metrics, const QString& text);
 
 }  // namespace korvalen
